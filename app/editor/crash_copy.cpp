@@ -16,8 +16,10 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/unsaved_work.h"
 #include "platform/file_lock.h"
+#include "platform/quit_signal.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
+#include "runtime/io/file_builtins.h"
 #include "runtime/io/load_save.h"
 
 namespace {
@@ -127,23 +129,30 @@ void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
     for (double os = 1; os <= Rh_Real(self, g_var_n_slide); os += 1) Rh_Set(self, g_var_slide_text, Rh_Text(""), int(os));
     Rh_Set(self, g_var_n_slide, RValue(1));
     Call(self, "instance_destroy", {RValue(double(kObjectScheda))});
+    // The file is taken whole and split here: a text of a million lines
+    // loads in one pass, each slide and its tab made once.
+    std::string bytes;
+    if (file.Kind() != VALUE_STRING) FileText_ReadRest(int(Rh_Number(file)), &bytes);
+    const std::vector<std::string> lines = Ed_LoadedLines(bytes);
+    bytes = std::string();
     double s = 1, line = 1;
     std::string slide;
     auto store = [&] { Rh_Set(self, g_var_slide_text, Rh_Text(slide), int(s)); };
-    while (!Rh_True(Call(self, "file_text_eof", {file}))) {
-        slide += Rh_String(Call(self, "file_text_read_string", {file}));
+    for (const std::string& read : lines) {
+        // Asked to end: what is loaded so far stays, and the program ends
+        // at its next frame as it does from anywhere else.
+        if (PlatSignal_QuitRequested()) break;
+        slide += read;
         slide += '\n';
         line += 1;
-        Call(self, "file_text_readln", {file});
         if (line == 40) {
             store();
             line = 1, s += 1, slide.clear();
-            Rh_Set(self, g_var_n_slide, RValue(Rh_Real(self, g_var_n_slide) + 1));
-            if (Rh_Real(self, g_var_n_slide) == 2) CreateTab(self, 1);
+            Rh_Set(self, g_var_n_slide, RValue(s));
+            // Only slide 1's tab is active.
+            if (s == 2)
+                if (CInstance* first = Rh_InstanceOf(Ed_CreateTab(self, 1))) Rh_Set(first, g_var_attiva, RValue(1));
             CreateTab(self, s);
-            Ed_ForEach(self, kObjectScheda, [](CInstance* tab) {
-                Rh_Set(tab, g_var_attiva, RValue(Rh_Equals(Rh_Get(tab, g_var_index), 1) ? 1 : 0));
-            });
         }
     }
     if (!slide.empty()) slide.pop_back();
@@ -164,12 +173,7 @@ void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
     Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
 }
 
-void Ed_StartupChecks(CInstance* self, CInstance* other) {
-    Call(self, "ini_open", {Rh_Text("opzioni.ini")});
-    if (!Rh_True(Call(self, "ini_key_exists", {Rh_Text("Orvena"), Rh_Text("finestre_multiple")})))
-        Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)});
-    Rh_Set(self, g_var_finestre_multiple, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)}));
-    Call(self, "ini_close");
+void Ed_ReadRunningMark(CInstance* self) {
     Call(self, "ini_open", {Rh_Text("setting.ini")});
     Rh_Set(self, g_var_crash, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)}));
     Call(self, "ini_close");
@@ -193,9 +197,26 @@ void Ed_StartupChecks(CInstance* self, CInstance* other) {
         Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
         Call(self, "ini_close");
         Rh_Set(self, g_var_crash, RValue(0));
-        return;
     }
+}
+
+bool Ed_RecoveryFirst(CInstance* self) {
+    if (CInstance* editor = Ed_Controller())
+        if (Rh_Equals(Rh_Get(editor, g_var_crash), 1)) return true;
+    bool notice = false;
+    Ed_ForEach(self, kObjectPopUp, [&](CInstance* pop) { notice = notice || Rh_Equals(Rh_Get(pop, g_var_recupero), 1); });
+    return notice;
+}
+
+void Ed_StartupChecks(CInstance* self, CInstance* other) {
+    Call(self, "ini_open", {Rh_Text("opzioni.ini")});
+    if (!Rh_True(Call(self, "ini_key_exists", {Rh_Text("Orvena"), Rh_Text("finestre_multiple")})))
+        Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)});
+    Rh_Set(self, g_var_finestre_multiple, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)}));
+    Call(self, "ini_close");
     if (!Rh_Equals(Rh_Get(self, g_var_crash), 1)) return;
+    // Given back once: a later return to the editor finds nothing pending.
+    Rh_Set(self, g_var_crash, RValue(0));
 
     const RValue pop = Ed_Create(self, other, Rh_Number(Rh_GetBuiltin(self, g_var_room_width)) / 2,
                                  Rh_Number(Rh_GetBuiltin(self, g_var_room_height)) / 2, kObjectPopUp);
@@ -206,8 +227,10 @@ void Ed_StartupChecks(CInstance* self, CInstance* other) {
         Rh_SetBuiltin(p, g_var_sprite_index, RValue(double(kSpriteMessageBox)));
         Rh_Set(p, g_var_recupero, RValue(1));
     }
+    // A user who never opened a project has no last title: the work comes
+    // back untitled, not under the number the reader gives a missing key.
     Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Rh_SetGlobal(g_var_nome_progetto, Rh_Text(Rh_String(Call(self, "ini_read_string", {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), RValue(0)}))));
+    Rh_SetGlobal(g_var_nome_progetto, Rh_Text(Rh_String(Call(self, "ini_read_string", {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), Rh_Text("")}))));
     Call(self, "ini_close");
     const RValue file = Call(self, "file_text_open_read", {Rh_Text("backup.txt")});
     Rh_Set(self, g_var_file, file);

@@ -63,6 +63,7 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
         return;
     }
 
+    Ed_ReadRunningMark(self);
     // The options controller reads "opzioni.ini" into the globals the icon
     // step below reads; its create event runs at once and it then goes away.
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_os_type), 0) && !Ed_Exists(self, kObjectUpdateCtrl))

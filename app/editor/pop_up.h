@@ -49,5 +49,9 @@ void Ed_SetDialogMode(CInstance* pop, const std::string& text, const NameIdRecor
 CInstance* Ed_OpenMessageBox(CInstance* self, CInstance* other, const std::string& text, const std::string& text2,
                              const NameIdRecord& flag);
 
+// The first start's welcome question, once a session while the flag says
+// the tour was never taken (update_ctrl.cpp).
+void Ed_AskFirstStart(CInstance* self, CInstance* other);
+
 // Carries out an answer (pop_up_answers.cpp).
 void Ed_AnswerPopUp(CInstance* pop, CInstance* other, PopUpAnswer answer);

@@ -178,8 +178,14 @@ void Ed_AnswerPopUp(CInstance* pop, CInstance* other, PopUpAnswer answer) {
     CInstance* editor = Ed_Controller();
     switch (answer) {
     case PopUpAnswer::SaveFirst: return SaveFirst(pop, other, editor);
-    case PopUpAnswer::Cancel:
-    case PopUpAnswer::Close: return CloseNow(pop);
+    case PopUpAnswer::Cancel: return CloseNow(pop);
+    case PopUpAnswer::Close: {
+        const bool recovery = Ed_PopUpLayout(pop) == PopUpLayout::RecoveryNotice;
+        CloseNow(pop);
+        // The welcome question waited for the work to come back.
+        if (recovery && editor) Ed_AskFirstStart(editor, other);
+        return;
+    }
     case PopUpAnswer::Discard: return Discard(pop, other, editor);
     case PopUpAnswer::DeleteProject: return DeleteProject(pop, other);
     case PopUpAnswer::CancelLater: return CloseLater(pop);

@@ -12,6 +12,7 @@
 // start downloaded, answered with status 200, is read: one left by an
 // earlier start is deleted first.
 #include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
 #include "app/editor/pop_up.h"
 #include "app/editor/update_check.h"
 #include "app/runhost/runhost.h"
@@ -122,11 +123,16 @@ void kxl_Object_update_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
 // The end of the version check. At a first start it asks whether to take the
 // tour; the question comes once a session (the controller is made again at
 // every return to the editor), and at every start until the tour is taken,
-// which writes the flag into the settings.
-void kxl_Object_update_ctrl_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_update_ctrl_Destroy_0", 0);
-    ArrayOwnerScope owner;
+// which writes the flag into the settings. A crash copy is given back first:
+// its notice asks the question when it closes.
+void Ed_AskFirstStart(CInstance* self, CInstance* other) {
     if (!Rh_Equals(Rh_GetGlobal(g_var_prima_volta), 1)) return;
     Ed_OpenMessageBox(self, other, "Benvenuto su Orvena!", "È la prima volta che usi Orvena?", g_var_tutorial);
     Rh_SetGlobal(g_var_prima_volta, RValue(0));
+}
+
+void kxl_Object_update_ctrl_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_update_ctrl_Destroy_0", 0);
+    ArrayOwnerScope owner;
+    if (!Ed_RecoveryFirst(self)) Ed_AskFirstStart(self, other);
 }

@@ -29,8 +29,33 @@ std::string Numbered(int lines, const char* end) {
 
 int LineFeeds(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
+// The recovery's notice, not the first start's welcome or another dialog.
+bool RecoveryNoticeOpen(CInstance* editor) {
+    bool open = false;
+    Ed_ForEach(editor, kObjectPopUp, [&](CInstance* pop) { open = open || Rh_Equals(Rh_Get(pop, g_var_recupero), 1); });
+    return open;
+}
+
+bool WelcomeOpen(CInstance* editor) {
+    bool open = false;
+    Ed_ForEach(editor, kObjectPopUp, [&](CInstance* pop) { open = open || Rh_Equals(Rh_Get(pop, g_var_tutorial), 1); });
+    return open;
+}
+
+// Whether the user has met the first start's welcome: "0" past it, "1" a
+// user who answered "No" and meets it at every start. Every recovery holds
+// for both.
+const char* const kFirstRunStates[] = {"0", "1"};
+
+std::string WithFirstRun(std::string setting, const char* first) {
+    const std::string past = "prima_volta=\"0\"";
+    if (size_t at = setting.find(past); at != std::string::npos) setting.replace(at, past.size(), std::string("prima_volta=\"") + first + "\"");
+    return setting;
+}
+
 struct Restored {
     bool notice = false;
+    bool welcome = false;
     double slides = 0;
     std::vector<std::string> slideTexts;
     std::vector<std::pair<double, double>> tabs;
@@ -41,7 +66,8 @@ Restored ReadRestored() {
     Restored r;
     CInstance* editor = EditorRun::Editor();
     if (!editor) return r;
-    r.notice = Ed_Exists(editor, kObjectPopUp);
+    r.notice = RecoveryNoticeOpen(editor);
+    r.welcome = WelcomeOpen(editor);
     r.slides = Rh_Real(editor, g_var_n_slide);
     for (int s = 1; s <= int(r.slides); ++s) r.slideTexts.push_back(Rh_String(Rh_Get(editor, g_var_slide_text, s)));
     Ed_ForEach(editor, kObjectScheda, [&](CInstance* tab) {
@@ -52,9 +78,9 @@ Restored ReadRestored() {
     return r;
 }
 
-void MarkCrashed(EditorRun& run, const std::string& copy) {
+void MarkCrashed(EditorRun& run, const std::string& copy, const char* first) {
     run.WriteSaveFile("backup.txt", copy);
-    run.WriteSaveFile("setting.ini", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n");
+    run.WriteSaveFile("setting.ini", WithFirstRun("[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n", first));
 }
 
 TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
@@ -69,14 +95,16 @@ TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
         {40, {39, 0}, int(std::string("// riga 40").size())},
         {79, {39, 39, 0}, int(std::string("// riga 79").size())},
     };
+    for (const char* first : kFirstRunStates)
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.lines) + " lines");
-        MarkCrashed(*this, Numbered(c.lines, "\r\n"));
+        SCOPED_TRACE(std::to_string(c.lines) + " lines, first run " + first);
+        MarkCrashed(*this, Numbered(c.lines, "\r\n"), first);
         Restored r;
         Timeline t;
         t.Wait(4).Do([&] { r = ReadRestored(); });
         RunEditor(t.frame + 1, t);
         EXPECT_TRUE(r.notice);
+        EXPECT_FALSE(r.welcome);
         ASSERT_EQ(r.slides, double(c.feeds.size()));
         for (size_t s = 0; s < c.feeds.size(); ++s) EXPECT_EQ(LineFeeds(r.slideTexts[s]), c.feeds[s]) << "slide " << s + 1;
         if (c.lastSlideLength >= 0) {
@@ -97,7 +125,7 @@ TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
 }
 
 TEST_F(EditorRun, ACopyWhoseFirstLineIsEmptyComesBackAndAnEmptyOneDoesNot) {
-    MarkCrashed(*this, "\r\n\r\nINIZIA");
+    MarkCrashed(*this, "\r\n\r\nINIZIA", "0");
     Restored r;
     Timeline t;
     t.Wait(4).Do([&] { r = ReadRestored(); });
@@ -105,7 +133,7 @@ TEST_F(EditorRun, ACopyWhoseFirstLineIsEmptyComesBackAndAnEmptyOneDoesNot) {
     EXPECT_TRUE(r.notice);
     EXPECT_EQ(r.shown, "\n\nINIZIA");
 
-    MarkCrashed(*this, "\r\n\r\n");
+    MarkCrashed(*this, "\r\n\r\n", "0");
     Restored none;
     Timeline u;
     u.Wait(4).Do([&] { none = ReadRestored(); });
@@ -115,7 +143,7 @@ TEST_F(EditorRun, ACopyWhoseFirstLineIsEmptyComesBackAndAnEmptyOneDoesNot) {
 }
 
 TEST_F(EditorRun, TheNoticeHoldsThePressesUntilItsOkClosesIt) {
-    MarkCrashed(*this, "INIZIA\r\nCICLO CONTINUO");
+    MarkCrashed(*this, "INIZIA\r\nCICLO CONTINUO", "0");
     bool noticeAfterF5 = false, noticeAfterOk = true;
     std::string roomAfterF5, roomAfterRun;
     std::vector<uint8_t> frame;
@@ -174,9 +202,10 @@ TEST_F(EditorRun, StartUpOutcomesFollowTheLockTheMarkAndTheCopy) {
         {"another holds it, several windows allowed", "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n", "INIZIA", true, true, true,
          true},
     };
+    for (const char* first : kFirstRunStates)
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string setting = c.setting;
+        SCOPED_TRACE(std::string(c.name) + ", first run " + first);
+        std::string setting = WithFirstRun(c.setting, first);
         if (size_t at = setting.find("NOW"); at != std::string::npos) {
             // The runtime's date of now, as the editor's own stamp writes it.
             const double now = 25569 + double(std::time(nullptr)) / 86400;
@@ -196,7 +225,7 @@ TEST_F(EditorRun, StartUpOutcomesFollowTheLockTheMarkAndTheCopy) {
         bool notice = false;
         Timeline t;
         for (int k = 0; k < 6; ++k) t.Do([&] { ++frames; });
-        t.Do([&] { notice = Ed_Exists(Editor(), kObjectPopUp); });
+        t.Do([&] { notice = RecoveryNoticeOpen(Editor()); });
         RunEditor(t.frame + 1, t);
         if (held >= 0) ::close(held);
         EXPECT_EQ(frames >= 6, c.runs);
@@ -233,6 +262,8 @@ TEST_F(EditorRun, AnEditorKilledWhileTypingComesBackAtTheNextStartEvenInTheSameS
     waitpid(child, &status, 0);
     ASSERT_TRUE(typed) << "the typist's copy never held its 40 lines";
     EXPECT_TRUE(WIFSIGNALED(status));
+    // The next start is that of a user who still meets the welcome.
+    WriteSaveFile("setting.ini", WithFirstRun(SaveFile("setting.ini"), "1"));
 
     Restored r;
     Timeline t;
@@ -245,6 +276,37 @@ TEST_F(EditorRun, AnEditorKilledWhileTypingComesBackAtTheNextStartEvenInTheSameS
     ASSERT_EQ(r.tabs.size(), 2u);
     EXPECT_EQ(r.tabs[0], std::make_pair(1280.0, 50.0));
     EXPECT_EQ(r.tabs[1], std::make_pair(1280.0, 190.0));
+}
+
+// A user who answered "No" to the welcome meets it at every start: the work
+// comes back first, the question follows the notice's "Ok", and the copy
+// written after the answer holds the work, untitled when no project was
+// ever opened.
+TEST_F(EditorRun, AtAFirstStartTheWorkComesBackBeforeTheWelcomeAndStaysInTheCopy) {
+    MarkCrashed(*this, "INIZIA\r\nx = 1", "1");
+    Restored restored, afterOk;
+    std::string title = "<unread>", copyAfterAnswer;
+    bool welcomeAfterAnswer = true;
+    Timeline t;
+    t.Wait(4).Do([&] {
+        restored = ReadRestored();
+        title = Rh_String(Rh_GetGlobal(g_var_nome_progetto));
+    });
+    t.Do([] { Press(650, 550); }).Do([] { Release(650, 550); }).Wait(2).Do([&] { afterOk = ReadRestored(); });
+    // "No", left of the centre.
+    t.Do([] { Press(500, 550); }).Do([] { Release(500, 550); }).Wait(3).Do([&] {
+        welcomeAfterAnswer = WelcomeOpen(Editor());
+        copyAfterAnswer = SaveFile("backup.txt");
+    });
+    RunEditor(t.frame + 1, t);
+    EXPECT_TRUE(restored.notice);
+    EXPECT_FALSE(restored.welcome);
+    EXPECT_EQ(restored.shown, "INIZIA\nx = 1");
+    EXPECT_EQ(title, "");
+    EXPECT_FALSE(afterOk.notice);
+    EXPECT_TRUE(afterOk.welcome);
+    EXPECT_FALSE(welcomeAfterAnswer);
+    EXPECT_EQ(copyAfterAnswer, "INIZIA\r\nx = 1");
 }
 
 }  // namespace
