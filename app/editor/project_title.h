@@ -1,7 +1,8 @@
 // A project's title names its file in "Progetti salvati", so a title the user
-// types is checked in one place, for a save and for a rename alike: the
-// characters a file name cannot hold are dropped, then a title that would
-// leave the folder, hide the file or name another project's file is refused.
+// types is checked in one place, for a save and for a rename alike: a save
+// drops the characters a file name cannot hold, a rename refuses a "/", then
+// a title that would leave the folder, hide the file, not read back from the
+// index or name another project's file is refused.
 #pragma once
 
 #include <string>

@@ -427,7 +427,7 @@ TEST_F(EditorRun, ARenameIsRefusedWithAMessageForATakenEmptyOrEscapingTitleAndMo
         std::vector<std::string> files;
         bool open = false;
     };
-    const char* refusedTitles[] = {"Due", "", "..\\backup"};
+    const char* refusedTitles[] = {"Due", "", "..\\backup", "a/b", "x*\"z"};
     std::vector<Seen> refused;
     Seen renamed;
     std::string movedText;
@@ -468,8 +468,10 @@ TEST_F(EditorRun, ARenameIsRefusedWithAMessageForATakenEmptyOrEscapingTitleAndMo
 
     EXPECT_EQ(result.messages, (std::vector<std::string>{"Esiste già un progetto con questo titolo.",
                                                   "Il titolo del progetto non può essere vuoto.",
-                                                  "Il titolo del progetto non può contenere il carattere \\."}));
-    ASSERT_EQ(refused.size(), 3u);
+                                                  "Il titolo del progetto non può contenere il carattere \\.",
+                                                  "Il titolo del progetto non può contenere il carattere /.",
+                                                  "Il titolo del progetto non può contenere il carattere \"."}));
+    ASSERT_EQ(refused.size(), 5u);
     for (const Seen& seen : refused) {
         EXPECT_EQ(seen.index, projects);
         EXPECT_EQ(seen.files, (std::vector<std::string>{"Due.txt", "Tre.txt", "Uno.txt"}));

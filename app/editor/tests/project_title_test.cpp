@@ -16,12 +16,17 @@ TEST(ProjectTitle, DroppedCharactersGoFirstThenARiskyOrTakenTitleIsRefused) {
     const std::vector<std::string> others = {"Gioco", "Disegno"};
     const TitleCase cases[] = {
         {"Il mio gioco", TitleUse::Rename, "Il mio gioco", false},
-        {"a:b/c?d>e<f|g", TitleUse::Rename, "abcdefg", false},
-        {"../backup", TitleUse::Rename, "..backup", true},  // a leading dot is left
+        {"a:b/c?d>e<f|g", TitleUse::Save, "abcdefg", false},
+        {"a:b?c>d<e|f", TitleUse::Rename, "abcdef", false},
+        {"a/b", TitleUse::Rename, "a/b", true},  // a rename changes nothing, not even a dropped "/"
+        {"../backup", TitleUse::Rename, "../backup", true},
+        {"../backup", TitleUse::Save, "..backup", true},  // a leading dot is left
+        {"x*\"z", TitleUse::Save, "x*\"z", true},
+        {"\"", TitleUse::Rename, "\"", true},
         {"..\\backup", TitleUse::Rename, "..\\backup", true},
         {"cartella\\file", TitleUse::Save, "cartella\\file", true},
         {"", TitleUse::Save, "", true},
-        {":/?", TitleUse::Rename, "", true},
+        {":/?", TitleUse::Save, "", true},
         {".nascosto", TitleUse::Save, ".nascosto", true},
         {"riga\nnuova", TitleUse::Save, "riga\nnuova", true},
         {"tab\tqui", TitleUse::Rename, "tab\tqui", true},
@@ -44,6 +49,9 @@ TEST(ProjectTitle, DroppedCharactersGoFirstThenARiskyOrTakenTitleIsRefused) {
 TEST(ProjectTitle, EachRefusalSaysWhyInItalian) {
     EXPECT_EQ(Prj_CheckTitle("", TitleUse::Save, {}).refusal, "Il titolo del progetto non può essere vuoto.");
     EXPECT_EQ(Prj_CheckTitle("a\\b", TitleUse::Save, {}).refusal, "Il titolo del progetto non può contenere il carattere \\.");
+    EXPECT_EQ(Prj_CheckTitle("a/b", TitleUse::Rename, {}).refusal, "Il titolo del progetto non può contenere il carattere /.");
+    EXPECT_EQ(Prj_CheckTitle("x*\"z", TitleUse::Save, {}).refusal,
+              "Il titolo del progetto non può contenere il carattere \".");
     EXPECT_EQ(Prj_CheckTitle(".a", TitleUse::Save, {}).refusal, "Il titolo del progetto non può iniziare con un punto.");
     EXPECT_EQ(Prj_CheckTitle("a\rb", TitleUse::Save, {}).refusal,
               "Il titolo del progetto non può contenere caratteri di controllo.");
