@@ -185,6 +185,10 @@ void Stmt_ReportRunError(CInstance* self, const std::string& message, int room) 
     Stmt_Builtin(g_fn_room_goto, self, {RValue(room)});
 }
 
+std::string Stmt_WebAddress(std::string_view text) {
+    return Stmt_ReplaceAll(Stmt_ReplaceAll(Stmt_ReplaceAll(text, "\"", ""), " ", ""), "internet/", "http://");
+}
+
 std::string Stmt_ReplaceAll(std::string_view text, std::string_view what, std::string_view with) {
     if (what.empty()) return std::string(text);
     std::string out;

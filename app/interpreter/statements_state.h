@@ -125,6 +125,11 @@ const std::string& Stmt_Rule();
 // leftmost-occurrence rules).
 std::string Stmt_ReplaceAll(std::string_view text, std::string_view what, std::string_view with);
 std::string Stmt_ReplaceFirst(std::string_view text, std::string_view what, std::string_view with);
+// The address a program's "internet/" text names, for a picture or a sound.
+// The tokenizer writes a blank after every colon, inside quoted texts too,
+// so an address with a port arrives as "host: port"; no address holds a
+// blank of its own, so the blanks and the quotes go.
+std::string Stmt_WebAddress(std::string_view text);
 inline bool Stmt_Contains(std::string_view text, std::string_view what) {
     return text.find(what) != std::string_view::npos;
 }

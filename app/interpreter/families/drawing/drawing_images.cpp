@@ -102,7 +102,7 @@ RValue CachedOrLoaded(const DrawArgs& a, RValue image) {
 
     RValue sprite;
     if (web) {
-        const std::string address = Stmt_ReplaceAll(Unquoted(image), "internet/", "http://");
+        const std::string address = Stmt_WebAddress(Unquoted(image));
         const RValue safe = Stmt_Call(kxl_Script_websafe_url, self, a.other, {Stmt_Text(address)});
         if (Real(safe) == 0)
             sprite = RValue(kSpriteBlockedAddress);
@@ -182,7 +182,7 @@ void Draw_CaptureImage(const DrawArgs& a) {
         };
         RValue original(kSpriteMissingImage);
         if (web) {
-            const std::string address = Stmt_ReplaceAll(Stmt_ReplaceAll(name, "\"", ""), "internet/", "http://");
+            const std::string address = Stmt_WebAddress(name);
             const RValue safe = Stmt_Call(kxl_Script_websafe_url, self, a.other, {Stmt_Text(address)});
             original = Real(safe) == 0 ? RValue(kSpriteBlockedAddress) : load(address);
         } else if (name != "Not found" && Draw_NameStaysInside(name)) {

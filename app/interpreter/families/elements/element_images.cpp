@@ -104,7 +104,7 @@ void Elem_LoadImage(CInstance* self, CInstance* other, RValue& image, bool setMa
     Stmt_Set(self, g_var_set_origin_y, RValue(0));
     RValue sprite;
     if (web) {
-        const std::string address = Stmt_ReplaceAll(asked, "internet/", "http://");
+        const std::string address = Stmt_WebAddress(asked);
         const RValue safe = Stmt_Call(kxl_Script_websafe_url, self, other, {Stmt_Text(address)});
         sprite = RValue_ToReal(&safe) == 0 ? SpriteRef(kSpriteBlockedAddress) : Add(self, address, setMask);
     } else {

@@ -284,12 +284,7 @@ bool Sound_Answers(const NameIdRecord& builtin, CInstance* self, std::initialize
 
 bool Sound_IsWeb(const std::string& text) { return Stmt_Contains(text, "internet/"); }
 
-// The tokenizer writes a blank after every colon, inside quoted texts too,
-// so an address with a port arrives as "host: port"; no address holds a
-// blank of its own.
-std::string Sound_WebAddress(const std::string& text) {
-    return Stmt_ReplaceAll(Stmt_ReplaceAll(Stmt_ReplaceAll(text, "\"", ""), " ", ""), "internet/", "http://");
-}
+std::string Sound_WebAddress(const std::string& text) { return Stmt_WebAddress(text); }
 
 std::vector<CInstance*> Sound_InstancesOf(CInstance* self, int object) {
     std::vector<CInstance*> found;
