@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/value.h"
@@ -106,13 +107,25 @@ void Ed_DrawCursorsAlone(bool on);
 // The code box's look: the cursor, the yellow selection at this alpha.
 void Ed_SetCodeBoxLook(CInstance* editor, double selectionAlpha);
 
-// The start-up checks after the screen is built: options, the running mark,
-// the copy and, after a crash, its recovery into the slides.
+// The running mark and the copy's first text line, read before anything of
+// the start can open a dialog (a dialog's create clears the mark): `crash`
+// is 1 only when the last editor died holding text.
+void Ed_ReadRunningMark(CInstance* self);
+// Whether a crash copy is still to be given back or its notice is open:
+// the first start's welcome question waits for it.
+bool Ed_RecoveryFirst(CInstance* self);
+// The start-up checks after the screen is built: options and, after a crash,
+// the recovery of the copy into the slides.
 void Ed_StartupChecks(CInstance* self, CInstance* other);
 // Loads an open text file into the slides, 39 lines a slide, with tabs, and
 // shows slide 1. The baseline stays that of the text shown before: a caller
 // whose text counts as saved marks it so (unsaved_work.h).
 void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file);
+// The lines of a file's bytes as the slides take them (loaded_text.cpp): a
+// line feed, a carriage return and line feed or a lone carriage return ends
+// a line, a final one opens none; a NUL and each byte of no well-formed
+// UTF-8 character become U+FFFD.
+std::vector<std::string> Ed_LoadedLines(std::string_view bytes);
 
 // Ctrl+B's rewrite of a program from the phrase form into the symbol form,
 // text literals and comments left as they stand.

@@ -166,6 +166,24 @@ BUILTIN_ROUTINE(F_FileTextReadString) {
     SetText(result, text);
 }
 
+}  // namespace
+
+bool FileText_ReadRest(int handle, std::string* bytes) {
+    bytes->clear();
+    if (handle < 1 || handle >= FILE_SLOTS || g_TextFiles[handle].state != 1) return false;
+    FOpenFile* file = g_TextFiles[handle].file;
+    const int at = file->Tell();
+    file->Seek(0, 2);
+    const int end = file->Tell();
+    file->Seek(at, 0);
+    if (end <= at) return true;
+    bytes->resize(size_t(end - at));
+    bytes->resize(size_t(FOpenFile_Read(bytes->data(), 1, end - at, file)));
+    return true;
+}
+
+namespace {
+
 BUILTIN_ROUTINE(F_FileTextReadReal) {
     result = 0.0;
     FOpenFile* file = Reading(args);

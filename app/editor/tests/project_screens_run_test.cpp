@@ -414,6 +414,21 @@ TEST_F(ProjectsRun, AFileChosenElsewhereLoadsAndKeepsTheTitleAndACancelledChoice
     EXPECT_EQ(answers.asked[0].filter, "text |*.txt");
 }
 
+// A file from elsewhere may hold anything: a NUL, bytes of no character, a
+// line ended by a carriage return alone. Every line reaches the slides, the
+// bad bytes shown as U+FFFD.
+TEST_F(ProjectsRun, AFileChosenElsewhereKeepsEveryLineWhateverItsBytes) {
+    std::ofstream(RunDir() / "strano.txt", std::ios::binary) << std::string("uno\0due\rtre \xFF\xFEquattro\r\ncinque", 29);
+    answers.paths = {(RunDir() / "strano.txt").string()};
+    std::string shown;
+    Timeline t;
+    t.Wait(6);
+    OpenLoadScreen(t);
+    Click(t, 1220, 75).Wait(3).Do([&] { shown = Shown(); });
+    RunProjects(t);
+    EXPECT_EQ(shown, "uno\xEF\xBF\xBD" "due\ntre \xEF\xBF\xBD\xEF\xBF\xBDquattro\ncinque");
+}
+
 TEST_F(ProjectsRun, ElevenProjectsScrollAtTheRightEdgeAndBackAtTheLeftTenNever) {
     std::vector<double> right, back, ten;
     Timeline t;
@@ -562,25 +577,44 @@ TEST_F(ProjectsRun, TheSaveScreenGreysItsButtonsWhileTheTitleIsEmptyAndMarksTheR
     EXPECT_EQ(screens, 0);
 }
 
-TEST_F(ProjectsRun, ATitleThatWouldLeaveTheFolderIsRefusedWithAMessageAndWritesNothing) {
-    std::string crashBefore, crashAfter, room;
-    int screens = -1;
-    Timeline t;
-    t.Wait(6);
-    Slides(t, {"lavoro"});
-    OpenSaveScreen(t).Do([&] { crashBefore = SaveFile("backup.txt"); }).Type("..\\backup");
-    Click(t, 1040, 70).Wait(2).Do([&] {
-        crashAfter = SaveFile("backup.txt");
-        room = Room();
-        screens = Instances(kObjectSaveCtrl);
-    });
-    RunProjects(t);
-    EXPECT_EQ(answers.Messages(), std::vector<std::string>{"Il titolo del progetto non può contenere il carattere \\."});
-    EXPECT_EQ(crashAfter, crashBefore);
-    EXPECT_EQ(room, "dialog_room");
-    EXPECT_EQ(screens, 1);
-    EXPECT_FALSE(fs::exists(Store() / "..\\backup.txt"));
-    EXPECT_EQ(ReadIndex().size(), 0u);
+// A title that would leave the folder, or that the index could not give
+// back (it keeps titles between double quotes), is refused and writes
+// nothing.
+TEST_F(ProjectsRun, ATitleThatWouldLeaveTheFolderOrNotReadBackIsRefusedWithAMessageAndWritesNothing) {
+    struct Case {
+        const char* typed;
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"..\\backup", "..\\backup.txt", "Il titolo del progetto non può contenere il carattere \\."},
+        {"x*\"z", "x*\"z.txt", "Il titolo del progetto non può contenere il carattere \"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // The last case's unsaved work would come back as a crash copy.
+        fs::remove(SaveArea() / "backup.txt");
+        fs::remove(SaveArea() / "setting.ini");
+        answers.asked.clear();
+        std::string crashBefore, crashAfter, room;
+        int screens = -1;
+        Timeline t;
+        t.Wait(6);
+        Slides(t, {"lavoro"});
+        OpenSaveScreen(t).Do([&] { crashBefore = SaveFile("backup.txt"); }).Type(c.typed);
+        Click(t, 1040, 70).Wait(2).Do([&] {
+            crashAfter = SaveFile("backup.txt");
+            room = Room();
+            screens = Instances(kObjectSaveCtrl);
+        });
+        RunProjects(t);
+        EXPECT_EQ(answers.Messages(), std::vector<std::string>{c.message});
+        EXPECT_EQ(crashAfter, crashBefore);
+        EXPECT_EQ(room, "dialog_room");
+        EXPECT_EQ(screens, 1);
+        EXPECT_FALSE(fs::exists(Store() / c.file));
+        EXPECT_EQ(ReadIndex().size(), 0u);
+    }
 }
 
 TEST_F(ProjectsRun, ARowsRenameIconOpensTheDialogWithItsTitleAndRinominaMovesFileAndEntry) {
