@@ -3,6 +3,7 @@
 // editor, titles typed and buttons and rows pressed with pushed events, the
 // system's dialogs answered from a list; the project files, the index, the
 // editor's slides and its variables read back.
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include "app/editor/project_store.h"
 #include "app/editor/unsaved_work.h"
 #include "app/editor/tests/editor_run_support.h"
+#include "platform/quit_signal.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/io/load_save.h"
 
@@ -427,6 +429,32 @@ TEST_F(ProjectsRun, AFileChosenElsewhereKeepsEveryLineWhateverItsBytes) {
     Click(t, 1220, 75).Wait(3).Do([&] { shown = Shown(); });
     RunProjects(t);
     EXPECT_EQ(shown, "uno\xEF\xBF\xBD" "due\ntre \xEF\xBF\xBD\xEF\xBF\xBDquattro\ncinque");
+}
+
+// A quit signal that comes while a file loads ends the program: the load
+// stops where it is and no frame follows.
+TEST_F(ProjectsRun, AQuitSignalDuringALoadEndsTheProgram) {
+    std::string program;
+    for (int k = 1; k <= 200; ++k) program += "// riga " + std::to_string(k) + "\r\n";
+    WriteSaveFile("grande.txt", program);
+    double slides = -1;
+    int framesAfter = 0;
+    bool loaded = false;
+    Timeline t;
+    t.Wait(6).Do([&] {
+        raise(SIGTERM);
+        CInstance* editor = Editor();
+        Ed_LoadSlides(editor, editor, Builtin("file_text_open_read", {Rh_Text("grande.txt")}));
+        slides = Rh_Real(editor, g_var_n_slide);
+        loaded = true;
+    });
+    for (int k = 0; k < 10; ++k) t.Do([&] { framesAfter += loaded; });
+    RunProjects(t);
+    const bool asked = PlatSignal_QuitRequested();
+    PlatSignal_ClearQuit();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(slides, 1);
+    EXPECT_EQ(framesAfter, 0);
 }
 
 TEST_F(ProjectsRun, ElevenProjectsScrollAtTheRightEdgeAndBackAtTheLeftTenNever) {
