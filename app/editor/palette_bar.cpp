@@ -152,6 +152,9 @@ void Pal_InsertAtCursor(CInstance* self, const std::string& text, double advance
     Rh_Set(w, g_var_text, held);
     Rh_Script(w, w, kxl_Script_input_text_set_text,
               {box, Pal_Call(self, "string_insert", {Rh_Text(text), held, cursor})});
+    // The press was the item's: the box under it must not place its cursor
+    // there when it wakes in this same step.
+    Rh_Set(w, g_var_mouse_press_elsewhere, RValue(true));
     if (advance >= 0) Rh_Set(w, g_var_cursor_position, RValue(Rh_Number(cursor) + advance));
 }
 

@@ -205,8 +205,14 @@ void Dispatch(TbStep& s) {
         s.action = kActionCursorMoved;
         return;
     }
-    const bool pressed = Call(s, "mouse_check_button_pressed", {RValue(1)});
-    const bool dragged = s.selectionEnabled && Call(s, "mouse_check_button", {RValue(1)}) &&
+    // A press that something above the box answered (a palette item that
+    // inserted its text) is not a press on the text under it.
+    const bool pressed = Call(s, "mouse_check_button_pressed", {RValue(1)}) && !Tb_Flag(w, g_var_mouse_press_elsewhere);
+    if (pressed) Rh_Set(w, g_var_mouse_press_taken, RValue(true));
+    // Only a press this box took drags: a button still held from a press on
+    // something else (a palette item above the box, a screen's button before
+    // the room came back) would move the cursor and select.
+    const bool dragged = s.selectionEnabled && Tb_Flag(w, g_var_mouse_press_taken) && Call(s, "mouse_check_button", {RValue(1)}) &&
                          (s.boxX != Rh_Real(w, g_var_m_x_previous) || s.boxY != Rh_Real(w, g_var_m_y_previous));
     const bool verticalKey =
         s.multiline && (key == kKeyUp || key == kKeyDown || key == kKeyPageUp || key == kKeyPageDown);
@@ -342,6 +348,10 @@ void Tb_Step(CInstance* self, CInstance* other) {
     s.multiline = Tb_Flag(self, g_var_multiline);
     s.selectionEnabled = Tb_Flag(self, g_var_selection_enabled);
     const bool enabled = Tb_Flag(self, g_var_enabled);
+    if (!enabled || !Rh_True(Rh_Call(self, other, "mouse_check_button", {RValue(1)})))
+        Rh_Set(self, g_var_mouse_press_taken, RValue(false));
+    if (!Rh_True(Rh_Call(self, other, "mouse_check_button_pressed", {RValue(1)})))
+        Rh_Set(self, g_var_mouse_press_elsewhere, RValue(false));
     if (enabled) {
         KeyRepeat(s);
         BoxMouse(s);

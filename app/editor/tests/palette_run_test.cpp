@@ -84,6 +84,38 @@ TEST_F(EditorRun, EachConstructPressedInAnEmptyBoxLeavesItsTemplateAndClosesTheP
 }
 
 
+// What a user types right after an insertion goes behind the inserted text,
+// and a second insertion goes there too: the press on the item is never
+// taken by the code box below it as a click.
+TEST_F(EditorRun, TypingAfterAConstructGoesBehindItAndASecondInsertionFollowsIt) {
+    struct Case {
+        int construct;
+        const char* expected;
+    };
+    const std::string up = "aumenta nome_della_variabile di 10 ";
+    const std::string loop = Kept(palette::ConstructTemplate(3));
+    const std::string twice[] = {up + "Z" + up + "Z", loop + "Z" + loop + "Z"};
+    const size_t items[] = {1, 3};
+    std::vector<std::string> shown(std::size(items));
+    Timeline t;
+    t.Wait(6);
+    for (size_t k = 0; k < std::size(items); ++k) {
+        Prepare(t, "");
+        for (int round = 0; round < 2; ++round) {
+            Click(t, 370, 23);
+            const ConstructCase& c = kConstructCases[items[k]];
+            t.Do([=] { text_box_test::TextBoxRun::Press(c.x, c.y); });
+            t.Do([=] { text_box_test::TextBoxRun::Release(c.x, c.y); }, 3);
+            t.Do([] { text_box_test::TextBoxRun::Key(SDL_SCANCODE_Z, true); });
+            t.Type("Z");
+            t.Do([] { text_box_test::TextBoxRun::Key(SDL_SCANCODE_Z, false); }, 2);
+        }
+        t.Do([&, k] { shown[k] = Shown(); });
+    }
+    RunEditor(t.frame + 1, t);
+    for (size_t k = 0; k < std::size(items); ++k) EXPECT_EQ(shown[k], twice[k]) << "construct " << items[k];
+}
+
 // The function group buttons, by the button: where it is drawn.
 struct Spot {
     int x, y;
