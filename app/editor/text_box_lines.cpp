@@ -425,7 +425,9 @@ void TbSelection_Update(TbStep& s) {
     CInstance* w = s.self;
     if (!s.selectionEnabled) return;
     const bool pressed = Rh_True(Rh_Call(w, s.other, "mouse_check_button_pressed", {RValue(1)}));
-    const bool held = Rh_True(Rh_Call(w, s.other, "mouse_check_button", {RValue(1)}));
+    // Held from a press the box took: a button held since a press elsewhere
+    // selects nothing when the text changes under it.
+    const bool held = Tb_Flag(w, g_var_mouse_press_taken) && Rh_True(Rh_Call(w, s.other, "mouse_check_button", {RValue(1)}));
     const bool extend = (s.action == kActionCursorMoved && s.shift) || (held && !pressed);
     if (!extend && !s.selectionSet) {
         if (!Tb_Is(Rh_Get(w, g_var_selection_start), 0)) {

@@ -457,6 +457,50 @@ TEST_F(ProjectsRun, AQuitSignalDuringALoadEndsTheProgram) {
     EXPECT_EQ(framesAfter, 0);
 }
 
+// A save and an open end on a button press the user may still hold when the
+// editor comes back: the box takes no drag from it. No selection is left,
+// the cursor stands where it was (after an open at the end of the text), and
+// the next key after a save types there instead of replacing a selection.
+TEST_F(ProjectsRun, AfterASaveAndAnOpenWithTheButtonHeldTheNextKeyTypesAtTheCursor) {
+    const std::string program = "INIZIA\nx = 1\ny = 2\nz = 3\nCICLO CONTINUO\nw = 4";
+    const std::string saved = "INIZIA\nx = 1\ny = 2\nz = 3\nCICLO CONTINUOZ\nw = 4";
+    std::string afterSave, afterOpen;
+    double selectedAfterSave = -1, selectedAfterOpen = -1, cursorAfterOpen = -1;
+    auto heldPress = [](Timeline& t, int x, int y) -> Timeline& {
+        t.Do([=] { text_box_test::TextBoxRun::Press(x, y); }).Wait(8);
+        return t.Do([=] { text_box_test::TextBoxRun::Release(x, y); }, 3);
+    };
+    auto typeZ = [](Timeline& t) -> Timeline& {
+        t.Do([] { text_box_test::TextBoxRun::Key(SDL_SCANCODE_Z, true); }).Type("Z");
+        return t.Do([] { text_box_test::TextBoxRun::Key(SDL_SCANCODE_Z, false); }, 3);
+    };
+    Timeline t;
+    t.Wait(6);
+    Slides(t, {program});
+    t.Do([&] { Rh_Set(Rh_InstanceOf(Box()), g_var_cursor_position, RValue(double(program.size() + 1 - 6))); }, 2);
+    OpenSaveScreen(t).Type("prova");
+    heldPress(t, 1040, 70);
+    typeZ(t).Do([&] {
+        afterSave = Shown();
+        selectedAfterSave = Rh_Real(Rh_InstanceOf(Box()), g_var_selection_start);
+    });
+    // Saved again with the key, so the open asks nothing.
+    OpenSaveScreen(t);
+    Click(t, 1040, 70).Wait(4);
+    OpenLoadScreen(t);
+    heldPress(t, 300, 275).Do([&] {
+        afterOpen = Shown();
+        cursorAfterOpen = Rh_Real(Rh_InstanceOf(Box()), g_var_cursor_position);
+        selectedAfterOpen = Rh_Real(Rh_InstanceOf(Box()), g_var_selection_start);
+    });
+    RunProjects(t);
+    EXPECT_EQ(afterSave, saved);
+    EXPECT_EQ(selectedAfterSave, 0);
+    EXPECT_EQ(afterOpen, saved);
+    EXPECT_EQ(cursorAfterOpen, double(saved.size() + 1));
+    EXPECT_EQ(selectedAfterOpen, 0);
+}
+
 TEST_F(ProjectsRun, ElevenProjectsScrollAtTheRightEdgeAndBackAtTheLeftTenNever) {
     std::vector<double> right, back, ten;
     Timeline t;
