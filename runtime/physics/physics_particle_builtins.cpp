@@ -318,10 +318,10 @@ BUILTIN_ROUTINE(F_GroupSetFlags) {
     if (!w) return;
     PhysicsParticleGroup* group = w->Particles().Group(QVGetInt32(args, 0));
     const uint32_t flags = QVGetUint32(args, 1);
-    if (group) group->groupFlags = flags;
+    if (group) w->Particles().SetGroupFlags(*group, flags);
 }
 BUILTIN_ROUTINE(F_GroupGetFlags) {
-    GroupValue(result, args, "physics_particle_get_group_flags", [](W&, const G& g) { return double(g.groupFlags); });
+    GroupValue(result, args, "physics_particle_get_group_flags", [](W&, const G& g) { return double(PhysicsParticles::VisibleGroupFlags(g)); });
 }
 
 struct Row {

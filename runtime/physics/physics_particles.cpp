@@ -1,103 +1,133 @@
-// Physics particles: creation and removal, groups filled from shapes on a
-// grid, the per-step motion (gravity, liquid pressure through a spatial
-// grid, damping of approaching pairs, fixtures kept out by ray casts and
-// distance tests), the data records scripts copy into buffers, and drawing.
+// Physics particles: creation and removal (marked particles go at the next
+// step, survivors keeping their order), the particles' arrays and their
+// reordering, the data records scripts copy into buffers, drawing, and the
+// order of one step. The contacts, the behaviours, the coupling with bodies
+// and the groups are in the files beside this one.
 #include "runtime/physics/physics_particles.h"
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-
-#include <box2d/b2_distance.h>
 
 #include "runtime/core/value.h"
 #include "runtime/io/buffer.h"
-#include "runtime/physics/physics_fixture.h"
 #include "runtime/physics/physics_world.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 
 namespace {
 
-// Particles are laid out at three quarters of their diameter apart.
+// Particles are laid out at three quarters of their diameter apart, which
+// also sets their mass.
 constexpr float kStride = 0.75f;
-// Liquid particles rest a stride apart; the share of a closer approach that
-// their pressure undoes per step (more makes a settled pool boil).
-constexpr float kPressure = 0.1f;
 
-void SetColour(PhysicsParticle& p, int32_t colour, float alpha) {
-    p.r = uint8_t(colour & 0xFF);
-    p.g = uint8_t((colour >> 8) & 0xFF);
-    p.b = uint8_t((colour >> 16) & 0xFF);
-    p.a = uint8_t(int32_t(alpha * 255.0f) & 0xFF);
+void ColourBytes(uint8_t out[4], int32_t colour, float alpha) {
+    out[0] = uint8_t(colour & 0xFF);
+    out[1] = uint8_t((colour >> 8) & 0xFF);
+    out[2] = uint8_t((colour >> 16) & 0xFF);
+    out[3] = uint8_t(int32_t(alpha * 255.0f) & 0xFF);
 }
 
-bool Chosen(const PhysicsParticle& p, uint32_t mask, int32_t category) {
-    return (p.flags == 0 || (p.flags & mask) != 0) && (category == 0 || category == p.category);
+bool Chosen(uint32_t flags, int32_t own, uint32_t mask, int32_t category) {
+    return (flags == 0 || (flags & mask) != 0) && (category == 0 || category == own);
 }
 
-// The fixtures whose boxes a particle's path touches.
-class Gather : public b2QueryCallback {
-public:
-    std::vector<b2Fixture*> fixtures;
-    bool ReportFixture(b2Fixture* fixture) override {
-        if (!fixture->IsSensor()) fixtures.push_back(fixture);
-        return true;
-    }
-};
-
-int64_t CellKey(int32_t x, int32_t y) {
-    return int64_t(uint64_t(uint32_t(x)) << 32 | uint32_t(y));
+// Reorders one array by `order` (new k takes old order[k]) through `scratch`.
+template <class T>
+void Permute(std::vector<T>& values, const std::vector<int32_t>& order) {
+    std::vector<T> moved(values.size());
+    for (size_t k = 0; k < order.size(); ++k) moved[k] = values[size_t(order[k])];
+    values.swap(moved);
 }
 
 }  // namespace
 
+PhysicsParticles::~PhysicsParticles() = default;
+
+float PhysicsParticles::ParticleMass() const {
+    const float stride = kStride * Diameter();
+    return m_density * stride * stride;
+}
+
+float PhysicsParticles::ParticleInvMass() const {
+    const float m = ParticleMass();
+    return m > 0.0f ? 1.0f / m : 0.0f;
+}
+
+PhysicsParticle PhysicsParticles::At(int32_t i) const {
+    PhysicsParticle p;
+    const size_t k = size_t(i);
+    p.flags = m_flags[k];
+    p.position = m_position[k];
+    p.velocity = m_velocity[k];
+    p.r = m_colour[4 * k], p.g = m_colour[4 * k + 1], p.b = m_colour[4 * k + 2], p.a = m_colour[4 * k + 3];
+    p.category = m_category[k];
+    p.group = m_group[k];
+    return p;
+}
+
 // ---- Particles ----------------------------------------------------------------------------------
 
-int32_t PhysicsParticles::Append(const PhysicsParticle& particle) {
+int32_t PhysicsParticles::Append(uint32_t flags, const b2Vec2& position, const b2Vec2& velocity,
+                                 const uint8_t colour[4], int32_t category, int32_t group) {
     if (m_maxCount > 0 && Count() >= m_maxCount) return -1;
-    m_particles.push_back(particle);
+    m_flags.push_back(flags);
+    m_position.push_back(position);
+    m_velocity.push_back(velocity);
+    m_force.emplace_back(0.0f, 0.0f);
+    m_colour.insert(m_colour.end(), colour, colour + 4);
+    m_category.push_back(category);
+    m_group.push_back(group);
+    m_weight.push_back(0.0f);
+    m_staticPressure.push_back(0.0f);
+    m_accumulation.push_back(0.0f);
+    m_depth.push_back(0.0f);
+    m_accumulation2.emplace_back(0.0f, 0.0f);
+    m_allFlags |= flags;
     return Count() - 1;
 }
 
 int32_t PhysicsParticles::Create(uint32_t flags, float x, float y, float vx, float vy, int32_t colour, float alpha,
                                  int32_t category) {
     const float s = m_world->m_scale;
-    PhysicsParticle p;
-    p.flags = flags;
-    p.position.Set(x * s, y * s);
-    p.velocity.Set(vx * s, vy * s);
-    SetColour(p, colour, alpha);
-    p.category = category;
-    if (!Physics_Finite(p.position.x) || !Physics_Finite(p.position.y) || !Physics_Finite(p.velocity.x) ||
-        !Physics_Finite(p.velocity.y)) {
+    const b2Vec2 position(x * s, y * s), velocity(vx * s, vy * s);
+    if (!Physics_Finite(position.x) || !Physics_Finite(position.y) || !Physics_Finite(velocity.x) ||
+        !Physics_Finite(velocity.y)) {
         Physics_AssertHandler(false, "b2IsValid(position)");
         return -1;
     }
-    return Append(p);
+    uint8_t bytes[4];
+    ColourBytes(bytes, colour, alpha);
+    return Append(flags, position, velocity, bytes, category, -1);
 }
 
 void PhysicsParticles::Delete(int32_t index) {
-    if (index >= 0 && index < Count()) m_particles[size_t(index)].flags |= kPhysicsParticleRemoved;
+    if (index >= 0 && index < Count()) m_flags[size_t(index)] |= kPhysicsParticleZombie;
 }
 
 int32_t PhysicsParticles::DeleteInShape(const b2Shape& shape, const b2Transform& at) {
     int32_t count = 0;
-    for (PhysicsParticle& p : m_particles)
-        if (!(p.flags & kPhysicsParticleRemoved) && shape.TestPoint(at, p.position)) {
-            p.flags |= kPhysicsParticleRemoved;
+    for (int32_t i = 0; i < Count(); ++i) {
+        uint32_t& flags = m_flags[size_t(i)];
+        if (!(flags & kPhysicsParticleZombie) && shape.TestPoint(at, m_position[size_t(i)])) {
+            flags |= kPhysicsParticleZombie;
             ++count;
         }
+    }
     return count;
 }
 
 void PhysicsParticles::SetFlags(int32_t index, uint32_t flags) {
-    if (index >= 0 && index < Count()) m_particles[size_t(index)].flags = flags;
+    if (index < 0 || index >= Count()) return;
+    m_flags[size_t(index)] = flags;
+    m_allFlags |= flags;
 }
 
 void PhysicsParticles::SetCategoryFlags(int32_t category, uint32_t flags) {
-    for (PhysicsParticle& p : m_particles)
-        if (category == 0 || p.category == category) p.flags = flags;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (category == 0 || m_category[size_t(i)] == category) {
+            m_flags[size_t(i)] = flags;
+            m_allFlags |= flags;
+        }
 }
 
 void PhysicsParticles::WriteData(Buffer_Standard* buffer, uint32_t fields, int32_t first, int32_t end) const {
@@ -109,13 +139,14 @@ void PhysicsParticles::WriteData(Buffer_Standard* buffer, uint32_t fields, int32
         buffer->Write(type, &value);
     };
     for (int32_t i = first; i < end; ++i) {
-        const PhysicsParticle& p = m_particles[size_t(i)];
-        if (fields & 1) write(BUFFER_DT_U32, double(p.flags));
-        if (fields & 2) write(BUFFER_DT_F32, double(p.position.x / s)), write(BUFFER_DT_F32, double(p.position.y / s));
-        if (fields & 4) write(BUFFER_DT_F32, double(p.velocity.x / s)), write(BUFFER_DT_F32, double(p.velocity.y / s));
-        if (fields & 8)
-            write(BUFFER_DT_U32, double(uint32_t(p.a) << 24 | uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b));
-        if (fields & 16) write(BUFFER_DT_S32, double(p.category));
+        const size_t k = size_t(i);
+        const b2Vec2 p = m_position[k], v = m_velocity[k];
+        const uint8_t* c = &m_colour[4 * k];
+        if (fields & 1) write(BUFFER_DT_U32, double(m_flags[k]));
+        if (fields & 2) write(BUFFER_DT_F32, double(p.x / s)), write(BUFFER_DT_F32, double(p.y / s));
+        if (fields & 4) write(BUFFER_DT_F32, double(v.x / s)), write(BUFFER_DT_F32, double(v.y / s));
+        if (fields & 8) write(BUFFER_DT_U32, double(uint32_t(c[3]) << 24 | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]));
+        if (fields & 16) write(BUFFER_DT_S32, double(m_category[k]));
     }
     buffer->Seek(0, start);
 }
@@ -126,10 +157,12 @@ void PhysicsParticles::Draw(uint32_t mask, int32_t category, int32_t spriteIndex
     const int32_t n = sprite->m_numFrames;
     const float f = float(((frame % n) + n) % n);
     const float s = m_world->m_scale;
-    for (const PhysicsParticle& p : m_particles) {
-        if (!Chosen(p, mask, category)) continue;
-        const int32_t colour = int32_t(p.b) << 16 | int32_t(p.g) << 8 | p.r;
-        sprite->Draw(f, p.position.x / s, p.position.y / s, 1.0f, 1.0f, 0.0f, colour, float(p.a) / 255.0f);
+    for (int32_t i = 0; i < Count(); ++i) {
+        const size_t k = size_t(i);
+        if (!Chosen(m_flags[k], m_category[k], mask, category)) continue;
+        const uint8_t* c = &m_colour[4 * k];
+        const int32_t colour = int32_t(c[2]) << 16 | int32_t(c[1]) << 8 | c[0];
+        sprite->Draw(f, m_position[k].x / s, m_position[k].y / s, 1.0f, 1.0f, 0.0f, colour, float(c[3]) / 255.0f);
     }
 }
 
@@ -142,270 +175,194 @@ void PhysicsParticles::DrawExt(uint32_t mask, int32_t category, int32_t spriteIn
     const float s = m_world->m_scale;
     const float degrees = std::fabs(angle) >= 0.001f ? angle * 180.0f / kPhysicsPi : 0.0f;
     const float a = float(std::clamp(int32_t(alpha * 255.0f), 0, 255)) / 255.0f;
-    for (const PhysicsParticle& p : m_particles)
-        if (Chosen(p, mask, category))
-            sprite->Draw(f, p.position.x / s, p.position.y / s, xscale, yscale, degrees, colour & 0xFFFFFF, a);
+    for (int32_t i = 0; i < Count(); ++i) {
+        const size_t k = size_t(i);
+        if (Chosen(m_flags[k], m_category[k], mask, category))
+            sprite->Draw(f, m_position[k].x / s, m_position[k].y / s, xscale, yscale, degrees, colour & 0xFFFFFF, a);
+    }
 }
 
-// ---- Groups ------------------------------------------------------------------------------------
-
-PhysicsParticleGroup* PhysicsParticles::Group(int32_t slot) {
-    return slot >= 0 && slot < GroupTableSize() ? m_groups[size_t(slot)].get() : nullptr;
-}
+// ---- Order and removal ----------------------------------------------------------------------------
 
 void PhysicsParticles::Reindex() {
     for (auto& group : m_groups)
         if (group) group->first = group->last = 0;
-    std::vector<bool> seen(m_groups.size(), false);
+    int32_t previous = -2;
     for (int32_t i = 0; i < Count(); ++i) {
-        const int32_t slot = m_particles[size_t(i)].group;
+        const int32_t slot = m_group[size_t(i)];
         PhysicsParticleGroup* group = Group(slot);
         if (!group) continue;
-        if (!seen[size_t(slot)]) group->first = i, seen[size_t(slot)] = true;
+        if (slot != previous) group->first = i;
         group->last = i + 1;
+        previous = slot;
     }
 }
 
-int32_t PhysicsParticles::EndGroup() {
-    const PhysicsParticleGroupDef& def = m_pending;
-    b2PolygonShape polygon;
-    const b2Shape* shape = nullptr;
-    switch (def.shape) {
-        case PhysicsParticleGroupDef::Shape::Circle:
-            shape = &def.circle;
-            break;
-        case PhysicsParticleGroupDef::Shape::Box:
-            shape = &def.box;
-            break;
-        case PhysicsParticleGroupDef::Shape::Polygon:
-            if (!Physics_AssertHandler(def.polygon.size() >= 3, "count >= 3") || !Physics_CheckPolygon(def.polygon))
-                return -1;
-            polygon.Set(def.polygon.data(), int32(def.polygon.size()));
-            shape = &polygon;
-            break;
-        case PhysicsParticleGroupDef::Shape::None:
-            break;
-    }
-    if (!Physics_Finite(def.position.x) || !Physics_Finite(def.position.y) || !Physics_Finite(def.angle)) {
-        Physics_AssertHandler(false, "b2IsValid(position)");
-        return -1;
-    }
+void PhysicsParticles::Reorder(const std::vector<int32_t>& order) {
+    Permute(m_flags, order);
+    Permute(m_position, order);
+    Permute(m_velocity, order);
+    Permute(m_force, order);
+    Permute(m_category, order);
+    Permute(m_group, order);
+    Permute(m_weight, order);
+    Permute(m_staticPressure, order);
+    Permute(m_accumulation, order);
+    Permute(m_depth, order);
+    Permute(m_accumulation2, order);
+    std::vector<uint8_t> colour(m_colour.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        std::copy_n(&m_colour[4 * size_t(order[k])], 4, &colour[4 * k]);
+    m_colour.swap(colour);
+    std::vector<int32_t> newIndex(order.size());
+    for (size_t k = 0; k < order.size(); ++k) newIndex[size_t(order[k])] = int32_t(k);
+    for (Pair& pair : m_pairs) pair.a = newIndex[size_t(pair.a)], pair.b = newIndex[size_t(pair.b)];
+    for (Triad& t : m_triads)
+        t.a = newIndex[size_t(t.a)], t.b = newIndex[size_t(t.b)], t.c = newIndex[size_t(t.c)];
+    // Contacts are found again at the next step; the listener's memory of
+    // them is dropped rather than kept under stale indices.
+    m_contacts.clear();
+    m_previousContacts.clear();
+    m_bodyContacts.clear();
+    m_previousBodyContacts.clear();
+    m_proxies.clear();
+    Reindex();
+    for (auto& group : m_groups)
+        if (group) group->stamp = -1;
+}
 
-    int32_t slot = -1;
-    for (int32_t i = 0; i < GroupTableSize() && slot < 0; ++i)
-        if (!m_groups[size_t(i)]) slot = i;
-    if (slot < 0) {
-        const int32_t n = GroupTableSize();
-        m_groups.resize(size_t((n + 1) * 3 / 2));
-        slot = n;
-    }
-    auto group = std::make_unique<PhysicsParticleGroup>();
-    group->groupFlags = def.groupFlags;
-    group->position = def.position;
-    group->angle = def.angle;
-    group->first = group->last = Count();
-    m_groups[size_t(slot)] = std::move(group);
-
-    if (shape) {
-        const b2Transform at(def.position, b2Rot(def.angle));
-        b2AABB box;
-        shape->ComputeAABB(&box, at, 0);
-        const float stride = kStride * 2.0f * m_radius;
-        if (stride > 0.0f && Physics_Finite(box.lowerBound.x) && Physics_Finite(box.upperBound.y)) {
-            for (float y = std::floor(box.lowerBound.y / stride) * stride; y < box.upperBound.y; y += stride)
-                for (float x = std::floor(box.lowerBound.x / stride) * stride; x < box.upperBound.x; x += stride) {
-                    const b2Vec2 point(x, y);
-                    if (!shape->TestPoint(at, point)) continue;
-                    PhysicsParticle p;
-                    p.flags = def.flags;
-                    p.position = point;
-                    const b2Vec2 arm = point - def.position;
-                    p.velocity = def.linearVelocity + b2Cross(def.angularVelocity, arm);
-                    p.r = def.r, p.g = def.g, p.b = def.b, p.a = def.a;
-                    p.category = def.category;
-                    p.group = slot;
-                    if (Append(p) < 0) break;
-                }
+void PhysicsParticles::RemoveMarked() {
+    const int32_t n = Count();
+    int32_t kept = 0;
+    bool any = false;
+    for (int32_t i = 0; i < n; ++i) any |= (m_flags[size_t(i)] & kPhysicsParticleZombie) != 0;
+    if (!any) return;
+    m_newIndex.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const size_t k = size_t(i);
+        const uint32_t flags = m_flags[k];
+        if (flags & kPhysicsParticleZombie) {
+            if ((flags & kPhysicsParticleDestructionListener) && m_listener) m_listener->SayGoodbye(i);
+            m_newIndex[k] = -1;
+            if (PhysicsParticleGroup* group = Group(m_group[k])) {
+                if (group->groupFlags & kPhysicsGroupSolid) group->groupFlags |= kPhysicsGroupNeedsUpdateDepth;
+                group->stamp = -1;
+            }
+            continue;
         }
-    }
-    Reindex();
-    return slot;
-}
-
-void PhysicsParticles::JoinGroups(int32_t to, int32_t from) {
-    if (!Group(to) || !Group(from) || to == from) return;
-    // The joined particles move to follow the group they join, so every
-    // group stays one range.
-    std::vector<PhysicsParticle> moved;
-    for (const PhysicsParticle& p : m_particles)
-        if (p.group == from) moved.push_back(p);
-    m_particles.erase(std::remove_if(m_particles.begin(), m_particles.end(),
-                                     [&](const PhysicsParticle& p) { return p.group == from; }),
-                      m_particles.end());
-    for (PhysicsParticle& p : moved) p.group = to;
-    Reindex();
-    const PhysicsParticleGroup* target = Group(to);
-    const int32_t at = target->last > target->first ? target->last : Count();
-    m_particles.insert(m_particles.begin() + at, moved.begin(), moved.end());
-    m_groups[size_t(from)].reset();
-    Reindex();
-}
-
-void PhysicsParticles::DeleteGroup(int32_t slot) {
-    if (!Group(slot)) return;
-    for (PhysicsParticle& p : m_particles)
-        if (p.group == slot) {
-            p.flags |= kPhysicsParticleRemoved;
-            p.group = -1;
+        m_newIndex[k] = kept;
+        if (kept != i) {
+            const size_t to = size_t(kept);
+            m_flags[to] = flags;
+            m_position[to] = m_position[k];
+            m_velocity[to] = m_velocity[k];
+            m_force[to] = m_force[k];
+            std::copy_n(&m_colour[4 * k], 4, &m_colour[4 * to]);
+            m_category[to] = m_category[k];
+            m_group[to] = m_group[k];
+            m_weight[to] = m_weight[k];
+            m_staticPressure[to] = m_staticPressure[k];
+            m_accumulation[to] = m_accumulation[k];
+            m_depth[to] = m_depth[k];
+            m_accumulation2[to] = m_accumulation2[k];
         }
-    m_groups[size_t(slot)].reset();
-}
-
-float PhysicsParticles::ParticleMass() const {
-    const float stride = kStride * 2.0f * m_radius;
-    return m_density * stride * stride;
-}
-
-float PhysicsParticles::GroupMass(const PhysicsParticleGroup& group) const {
-    return ParticleMass() * float(group.last - group.first);
-}
-
-b2Vec2 PhysicsParticles::GroupCentre(const PhysicsParticleGroup& group) const {
-    b2Vec2 sum(0, 0);
-    for (int32_t i = group.first; i < group.last; ++i) sum += m_particles[size_t(i)].position;
-    const int32_t n = group.last - group.first;
-    return n > 0 ? (1.0f / float(n)) * sum : sum;
-}
-
-b2Vec2 PhysicsParticles::GroupVelocity(const PhysicsParticleGroup& group) const {
-    b2Vec2 sum(0, 0);
-    for (int32_t i = group.first; i < group.last; ++i) sum += m_particles[size_t(i)].velocity;
-    const int32_t n = group.last - group.first;
-    return n > 0 ? (1.0f / float(n)) * sum : sum;
-}
-
-float PhysicsParticles::GroupInertia(const PhysicsParticleGroup& group) const {
-    const b2Vec2 centre = GroupCentre(group);
-    float sum = 0;
-    for (int32_t i = group.first; i < group.last; ++i)
-        sum += b2DistanceSquared(m_particles[size_t(i)].position, centre);
-    return ParticleMass() * sum;
-}
-
-float PhysicsParticles::GroupAngularVelocity(const PhysicsParticleGroup& group) const {
-    const float inertia = GroupInertia(group);
-    if (!(inertia > 0.0f)) return 0.0f;
-    const b2Vec2 centre = GroupCentre(group), velocity = GroupVelocity(group);
-    float sum = 0;
-    for (int32_t i = group.first; i < group.last; ++i) {
-        const PhysicsParticle& p = m_particles[size_t(i)];
-        sum += b2Cross(p.position - centre, p.velocity - velocity);
+        ++kept;
     }
-    return ParticleMass() * sum / inertia;
+    const size_t size = size_t(kept);
+    for (auto* v : {&m_position, &m_velocity, &m_force, &m_accumulation2}) v->resize(size);
+    for (auto* v : {&m_category, &m_group}) v->resize(size);
+    for (auto* v : {&m_weight, &m_staticPressure, &m_accumulation, &m_depth}) v->resize(size);
+    m_flags.resize(size);
+    m_colour.resize(4 * size);
+
+    // Bonds end with a member; the others follow their particles.
+    const auto alive = [&](int32_t i) { return m_newIndex[size_t(i)] >= 0; };
+    m_pairs.erase(std::remove_if(m_pairs.begin(), m_pairs.end(),
+                                 [&](const Pair& p) { return !alive(p.a) || !alive(p.b); }),
+                  m_pairs.end());
+    for (Pair& p : m_pairs) p.a = m_newIndex[size_t(p.a)], p.b = m_newIndex[size_t(p.b)];
+    m_triads.erase(std::remove_if(m_triads.begin(), m_triads.end(),
+                                  [&](const Triad& t) { return !alive(t.a) || !alive(t.b) || !alive(t.c); }),
+                   m_triads.end());
+    for (Triad& t : m_triads)
+        t.a = m_newIndex[size_t(t.a)], t.b = m_newIndex[size_t(t.b)], t.c = m_newIndex[size_t(t.c)];
+    // The listener's memory of contacts follows too.
+    auto remap = [&](auto& contacts, auto dead, auto move) {
+        contacts.erase(std::remove_if(contacts.begin(), contacts.end(), dead), contacts.end());
+        for (auto& c : contacts) move(c);
+    };
+    remap(
+        m_previousContacts, [&](const Contact& c) { return !alive(c.a) || !alive(c.b); },
+        [&](Contact& c) { c.a = m_newIndex[size_t(c.a)], c.b = m_newIndex[size_t(c.b)]; });
+    remap(
+        m_previousBodyContacts, [&](const BodyContact& c) { return !alive(c.index); },
+        [&](BodyContact& c) { c.index = m_newIndex[size_t(c.index)]; });
+    m_contacts.clear();
+    m_bodyContacts.clear();
+    m_proxies.clear();
+    // An emptied group stays in its slot, counting nothing, until the script
+    // deletes it: scripts know groups only by their slots.
+    Reindex();
+}
+
+void PhysicsParticles::RefreshAllFlags() {
+    m_allFlags = 0;
+    for (uint32_t flags : m_flags) m_allFlags |= flags;
+    m_allGroupFlags = 0;
+    for (const auto& group : m_groups)
+        if (group && group->last > group->first) m_allGroupFlags |= group->groupFlags;
+}
+
+void PhysicsParticles::ApplyForce(int32_t index, const b2Vec2& force) {
+    if (m_flags[size_t(index)] & kPhysicsParticleWall) return;
+    m_force[size_t(index)] += force;
+    m_hasForce = true;
 }
 
 // ---- The step -------------------------------------------------------------------------------------
 
-void PhysicsParticles::RemoveMarked() {
-    const auto marked = [](const PhysicsParticle& p) { return (p.flags & kPhysicsParticleRemoved) != 0; };
-    if (std::none_of(m_particles.begin(), m_particles.end(), marked)) return;
-    m_particles.erase(std::remove_if(m_particles.begin(), m_particles.end(), marked), m_particles.end());
-    Reindex();
-}
-
-void PhysicsParticles::PushApart(float dt) {
-    const float d = 2.0f * m_radius;
-    const float rest = kStride * d;
-    if (!(d > 0.0f)) return;
-    std::unordered_map<int64_t, std::vector<int32_t>> grid;
-    auto cell = [&](const b2Vec2& p) {
-        return std::pair<int32_t, int32_t>(int32_t(std::floor(p.x / d)), int32_t(std::floor(p.y / d)));
-    };
-    for (int32_t i = 0; i < Count(); ++i) {
-        auto [cx, cy] = cell(m_particles[size_t(i)].position);
-        grid[CellKey(cx, cy)].push_back(i);
-    }
-    const float damping = std::clamp(m_damping, 0.0f, 1.0f);
-    for (int32_t i = 0; i < Count(); ++i) {
-        PhysicsParticle& a = m_particles[size_t(i)];
-        auto [cx, cy] = cell(a.position);
-        for (int32_t gy = cy - 1; gy <= cy + 1; ++gy)
-            for (int32_t gx = cx - 1; gx <= cx + 1; ++gx) {
-                auto it = grid.find(CellKey(gx, gy));
-                if (it == grid.end()) continue;
-                for (int32_t j : it->second) {
-                    if (j <= i) continue;
-                    PhysicsParticle& b = m_particles[size_t(j)];
-                    const b2Vec2 delta = b.position - a.position;
-                    const float dist2 = delta.LengthSquared();
-                    if (dist2 >= rest * rest) continue;
-                    const float dist = std::sqrt(dist2);
-                    const b2Vec2 n = dist > b2_epsilon ? (1.0f / dist) * delta : b2Vec2(1, 0);
-                    const bool wallA = a.flags & kPhysicsParticleWall, wallB = b.flags & kPhysicsParticleWall;
-                    if (wallA && wallB) continue;
-                    const float shareA = wallA ? 0.0f : wallB ? 1.0f : 0.5f, shareB = 1.0f - shareA;
-                    const float push = kPressure * (rest - dist) / dt;
-                    a.velocity -= (push * shareA) * n;
-                    b.velocity += (push * shareB) * n;
-                    const float closing = b2Dot(b.velocity - a.velocity, n);
-                    if (closing < 0.0f) {
-                        a.velocity += (closing * damping * shareA) * n;
-                        b.velocity -= (closing * damping * shareB) * n;
-                    }
-                }
-            }
-    }
-}
-
-void PhysicsParticles::Collide(PhysicsParticle& p, const b2Vec2& from) {
-    const float r = m_radius;
-    b2AABB box;
-    box.lowerBound = b2Min(from, p.position) - b2Vec2(r, r);
-    box.upperBound = b2Max(from, p.position) + b2Vec2(r, r);
-    Gather gather;
-    m_world->World()->QueryAABB(&gather, box);
-    b2CircleShape point;
-    point.m_radius = 0.0f;
-    for (b2Fixture* fixture : gather.fixtures) {
-        // A path through the fixture stops at its surface.
-        b2RayCastInput ray{from, p.position, 1.0f};
-        b2RayCastOutput hit;
-        if (b2DistanceSquared(from, p.position) > 0.0f && fixture->RayCast(&hit, ray, 0)) {
-            p.position = from + hit.fraction * (p.position - from) + b2_linearSlop * hit.normal;
-            const float inward = b2Dot(p.velocity, hit.normal);
-            if (inward < 0.0f) p.velocity -= inward * hit.normal;
-        }
-        // Closer than its radius: pushed out along the shortest way.
-        b2DistanceInput input;
-        input.proxyA.Set(&point, 0);
-        input.proxyB.Set(fixture->GetShape(), 0);
-        input.transformA = b2Transform(p.position, b2Rot(0.0f));
-        input.transformB = fixture->GetBody()->GetTransform();
-        input.useRadii = true;
-        b2SimplexCache cache;
-        cache.count = 0;
-        b2DistanceOutput output;
-        b2Distance(&output, &cache, &input);
-        if (output.distance >= r || output.distance <= 0.0f) continue;
-        const b2Vec2 n = (1.0f / output.distance) * (output.pointA - output.pointB);
-        p.position += (r - output.distance) * n;
-        const float inward = b2Dot(p.velocity, n);
-        if (inward < 0.0f) p.velocity -= inward * n;
-    }
-}
-
 void PhysicsParticles::Step(float dt) {
     if (!(dt > 0.0f)) return;
+    m_step = dt;
     RemoveMarked();
-    if (m_particles.empty()) return;
-    const b2Vec2 gravity = m_gravityScale * m_world->World()->GetGravity();
-    for (PhysicsParticle& p : m_particles)
-        if (!(p.flags & kPhysicsParticleWall)) p.velocity += dt * gravity;
-    PushApart(dt);
-    for (PhysicsParticle& p : m_particles) {
-        if (p.flags & kPhysicsParticleWall) continue;
-        const b2Vec2 from = p.position;
-        p.position += dt * p.velocity;
-        Collide(p, from);
+    RefreshAllFlags();
+    if (m_flags.empty() || !(m_radius > 0.0f)) {
+        RememberBodies();
+        return;
     }
+    ++m_stamp;
+    const int32_t n = Count();
+    const float h = dt, vc = Diameter() / h;
+
+    const b2Vec2 gravity = (h * m_gravityScale) * m_world->World()->GetGravity();
+    for (int32_t i = 0; i < n; ++i)
+        if (!(m_flags[size_t(i)] & kPhysicsParticleWall)) m_velocity[size_t(i)] += gravity;
+    // Nothing moves more than a diameter in a step.
+    const float cap2 = vc * vc;
+    for (b2Vec2& v : m_velocity) {
+        const float v2 = v.LengthSquared();
+        if (v2 > cap2) v *= vc / std::sqrt(v2);
+    }
+    if (m_allGroupFlags & kPhysicsGroupRigid) SolveRigidDamping();
+    if (m_allFlags & kPhysicsParticleBarrier) SolveBarrier();
+    SolveCollision();
+    if (m_allGroupFlags & kPhysicsGroupRigid) SolveRigid();
+    if (m_allFlags & kPhysicsParticleWall)
+        for (int32_t i = 0; i < n; ++i)
+            if (m_flags[size_t(i)] & kPhysicsParticleWall) m_velocity[size_t(i)].SetZero();
+    for (int32_t i = 0; i < n; ++i) m_position[size_t(i)] += h * m_velocity[size_t(i)];
+    // Groups read after the step see where their particles went.
+    ++m_stamp;
+
+    SortProxies();
+    FindContacts(true);
+    FindBodyContacts();
+    ComputeWeights();
+    if (m_allGroupFlags & kPhysicsGroupNeedsUpdateDepth) ComputeDepth();
+    if (m_allFlags & kPhysicsParticleReactive) MakeReactiveBonds();
+    SolveForces();
+    if (m_allFlags & kPhysicsParticleWall)
+        for (int32_t i = 0; i < n; ++i)
+            if (m_flags[size_t(i)] & kPhysicsParticleWall) m_velocity[size_t(i)].SetZero();
+    RememberBodies();
 }

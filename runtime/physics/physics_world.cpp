@@ -247,8 +247,9 @@ void CPhysicsWorld::Update(int32_t gameSpeed, bool anyPath) {
     const float t = 1.0f / float(m_updateSpeed);
     for (float n = float(m_updateSpeed) / float(gameSpeed); n > 0.0f; n -= 1.0f) {
         const float dt = n > 1.0f ? t : n * t;
-        m_pWorld->Step(dt, m_iterations, m_iterations);
+        // The particles push the bodies before they move in the same step.
         m_pParticles->Step(dt);
+        m_pWorld->Step(dt, m_iterations, m_iterations);
     }
     m_pWorld->ClearForces();
 

@@ -1,0 +1,512 @@
+// Physics particles in whole runs of a packed game, through the builtins a
+// script calls: a room whose world is 20 m across (10 pixels a metre, gravity
+// 10 m/s2 down), solids made of instances with fixtures bound to them, and
+// particles read back with physics_particle_get_data every frame the test
+// looks at. Each test names what it sees: water settling flat, a rigid group
+// keeping its shape as it turns on a corner, an elastic group springing back,
+// a spring chain keeping its links, powder and tensile particles without
+// pressure of their own, particles pushing a light box (and not a heavy
+// one), a wall particle that never moves, and removed particles leaving the
+// others in order.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/value.h"
+#include "runtime/host/room_change.h"
+#include "runtime/host/run_tick.h"
+#include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
+#include "runtime/io/buffer.h"
+#include "runtime/io/buffer_table.h"
+#include "runtime/script/script.h"
+#include "runtime/world/run_state.h"
+#include "tools/packgame/manifest.h"
+
+namespace {
+
+enum Object : int32_t { kCtrl, kSolid };
+enum : int32_t { kCtrlId = 100001 };
+
+struct Record {
+    uint32_t flags;
+    float x, y, vx, vy;
+    uint32_t colour;  // alpha << 24 | red << 16 | green << 8 | blue
+    int32_t category;
+};
+using Records = std::vector<Record>;
+
+struct State {
+    std::function<void(CInstance* ctrl, int step)> hook;
+    int steps = 0;
+    double buffer = -1;  // the run's buffer for the records
+    std::vector<std::string> failures;
+} g_state;
+
+void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_state.hook) g_state.hook(self, ++g_state.steps);
+}
+
+const CompiledScriptEntry kEntries[] = {
+    {"kxl_Object_obj_ctrl_Step_0", Code_EventAsEntry(CtrlStep), nullptr},
+    {nullptr, nullptr, nullptr},
+};
+NameIdRecord* kNoRecords[] = {nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 1, kNoRecords, kNoRecords, kEntries, nullptr};
+
+constexpr int32_t kRoomSize = 200;
+
+RValue N(double v) {
+    return RValue(v);
+}
+double Number(const RValue& value) {
+    return RValue_ToReal(&value);
+}
+void Expect(bool ok, const std::string& what) {
+    if (!ok) g_state.failures.push_back(what);
+}
+
+// Every particle's record, all five fields.
+Records ReadParticles(CInstance* ctrl) {
+    double& buffer = g_state.buffer;
+    if (buffer < 0) buffer = Number(Call(ctrl, "buffer_create", {N(64), N(1), N(1)}));
+    Call(ctrl, "buffer_seek", {N(buffer), N(0), N(0)});
+    Call(ctrl, "physics_particle_get_data", {N(buffer), N(1 | 2 | 4 | 8 | 16)});
+    const int32_t count = int32_t(Number(Call(ctrl, "physics_particle_count")));
+    Records records(size_t(std::max(count, 0)));
+    Buffer_Standard* b = Buffer_Get(int32_t(buffer));
+    if (!b || b->usedSize < int32_t(records.size() * sizeof(Record))) {
+        Expect(false, "the records of " + std::to_string(count) + " particles");
+        return {};
+    }
+    static_assert(sizeof(Record) == 28, "flags, position, velocity, colour, category");
+    std::memcpy(records.data(), b->data, records.size() * sizeof(Record));
+    return records;
+}
+
+// A static (density 0) or dynamic solid: an instance with a box fixture, or
+// a polygon when points are given (relative to the instance, in pixels).
+double Solid(CInstance* ctrl, double x, double y, double halfWidth, double halfHeight, double density,
+             std::vector<std::pair<double, double>> points = {}) {
+    const double made = Number(Call(ctrl, "instance_create_depth", {N(x), N(y), N(0), N(kSolid)}));
+    const double f = Number(Call(ctrl, "physics_fixture_create"));
+    if (points.empty()) {
+        Call(ctrl, "physics_fixture_set_box_shape", {N(f), N(halfWidth), N(halfHeight)});
+    } else {
+        Call(ctrl, "physics_fixture_set_polygon_shape", {N(f)});
+        for (auto [px, py] : points) Call(ctrl, "physics_fixture_add_point", {N(f), N(px), N(py)});
+    }
+    Call(ctrl, "physics_fixture_set_density", {N(f), N(density)});
+    Call(ctrl, "physics_fixture_set_friction", {N(f), N(0.5)});
+    Expect(Number(Call(ctrl, "physics_fixture_bind", {N(f), N(made)})) >= 0, "a fixture bound");
+    return made;
+}
+
+// The box the liquid tests pour into: floor top at 180, inner walls at 40 and 160.
+void Tank(CInstance* ctrl) {
+    Solid(ctrl, 100, 185, 80, 5, 0);
+    Solid(ctrl, 35, 110, 5, 75, 0);
+    Solid(ctrl, 165, 110, 5, 75, 0);
+}
+
+// physics_particle_group_begin with the arguments most groups share.
+int32_t Group(CInstance* ctrl, uint32_t flags, uint32_t groupFlags, double x, double y, double halfWidth,
+              double halfHeight, double vx = 0, double vy = 0, int32_t category = 0) {
+    Call(ctrl, "physics_particle_group_begin",
+         {N(flags), N(groupFlags), N(x), N(y), N(0), N(vx), N(vy), N(0), N(0xFFFFFF), N(1), N(1), N(category)});
+    Call(ctrl, "physics_particle_group_box", {N(halfWidth), N(halfHeight)});
+    return int32_t(Number(Call(ctrl, "physics_particle_group_end")));
+}
+
+struct Extent {
+    float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+    float Width() const { return right - left; }
+    float Height() const { return bottom - top; }
+};
+Extent ExtentOf(const Records& records, size_t first = 0, size_t end = SIZE_MAX) {
+    Extent e;
+    for (size_t i = first; i < std::min(end, records.size()); ++i) {
+        e.left = std::min(e.left, records[i].x), e.right = std::max(e.right, records[i].x);
+        e.top = std::min(e.top, records[i].y), e.bottom = std::max(e.bottom, records[i].y);
+    }
+    return e;
+}
+float Distance(const Record& a, const Record& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+float Largest(const Records& a, const Records& b, float (*of)(const Record&, const Record&)) {
+    float most = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) most = std::max(most, of(a[i], b[i]));
+    return most;
+}
+
+class PhysicsParticlesRunTest : public ProgramRunTest {
+protected:
+    PhysicsParticlesRunTest() : ProgramRunTest("physics_particles_run", &kProgram) {}
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        g_state = State{};
+        // Frames follow each other at once: what is checked is each step.
+        m_pacing = g_FramePacing;
+        g_FramePacing = false;
+    }
+    void TearDown() override {
+        g_FramePacing = m_pacing;
+        ProgramRunTest::TearDown();
+    }
+    bool m_pacing = true;
+
+    // Runs the room until the hook ends the game; particles of radius 2 px.
+    void Run(std::function<void(CInstance* ctrl, int step)> hook) {
+        g_state.steps = 0;
+        g_state.buffer = -1;
+        g_state.hook = [hook](CInstance* ctrl, int step) {
+            if (step == 1) Call(ctrl, "physics_particle_set_radius", {N(2)});
+            hook(ctrl, step);
+            if (step == 3000) {
+                Expect(false, "the test's last step was never reached");
+                End();
+            }
+        };
+        GameHeader header = WindowHeader("physics_particles", kRoomSize, kRoomSize);
+        RoomRecord room = PlainRoom("rm_particles", kRoomSize, kRoomSize, 0);
+        room.speed = 60;
+        room.physics = true;
+        room.gravityY = 10;
+        room.pixelsToMetres = 0.1f;
+        room.instances = {InstanceOf(kCtrl, kCtrlId)};
+        std::vector<ObjectSource> objects = {
+            ObjectFromSpec({"obj_ctrl", {{3, 0, 0}}}),
+            ObjectFromSpec({"obj_solid", {}}),
+        };
+        // Solids meet each other: a collision event naming their own object.
+        EventSource self;
+        self.number = uint32_t(kSolid);
+        objects[kSolid].events.resize(5);
+        objects[kSolid].events[4].push_back(self);
+        objects[kSolid].usesPhysics = true;
+        ManifestPack pack;
+        std::vector<RoomRecord> rooms{room};
+        BeginPack(pack, RunDir(), header, objects, rooms);
+        const std::string game = WriteGame(pack.writer.Finish(), "particles.win");
+        Runtime_InstallAll();
+        ASSERT_EQ(RunArguments({"-game", game, "-noaudio"}), 0);
+        std::string failures;
+        for (const std::string& f : g_state.failures) failures += f + "\n";
+        EXPECT_TRUE(g_state.failures.empty()) << failures;
+    }
+    static void End() { g_NewRoom = ROOM_CHANGE_END_GAME; }
+};
+
+// Water poured into a box comes to rest with a flat top: the highest
+// particle of each 10-pixel column of the pool's middle lies within a
+// particle's diameter of the others, and nothing has left the box.
+TEST_F(PhysicsParticlesRunTest, WaterSettlesToAFlatSurfaceInABox) {
+    static Records settled, later;
+    Run([](CInstance* ctrl, int step) {
+        if (step == 1) {
+            Tank(ctrl);
+            Expect(Group(ctrl, 0, 0, 75, 120, 30, 25) == 0, "the water group");
+        }
+        if (step == 2400) settled = ReadParticles(ctrl);
+        if (step == 2430) {
+            later = ReadParticles(ctrl);
+            End();
+        }
+    });
+    ASSERT_FALSE(settled.empty());
+    ASSERT_EQ(settled.size(), later.size());
+    const Extent pool = ExtentOf(settled);
+    EXPECT_GT(pool.left, 40.0f);
+    EXPECT_LT(pool.right, 160.0f);
+    EXPECT_LT(pool.bottom, 180.0f) << "above the floor";
+    EXPECT_GT(pool.right - pool.left, 110.0f) << "spread across the whole box";
+    std::vector<float> tops(12, 1e9f);
+    for (const Record& r : settled) {
+        const int column = int((r.x - 40) / 10);
+        if (column >= 0 && column < 12) tops[size_t(column)] = std::min(tops[size_t(column)], r.y);
+    }
+    const auto [low, high] = std::minmax_element(tops.begin() + 1, tops.end() - 1);
+    EXPECT_LT(*high - *low, 2.0f) << "a flat surface: columns' tops from " << *low << " to " << *high;
+    EXPECT_LT(Largest(settled, later, [](const Record& a, const Record& b) { return Distance(a, b); }), 0.5f)
+        << "at rest: no particle moved half a pixel in half a second";
+}
+
+// A rigid box group dropped off-centre onto an upturned corner tips over
+// it: the distance between every pair of a sample of its particles stays
+// what it was, the group turns, and the angle the group reports is the
+// angle the line through two of its particles turned by.
+TEST_F(PhysicsParticlesRunTest, ARigidGroupKeepsItsShapeAndTurnsWhenItFallsOnACorner) {
+    static Records start, landed;
+    static double angle = 0, spin = 0;
+    Run([](CInstance* ctrl, int step) {
+        if (step == 1) {
+            Tank(ctrl);
+            Solid(ctrl, 90, 160, 0, 0, 0, {{10, 0}, {0, 10}, {-10, 0}, {0, -10}});
+            Expect(Group(ctrl, 0, 2, 100, 100, 16, 6) == 0, "the rigid group");
+            start = ReadParticles(ctrl);
+        }
+        spin = std::max(spin, std::fabs(Number(Call(ctrl, "physics_particle_group_get_ang_vel", {N(0)}))));
+        if (step == 90) {
+            landed = ReadParticles(ctrl);
+            angle = Number(Call(ctrl, "physics_particle_group_get_angle", {N(0)}));
+            End();
+        }
+    });
+    ASSERT_GT(start.size(), 40u);
+    ASSERT_EQ(start.size(), landed.size());
+    float stretch = 0;
+    for (size_t i = 0; i < start.size(); i += 7)
+        for (size_t j = i + 1; j < start.size(); j += 5)
+            stretch = std::max(stretch, std::fabs(Distance(start[i], start[j]) - Distance(landed[i], landed[j])));
+    EXPECT_LT(stretch, 0.05f) << "the shape is kept";
+    const Record &a0 = start.front(), &b0 = start.back(), &a1 = landed.front(), &b1 = landed.back();
+    const double turned = std::remainder(
+        (std::atan2(b1.y - a1.y, b1.x - a1.x) - std::atan2(b0.y - a0.y, b0.x - a0.x)) * 180 / M_PI, 360.0);
+    EXPECT_GT(std::fabs(turned), 10.0) << "it tipped over the corner";
+    EXPECT_NEAR(std::remainder(angle - turned, 360.0), 0.0, 0.5) << "the group's angle follows its particles";
+    EXPECT_GT(spin, 20.0) << "it spun (degrees a second) while it tipped";
+    EXPECT_LT(ExtentOf(landed).bottom, 180.0f) << "above the floor";
+}
+
+// An elastic box group thrown at a wall squashes and then regains its
+// shape and size: a second and a half after the hit the distances between
+// its particles are those it was made with (whichever way it now turns),
+// where a water group thrown the same way has lost its shape.
+TEST_F(PhysicsParticlesRunTest, AnElasticGroupSpringsBackAfterAnImpact) {
+    static Records made;
+    static float worst[2], last[2];
+    Run([](CInstance* ctrl, int step) {
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            Solid(ctrl, 165, 100, 5, 90, 0);
+            Group(ctrl, 16, 0, 110, 60, 12, 12, 200, 0);
+            Group(ctrl, 0, 0, 110, 140, 12, 12, 200, 0);
+        }
+        const Records r = ReadParticles(ctrl);
+        if (step == 1) made = r;
+        if (r.size() != made.size()) return Expect(false, "no particle lost");
+        const size_t half = r.size() / 2;
+        for (size_t g = 0; g < 2; ++g) {
+            // How far the distances between sampled pairs are from their first.
+            float error = 0;
+            int pairs = 0;
+            for (size_t i = g * half; i < (g + 1) * half; i += 5)
+                for (size_t j = i + 3; j < (g + 1) * half; j += 7, ++pairs)
+                    error += std::fabs(Distance(r[i], r[j]) - Distance(made[i], made[j])) / Distance(made[i], made[j]);
+            last[g] = error / float(pairs);
+            worst[g] = std::max(worst[g], last[g]);
+        }
+        if (step == 150) End();
+    });
+    EXPECT_GT(worst[0], 0.05f) << "the elastic group was squashed by the wall";
+    EXPECT_LT(last[0], 0.04f) << "and regained its shape and size";
+    EXPECT_GT(last[1], 0.2f) << "the water group did not";
+}
+
+// Three spring particles made in a row, the first then made a wall
+// particle, hang from it as a chain: each link keeps about the three pixels
+// it was made at while the chain swings down; without the spring flag the
+// free particles fall away.
+TEST_F(PhysicsParticlesRunTest, ASpringPairKeepsItsDistance) {
+    static float longest[2], shortest[2], below[2];
+    Run([](CInstance* ctrl, int step) {
+        if (step == 1) {
+            for (int g = 0; g < 2; ++g) {
+                Group(ctrl, g == 0 ? 8 : 0, 0, 60 + 80 * g, 50, 3.5, 1);
+                Call(ctrl, "physics_particle_set_flags", {N(3 * g), N(g == 0 ? 4 | 8 : 4)});
+                longest[g] = 0, shortest[g] = 1e9f;
+            }
+        }
+        const Records r = ReadParticles(ctrl);
+        if (r.size() != 6) return Expect(false, "two rows of three");
+        for (size_t g = 0; g < 2; ++g)
+            for (size_t link = 0; link < 2; ++link) {
+                const float d = Distance(r[3 * g + link], r[3 * g + link + 1]);
+                longest[g] = std::max(longest[g], d), shortest[g] = std::min(shortest[g], d);
+                below[g] = r[3 * g + 2].y - r[3 * g].y;
+            }
+        if (step == 300) End();
+    });
+    EXPECT_GT(below[0], 4.0f) << "the chain hangs below its anchor";
+    EXPECT_GT(shortest[0], 2.0f) << "each link about the three pixels it was made at";
+    EXPECT_LT(longest[0], 4.5f) << "stretched a little by the weight, never broken";
+    EXPECT_GT(below[1], 100.0f) << "the unbonded particles fell away";
+}
+
+// Without gravity, a patch of particles laid out with no pressure acting
+// keeps still, and one with pressure spreads. Set out hexagonally at 0.8
+// of a diameter, water pushes apart (its pressure begins at about 0.83 of a
+// diameter there), powder, which pushes only inside three quarters of a
+// diameter, stays exactly where it is, and tensile particles, which have no
+// pressure of their own, draw together instead of spreading. Closer than
+// three quarters, powder pushes apart; further out (0.9 of a diameter on a
+// square) water stays put and tensile particles are drawn together.
+TEST_F(PhysicsParticlesRunTest, PowderAndTensileParticlesHaveNoPressureOfTheirOwn) {
+    struct Case {
+        uint32_t flags;
+        bool hexagonal;
+        double spacing;  // in diameters
+        float grows;     // the patch's size (root mean square radius) after two seconds over before
+    } cases[] = {
+        {0, true, 0.8, 1.2f},     {64, true, 0.8, 1.0f},  {128, true, 0.8, 0.99f},
+        {64, true, 0.65, 1.05f},  {0, false, 0.9, 1.0f},  {128, false, 0.9, 0.9f},
+    };
+    static float before[6], after[6];
+    for (size_t c = 0; c < 6; ++c) {
+        static const Case* current;
+        static float* sizes[2];
+        current = &cases[c];
+        sizes[0] = &before[c], sizes[1] = &after[c];
+        Run([](CInstance* ctrl, int step) {
+            if (step == 1) {
+                Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+                const double s = 4 * current->spacing;
+                const bool hex = current->hexagonal;
+                for (int j = 0; j < 8; ++j)
+                    for (int i = 0; i < 8; ++i)
+                        Call(ctrl, "physics_particle_create",
+                             {N(current->flags), N(80 + s * i + (hex && j % 2 ? s / 2 : 0)),
+                              N(80 + s * j * (hex ? 0.8660254 : 1.0)), N(0), N(0), N(0), N(1), N(0)});
+            }
+            if (step != 1 && step != 120) return;
+            const Records r = ReadParticles(ctrl);
+            float cx = 0, cy = 0, r2 = 0;
+            for (const Record& p : r) cx += p.x / float(r.size()), cy += p.y / float(r.size());
+            for (const Record& p : r) r2 += ((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy)) / float(r.size());
+            *sizes[step == 1 ? 0 : 1] = std::sqrt(r2);
+            if (step == 120) End();
+        });
+        if (HasFailure()) return;
+    }
+    for (size_t c = 0; c < 6; ++c) {
+        const float grown = after[c] / before[c];
+        const Case& k = cases[c];
+        const std::string what = "flags " + std::to_string(k.flags) + (k.hexagonal ? " hexagonal" : " square") +
+                                 " at " + std::to_string(k.spacing) + ": grew " + std::to_string(grown);
+        if (k.grows == 1.0f) {
+            EXPECT_EQ(after[c], before[c]) << what << " (kept still)";
+        } else if (k.grows > 1.0f) {
+            EXPECT_GT(grown, k.grows) << what << " (spread)";
+        } else {
+            EXPECT_LT(grown, k.grows) << what << " (drew together)";
+        }
+    }
+}
+
+// A block of particles moving at 200 pixels a second runs into a box on
+// the floor: a light box (density 0.05) is pushed along the floor and the
+// particles lose speed to it; a heavy one (density 50) stays where it is,
+// neither pushed nor lifted.
+TEST_F(PhysicsParticlesRunTest, ParticlesPushALightBoxAcrossTheFloorButNotAHeavyOne) {
+    struct Case {
+        double density;
+        float moved = 0, lifted = 0, particleSpeed = 0;
+    };
+    static Case cases[] = {{0.05}, {50}};
+    for (Case& c : cases) {
+        static Case* current;
+        static double box;
+        static float x0, y0;
+        current = &c;
+        Run([](CInstance* ctrl, int step) {
+            if (step == 1) {
+                Solid(ctrl, 100, 185, 100, 5, 0);
+                box = Solid(ctrl, 120, 174, 6, 6, current->density);
+                Group(ctrl, 0, 0, 90, 174, 10, 6, 200, 0);
+            }
+            CInstance* b = Instance_FindById(int32_t(box));
+            if (!b) return Expect(false, "the box");
+            if (step == 2) x0 = b->m_x, y0 = b->m_y;
+            if (step == 60) {
+                current->moved = b->m_x - x0;
+                current->lifted = y0 - b->m_y;
+                float vx = 0;
+                const Records r = ReadParticles(ctrl);
+                for (const Record& p : r) vx += p.vx;
+                current->particleSpeed = r.empty() ? 0 : vx / float(r.size());
+                End();
+            }
+        });
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(cases[0].moved, 20.0f) << "the light box was pushed along";
+    EXPECT_LT(std::fabs(cases[1].moved), 1.0f) << "the heavy box stayed";
+    EXPECT_LT(std::fabs(cases[1].lifted), 1.0f) << "and did not float up";
+    EXPECT_LT(cases[1].particleSpeed, 100.0f) << "the particles were stopped by it";
+}
+
+// Water poured onto a row of wall particles rests on them, and the wall
+// particles neither move nor take up any speed.
+TEST_F(PhysicsParticlesRunTest, AWallParticleNeverMoves) {
+    static Records before, after;
+    Run([](CInstance* ctrl, int step) {
+        if (step == 1) {
+            for (int i = 0; i < 20; ++i)
+                Call(ctrl, "physics_particle_create", {N(4), N(70 + 3 * i), N(120), N(0), N(0), N(0), N(1), N(1)});
+            Group(ctrl, 0, 0, 100, 90, 8, 8, 0, 0, 2);
+            before = ReadParticles(ctrl);
+        }
+        if (step == 180) {
+            after = ReadParticles(ctrl);
+            End();
+        }
+    });
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_GT(after.size(), 30u);
+    int resting = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        if (after[i].category == 1) {
+            EXPECT_EQ(after[i].x, before[i].x);
+            EXPECT_EQ(after[i].y, before[i].y);
+            EXPECT_EQ(after[i].vx, 0.0f);
+            EXPECT_EQ(after[i].vy, 0.0f);
+        } else if (after[i].y < 120 && after[i].y > 110) {
+            ++resting;
+        }
+    }
+    EXPECT_GT(resting, 5) << "water lies on the wall particles";
+}
+
+// A particle marked for removal (by physics_particle_delete or by its
+// flag) is still counted until the next step, is then gone, and the
+// particles after it move down in their order; a group whose particles
+// were all removed by a region counts nothing.
+TEST_F(PhysicsParticlesRunTest, AZombieParticleIsGoneAfterTheNextStepAndTheOthersKeepTheirOrder) {
+    static std::vector<int32_t> sameStep, nextStep;
+    static double groupCount = -1, countAfterRegion = -1;
+    Run([](CInstance* ctrl, int step) {
+        auto categories = [&] {
+            std::vector<int32_t> c;
+            for (const Record& r : ReadParticles(ctrl)) c.push_back(r.category);
+            return c;
+        };
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            for (int i = 1; i <= 6; ++i)
+                Call(ctrl, "physics_particle_create", {N(0), N(20 * i), N(20), N(0), N(0), N(0), N(1), N(i)});
+            Call(ctrl, "physics_particle_delete", {N(1)});
+            Call(ctrl, "physics_particle_set_flags", {N(3), N(2)});
+            sameStep = categories();
+            Group(ctrl, 0, 0, 100, 150, 6, 6, 0, 0, 9);
+            Call(ctrl, "physics_particle_delete_region_box", {N(100), N(150), N(20), N(20)});
+        }
+        if (step == 2) {
+            nextStep = categories();
+            countAfterRegion = Number(Call(ctrl, "physics_particle_count"));
+            groupCount = Number(Call(ctrl, "physics_particle_group_count", {N(0)}));
+            End();
+        }
+    });
+    EXPECT_EQ(sameStep, (std::vector<int32_t>{1, 2, 3, 4, 5, 6})) << "still there in the step they were marked";
+    EXPECT_EQ(nextStep, (std::vector<int32_t>{1, 3, 5, 6})) << "gone at the next, the rest in order";
+    EXPECT_EQ(countAfterRegion, 4.0) << "the region removed the group's particles";
+    EXPECT_EQ(groupCount, 0.0) << "the emptied group counts nothing";
+}
+
+}  // namespace
