@@ -207,11 +207,12 @@ void kxl_Object_editor_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*
     if (StandingBy(self) || !Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
     Rh_Set(self, g_var_bcc, Call(self, "make_color_hsv", {RValue(35), RValue(200), RValue(200)}));
     if (Rh_Real(self, g_var_af) < 0.25) Rh_Set(self, g_var_af, RValue(Rh_Real(self, g_var_af) + 0.00075));
-    const RValue surface = Rh_GetBuiltin(self, g_var_application_surface);
+    // The editor draws without the application surface, whose size would
+    // cover nothing: the veil covers the room, which fills the window.
     const RValue colour = Rh_Get(self, g_var_bcc);
     Call(self, "draw_set_alpha", {Rh_Get(self, g_var_af)});
     Call(self, "draw_rectangle_colour",
-         {RValue(0), RValue(0), Call(self, "surface_get_width", {surface}), Call(self, "surface_get_height", {surface}), colour,
+         {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height), colour,
           colour, colour, colour, RValue(false)});
     Call(self, "draw_set_alpha", {RValue(1)});
 }

@@ -773,6 +773,24 @@ TEST_F(ProjectsRun, WithTheDimmingOptionBothScreensLieUnderAnAmberVeil) {
     }
 }
 
+// The editor itself lies under the same veil once it has faded in: the code
+// area, the toolbar and the hint bar.
+TEST_F(ProjectsRun, WithTheDimmingOptionTheEditorLiesUnderAnAmberVeil) {
+    std::vector<uint8_t> plain, veiled;
+    Timeline t;
+    t.Wait(6).Do([] { text_box_test::TextBoxRun::Move(600, 400); }, 2).Do([&] { plain = EditorFrame(); });
+    t.Do([] {
+        Rh_SetGlobal(g_var_attenua_colori, RValue(1));
+        Rh_Set(Editor(), g_var_af, RValue(0.25));
+        text_box_test::TextBoxRun::Move(601, 400);
+    }, 3).Do([&] { veiled = EditorFrame(); });
+    RunProjects(t);
+    for (const auto& [x, y] : {std::pair{300, 300}, std::pair{700, 25}, std::pair{650, 690}}) {
+        const uint32_t expected = Blend(Rgb(200, 172, 43), Pixel(plain, x, y) & 0xFFFFFF, 0.25);
+        EXPECT_TRUE(Near(Pixel(veiled, x, y) & 0xFFFFFF, expected)) << x << "," << y << std::hex << " " << (Pixel(veiled, x, y) & 0xFFFFFF);
+    }
+}
+
 TEST_F(ProjectsRun, APressExactlyOnAButtonsEdgeDoesNothingAndTitlesDifferingInCaseAreTwoProjects) {
     const std::pair<int, int> edges[] = {{950, 70}, {1130, 70}, {1040, 40}, {1040, 100}, {720, 70}, {900, 70}, {1175, 75}, {1220, 93}};
     std::vector<std::string> rooms;
