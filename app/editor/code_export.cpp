@@ -15,6 +15,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/palette.h"
+#include "app/editor/project_store.h"
 #include "app/runhost/widgets.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -302,6 +303,9 @@ void kxl_Object_screenshot_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*
     StackTraceFrame frame("kxl_Object_screenshot_ctrl_Draw_0", 0);
     ArrayOwnerScope owner;
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomDialog)) {
+        // The labels and the sliders' captions are white: they stand on the
+        // project screens' dark background, not on the room's white.
+        Call(self, "draw_sprite", {RValue(double(kSpriteScreenBackground)), RValue(0), RValue(0), RValue(0)});
         const RValue surface = Rh_Get(self, g_var_code_surf);
         if (Rh_True(Call(self, "surface_exists", {surface}))) {
             for (int k = 0; k < 3; ++k) Call(self, "draw_surface", {surface, RValue(50), RValue(350)});
@@ -356,9 +360,9 @@ void kxl_Object_screenshot_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RVa
     if (!Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
     Rh_Set(self, g_var_bcc, Call(self, "make_color_hsv", {RValue(35), RValue(200), RValue(200)}));
     const RValue c = Rh_Get(self, g_var_bcc);
-    const RValue surface = Rh_GetBuiltin(self, g_var_application_surface);
+    // No application surface to size it by: the room is the window.
     Call(self, "draw_set_alpha", {RValue(0.25)});
-    Call(self, "draw_rectangle_color", {RValue(0), RValue(0), Call(self, "surface_get_width", {surface}),
-                                        Call(self, "surface_get_height", {surface}), c, c, c, c, RValue(false)});
+    Call(self, "draw_rectangle_color", {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width),
+                                        Rh_GetBuiltin(self, g_var_room_height), c, c, c, c, RValue(false)});
     Call(self, "draw_set_alpha", {RValue(1)});
 }

@@ -159,6 +159,33 @@ TEST_F(EditorRun, SalvaImmagineWritesTheComposedPictureOfTheCodeAsAPng) {
     }
 }
 
+// The dialog's white labels stand on the screen's dark background, not on a
+// white room: each label's box holds white glyph pixels and pixels that are
+// not white.
+TEST_F(EditorRun, TheExportDialogsLabelsAreWhiteOnADarkScreen) {
+    std::vector<uint8_t> frame;
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"disegna cerchio --> (X: 100)"}).Wait(3);
+    Click(t, kExportIcon[0], kExportIcon[1]).Wait(kDialogReady + 3).Do([&] { frame = EditorFrame(); });
+    RunEditor(t.frame + 1, t);
+    struct Label {
+        const char* text;
+        int x1, y1, x2, y2;
+    };
+    const Label labels[] = {
+        {"Titolo", 55, 34, 100, 52}, {"Icona", 555, 46, 600, 64},
+        {"Larghezza immagine", 57, 175, 200, 193}, {"Colore sfondo", 57, 260, 200, 278},
+    };
+    for (const Label& l : labels) {
+        SCOPED_TRACE(l.text);
+        const int area = (l.x2 - l.x1 + 1) * (l.y2 - l.y1 + 1);
+        const int white = CountIn(frame, l.x1, l.y1, l.x2, l.y2, 0xFFFFFF, 24);
+        EXPECT_GT(white, 0);
+        EXPECT_GT(area - white, area / 2);
+    }
+}
+
 // A cancelled save and "Annulla" write nothing and come back to the editor;
 // twenty exports leave as many surfaces as there were before.
 TEST_F(EditorRun, ACancelledExportWritesNothingAndTwentyExportsLeaveNoSurfaceBehind) {
