@@ -4,7 +4,9 @@
 // the direction game and removes it when the phrase is gone; on the guided
 // tour the down arrow walks the tour from step 3 to step 7.
 #include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
 #include "app/editor/palette.h"
+#include "app/editor/unsaved_work.h"
 #include "app/runhost/runhost.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -61,8 +63,13 @@ void Insert(CInstance* self, const RValue& text) {
 void kxl_Object_gioco_mov_int_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_gioco_mov_int_ctrl_Create_0", 0);
     ArrayOwnerScope owner;
-    // No line break of its own: a program just loaded (the tour's example, a
-    // kit) must stay as it was loaded, not count as changed work.
+    // The line break puts the first command on a line of its own, never on
+    // the end of the program's last line. A program just loaded (the tour's
+    // example, a kit) that was saved work stays saved work with it.
+    CInstance* editor = Ed_Controller();
+    const bool saved = editor && !Ed_UnsavedWork(self, editor);
+    Insert(self, Rh_Text("\n"));
+    if (saved) Ed_MarkSaved(self, editor);
     for (size_t k = 0; k < std::size(kButtons); ++k) {
         const RValue made = Rh_Script(self, other, kxl_Script_instance_create,
                                       {RValue(kButtons[k].x), RValue(kButtons[k].y), RValue(double(kObjectGiocoMovInt))});

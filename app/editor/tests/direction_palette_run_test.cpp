@@ -51,8 +51,9 @@ TEST_F(EditorRun, TheDirectionGamesButtonsInsertTheirTemplatesWhileTheProgramUse
     const ProgramRunResult result = RunEditor(t.frame + 1, t);
     EXPECT_TRUE(result.messages.empty());
     EXPECT_EQ(buttons, 6);
-    // The palette adds nothing of its own when it comes.
-    EXPECT_EQ(typed, "usa gioco delle direzioni");
+    // The palette puts one line break at the cursor when it comes, so the
+    // first command goes on a line of its own.
+    EXPECT_EQ(typed, "usa gioco delle direzioni\n");
     ASSERT_EQ(after.size(), std::size(kButtons));
     std::string before = typed;
     for (size_t k = 0; k < after.size(); ++k) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/editor/tests/editor_run_support.h"
+#include "app/editor/unsaved_work.h"
 
 namespace editor_test {
 namespace {
@@ -97,6 +98,7 @@ TEST_F(TourRun, AFirstStartWalksTheTourFromTheWelcomeToItsClosingMessage) {
     double stepAfterFirstRun = -1, stepInRun = -1, stepBack = -1, stepAfterPresses = -1, stepAtEnd = -1;
     std::vector<HintBox> hintAtStep2, hintAtStep8;
     std::string shownBefore, shownAfter, roomAtStep2;
+    bool unsavedBefore = true;
     Timeline t;
     t.Wait(4).Do([&] {
         if (CInstance* pop = Rh_InstanceOf(Builtin("instance_find", {RValue(double(kObjectPopUp)), RValue(0)}))) {
@@ -120,7 +122,10 @@ TEST_F(TourRun, AFirstStartWalksTheTourFromTheWelcomeToItsClosingMessage) {
         t.Do([&] {
             runButton.push_back({Rh_Real(Tour(), g_var_alpha), Brightness(EditorFrame(), kEditorWidth, 0, 0, 70, 50)});
         });
-    t.Do([&] { shownBefore = Shown(); });
+    t.Do([&] {
+        shownBefore = Shown();
+        unsavedBefore = Ed_UnsavedWork(Editor(), Editor());
+    });
     t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Do([&] { stepAfterFirstRun = TourStep(); });
     for (int k = 0; k < 40; ++k)
         t.Do([&] {
@@ -188,7 +193,12 @@ TEST_F(TourRun, AFirstStartWalksTheTourFromTheWelcomeToItsClosingMessage) {
     EXPECT_GT(BlueTinted(hintAtStep2), 60) << "the blue \"[ ESC ]\" over the run";
     EXPECT_EQ(BlueTinted(hintAtStep8), 0) << "nothing is drawn at step 8";
 
+    // The example as it was loaded, its palette open: no changed work.
+    EXPECT_FALSE(unsavedBefore);
     EXPECT_EQ(stepAfterPresses, 7);
+    // Every command the presses inserted stands on a line of its own.
+    for (size_t at = shownAfter.find("muovi in basso"); at != std::string::npos; at = shownAfter.find("muovi in basso", at + 1))
+        EXPECT_TRUE(at == 0 || shownAfter[at - 1] == '\n') << shownAfter.substr(at > 20 ? at - 20 : 0, 60);
     EXPECT_EQ(Occurrences(shownAfter, "muovi in basso --> (CASELLE: 1)\n"), Occurrences(shownBefore, "muovi in basso --> (CASELLE: 1)\n") + 4);
 
     EXPECT_EQ(closingMessages, 1);
