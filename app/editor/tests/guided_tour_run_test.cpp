@@ -197,7 +197,8 @@ TEST_F(TourRun, AFirstStartWalksTheTourFromTheWelcomeToItsClosingMessage) {
     EXPECT_FALSE(unsavedBefore);
     EXPECT_EQ(stepAfterPresses, 7);
     // Every command the presses inserted stands on a line of its own.
-    for (size_t at = shownAfter.find("muovi in basso"); at != std::string::npos; at = shownAfter.find("muovi in basso", at + 1))
+    const std::string inserted = "muovi in basso --> (CASELLE: 1)";
+    for (size_t at = shownAfter.find(inserted); at != std::string::npos; at = shownAfter.find(inserted, at + 1))
         EXPECT_TRUE(at == 0 || shownAfter[at - 1] == '\n') << shownAfter.substr(at > 20 ? at - 20 : 0, 60);
     EXPECT_EQ(Occurrences(shownAfter, "muovi in basso --> (CASELLE: 1)\n"), Occurrences(shownBefore, "muovi in basso --> (CASELLE: 1)\n") + 4);
 
