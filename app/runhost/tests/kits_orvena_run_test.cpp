@@ -108,6 +108,8 @@ const KitCase kKits[] = {
      {}, {}},
     {"grafica_con_finche.txt", 5, {}, Rings(), {}},
     {"trova_giorno.txt", 5, {{50, 50, "Il 25/12/2026 è Venerdì"}}, {}, {}},
+    // Its melody is heard in the test of the mixed output below.
+    {"fra_martino.txt", 5, {{50, 50, "Fra Martino, campanaro..."}}, {}, {}},
     // A click on the target scores; the target then jumps below the score.
     {"gioco_click_tempo.txt", 12, {{50, 50, "punti = 1"}}, {},
      [](int frames) { ClickAt(frames, 5, 500, 350); }},
