@@ -242,14 +242,15 @@ void PhysicsParticles::SolveBarrier() {
     for (int32_t i = 0; i < n; ++i)
         if ((m_flags[size_t(i)] & kBarrierWall) == kBarrierWall) m_velocity[size_t(i)].SetZero();
     if (m_proxies.size() != size_t(n)) SortProxies();
-    const float h = m_step, tmax = kBarrierTime * h, mass = ParticleMass();
+    const float h = m_step, tmax = kBarrierTime * h, mass = ParticleMass(), reach = Diameter();
     for (const Pair& pair : m_pairs) {
         if (!(pair.flags & kPhysicsParticleBarrier)) continue;
         const int32_t a = pair.a, b = pair.b;
         const b2Vec2 pa = m_position[size_t(a)], pb = m_position[size_t(b)];
         b2AABB box;
-        box.lowerBound = b2Min(pa, pb);
-        box.upperBound = b2Max(pa, pb);
+        // Anything that could reach the segment within the barrier's time.
+        box.lowerBound = b2Min(pa, pb) - b2Vec2(reach, reach);
+        box.upperBound = b2Max(pa, pb) + b2Vec2(reach, reach);
         const PhysicsParticleGroup* groupA = Group(m_group[size_t(a)]);
         const PhysicsParticleGroup* groupB = Group(m_group[size_t(b)]);
         const b2Vec2 va = GroupVelocityAt(groupA, a, pa), vb = GroupVelocityAt(groupB, b, pb);

@@ -509,4 +509,269 @@ TEST_F(PhysicsParticlesRunTest, AZombieParticleIsGoneAfterTheNextStepAndTheOther
     EXPECT_EQ(groupCount, 0.0) << "the emptied group counts nothing";
 }
 
+// Pairs without gravity, one particle moving right at 60 pixels a second
+// over one at rest half a diameter below it: viscous particles share
+// their motion (the gap between their speeds closes), water particles keep
+// it exactly.
+TEST_F(PhysicsParticlesRunTest, AViscousPairSharesItsMotion) {
+    static float gap[2];
+    Run([](CInstance* ctrl, int step) {
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            for (int g = 0; g < 2; ++g) {
+                const double flags = g == 0 ? 32 : 0;
+                Call(ctrl, "physics_particle_create", {N(flags), N(50 + 100 * g), N(100), N(60), N(0), N(0), N(1), N(0)});
+                Call(ctrl, "physics_particle_create", {N(flags), N(50 + 100 * g), N(102), N(0), N(0), N(0), N(1), N(0)});
+            }
+        }
+        if (step == 11) {
+            const Records r = ReadParticles(ctrl);
+            if (r.size() != 4) return Expect(false, "two pairs");
+            for (size_t g = 0; g < 2; ++g) gap[g] = r[2 * g].vx - r[2 * g + 1].vx;
+            End();
+        }
+    });
+    EXPECT_LT(gap[0], 40.0f) << "the viscous pair's speeds drew together";
+    EXPECT_GT(gap[0], 0.0f);
+    EXPECT_NEAR(gap[1], 60.0f, 1e-3) << "the water pair's did not";
+}
+
+// Two particles half a diameter apart, red and blue: with the colour mixing
+// flag on both, one step moves each a quarter of the way to the other
+// (floored a channel at a time); with the flag on one only, nothing mixes.
+TEST_F(PhysicsParticlesRunTest, ColourMixingParticlesTradeTheirColours) {
+    static Records mixed;
+    Run([](CInstance* ctrl, int step) {
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            for (int g = 0; g < 2; ++g) {
+                Call(ctrl, "physics_particle_create", {N(256), N(50 + 100 * g), N(100), N(0), N(0), N(0x0000FF), N(1), N(0)});
+                Call(ctrl, "physics_particle_create",
+                     {N(g == 0 ? 256 : 0), N(52 + 100 * g), N(100), N(0), N(0), N(0xFF0000), N(1), N(0)});
+            }
+        }
+        if (step == 2) {
+            mixed = ReadParticles(ctrl);
+            End();
+        }
+    });
+    ASSERT_EQ(mixed.size(), 4u);
+    EXPECT_EQ(mixed[0].colour, 0xFFBF003Fu) << "red took a quarter of blue";
+    EXPECT_EQ(mixed[1].colour, 0xFF4000C0u) << "blue took a quarter of red";
+    EXPECT_EQ(mixed[2].colour, 0xFFFF0000u) << "one flag alone mixes nothing";
+    EXPECT_EQ(mixed[3].colour, 0xFF0000FFu);
+}
+
+// Two small groups 0.9 of a diameter apart, where pressure does nothing:
+// repulsive groups push each other away; water groups, and repulsive
+// particles that belong to no group, stay where they were.
+TEST_F(PhysicsParticlesRunTest, RepulsiveGroupsPushEachOtherAway) {
+    static float moved[3];
+    Run([](CInstance* ctrl, int step) {
+        static Records made;
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            // Groups of three by three particles 3 pixels apart, a gap of 3.6 between.
+            for (int g = 0; g < 2; ++g) {
+                const uint32_t flags = g == 0 ? 8192 : 0;
+                const double y = 50 + 50 * g;
+                Group(ctrl, flags, 0, 60, y, 4, 4, 0, 0, g);
+                Group(ctrl, flags, 0, 69.6, y, 4, 4, 0, 0, g);
+            }
+            for (double x : {57.0, 60.0, 63.0, 66.6, 69.6, 72.6})
+                Call(ctrl, "physics_particle_create", {N(8192), N(x), N(150), N(0), N(0), N(0), N(1), N(2)});
+            made = ReadParticles(ctrl);
+        }
+        if (step == 31) {
+            const Records r = ReadParticles(ctrl);
+            if (r.size() != made.size()) return Expect(false, "no particle lost");
+            for (size_t i = 0; i < r.size(); ++i) {
+                const size_t k = size_t(std::clamp(r[i].category, 0, 2));
+                moved[k] = std::max(moved[k], Distance(r[i], made[i]));
+            }
+            End();
+        }
+    });
+    EXPECT_GT(moved[0], 2.0f) << "the repulsive groups moved apart";
+    EXPECT_EQ(moved[1], 0.0f) << "the water groups stayed";
+    EXPECT_EQ(moved[2], 0.0f) << "ungrouped repulsive particles stayed";
+}
+
+// Two spring particles made 3 pixels apart and moving apart at 40 pixels a
+// second: reactive ones bond at their first contact and stay together, and
+// lose the reactive flag; without it no bond is made and they drift apart.
+TEST_F(PhysicsParticlesRunTest, AReactivePairBondsWhenItTouches) {
+    static float apart[2];
+    static uint32_t flags = 0;
+    Run([](CInstance* ctrl, int step) {
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            for (int g = 0; g < 2; ++g) {
+                const double f = g == 0 ? 8 | 4096 : 8;
+                Call(ctrl, "physics_particle_create", {N(f), N(50), N(50 + 100 * g), N(-20), N(0), N(0), N(1), N(0)});
+                Call(ctrl, "physics_particle_create", {N(f), N(53), N(50 + 100 * g), N(20), N(0), N(0), N(1), N(0)});
+            }
+        }
+        if (step == 121) {
+            const Records r = ReadParticles(ctrl);
+            if (r.size() != 4) return Expect(false, "two pairs");
+            for (size_t g = 0; g < 2; ++g) apart[g] = Distance(r[2 * g], r[2 * g + 1]);
+            flags = r[0].flags;
+            End();
+        }
+    });
+    EXPECT_LT(apart[0], 8.0f) << "the reactive pair held together";
+    EXPECT_EQ(flags, 8u) << "and is no longer reactive";
+    EXPECT_GT(apart[1], 50.0f) << "the plain spring pair drifted apart";
+}
+
+// Ten particles shot at the speed cap straight at a row of wall particles:
+// a row that is also a barrier lets none through, a wall row alone lets
+// them pass between its particles.
+TEST_F(PhysicsParticlesRunTest, ABarrierRowStopsParticlesAWallRowLetsThrough) {
+    static int crossed[2];
+    for (int g = 0; g < 2; ++g) {
+        static int current;
+        current = g;
+        Run([](CInstance* ctrl, int step) {
+            if (step == 1) {
+                Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+                Group(ctrl, current == 0 ? 4 | 1024 : 4, 0, 100, 100, 30, 1);
+                for (int i = 0; i < 10; ++i)
+                    Call(ctrl, "physics_particle_create", {N(0), N(80 + 4.35 * i), N(70), N(0), N(240), N(0), N(1), N(1)});
+            }
+            if (step == 61) {
+                int n = 0;
+                for (const Record& r : ReadParticles(ctrl))
+                    if (r.category == 1 && r.y > 100) ++n;
+                crossed[current] = n;
+                End();
+            }
+        });
+        if (HasFailure()) return;
+    }
+    EXPECT_EQ(crossed[0], 0) << "the barrier held";
+    EXPECT_GT(crossed[1], 5) << "the plain wall row let them through";
+}
+
+// A column of water 100 pixels tall in a shaft 20 pixels wide: plain water
+// is squeezed under its own weight, static-pressure water holds it up.
+TEST_F(PhysicsParticlesRunTest, StaticPressureHoldsAColumnUp) {
+    static float height[2];
+    for (int g = 0; g < 2; ++g) {
+        static int current;
+        current = g;
+        Run([](CInstance* ctrl, int step) {
+            if (step == 1) {
+                Solid(ctrl, 100, 185, 20, 5, 0);
+                Solid(ctrl, 85, 110, 5, 75, 0);
+                Solid(ctrl, 115, 110, 5, 75, 0);
+                Group(ctrl, current == 0 ? 2048 : 0, 0, 100, 120, 10, 50);
+            }
+            if (step == 600) {
+                height[current] = ExtentOf(ReadParticles(ctrl)).Height();
+                End();
+            }
+        });
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(height[0], 90.0f) << "static pressure held the column up";
+    EXPECT_LT(height[1], height[0] - 20.0f) << "plain water was squeezed";
+}
+
+// Two box groups made overlapping, without gravity: solid groups eject
+// each other's particles and fly apart, plain groups only ease apart.
+TEST_F(PhysicsParticlesRunTest, SolidGroupsEjectEachOther) {
+    static double apart[2];
+    for (int g = 0; g < 2; ++g) {
+        static int current;
+        current = g;
+        Run([](CInstance* ctrl, int step) {
+            if (step == 1) {
+                Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+                Group(ctrl, 0, current == 0 ? 1 : 0, 96, 100, 10, 10);
+                Group(ctrl, 0, current == 0 ? 1 : 0, 104, 100, 10, 10);
+            }
+            if (step == 61) {
+                apart[current] = Number(Call(ctrl, "physics_particle_group_get_centre_x", {N(1)})) -
+                                 Number(Call(ctrl, "physics_particle_group_get_centre_x", {N(0)}));
+                End();
+            }
+        });
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(apart[0], 50.0) << "the solid groups flew apart";
+    EXPECT_LT(apart[1], 35.0) << "the plain groups eased apart";
+}
+
+// What the group getters read: the count, a mass of density times (0.75
+// of a diameter) squared a particle, the centre and velocity as the means
+// of the particles, the inertia of point masses about the centre and the
+// angle the group was made at; flags without the solver's own bits; and a
+// join that puts the second group's particles after the first's, ORs the
+// flags and frees the second slot.
+TEST_F(PhysicsParticlesRunTest, TheGroupGettersReadTheParticlesAndAJoinMergesTwoGroups) {
+    static Records records;
+    static std::vector<double> read, joined;
+    Run([](CInstance* ctrl, int step) {
+        if (step != 1) return;
+        Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+        Call(ctrl, "physics_particle_group_begin",
+             {N(0), N(0), N(60), N(80), N(30), N(50), N(-20), N(0), N(0xFFFFFF), N(1), N(1), N(1)});
+        Call(ctrl, "physics_particle_group_circle", {N(9)});
+        Call(ctrl, "physics_particle_group_end");
+        Group(ctrl, 0, 1, 140, 80, 6, 6, 0, 0, 2);
+        records = ReadParticles(ctrl);
+        Call(ctrl, "physics_particle_set_group_flags", {N(0), N(2 | 16)});
+        for (const char* name : {"physics_particle_group_count", "physics_particle_group_get_mass",
+                                 "physics_particle_group_get_centre_x", "physics_particle_group_get_centre_y",
+                                 "physics_particle_group_get_vel_x", "physics_particle_group_get_vel_y",
+                                 "physics_particle_group_get_inertia", "physics_particle_group_get_angle",
+                                 "physics_particle_group_get_x", "physics_particle_get_group_flags"})
+            read.push_back(Number(Call(ctrl, name, {N(0)})));
+        const double second = Number(Call(ctrl, "physics_particle_group_count", {N(1)}));
+        Call(ctrl, "physics_particle_group_join", {N(0), N(1)});
+        joined = {Number(Call(ctrl, "physics_particle_group_count", {N(0)})) - second,
+                  Number(Call(ctrl, "physics_particle_group_count", {N(1)})),
+                  Number(Call(ctrl, "physics_particle_get_group_flags", {N(0)}))};
+        Call(ctrl, "buffer_seek", {N(g_state.buffer), N(0), N(0)});
+        Call(ctrl, "physics_particle_group_get_data", {N(0), N(g_state.buffer), N(16)});
+        Buffer_Standard* b = Buffer_Get(int32_t(g_state.buffer));
+        const size_t n = records.size();
+        std::vector<int32_t> categories(n);
+        if (b && b->usedSize >= int32_t(4 * n)) std::memcpy(categories.data(), b->data, 4 * n);
+        for (int32_t c : categories) joined.push_back(c);
+        End();
+    });
+    ASSERT_EQ(read.size(), 10u);
+    size_t first = 0;
+    while (first < records.size() && records[first].category == 1) ++first;
+    ASSERT_GT(first, 20u);
+    const double count = double(first);
+    double cx = 0, cy = 0, vx = 0, vy = 0, inertia = 0;
+    for (size_t i = 0; i < first; ++i) cx += records[i].x / count, cy += records[i].y / count;
+    for (size_t i = 0; i < first; ++i) vx += records[i].vx / count, vy += records[i].vy / count;
+    const double m = 0.3 * 0.3;  // density 1, 0.75 of a 0.4 m diameter squared
+    for (size_t i = 0; i < first; ++i)
+        inertia += m * 0.01 * ((records[i].x - cx) * (records[i].x - cx) + (records[i].y - cy) * (records[i].y - cy));
+    EXPECT_EQ(read[0], count);
+    EXPECT_NEAR(read[1], count * m, 1e-4) << "mass";
+    EXPECT_NEAR(read[2], cx, 1e-3);
+    EXPECT_NEAR(read[3], cy, 1e-3);
+    EXPECT_NEAR(read[4], vx, 1e-3);
+    EXPECT_NEAR(read[5], vy, 1e-3);
+    EXPECT_NEAR(read[6], inertia, 1e-3 * inertia) << "inertia";
+    EXPECT_NEAR(read[7], -30, 1e-3) << "the angle as made (the room's angle negated)";
+    EXPECT_EQ(read[8], 60) << "the position as made";
+    EXPECT_EQ(read[9], 2) << "the solver's own bits are not shown";
+    ASSERT_GE(joined.size(), 3u);
+    EXPECT_EQ(joined[0], count) << "the first group now holds both";
+    EXPECT_EQ(joined[1], 0) << "the second slot is free";
+    EXPECT_EQ(joined[2], 3) << "rigid from the first, solid from the second";
+    std::vector<double> order(joined.begin() + 3, joined.end());
+    std::vector<double> expected(records.size(), 2.0);
+    std::fill(expected.begin(), expected.begin() + long(first), 1.0);
+    EXPECT_EQ(order, expected) << "the first group's particles, then the second's";
+}
+
 }  // namespace
