@@ -15,6 +15,8 @@ const NameIdRecord* const kSlots[16] = {&g_var_arg0,  &g_var_arg1,  &g_var_arg2,
 }  // namespace
 
 int Block_Count(CInstance* self, CInstance* other, int j) {
+    // Counting its arguments is the first step of every command a family runs.
+    Stmt_NoteTaken();
     Stmt_Call(kxl_Script_conta_argomenti, self, other, {RValue(j)});
     return int(Stmt_Number(self, g_var_arg_count));
 }
@@ -68,6 +70,7 @@ int BlockArgs::Count() const { return int(Stmt_Number(self, g_var_arg_count)); }
 RValue Block_String(CInstance* self, const RValue& value) { return Stmt_Builtin(g_fn_string, self, {value}); }
 
 void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, int j) {
+    Stmt_NoteTaken();
     // Each slot is written once, with what the default and then the labels
     // leave in it: nothing reads the slots in between.
     RValue held[16];

@@ -3,11 +3,13 @@
 // assignment to var_update_direct and offers every statement start, without
 // early exit, to the handlers of one ordered table. There is no central
 // command table: each handler recognises its own words at j.
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/untaken_statements.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
 
@@ -110,7 +112,35 @@ void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sig
     }
 }
 
+// Statements taken, counted as the families note them; the dispatcher
+// compares the count around each statement's offers.
+uint64_t g_taken = 0;
+std::vector<std::string> g_untaken;
+
+// Starts the marking leaves on words that are no statement of their own:
+// the section words, the "ripeti" of "ripeti finche" (the loop is its
+// "finche"), and the command word of a value form, whose statement starts
+// at its target.
+bool IsPartOfAStatement(CInstance* self, int j) {
+    const std::string_view word = Stmt_Tok(self, j);
+    return word == "INIZIA" || word == "CICLO_CONTINUO" || (word == "ripeti" && Stmt_Tok(self, j + 1) == "finche") ||
+           (j > 0 && Stmt_Tok(self, j - 1) == "f=");
+}
+
+void NoteUntaken(CInstance* self, int j) {
+    if (g_untaken.size() >= kUntakenKept || IsPartOfAStatement(self, j)) return;
+    std::string text(Stmt_Tok(self, j));
+    for (int k = 1; k <= 3; ++k) text += " " + std::string(Stmt_Tok(self, j + k));
+    for (const std::string& known : g_untaken)
+        if (known == text) return;
+    g_untaken.push_back(text);
+}
+
 }  // namespace
+
+void Stmt_NoteTaken() { ++g_taken; }
+const std::vector<std::string>& Stmt_Untaken() { return g_untaken; }
+void Stmt_ClearUntaken() { g_untaken.clear(); }
 
 // Runs every statement that starts at an index from <= j < to, in order.
 RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
@@ -131,14 +161,18 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
         const std::string_view tkk = Stmt_TextOf(&tkkValue);
         Stmt_Set(self, g_var_tkk, tkkValue);
         Stmt_Set(self, g_var_exx, RValue(0));
+        const uint64_t takenBefore = g_taken;
         const double sign = tkk == "aumenta" ? 1 : tkk == "diminuisci" ? -1 : 0;
         if (sign != 0) {
+            Stmt_NoteTaken();
             Step(self, other, self, i, sign, true);
             if (element)
                 if (CInstance* controller = Stmt_Controller()) Step(self, other, controller, i, sign, false);
         }
-        if (Stmt_Tok(self, i + 1) == "=")
+        if (Stmt_Tok(self, i + 1) == "=") {
+            Stmt_NoteTaken();
             Stmt_Call(kxl_Script_var_update_direct, self, other, {tkkValue, RValue(i)});
+        }
         for (const Handler& handler : kHandlers) {
             if (handler.script == RecognisesNothing) continue;
             // j is read anew for every handler: an earlier one may move it.
@@ -148,6 +182,8 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
             RValue ignored;
             handler.script(self, other, ignored, 1, &argument);
         }
+        // A family that reports through `exx` took the statement as well.
+        if (g_taken == takenBefore && Stmt_Number(self, g_var_exx) != 1) NoteUntaken(self, i);
         // An element that destroyed itself runs no more of its code.
         if (element && Stmt_InstanceGone(self)) break;
     }
@@ -162,6 +198,7 @@ RValue& kxl_Script_debug_function(CInstance* self, CInstance* other, RValue& res
     result.SetUndefined();
     const int j = IntArg(argc, args, 0);
     if (Stmt_Tok(self, j) != "debug") return result;
+    Stmt_NoteTaken();
     const RValue argument = Stmt_TokValue(self, j + 1);
     RValue value = Stmt_Call(kxl_Script_calculate_string, self, other, {argument});
     const bool text = Stmt_TextOf(&value).substr(0, 1) == "\"";

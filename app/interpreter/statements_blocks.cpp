@@ -98,6 +98,7 @@ RValue& kxl_Script_execute_if_ext(CInstance* self, CInstance* other, RValue& res
     result.SetUndefined();
     const int j = IntArg(argc, args, 0);
     if (Stmt_Tok(self, j) != "se") return result;
+    Stmt_NoteTaken();
     Stmt_Set(self, g_var_iff, RValue(j));
     RValue res = Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
     Stmt_Set(self, g_var_RES, res);
@@ -140,6 +141,7 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
     result.SetUndefined();
     const int j = IntArg(argc, args, 0);
     if (Stmt_Tok(self, j) != "finche") return result;
+    Stmt_NoteTaken();
     const int total = int(Stmt_Number(self, g_var_totale_tok));
     int p = j + 4;
     while (p < total && WithoutAll(Stmt_Tok(self, p), kIfSkipMark) != "}") ++p;
@@ -188,6 +190,7 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     result.SetUndefined();
     const int j = IntArg(argc, args, 0);
     if (Stmt_Tok(self, j) != "ripeti" || Stmt_Tok(self, j + 1) != "per") return result;
+    Stmt_NoteTaken();
     RValue count = Stmt_Call(kxl_Script_string_is_real, self, other,
                              {Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(Stmt_Tok(self, j + 2))})});
     const int total = int(Stmt_Number(self, g_var_totale_tok));

@@ -118,6 +118,11 @@ bool Stmt_WalkGoesOn();
 // Editor room follows.
 void Stmt_StopRun(CInstance* self, const std::string& message);
 
+// Whether some family took the statement the dispatcher offers: a family
+// that runs one of its commands notes it (the command frame does so for
+// every family that counts its arguments). See untaken_statements.h.
+void Stmt_NoteTaken();
+
 // A line of 71 underscores, which frames the offending text of a report.
 const std::string& Stmt_Rule();
 

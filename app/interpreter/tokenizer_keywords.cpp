@@ -585,12 +585,30 @@ bool Tokenizer_UsesParticles(const std::string& message) {
            Tok_Count("ottieni generatore di particelle", message) >= 1;
 }
 
+namespace {
+
+// Commands the palette, the hints and the table spell apart: each other
+// spelling becomes the one the table (or, for phrases the table lacks, the
+// family) knows. Longer phrases stand before the ones they contain.
+constexpr TokRule kOtherSpellings[] = {
+    {"ottieni nome esemplare più vicino a", "ottieni nome dell'esemplare più vicino a"},
+    {"ottieni nome esemplare più lontano da", "ottieni nome dell'esemplare più lontano da"},
+    {"ottieni il quadrato di", "ottieni il quadratro di"},
+    {"ottieni colore di questo pixel", "ottieni_colore_di_questo_pixel"},
+    {"ottieni colore da questo pixel", "ottieni_colore_di_questo_pixel"},
+    {"ottieni valore volume di", "ottieni_valore_volume_di"},
+    {"ottieni valore intonazione di", "ottieni_valore_intonazione_di"},
+};
+
+}  // namespace
+
 std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
     // The palette and the keyboard write the area commands with the plain
     // apostrophe; the table holds the typographic one. Both are the command.
     for (const char* shape : {"rettangolare", "circolare"})
         Tok_ReplaceAll(message, std::string("distruggi elementi che si trovano in quest'area ") + shape,
                        std::string("distruggi elementi che si trovano in quest\u2019area ") + shape);
+    Tok_ApplyRules(message, kOtherSpellings);
     std::vector<std::string> table(std::begin(kKeywords), std::end(kKeywords));
     for (std::string& entry : table) {
         if (entry.find(' ') == std::string::npos) continue;  // nothing to join

@@ -380,6 +380,28 @@ TEST_F(DrawingCommandsRun, ImagesDrawFromFilesAndStandIns) {
     }
 }
 
+// "elimina immagine" frees a picture the program loaded: drawn by the
+// variable that held it, it shows nothing; loaded again it is there again.
+// A sprite of the application's own is never freed.
+TEST_F(DrawingCommandsRun, ADeletedImageIsGoneAndLoadsAgain) {
+    WritePicture(SaveArea() / "Immagini" / "verde.png", 40, 40, kGreen);
+    const std::string start =
+        "foto = ottieni immagine --> (NOME: \"Immagini/verde\")\n"
+        "elimina immagine --> (NOME: foto)\n"
+        "elimina immagine --> (NOME: 6)\n"
+        "ancora = ottieni immagine --> (NOME: \"Immagini/verde\")\n";
+    ProgramRunResult result;
+    const std::vector<uint8_t> frame = Draw(
+        "disegna immagine --> (IMMAGINE: foto) (X: 100) (Y: 300)\n"
+        "disegna immagine --> (IMMAGINE: ancora) (X: 400) (Y: 300)\n"
+        "disegna fotogramma --> (IMMAGINE: 6) (FOTOGRAMMA: 0) (X: 700) (Y: 300)",
+        &result, {}, start);
+    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    Check(frame, {{120, 320, kWhite, "the deleted picture draws nothing"},
+                  {420, 320, kGreen, "the picture loaded again"},
+                  {720, 320, 0x1E1EDC, "the application's own picture stays", 0, 16}});
+}
+
 // A picture is loaded once per run and kept in the cache; the sprites a run
 // loaded are deleted when it ends.
 TEST_F(DrawingCommandsRun, AnImageIsLoadedOnceAndFreedWhenTheRunEnds) {

@@ -83,6 +83,8 @@ void Draw_CaptureImage(const DrawArgs& a);
 // The rows of the chain, each table in its own file.
 const std::vector<DrawCommand>& Draw_ShapeCommands();
 const std::vector<DrawCommand>& Draw_ImageCommands();
+// "elimina immagine": the picture a program loaded, named by its sprite.
+void Draw_DeleteImage(const DrawArgs& a);
 const std::vector<DrawCommand>& Draw_SectorCommands();
 const std::vector<DrawCommand>& Draw_TextCommands();
 // The value commands behind the "ottieni" guard, then the blocks under no

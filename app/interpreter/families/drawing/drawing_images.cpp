@@ -314,6 +314,30 @@ std::vector<DrawLabel> Labels(bool animated) {
 
 }  // namespace
 
+// The sprite NOME names goes when the program loaded it: one of the
+// interpreting instance's cached pictures, above the sprites the application
+// owns. Its cache entries are forgotten, so loading the same file again
+// loads it afresh; any other number (a sprite of the application's own, or
+// none) is left alone.
+void Draw_DeleteImage(const DrawArgs& a) {
+    CInstance* self = a.self;
+    double index = 0;
+    if (!SpriteIndex(a.Evaluate(1), &index)) return;
+    const RValue own = Draw_Global(g_var_tot_img_ide);
+    if (!(index > Real(own))) return;
+    bool cached = false;
+    const int entries = int(Stmt_Number(self, g_var_tot_mem_ris));
+    for (int rs = 0; rs < entries; ++rs) {
+        const RValue* held = Stmt_ElementAt(self, g_var_mem_ris_index, rs);
+        double sprite = 0;
+        if (!held || !SpriteIndex(*held, &sprite) || sprite != index) continue;
+        cached = true;
+        Append(self, g_var_mem_ris, rs, Stmt_Text(""));
+        Append(self, g_var_mem_ris_index, rs, RValue(kSpriteMissingImage));
+    }
+    if (cached && SpriteExists(a, RValue(index))) Stmt_Builtin(g_fn_sprite_delete, self, {RValue(index)});
+}
+
 const std::vector<DrawCommand>& Draw_ImageCommands() {
     static const std::vector<DrawCommand> kCommands = {
         {"disegna_immagine", Labels(true), DrawImage},

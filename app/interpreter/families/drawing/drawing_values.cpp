@@ -253,6 +253,7 @@ const std::vector<DrawCommand>& Draw_UnguardedCommands() {
           {"(VISIBILE:", 4, "1"}},
          SetGrid},
         {"salva_schermata", {}, SaveScreenshot},
+        {"elimina_immagine", {{"(NOME:", 1, "Not found"}}, Draw_DeleteImage},
     };
     return kCommands;
 }

@@ -356,6 +356,7 @@ bool Elem_RunNamedCommand(std::span<const ElementCommand> commands, CInstance* s
     const std::string_view named = Stmt_Tok(self, j);
     for (const ElementCommand& command : commands) {
         if (command.name != named) continue;
+        Stmt_NoteTaken();
         command.run(self, other, j);
         return true;
     }

@@ -66,6 +66,7 @@ RValue& kxl_Script_funzioni_di_casualita(CInstance* self, CInstance* other, RVal
     const int j = Block_StatementIndex(argc, args);
     // The one statement command: any triples after it are ignored.
     if (Stmt_Tok(self, j) == "attiva_casualità_diversa_per_ogni_avvio") {
+        Stmt_NoteTaken();
         Stmt_Builtin(g_fn_randomize, self, {});
         return result;
     }

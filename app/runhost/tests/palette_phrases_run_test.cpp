@@ -1,0 +1,198 @@
+// Every phrase the palette inserts is a statement some command family takes:
+// each construct and each function item's call template (or bare name), its
+// empty labels filled with sample values, goes into one program that runs
+// on the application's game data; the dispatcher lists every statement no
+// family took, and that list must stay empty.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/editor/palette_tables.h"
+#include "app/interpreter/untaken_statements.h"
+#include "app/runhost/tests/elements_run_support.h"
+
+namespace {
+
+using namespace elements_run;
+
+// What a student writes after an empty label, by label; any other takes 2.
+struct Sample {
+    const char* label;
+    const char* value;
+};
+const Sample kSamples[] = {
+    {"NOME", "prova"},
+    {"IMMAGINE", "prova"},
+    {"ELEMENTO", "prova"},
+    {"ELEMENTO 1", "prova"},
+    {"ELEMENTO 2", "prova"},
+    {"ESEMPLARE", "prova"},
+    {"TESTO", "\"ciao\""},
+    {"DISEGNO", "\"rosso|blu|\""},
+    {"COLONNA 1", "\"1|2|\""},
+    {"PERCORSO", "\"prova\""},
+    {"COORDINATE", "\"100,100|200,200|\""},
+    {"VARIABILE", "5"},
+};
+
+std::string SampleFor(std::string label) {
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    for (const Sample& s : kSamples)
+        if (label == s.label) return s.value;
+    return "2";
+}
+
+// "(LABEL: )" and "(LABEL:)" take the label's sample; labels that hold a
+// value already keep it.
+std::string Filled(const std::string& phrase) {
+    std::string out;
+    size_t at = 0;
+    while (true) {
+        const size_t open = phrase.find('(', at);
+        if (open == std::string::npos) break;
+        const size_t colon = phrase.find(':', open);
+        const size_t close = phrase.find(')', open);
+        if (colon == std::string::npos || close == std::string::npos || colon > close) {
+            out += phrase.substr(at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        std::string value = phrase.substr(colon + 1, close - colon - 1);
+        const bool empty = value.find_first_not_of(' ') == std::string::npos;
+        out += phrase.substr(at, colon + 1 - at) + " " +
+               (empty ? SampleFor(phrase.substr(open + 1, colon - open - 1)) : value.substr(value.find_first_not_of(' '))) +
+               ")";
+        at = close + 1;
+    }
+    return out + phrase.substr(at);
+}
+
+// Names the palette inserts bare that need an argument a student adds at
+// once: without it the effect commands stop the run with their error.
+struct Completion {
+    const char* name;
+    const char* arguments;
+};
+const Completion kCompletions[] = {
+    {"disegna effetto speciale animato predefinito", "--> (EFFETTO: \"esplosione\")"},
+    {"disegna effetto speciale su un elemento quando viene creato", "--> (EFFETTO: \"esplosione\")"},
+    {"disegna effetto speciale su un elemento", "--> (EFFETTO: \"esplosione\")"},
+    {"disegna effetto speciale su un elemento quando viene distrutto", "--> (EFFETTO: \"esplosione\")"},
+};
+
+std::string Completed(const std::string& name, std::string phrase) {
+    for (const Completion& c : kCompletions)
+        if (name == c.name) phrase += c.arguments;
+    return phrase;
+}
+
+// A value command the palette inserts without a target gets one, as the
+// student must give it.
+std::string AsStatement(const std::string& phrase) {
+    if (phrase.rfind("ottieni", 0) == 0) return "v = " + phrase;
+    return phrase;
+}
+
+// The commands that end or restart the run, or wait for the user, go last
+// in their own runs.
+bool EndsTheRun(const std::string& name) {
+    return name == "esci dal programma" || name == "riavvia il programma";
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\r') out += c;
+    return out;
+}
+
+class PalettePhrasesRun : public ElementsRun {
+protected:
+    PalettePhrasesRun() : ElementsRun("palette_phrases_run") {}
+
+    // The statements of the program left untaken, and whether its start
+    // section ran to its last line.
+    std::vector<std::string> Untaken(const std::string& lines, bool* ranToTheEnd) {
+        const std::string skeleton = WithoutCarriageReturns(palette::ConstructTemplate(0));
+        const size_t start = skeleton.find('\n') + 1;
+        const std::string program = skeleton.substr(0, start) + lines + "arrivato = 1\n" + skeleton.substr(start);
+        // The file the reading commands read by default, so the run goes on.
+        std::ofstream(RunDir() / "0") << "riga\n";
+        Stmt_ClearUntaken();
+        std::string end;
+        Run(program, 4, [&](int frame) {
+            if (frame == 3) end = ProgramValue("arrivato");
+        });
+        *ranToTheEnd = end == "1";
+        return Stmt_Untaken();
+    }
+};
+
+TEST_F(PalettePhrasesRun, EveryConstructAndCallTemplateIsTakenBySomeCommand) {
+    // The constructs, with the variables their samples name.
+    std::string lines = "nome_della_variabile = 0\nx = 10\n";
+    for (int k = 1; k < palette::kConstructCount; ++k)
+        lines += WithoutCarriageReturns(palette::ConstructTemplate(k)) + "\n";
+    std::set<std::string> names;
+    std::vector<std::string> last;
+    for (int category = 0; category < palette::kFunctionCategoryCount; ++category)
+        for (const char* name : palette::Category(category).names) {
+            if (!names.insert(name).second) continue;
+            const std::string statement = AsStatement(Filled(Completed(name, palette::CallTemplate(name) + " ")));
+            if (EndsTheRun(name))
+                last.push_back(statement);
+            else
+                lines += statement + "\n";
+        }
+    bool ranToTheEnd = false;
+    EXPECT_EQ(Untaken(lines, &ranToTheEnd), std::vector<std::string>{});
+    EXPECT_TRUE(ranToTheEnd);
+    for (const std::string& statement : last) {
+        SCOPED_TRACE(statement);
+        EXPECT_EQ(Untaken(statement + "\n", &ranToTheEnd), std::vector<std::string>{});
+    }
+}
+
+// The other spellings of commands the hints and tables give recognise the
+// same commands; a phrase no command has is listed.
+TEST_F(PalettePhrasesRun, TheOtherSpellingsOfACommandAreTheSameCommand) {
+    std::string lines =
+        "q = ottieni il quadrato di --> (VALORE: 7)\n"
+        "q2 = ottieni il quadratro di --> (VALORE: 7)\n"
+        "g = ottieni valore volume di --> (SUONO: 3)\n"
+        "g2 = ottieni_valore_volume_di --> (SUONO: 3)\n"
+        "p = ottieni valore intonazione di --> (SUONO: 3)\n"
+        "p2 = ottieni_valore_intonazione_di --> (SUONO: 3)\n"
+        "crea un esemplare --> (NOME: vicino) (X: 110) (Y: 100)\n"
+        "crea un esemplare --> (NOME: lontano) (X: 700) (Y: 500)\n"
+        "a = ottieni nome esemplare più vicino a --> (X: 100) (Y: 100)\n"
+        "a2 = ottieni nome dell'esemplare più vicino a --> (X: 100) (Y: 100)\n"
+        "b = ottieni nome esemplare più lontano da --> (X: 100) (Y: 100)\n"
+        "b2 = ottieni nome dell'esemplare più lontano da --> (X: 100) (Y: 100)\n"
+        // Phrases no command has: the list names them.
+        "disegna cerchiolino --> (X: 1)\n"
+        "n = ottieni il nulla di --> (VALORE: 1)\n";
+    bool ranToTheEnd = false;
+    std::map<std::string, std::string> values;
+    const std::string skeleton = WithoutCarriageReturns(palette::ConstructTemplate(0));
+    const size_t start = skeleton.find('\n') + 1;
+    Stmt_ClearUntaken();
+    Run(skeleton.substr(0, start) + lines + "arrivato = 1\n" + skeleton.substr(start), 5, [&](int frame) {
+        if (frame != 4) return;
+        for (const char* name : {"q", "q2", "g", "g2", "p", "p2", "a", "a2", "b", "b2", "arrivato"})
+            values[name] = ProgramValue(name);
+    });
+    ranToTheEnd = values["arrivato"] == "1";
+    EXPECT_TRUE(ranToTheEnd);
+    EXPECT_EQ(Stmt_Untaken(), (std::vector<std::string>{"disegna_cerchiolino --> (X: 1", "n f= ottieni il"}));
+    EXPECT_EQ(values["q"], "49");
+    for (const char* name : {"q", "g", "p", "a", "b"}) EXPECT_EQ(values[name], values[std::string(name) + "2"]) << name;
+    EXPECT_NE(values["a"], values["b"]);
+    EXPECT_NE(values["a"], "(none)");
+}
+
+}  // namespace
