@@ -18,6 +18,10 @@ namespace {
 constexpr double kNone = -4;
 constexpr double kExponentDistance = 5;
 
+bool IsNumber(const RValue& value) {
+    return value.Kind() == VALUE_NUMBER || value.Kind() == VALUE_INT32 || value.Kind() == VALUE_INT64;
+}
+
 double Number(CInstance* self, CInstance* other, const NameIdRecord& variable) {
     return Rh_StringIsReal(self, other, Rh_Get(self, variable));
 }
@@ -88,7 +92,7 @@ void kxl_Object_audio_dinamico_Draw_0(CInstance* self, CInstance* other, CCode*,
     StackTraceFrame frame("kxl_Object_audio_dinamico_Draw_0", 0);
     ArrayOwnerScope owner;
     const RValue emitter = Rh_Get(self, g_var_emit);
-    if (!Rh_True(Rh_Call(self, other, "audio_emitter_exists", {emitter}))) return;
+    if (!IsNumber(emitter) || !Rh_True(Rh_Call(self, other, "audio_emitter_exists", {emitter}))) return;
     Follow(self, other, emitter);
     if (!Rh_True(Rh_Call(self, other, "audio_is_playing", {Rh_Get(self, g_var_s)})))
         Rh_Call(self, other, "instance_destroy");
@@ -98,7 +102,11 @@ void kxl_Object_audio_dinamico_CleanUp_0(CInstance* self, CInstance* other, CCod
     StackTraceFrame frame("kxl_Object_audio_dinamico_CleanUp_0", 0);
     ArrayOwnerScope owner;
     const RValue emitter = Rh_Get(self, g_var_emit);
-    if (Rh_Number(emitter) == kNone || !Rh_True(Rh_Call(self, other, "audio_emitter_exists", {emitter}))) return;
+    // An instance the run ends while an error box stands may not hold its
+    // emitter's number yet: there is nothing to free then.
+    if (!IsNumber(emitter) || Rh_Number(emitter) == kNone ||
+        !Rh_True(Rh_Call(self, other, "audio_emitter_exists", {emitter})))
+        return;
     Rh_Call(self, other, "audio_stop_sound", {Rh_Get(self, g_var_s)});
     Rh_Call(self, other, "audio_emitter_free", {emitter});
     Rh_Set(self, g_var_emit, RValue(kNone));
