@@ -97,8 +97,7 @@ std::string AsStatement(const std::string& phrase) {
     return phrase;
 }
 
-// The commands that end or restart the run, or wait for the user, go last
-// in their own runs.
+// The commands that end or restart the run go in runs of their own.
 bool EndsTheRun(const std::string& name) {
     return name == "esci dal programma" || name == "riavvia il programma";
 }
@@ -114,21 +113,30 @@ class PalettePhrasesRun : public ElementsRun {
 protected:
     PalettePhrasesRun() : ElementsRun("palette_phrases_run") {}
 
-    // The statements of the program left untaken, and whether its start
-    // section ran to its last line.
-    std::vector<std::string> Untaken(const std::string& lines, bool* ranToTheEnd) {
+    // What a run of the lines in the skeleton's start section leaves: the
+    // statements no family took, and the program's variables of `names`
+    // (with "arrivato", 1 once the section ran to its last line).
+    struct Outcome {
+        std::vector<std::string> untaken;
+        std::map<std::string, std::string> values;
+        bool ranToTheEnd = false;
+    };
+    Outcome RunLines(const std::string& lines, std::vector<std::string> names = {}) {
         const std::string skeleton = WithoutCarriageReturns(palette::ConstructTemplate(0));
         const size_t start = skeleton.find('\n') + 1;
         const std::string program = skeleton.substr(0, start) + lines + "arrivato = 1\n" + skeleton.substr(start);
         // The file the reading commands read by default, so the run goes on.
         std::ofstream(RunDir() / "0") << "riga\n";
+        names.push_back("arrivato");
+        Outcome outcome;
         Stmt_ClearUntaken();
-        std::string end;
         Run(program, 4, [&](int frame) {
-            if (frame == 3) end = ProgramValue("arrivato");
+            if (frame != 3) return;
+            for (const std::string& name : names) outcome.values[name] = ProgramValue(name);
         });
-        *ranToTheEnd = end == "1";
-        return Stmt_Untaken();
+        outcome.untaken = Stmt_Untaken();
+        outcome.ranToTheEnd = outcome.values["arrivato"] == "1";
+        return outcome;
     }
 };
 
@@ -148,12 +156,12 @@ TEST_F(PalettePhrasesRun, EveryConstructAndCallTemplateIsTakenBySomeCommand) {
             else
                 lines += statement + "\n";
         }
-    bool ranToTheEnd = false;
-    EXPECT_EQ(Untaken(lines, &ranToTheEnd), std::vector<std::string>{});
-    EXPECT_TRUE(ranToTheEnd);
+    const Outcome all = RunLines(lines);
+    EXPECT_EQ(all.untaken, std::vector<std::string>{});
+    EXPECT_TRUE(all.ranToTheEnd);
     for (const std::string& statement : last) {
         SCOPED_TRACE(statement);
-        EXPECT_EQ(Untaken(statement + "\n", &ranToTheEnd), std::vector<std::string>{});
+        EXPECT_EQ(RunLines(statement + "\n").untaken, std::vector<std::string>{});
     }
 }
 
@@ -176,19 +184,10 @@ TEST_F(PalettePhrasesRun, TheOtherSpellingsOfACommandAreTheSameCommand) {
         // Phrases no command has: the list names them.
         "disegna cerchiolino --> (X: 1)\n"
         "n = ottieni il nulla di --> (VALORE: 1)\n";
-    bool ranToTheEnd = false;
-    std::map<std::string, std::string> values;
-    const std::string skeleton = WithoutCarriageReturns(palette::ConstructTemplate(0));
-    const size_t start = skeleton.find('\n') + 1;
-    Stmt_ClearUntaken();
-    Run(skeleton.substr(0, start) + lines + "arrivato = 1\n" + skeleton.substr(start), 5, [&](int frame) {
-        if (frame != 4) return;
-        for (const char* name : {"q", "q2", "g", "g2", "p", "p2", "a", "a2", "b", "b2", "arrivato"})
-            values[name] = ProgramValue(name);
-    });
-    ranToTheEnd = values["arrivato"] == "1";
-    EXPECT_TRUE(ranToTheEnd);
-    EXPECT_EQ(Stmt_Untaken(), (std::vector<std::string>{"disegna_cerchiolino --> (X: 1", "n f= ottieni il"}));
+    const Outcome o = RunLines(lines, {"q", "q2", "g", "g2", "p", "p2", "a", "a2", "b", "b2"});
+    EXPECT_TRUE(o.ranToTheEnd);
+    EXPECT_EQ(o.untaken, (std::vector<std::string>{"disegna_cerchiolino --> (X: 1", "n f= ottieni il"}));
+    std::map<std::string, std::string> values = o.values;
     EXPECT_EQ(values["q"], "49");
     for (const char* name : {"q", "g", "p", "a", "b"}) EXPECT_EQ(values[name], values[std::string(name) + "2"]) << name;
     EXPECT_NE(values["a"], values["b"]);

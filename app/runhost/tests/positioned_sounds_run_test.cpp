@@ -159,4 +159,17 @@ TEST_F(PositionedSoundsRun, ASoundThatEndsTakesItsPositionedSoundAndEmitterWithI
     EXPECT_EQ(std::stod(paused), 0);
 }
 
+// A run that an error message ends in the frame a positioned sound was made
+// takes the sound with it quietly: it had no emitter yet to free.
+TEST_F(PositionedSoundsRun, ARunEndedBeforeTheSoundStartsEndsWithoutAnError) {
+    const ProgramRunResult result =
+        Run("INIZIA\ndisegna effetto speciale su un elemento quando viene distrutto --> (EFFETTO: \"nessuno\")\n"
+            "suona audio dinamico --> (SUONO: suono beep1)\nCICLO CONTINUO\n",
+            4, [](int) {});
+    ASSERT_FALSE(result.messages.empty());
+    EXPECT_EQ(result.messages[0].rfind("Errore: tipo d'effetto speciale non riconosciuto", 0), 0u) << result.messages[0];
+    for (const std::string& message : result.messages)
+        EXPECT_EQ(message.find("audio_emitter_exists"), std::string::npos) << message;
+}
+
 }  // namespace
