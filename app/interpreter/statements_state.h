@@ -57,6 +57,12 @@ void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double value
 // (the first entry of the name whose value is not undefined); null for none.
 const RValue* Stmt_ProgramValue(std::string_view name);
 
+// What aggiorna_variabile_tramite_funzione does with a value command's
+// result, for a target named outright: the entry of that name in self's
+// table takes it (a number as thirty decimals), or a new entry, or, for the
+// window names, the window.
+void Stmt_StoreValueResult(CInstance* self, CInstance* other, std::string_view name, RValue output);
+
 // The program's own table lives on the single run controller; null when
 // the room has none.
 CInstance* Stmt_Controller();

@@ -405,6 +405,12 @@ RValue& kxl_Script_aggiorna_variabile_tramite_funzione(CInstance* self, CInstanc
     const int j = IsMissing(jArg) ? 0 : RValue_ToInt32(&jArg);
     RValue output;
     if (const RValue* held = Stmt_Member(self, g_var_output_result)) output = *held;
+    Stmt_StoreValueResult(self, other, Stmt_Tok(self, j), output);
+    return result;
+}
+
+void Stmt_StoreValueResult(CInstance* self, CInstance* other, std::string_view name, RValue output) {
+    const std::string target(name);  // the name may be a view of a token the writes below replace
     if (output.Kind() != VALUE_STRING) {
         double number = 0;
         Stmt_TryReal(output, &number);
@@ -413,27 +419,25 @@ RValue& kxl_Script_aggiorna_variabile_tramite_funzione(CInstance* self, CInstanc
     Stmt_Set(self, g_var_output_result, output);
     Stmt_Set(self, g_var_aggiorna_variabile, RValue(0));
 
-    const std::string target(Stmt_Tok(self, j));
     const WindowName window = WindowNameOf(target);
     const int size = int(Stmt_Number(self, g_var_vari_size));
     for (int vux = 0; vux < size; ++vux) {
         Stmt_Set(self, g_var_vux, RValue(vux));
         if (window != WindowName::None) {
             StoreWindow(self, other, window, output);
-            return result;
+            return;
         }
         const RValue* entry = Stmt_ElementAt(self, g_var_vari, vux);
         if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == target) {
             Stmt_SetElement(self, g_var_val, vux, output);
             Stmt_Set(self, g_var_aggiorna_variabile, RValue(1));
-            return result;
+            return;
         }
     }
     Stmt_SetElement(self, g_var_vari, size, Stmt_Text(target));
     Stmt_SetElement(self, g_var_val, size, output);
     Stmt_Set(self, g_var_vari_size, RValue(size + 1));
     Stmt_Set(self, g_var_output_result, RValue(0));
-    return result;
 }
 
 void Stmt_NoteVariableWrite(CInstance* self, const NameIdRecord& variable, int index) {

@@ -35,8 +35,13 @@ constexpr int kFramesToReachTheRunRoom = 300;
 // Writes each box's text out and answers it with its default button.
 class PrintedDialogs final : public DialogHost {
 public:
-    PrintedDialogs(FILE* out, ProgramRunResult& result, const std::vector<std::string>& fileChoices)
-        : m_out(out), m_result(result), m_fileChoices(fileChoices), m_previous(Dialog_SetHost(this)) {}
+    PrintedDialogs(FILE* out, ProgramRunResult& result, const std::vector<std::string>& fileChoices,
+                   const std::vector<ProgramRunOptions::Answer>& answers)
+        : m_out(out),
+          m_result(result),
+          m_fileChoices(fileChoices),
+          m_answers(answers),
+          m_previous(Dialog_SetHost(this)) {}
     ~PrintedDialogs() override { Dialog_SetHost(m_previous); }
 
     void Begin(const DialogRequest& request) override {
@@ -60,6 +65,11 @@ public:
         m_answer = {};
         m_answer.button = 1;
         m_answer.text = request.defaultText;
+        const bool asks = request.kind == DialogKind::Question || request.kind == DialogKind::Input;
+        if (asks && m_nextAnswer < m_answers.size()) {
+            m_answer.button = m_answers[m_nextAnswer].button;
+            m_answer.text = m_answers[m_nextAnswer++].text;
+        }
     }
     bool Poll(DialogAnswer* answer) override {
         *answer = m_answer;
@@ -72,6 +82,8 @@ private:
     ProgramRunResult& m_result;
     const std::vector<std::string>& m_fileChoices;
     size_t m_nextChoice = 0;
+    const std::vector<ProgramRunOptions::Answer>& m_answers;
+    size_t m_nextAnswer = 0;
     DialogHost* m_previous;
     DialogAnswer m_answer;
 };
@@ -197,7 +209,7 @@ ProgramRunResult Program_Run(const ProgramRunOptions& options) {
         fs::create_directories(area, failed);
         std::ofstream(area / "code.txt", std::ios::binary) << options.program;
     }
-    PrintedDialogs dialogs(options.out, result, options.fileChoices);
+    PrintedDialogs dialogs(options.out, result, options.fileChoices, options.answers);
     Drive drive{&options, &result};
     Run_SetFrameFunction(options.editor ? EditorFrame : RunFrame, &drive);
     std::vector<std::string> arguments{"orvena-run"};

@@ -30,6 +30,14 @@ struct ProgramRunOptions {
     // What the file pickers answer, in turn: a path is chosen, the empty
     // text cancels; once none is left a picker is cancelled.
     std::vector<std::string> fileChoices;
+    // What the questions and text prompts answer, in turn: the button (1:
+    // Sì or OK, 0: No or Annulla) and the typed text. Once none is left, a
+    // question or prompt takes its default button with its default text.
+    struct Answer {
+        int button;
+        std::string text;
+    };
+    std::vector<Answer> answers;
 };
 
 struct ProgramRunResult {

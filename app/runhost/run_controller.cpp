@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/families/interface/interface_commands.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/array.h"
@@ -121,6 +122,7 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     StackTraceFrame frame("kxl_Object_main_code_ctrl_Create_0", 0);
     ArrayOwnerScope owner;
     RValue ignored;
+    Interface_ForgetDialogs();
     for (int t = 0; t < 100; ++t) Rh_Set(self, g_var_tok_ogg, Rh_Call(self, other, "array_create", {RValue(2), Rh_Text("")}), t);
     Rh_Set(self, g_var_entered_vari, Rh_Text(""));
     Rh_Set(self, g_var_larghezza_finestra, RValue(1000));
@@ -320,6 +322,18 @@ void kxl_Object_main_code_ctrl_Draw_75(CInstance* self, CInstance* other, CCode*
             {RValue(0), RValue(0), Rh_Call(self, other, "surface_get_width", {surface}),
              Rh_Call(self, other, "surface_get_height", {surface}), bcc, bcc, bcc, bcc, RValue(false)});
     Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
+}
+
+// A dialog's answer reaches the value command of the program that asked it.
+void kxl_Object_main_code_ctrl_Other_63(CInstance* self, CInstance* other, CCode*, RValue*) {
+    StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_63", 0);
+    ArrayOwnerScope owner;
+    const RValue map = Rh_GetBuiltin(self, g_var_async_load);
+    const RValue id = Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("id")});
+    const RValue status = Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("status")});
+    const RValue typed = Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("result")});
+    Interface_DialogAnswered(int32_t(Rh_Number(id)), Rh_Number(status) != 0,
+                             typed.Kind() == VALUE_STRING ? Rh_String(typed) : std::string());
 }
 
 void kxl_Object_main_code_ctrl_Other_60(CInstance* self, CInstance* other, CCode*, RValue*) {

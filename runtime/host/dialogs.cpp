@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dialog_program.h"
+#include "platform/message_box.h"
 #include "platform/quit_signal.h"
 #include "runtime/core/mutex.h"
 #include "runtime/core/number_text.h"
@@ -22,6 +23,8 @@
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/console_log.h"
+#include "runtime/data/game_image.h"
+#include "runtime/window/game_window.h"
 #include "runtime/window/window_services.h"
 
 namespace {
@@ -73,22 +76,30 @@ std::string StartPath(const DialogRequest& request) {
     return folder + request.defaultText;
 }
 
-std::vector<std::string> ZenityArguments(const DialogRequest& r, const std::string& textFile) {
+// Buttons that the desktop would label in its own language are labelled in
+// the product's; the error dialog keeps the labels it is given.
+constexpr const char* kYes = "S\xC3\xAC";
+constexpr const char* kNo = "No";
+constexpr const char* kOk = "OK";
+constexpr const char* kCancel = "Annulla";
+
+std::vector<std::string> ZenityArguments(const DialogRequest& r, const std::string& textFile, uint64_t parent) {
     std::vector<std::string> a;
     std::string title = "--title=" + r.caption;
+    std::string ok = std::string("--ok-label=") + kOk, cancel = std::string("--cancel-label=") + kCancel;
     switch (r.kind) {
         case DialogKind::Message:
-            a = {"--info", "--no-markup", title, "--text=" + r.text};
+            a = {"--info", "--no-markup", title, "--text=" + r.text, ok};
             break;
         case DialogKind::Question:
-            a = {"--question",       "--no-markup",    title,
-                 "--text=" + r.text, "--ok-label=Yes", "--cancel-label=No"};
+            a = {"--question",       "--no-markup", title, "--text=" + r.text, std::string("--ok-label=") + kYes,
+                 std::string("--cancel-label=") + kNo};
             break;
         case DialogKind::Input:
-            a = {"--entry", title, "--text=" + r.text, "--entry-text=" + r.defaultText};
+            a = {"--entry", title, "--text=" + r.text, "--entry-text=" + r.defaultText, ok, cancel};
             break;
         case DialogKind::Login:
-            a = {"--password", "--username", "--title=Login"};
+            a = {"--password", "--username", title, ok, cancel};
             break;
         case DialogKind::OpenFile:
         case DialogKind::SaveFile:
@@ -108,26 +119,29 @@ std::vector<std::string> ZenityArguments(const DialogRequest& r, const std::stri
                 a = {"--error", "--no-markup", "--title=Code Error", "--text=" + r.text, "--ok-label=Abort"};
             break;
     }
+    // Modal to the program's window, which the desktop centres it on.
+    if (parent) a.insert(a.end(), {"--modal", "--attach=" + std::to_string(parent)});
     return a;
 }
 
-std::vector<std::string> KdialogArguments(const DialogRequest& r) {
+std::vector<std::string> KdialogArguments(const DialogRequest& r, uint64_t parent) {
     std::vector<std::string> a = {"--title", r.kind == DialogKind::Error ? "Code Error" : r.caption};
+    if (parent) a.insert(a.end(), {"--attach", std::to_string(parent)});
     std::string filters;
     for (auto& [name, patterns] : FilterPairs(r.filter))
         filters += (filters.empty() ? "" : "\n") + Patterns(patterns, ' ') + "|" + name;
     switch (r.kind) {
         case DialogKind::Message:
-            a.insert(a.end(), {"--msgbox", r.text});
+            a.insert(a.end(), {"--ok-label", kOk, "--msgbox", r.text});
             break;
         case DialogKind::Question:
-            a.insert(a.end(), {"--yesno", r.text});
+            a.insert(a.end(), {"--yes-label", kYes, "--no-label", kNo, "--yesno", r.text});
             break;
         case DialogKind::Input:
-            a.insert(a.end(), {"--inputbox", r.text, r.defaultText});
+            a.insert(a.end(), {"--ok-label", kOk, "--cancel-label", kCancel, "--inputbox", r.text, r.defaultText});
             break;
         case DialogKind::Login:
-            a.insert(a.end(), {"--password", "Password"});
+            a.insert(a.end(), {"--ok-label", kOk, "--cancel-label", kCancel, "--password", "Password"});
             break;
         case DialogKind::OpenFile:
         case DialogKind::ChooseGameFile:
@@ -146,37 +160,91 @@ std::vector<std::string> KdialogArguments(const DialogRequest& r) {
     return a;
 }
 
-// The desktop's dialog program, or an immediate cancelled answer when no
-// dialog can be shown.
+// What a box of our own says in place of a dialog that needs a text field
+// or a file chooser, which only a dialog program has.
+constexpr const char* kNoTextField =
+    "Per scrivere la risposta serve un programma di finestre di dialogo (zenity o kdialog), che su questo "
+    "computer manca: la domanda \xC3\xA8 annullata.";
+constexpr const char* kNoFileChooser =
+    "Per scegliere un file serve un programma di finestre di dialogo (zenity o kdialog), che su questo "
+    "computer manca: la scelta \xC3\xA8 annullata.";
+
+// The platform's own box for a dialog that no dialog program shows.
+void StartBox(PlatMessageBox& box, const DialogRequest& r, uint64_t window) {
+    const PlatMessageBoxButton ok{1, kOk, true, true};
+    switch (r.kind) {
+        case DialogKind::Message:
+            box.Start(window, PlatMessageBoxKind::Information, r.caption, r.text, {ok});
+            break;
+        case DialogKind::Question:
+            box.Start(window, PlatMessageBoxKind::Information, r.caption, r.text,
+                      {{1, kYes, true, false}, {0, kNo, false, true}});
+            break;
+        case DialogKind::Error:
+            if (r.ignoreAllowed)
+                box.Start(window, PlatMessageBoxKind::Error, "Code Error", r.text,
+                          {{1, "Abort", true, false}, {0, "Ignore", false, false}});
+            else
+                box.Start(window, PlatMessageBoxKind::Error, "Code Error", r.text, {{1, "Abort", true, false}});
+            break;
+        case DialogKind::Input:
+        case DialogKind::Login: {
+            std::string text = r.text.empty() ? kNoTextField : r.text + "\n\n" + kNoTextField;
+            box.Start(window, PlatMessageBoxKind::Warning, r.caption, text, {{0, kOk, true, true}});
+            break;
+        }
+        case DialogKind::OpenFile:
+        case DialogKind::SaveFile:
+        case DialogKind::ChooseGameFile:
+            box.Start(window, PlatMessageBoxKind::Warning, r.caption, kNoFileChooser, {{0, kOk, true, true}});
+            break;
+    }
+}
+
+// The desktop's dialog program; where none answers, the platform's own box
+// (which says so where the dialog needs a text field or a file chooser, and
+// answers as cancelled); with no screen to show anything on, an immediate
+// cancelled answer, so a headless run never waits.
 class ProgramDialogHost final : public DialogHost {
 public:
     void Begin(const DialogRequest& request) override {
         Cancel();
         m_request = request;
-        m_answered = true;  // until a dialog is really on screen
+        if (m_request.caption.empty()) m_request.caption = Dialog_Caption();
+        m_shown = Shown::Nothing;
+        m_centred = false;
+        m_centreTries = 0;
         if (g_RunnerFlags.headless || !DialogProgram_DisplayPresent()) return;
-        DialogProgram program = DialogProgram_Find();
-        if (program.kind == DialogProgramKind::None) {
-            Log_Debug("No dialog program (zenity or kdialog) found; the dialog is answered as cancelled\n");
-            return;
-        }
-        if (request.kind == DialogKind::Error && request.ignoreAllowed &&
-            program.kind == DialogProgramKind::Zenity && !WriteTextFile(request.text))
-            return;
-        std::vector<std::string> argv = program.kind == DialogProgramKind::Zenity
-                                            ? ZenityArguments(request, m_textFile)
-                                            : KdialogArguments(request);
-        argv.insert(argv.begin(), program.path);
-        m_kdialog = program.kind == DialogProgramKind::Kdialog;
-        if (DialogProcess_Start(&m_process, argv)) m_answered = false;
+        if (!StartProgram()) StartOwnBox();
     }
 
     bool Poll(DialogAnswer* answer) override {
-        if (!m_answered) {
-            if (!DialogProcess_Poll(&m_process)) return false;
-            m_answered = true;
-            Finish(answer);
-            return true;
+        switch (m_shown) {
+            case Shown::Program:
+                // Looked for a while only: a desktop that frames its windows places dialogs itself.
+                if (!m_centred && m_centreTries++ < kCentreTries) m_centred = PlatWindow_CentreDialogs(g_hWnd);
+                if (!DialogProcess_Poll(&m_process)) return false;
+                RemoveTextFile();
+                // Not started, or ended with its own failure: it showed nothing.
+                if (m_process.status >= kProgramFailed) {
+                    Log_Debug("The dialog program failed (status %d); the dialog is shown in a box of our own\n",
+                              m_process.status);
+                    StartOwnBox();
+                    return false;
+                }
+                m_shown = Shown::Nothing;
+                Finish(answer);
+                return true;
+            case Shown::Box: {
+                int button = -1;
+                if (!m_box.Poll(&button)) return false;
+                m_shown = Shown::Nothing;
+                *answer = DialogAnswer{};
+                answer->button = m_request.kind == DialogKind::Message || button > 0 ? 1 : 0;
+                return true;
+            }
+            case Shown::Nothing:
+                break;
         }
         *answer = DialogAnswer{};
         if (m_request.kind == DialogKind::Message) answer->button = 1;
@@ -185,16 +253,45 @@ public:
     }
 
     void Cancel() override {
-        if (!m_answered) DialogProcess_Cancel(&m_process);
-        m_answered = true;
+        if (m_shown == Shown::Program) DialogProcess_Cancel(&m_process);
+        if (m_shown == Shown::Box) m_box.Cancel();
+        m_shown = Shown::Nothing;
         RemoveTextFile();
     }
 
     ~ProgramDialogHost() override { Cancel(); }
 
 private:
-    void Finish(DialogAnswer* answer) {
+    enum class Shown { Nothing, Program, Box };
+    // Exit statuses from here up are the dialog program's own failures (127:
+    // it could not be started; 255: zenity's and kdialog's errors).
+    static constexpr int kProgramFailed = 127;
+    static constexpr int kCentreTries = 200;
+
+    bool StartProgram() {
+        DialogProgram program = DialogProgram_Find();
+        if (program.kind == DialogProgramKind::None) return false;
+        if (m_request.kind == DialogKind::Error && m_request.ignoreAllowed &&
+            program.kind == DialogProgramKind::Zenity && !WriteTextFile(m_request.text))
+            return false;
+        const uint64_t parent = PlatWindow_X11Id(g_hWnd);
+        std::vector<std::string> argv = program.kind == DialogProgramKind::Zenity
+                                            ? ZenityArguments(m_request, m_textFile, parent)
+                                            : KdialogArguments(m_request, parent);
+        argv.insert(argv.begin(), program.path);
+        m_kdialog = program.kind == DialogProgramKind::Kdialog;
+        if (!DialogProcess_Start(&m_process, argv)) return false;
+        m_shown = Shown::Program;
+        return true;
+    }
+
+    void StartOwnBox() {
         RemoveTextFile();
+        StartBox(m_box, m_request, g_hWnd);
+        m_shown = Shown::Box;
+    }
+
+    void Finish(DialogAnswer* answer) {
         *answer = DialogAnswer{};
         std::string text = m_process.text;
         if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -243,9 +340,12 @@ private:
 
     DialogRequest m_request;
     DialogProcess m_process;
+    PlatMessageBox m_box;
     std::string m_textFile;
-    bool m_answered = true;
+    Shown m_shown = Shown::Nothing;
     bool m_kdialog = false;
+    bool m_centred = false;
+    int m_centreTries = 0;
 };
 
 ProgramDialogHost g_programHost;
@@ -435,7 +535,10 @@ DialogAnswer Dialog_RunModal(const DialogRequest& request) {
 }
 
 const char* Dialog_Caption() {
-    return Window_GetCaption().c_str();
+    // A window without a caption yet (before it opens, or after a script
+    // cleared it) lends its dialogs the runner's.
+    const std::string& caption = Window_GetCaption();
+    return caption.empty() ? g_DisplayName.c_str() : caption.c_str();
 }
 
 void ShowMessageBox(const char* text) {
@@ -476,7 +579,8 @@ bool FileDialog(DialogKind kind, const char* filter, const char* defaultName, co
     request.filter = filter ? filter : "";
     request.defaultText = Cut(defaultName, 259);
     request.folder = folder ? folder : "";
-    request.caption = caption ? caption : "";
+    // A chooser asked without a caption carries the window's, as every dialog does.
+    request.caption = caption && *caption ? caption : Dialog_Caption();
     DialogAnswer answer = Dialog_RunModal(request);
     if (!answer.button || answer.text.empty()) return false;
     *path = answer.text;
@@ -507,6 +611,7 @@ std::string Dialog_DefaultExtension(const char* filter) {
 bool Dialog_ChooseGameFile(std::string* path) {
     DialogRequest request;
     request.kind = DialogKind::ChooseGameFile;
+    request.caption = Dialog_Caption();
     request.filter = "All Files (*.*)|*.*";
     DialogAnswer answer = Dialog_RunModal(request);
     if (!answer.button || answer.text.empty()) return false;

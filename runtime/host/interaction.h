@@ -29,7 +29,7 @@ void Interaction_InstallBuiltins();
 // picks become readable or writable through the sandbox's whitelists, and the
 // builtins are registered.
 void Interaction_Install();
-// The caption every dialog shows, copied at registration.
+// The caption every dialog shows: the window's now, or the copy taken at registration.
 const char* Interaction_DialogCaption();
 // Ten rows (y2 - y1) / 10 apart: names at x1, scores right-aligned at x2.
 void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

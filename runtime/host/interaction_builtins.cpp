@@ -22,6 +22,7 @@
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/debug_log.h"
+#include "runtime/window/window_services.h"
 
 InteractionServices g_InteractionServices;
 const bool g_interactionServicesListed =
@@ -29,7 +30,16 @@ const bool g_interactionServicesListed =
 
 namespace {
 
+// The caption taken when the module is registered: the runner's, as the
+// window has none yet.
 std::string g_dialogCaption;
+
+// Dialogs carry the window's caption as it is when they are asked for (the
+// editor's "Orvena"); a window without one gives the registered copy.
+const char* Caption() {
+    const std::string& caption = Window_GetCaption();
+    return caption.empty() ? g_dialogCaption.c_str() : caption.c_str();
+}
 
 const char* TextArg(RValue* args, int i) {
     const char* text = QVGetString(args, i);
@@ -77,19 +87,19 @@ BUILTIN_ROUTINE(F_ShowQuestion) {
     std::string text = RValue_ToText(&args[0]);
     DebugLine("Show modal dialog");
     ModalDialogScope serving;
-    result = Question_Modal(g_dialogCaption.c_str(), text.c_str()) ? 1.0 : 0.0;
+    result = Question_Modal(Caption(), text.c_str()) ? 1.0 : 0.0;
     IO_Clear();
 }
 
 BUILTIN_ROUTINE(F_ShowMessageAsync) {
     std::string text = RValue_ToText(&args[0]);
-    result = double(Message_Async(g_dialogCaption.c_str(), text.c_str()));
+    result = double(Message_Async(Caption(), text.c_str()));
     IO_Clear();
 }
 
 BUILTIN_ROUTINE(F_ShowQuestionAsync) {
     std::string text = RValue_ToText(&args[0]);
-    result = double(Question_Async(g_dialogCaption.c_str(), text.c_str()));
+    result = double(Question_Async(Caption(), text.c_str()));
     IO_Clear();
 }
 
@@ -137,7 +147,7 @@ BUILTIN_ROUTINE(F_GetInteger) {
     bool answered;
     {
         ModalDialogScope serving;
-        answered = InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer);
+        answered = InputQuery_Modal(Caption(), prompt.c_str(), fallback.c_str(), &answer);
     }
     if (answered) {
         double value = 0;
@@ -151,7 +161,7 @@ BUILTIN_ROUTINE(F_GetString) {
     std::string prompt = TextArg(args, 0), fallback = RValue_ToText(&args[1]), answer;
     {
         ModalDialogScope serving;
-        if (!InputQuery_Modal(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str(), &answer)) answer.clear();
+        if (!InputQuery_Modal(Caption(), prompt.c_str(), fallback.c_str(), &answer)) answer.clear();
     }
     SetText(result, answer);
     IO_Clear();
@@ -159,7 +169,7 @@ BUILTIN_ROUTINE(F_GetString) {
 
 BUILTIN_ROUTINE(F_GetAsyncQuery) {
     std::string prompt = TextArg(args, 0), fallback = RValue_ToText(&args[1]);
-    result = double(InputQuery_Async(g_dialogCaption.c_str(), prompt.c_str(), fallback.c_str()));
+    result = double(InputQuery_Async(Caption(), prompt.c_str(), fallback.c_str()));
 }
 
 BUILTIN_ROUTINE(F_GetLoginAsync) {
@@ -199,7 +209,7 @@ void Highscore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 const char* Interaction_DialogCaption() {
-    return g_dialogCaption.c_str();
+    return Caption();
 }
 
 void InteractionFunctions_Register() {

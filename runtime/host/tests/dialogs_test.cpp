@@ -21,6 +21,7 @@
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/game_variables.h"
+#include "runtime/data/game_image.h"
 #include "runtime/window/window_services.h"
 
 namespace fs = std::filesystem;
@@ -334,7 +335,8 @@ TEST_F(DialogProgramTest, InputAndLoginGoThroughTheProgram) {
     std::string answer;
     EXPECT_TRUE(InputQuery_Modal("Caption", "Prompt", "default", &answer));
     EXPECT_EQ(answer, "typed text");
-    EXPECT_EQ(Arguments(), "--entry\n--title=Caption\n--text=Prompt\n--entry-text=default\n");
+    EXPECT_EQ(Arguments(),
+              "--entry\n--title=Caption\n--text=Prompt\n--entry-text=default\n--ok-label=OK\n--cancel-label=Annulla\n");
 
     FakeZenity("ada|pass|word", 0);
     Login_Async("", "");
@@ -347,6 +349,52 @@ TEST_F(DialogProgramTest, InputAndLoginGoThroughTheProgram) {
     EXPECT_EQ(events[0].map.at("username"), "t:ada");
     EXPECT_EQ(events[0].map.at("password"), "t:pass|word");
     EXPECT_EQ(events[0].map.at("status"), "n:4");
+}
+
+// What the dialog program is asked to show: every dialog titled with the
+// window's caption (the runner's while the window has none), its buttons
+// labelled in Italian; the error dialog keeps its own caption and labels.
+TEST_F(DialogProgramTest, EveryDialogIsTitledWithTheCaptionAndLabelledInItalian) {
+    struct Case {
+        const char* caption;  // the window's
+        void (*ask)();
+        std::string arguments;
+    } const cases[] = {
+        {"Orvena", [] { ShowMessageBox("Errore: \xC3\xA8 qui"); },
+         "--info\n--no-markup\n--title=Orvena\n--text=Errore: \xC3\xA8 qui\n--ok-label=OK\n"},
+        {"", [] { ShowMessageBox("m"); },
+         "--info\n--no-markup\n--title=" + g_DisplayName + "\n--text=m\n--ok-label=OK\n"},
+        {"Orvena", [] { Question_Modal("Orvena", "Continuo?"); },
+         "--question\n--no-markup\n--title=Orvena\n--text=Continuo?\n--ok-label=S\xC3\xAC\n--cancel-label=No\n"},
+        {"Orvena",
+         [] {
+             std::string typed;
+             InputQuery_Modal("Orvena", "Nome?", "", &typed);
+         },
+         "--entry\n--title=Orvena\n--text=Nome?\n--entry-text=\n--ok-label=OK\n--cancel-label=Annulla\n"},
+        {"Orvena",
+         [] {
+             std::string path;
+             Dialog_GetOpenFilename(nullptr, "", nullptr, nullptr, &path);
+         },
+         "--file-selection\n--title=Orvena\n"},
+        {"Orvena",
+         [] {
+             DialogRequest error;
+             error.kind = DialogKind::Error;
+             error.text = "boom";
+             Dialog_RunModal(error);
+         },
+         "--error\n--no-markup\n--title=Code Error\n--text=boom\n--ok-label=Abort\n"},
+    };
+    const std::string saved = Window_GetCaption();
+    for (const Case& c : cases) {
+        Window_SetCaption(c.caption);
+        FakeZenity("", 0);
+        c.ask();
+        EXPECT_EQ(Arguments(), c.arguments);
+    }
+    Window_SetCaption(saved.c_str());
 }
 
 TEST_F(DialogProgramTest, CancelAndFileFiltersAndErrorButtons) {

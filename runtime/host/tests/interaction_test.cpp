@@ -3,11 +3,14 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
+#include "runtime/data/game_image.h"
+#include "runtime/host/dialogs.h"
 #include "runtime/host/highscore.h"
 #include "runtime/host/interaction.h"
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/input/tests/input_test_support.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/window/window_services.h"
 
 namespace {
 
@@ -77,6 +80,36 @@ TEST_F(InteractionTest, MessagesShowPrintableTextAndClearInput) {
         RValue answer = Call("show_question", {RValue(1.0)});
         EXPECT_EQ(RValue_ToReal(&answer), button);
     }
+}
+
+// Every dialog of the module is titled with the window's caption as it is
+// when the dialog is asked for; while the window has none, with the copy
+// taken at registration (the runner's caption).
+TEST_F(InteractionTest, EveryDialogCarriesTheWindowsCaption) {
+    const std::string saved = Window_GetCaption();
+    Window_SetCaption("");
+    Code_Function_Free();
+    InteractionFunctions_Register();
+    RValue text, filter;
+    RValue_SetString(&text, "t");
+    RValue_SetString(&filter, "Text|*.txt");
+    const std::vector<std::pair<const char*, std::vector<RValue>>> calls = {
+        {"show_message", {text}},        {"show_question", {text}},         {"show_message_async", {text}},
+        {"show_question_async", {text}}, {"get_string", {text, text}},      {"get_integer", {text, text}},
+        {"get_string_async", {text, text}}, {"get_integer_async", {text, text}}, {"get_open_filename", {filter, text}},
+        {"get_save_filename", {filter, text}},
+    };
+    for (const char* caption : {"", "Orvena"}) {
+        Window_SetCaption(caption);
+        for (const auto& [name, args] : calls) {
+            m_dialogs.requests.clear();
+            Call(name, args);
+            ASSERT_EQ(m_dialogs.requests.size(), 1u) << name;
+            EXPECT_EQ(m_dialogs.requests[0].caption, *caption ? caption : g_DisplayName) << name;
+            Dialog_ResetAsync();
+        }
+    }
+    Window_SetCaption(saved.c_str());
 }
 
 TEST_F(InteractionTest, PromptsGiveTextNumbersAndCancels) {

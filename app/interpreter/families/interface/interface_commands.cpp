@@ -1,19 +1,33 @@
 // The interface family's frame and its three dialog commands. The dialogs
 // are the runtime's asynchronous ones: the program runs on while they are
-// open, and since no object of the program takes the dialog event, a
-// question's answer never reaches it; the value commands store the
-// request id instead.
+// open. A value command stores the request id at once; the dialog event
+// that the answer raises (taken by the run controller) brings the answer to
+// the same target later, so a program reads it in a later frame.
 #include "app/interpreter/families/interface/interface_commands.h"
 
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
+#include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
 
 namespace {
+
+// A question asked by a value command, until its answer comes: the
+// interpreting instance (by id: it may be gone by then), the target's name
+// as it stood when the command ran (a block skipped later marks its tokens)
+// and whether the answer is a typed text.
+struct WaitingAnswer {
+    int32_t instance;
+    std::string target;
+    bool typed;
+};
+std::unordered_map<int32_t, WaitingAnswer> g_waiting;  // by request id
 
 std::string TextOf(const RValue& value) {
     return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : Expr_ValueText(value);
@@ -32,19 +46,23 @@ BlockOutcome ShowMessage(const BlockArgs& a) {
     return {RValue(), BlockResult::Text};
 }
 
-// The question's answer is lost: the request id is the result, stored with
-// thirty decimals like every number.
-BlockOutcome Ask(const BlockArgs& a, bool embedded) {
+// The request id is the result at once, stored with thirty decimals like
+// every number; the answer follows with the dialog event. A question fills
+// in its embedded expressions and asks Sì or No; a text prompt asks with a
+// text field, its text as written.
+BlockOutcome Ask(const BlockArgs& a, bool typed) {
     Stmt_Set(a.self, g_var_arg0, Stmt_TokValue(a.self, a.j));
     std::string text = DialogText(a);
-    if (embedded) text = Interface_EmbeddedExpressions(a.self, a.other, text);
+    if (!typed) text = Interface_EmbeddedExpressions(a.self, a.other, text);
     Stmt_Set(a.self, g_var_arg1, Stmt_Text(text));
-    RValue id = Stmt_Builtin(g_fn_show_question_async, a.self, {Stmt_Text(text)});
+    RValue id = typed ? Stmt_Builtin(g_fn_get_string_async, a.self, {Stmt_Text(text), Stmt_Literal("")})
+                      : Stmt_Builtin(g_fn_show_question_async, a.self, {Stmt_Text(text)});
+    g_waiting[RValue_ToInt32(&id)] = {a.self->m_id, std::string(Stmt_Tok(a.self, a.j)), typed};
     Stmt_Set(a.self, g_var_exx, RValue(1));
     return {RValue(RValue_ToReal(&id)), BlockResult::Number};
 }
-BlockOutcome AskQuestion(const BlockArgs& a) { return Ask(a, true); }
-BlockOutcome AskForText(const BlockArgs& a) { return Ask(a, false); }
+BlockOutcome AskQuestion(const BlockArgs& a) { return Ask(a, false); }
+BlockOutcome AskForText(const BlockArgs& a) { return Ask(a, true); }
 
 const std::vector<BlockCommand> kDialogs = {
     {"mostra_messaggio", {{"(TESTO:", 1, "Messaggio"}}, ShowMessage, BlockReading::Walk, BlockForm::Statement},
@@ -115,6 +133,21 @@ std::string Interface_EmbeddedExpressions(CInstance* self, CInstance* other, con
     Stmt_Set(self, g_var_text, Stmt_Text(text));
     return text;
 }
+
+void Interface_DialogAnswered(int32_t id, bool yes, const std::string& typed) {
+    auto found = g_waiting.find(id);
+    if (found == g_waiting.end()) return;
+    const WaitingAnswer waiting = std::move(found->second);
+    g_waiting.erase(found);
+    CInstance* asker = Instance_FindById(waiting.instance);
+    if (!asker || Stmt_InstanceGone(asker)) return;
+    // A typed text is stored as the other value commands that answer a
+    // text store theirs (the clipboard's): as it is.
+    RValue answer = waiting.typed ? Stmt_Text(typed) : Stmt_Literal(yes ? "1" : "0");
+    Stmt_StoreValueResult(asker, asker, waiting.target, answer);
+}
+
+void Interface_ForgetDialogs() { g_waiting.clear(); }
 
 RValue& kxl_Script_funzioni_sulle_interfacce(CInstance* self, CInstance* other, RValue& result, int argc,
                                              RValue** args) {

@@ -5,6 +5,7 @@
 // the statement says, in the same statement.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class CInstance;
@@ -24,6 +25,14 @@ constexpr int kObjectVirtualKey = 38;
 // their values, as the message and the question show it. `text` is the
 // value as the command received it.
 std::string Interface_EmbeddedExpressions(CInstance* self, CInstance* other, const std::string& text);
+
+// The dialog event of a question that a value command asked in this run:
+// its target takes the answer ("1" for Sì, "0" for No; the typed text as it
+// is, empty when cancelled). Other requests change nothing.
+void Interface_DialogAnswered(int32_t id, bool yes, const std::string& typed);
+// Questions still waiting belong to the run that asked them: a new run
+// forgets them.
+void Interface_ForgetDialogs();
 
 // A text meant for a text box with its written line breaks (which reach
 // the command as a placeholder) made real: a line feed in a multi-line box,

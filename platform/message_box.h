@@ -1,0 +1,61 @@
+// The platform's own message box (SDL's), for a desktop with no dialog
+// program: a caption, a text and a row of buttons, modal to the window it
+// is shown over and centred on it.
+//
+// The box is shown from a helper thread, so the caller decides itself
+// whether to wait for it (a modal dialog) or to go on (an asynchronous one)
+// by polling, as with the dialog program. Start, Poll and Cancel belong to
+// the main thread; one box per PlatMessageBox at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+enum class PlatMessageBoxKind { Information, Warning, Error };
+
+struct PlatMessageBoxButton {
+    int id = 0;
+    std::string label;
+    bool returnKey = false;  // pressed by Return
+    bool escapeKey = false;  // pressed by Escape, and the answer of a box closed without a button
+};
+
+class PlatMessageBox {
+public:
+    PlatMessageBox() = default;
+    ~PlatMessageBox();
+    PlatMessageBox(const PlatMessageBox&) = delete;
+    PlatMessageBox& operator=(const PlatMessageBox&) = delete;
+
+    // Starts showing the box over the window (0: over none); false when a
+    // box is still open here.
+    bool Start(uint64_t window, PlatMessageBoxKind kind, const std::string& caption, const std::string& text,
+               const std::vector<PlatMessageBoxButton>& buttons);
+    // True once the box has gone: *button is the id pressed, or the Escape
+    // button's id when it was closed without one, or -1 when it could not be
+    // shown at all.
+    bool Poll(int* button);
+    // Takes a box still on screen away (no answer).
+    void Cancel();
+    bool Open() const { return m_thread.joinable(); }
+
+private:
+    struct Shared;  // what the helper thread writes; it may outlive this box
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+    int m_answer = -1;
+    uint64_t m_window = 0;
+    bool m_centred = false;
+    int m_centreTries = 0;
+};
+
+// The window's X11 window id, 0 where it has none (another video driver).
+uint64_t PlatWindow_X11Id(uint64_t window);
+// Moves the dialog windows that belong to the window (transient for it and
+// on screen) to its middle; true once one was moved, or where windows
+// cannot be looked at this way. A dialog placed by the desktop or by SDL
+// lands wherever they put it (SDL adds the parent's position twice).
+bool PlatWindow_CentreDialogs(uint64_t window);
