@@ -77,9 +77,51 @@ bool PlatWindow_CentreDialogs(uint64_t window) {
     if (children) XFree(children);
     return moved;
 }
+
+namespace {
+struct HeldPicture {
+    Display* display = nullptr;
+    Window window = 0;
+    XImage* image = nullptr;
+    GC gc = nullptr;
+};
+HeldPicture g_held;
+}  // namespace
+
+bool PlatWindow_HoldPicture(uint64_t window) {
+    PlatWindow_ReleasePicture();
+    SDL_Window* sdl = SdlWindow(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, info.info.x11.window, &a) || a.map_state != IsViewable) return false;
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes,
+                              ZPixmap);
+    if (!image) return false;
+    g_held = {display, info.info.x11.window, image, XCreateGC(display, info.info.x11.window, 0, nullptr)};
+    return true;
+}
+
+void PlatWindow_ShowHeldPicture() {
+    if (!g_held.image) return;
+    XPutImage(g_held.display, g_held.window, g_held.gc, g_held.image, 0, 0, 0, 0, unsigned(g_held.image->width),
+              unsigned(g_held.image->height));
+    XFlush(g_held.display);
+}
+
+void PlatWindow_ReleasePicture() {
+    if (g_held.image) XDestroyImage(g_held.image);
+    if (g_held.gc) XFreeGC(g_held.display, g_held.gc);
+    g_held = HeldPicture{};
+}
 #else
 uint64_t PlatWindow_X11Id(uint64_t) { return 0; }
 bool PlatWindow_CentreDialogs(uint64_t) { return true; }
+bool PlatWindow_HoldPicture(uint64_t) { return false; }
+void PlatWindow_ShowHeldPicture() {}
+void PlatWindow_ReleasePicture() {}
 #endif
 
 struct PlatMessageBox::Shared {

@@ -59,3 +59,12 @@ uint64_t PlatWindow_X11Id(uint64_t window);
 // cannot be looked at this way. A dialog placed by the desktop or by SDL
 // lands wherever they put it (SDL adds the parent's position twice).
 bool PlatWindow_CentreDialogs(uint64_t window);
+
+// While the frames stand still (a modal box is up): the window's picture as
+// the screen shows it now, taken before anything covers it, and put back on
+// the window as often as the waiting caller likes, so whatever uncovers the
+// window finds the program's picture there. False where it cannot be taken
+// (another video driver: a desktop that keeps windows' pictures itself).
+bool PlatWindow_HoldPicture(uint64_t window);
+void PlatWindow_ShowHeldPicture();
+void PlatWindow_ReleasePicture();

@@ -287,6 +287,7 @@ private:
 
     void StartOwnBox() {
         RemoveTextFile();
+        Log_Debug("Dialog \"%s\" shown in the platform's own box: %s\n", m_request.caption.c_str(), m_request.text.c_str());
         StartBox(m_box, m_request, g_hWnd);
         m_shown = Shown::Box;
     }
@@ -518,9 +519,15 @@ DialogAnswer Dialog_RunModal(const DialogRequest& request) {
     bool resume = AsyncDialogWaiting();
     if (resume) g_host->Cancel();
     const int64_t began = Timing_Now();
+    // The frames stand still until the answer: on a desktop, the window's
+    // last picture is put back on it now and then, so wherever the box (or
+    // anything else) uncovers the window it shows the program, not what was
+    // on the screen there.
+    const bool keepDrawn = g_host == &g_programHost && !g_RunnerFlags.headless && DialogProgram_DisplayPresent() &&
+                           PlatWindow_HoldPicture(g_hWnd);
     g_host->Begin(request);
     DialogAnswer answer;
-    while (!g_host->Poll(&answer)) {
+    for (int waits = 1; !g_host->Poll(&answer); ++waits) {
         // A quit signal does not wait for the user: the box goes, unanswered.
         if (PlatSignal_QuitRequested()) {
             g_host->Cancel();
@@ -528,7 +535,9 @@ DialogAnswer Dialog_RunModal(const DialogRequest& request) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (keepDrawn && waits % 10 == 0) PlatWindow_ShowHeldPicture();
     }
+    if (keepDrawn) PlatWindow_ReleasePicture();
     if (resume) g_host->Begin(g_queue.front()->request);
     Timing_AddModalWait(Timing_Now() - began);
     return answer;

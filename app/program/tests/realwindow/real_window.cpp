@@ -239,13 +239,13 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options) {
     for (const auto& [name, text] : options.saveFiles) WriteWhole(rw.saveArea + "/" + name, text);
 
     const fs::path program = ORVENA_PROGRAM;
-    rw.program = Spawn({program.string()},
-                       {{"DISPLAY", rw.display},
-                        {"XDG_DATA_HOME", data},
-                        {"HOME", rw.folder + "/home"},
-                        {"SDL_VIDEODRIVER", ""},
-                        {"SDL_AUDIODRIVER", "dummy"}},
-                       rw.folder + "/orvena.log", -1, program.parent_path().string());
+    std::vector<std::pair<std::string, std::string>> environment = {{"DISPLAY", rw.display},
+                                                                     {"XDG_DATA_HOME", data},
+                                                                     {"HOME", rw.folder + "/home"},
+                                                                     {"SDL_VIDEODRIVER", ""},
+                                                                     {"SDL_AUDIODRIVER", "dummy"}};
+    environment.insert(environment.end(), options.environment.begin(), options.environment.end());
+    rw.program = Spawn({program.string()}, environment, rw.folder + "/orvena.log", -1, program.parent_path().string());
     const bool shown = Rw_WaitFor(
         [&] { return !Rw_Running(rw) || (rw.window = FindWindow(rw)) != 0; }, 60);
     if (!shown || !rw.window) {

@@ -47,6 +47,8 @@ struct RwOptions {
     bool firstRun = false;        // leave out "setting.ini": the welcome and the tour come up
     std::string settingIni;       // when not empty, the whole "setting.ini" to start with
     std::vector<std::pair<std::string, std::string>> saveFiles;  // more files of the save area
+    // More of the program's environment (such as PATH); an empty value unsets.
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 struct RwImage {

@@ -1,0 +1,228 @@
+// A program's run-time error as the student meets it in the real editor:
+// F5, the box with the interpreter's Italian message over the window, Return
+// to dismiss it, and the editor back with the program as it was typed. Once
+// through the desktop's dialog program (zenity) and once on a desktop with
+// none, where the platform's own box shows it.
+#include "app/program/tests/realwindow/real_window.h"
+
+// After gtest: Xlib defines None.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A point of the code box's first line, right of the line numbers.
+constexpr int kCodeX = 400, kCodeY = 58;
+
+// An expression that ends in an operator: the check lets it pass, the run stops on it.
+const std::string kProgram = "INIZIA\nx = 1 +\nCICLO CONTINUO\n";
+const char* const kMessage[] = {"Errore nell'espressione:", "Esecuzione fallita: impossibile interpretare "
+                                                            "correttamente il codice!"};
+
+Display* Dpy(RealWindow& rw) { return static_cast<Display*>(rw.x); }
+
+std::string Property(Display* d, Window w, const char* name, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 8) text.assign(reinterpret_cast<char*>(data), count);
+        else if (format == 32 && count == 1) text = std::to_string(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return text;
+}
+
+// A top-level window on the screen besides the program's own.
+struct Box {
+    Window id = 0;
+    std::string title;
+    long pid = -1;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+std::vector<Box> Boxes(RealWindow& rw) {
+    Display* d = Dpy(rw);
+    std::vector<Box> boxes;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return boxes;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (children[i] == rw.window || !XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        Box box;
+        box.id = children[i];
+        box.title = Property(d, box.id, "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False));
+        if (box.title.empty()) box.title = Property(d, box.id, "WM_NAME", AnyPropertyType);
+        const std::string pid = Property(d, box.id, "_NET_WM_PID", XA_CARDINAL);
+        box.pid = pid.empty() ? -1 : std::stol(pid);
+        Window child;
+        XTranslateCoordinates(d, box.id, DefaultRootWindow(d), 0, 0, &box.x, &box.y, &child);
+        box.width = a.width;
+        box.height = a.height;
+        boxes.push_back(box);
+    }
+    if (children) XFree(children);
+    return boxes;
+}
+
+// The command line a process was started with, one argument a line.
+std::string CommandLine(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string line = text.str();
+    for (char& c : line)
+        if (c == '\0') c = '\n';
+    return line;
+}
+
+// The crash copy, its line breaks (CR LF) read as the keys typed them.
+std::string Typed(RealWindow& rw) {
+    std::string text = Rw_Backup(rw);
+    std::erase(text, '\r');
+    return text;
+}
+
+// A key held for a few frames, as a hand presses it: the editor reads
+// Return and F5 from the keys' state each frame.
+void Hold(RealWindow& rw, const char* key) { Rw_Xdotool(rw, {"keydown", key, "sleep", "0.15", "keyup", key}); }
+
+struct Desktop {
+    const char* name;
+    bool withProgram;  // zenity on PATH, or no dialog program at all
+};
+
+class RunErrorBox : public RealWindowTest, public ::testing::WithParamInterface<Desktop> {};
+
+TEST_P(RunErrorBox, ShowsTheItalianMessageOverTheWindowAndGivesTheEditorBack) {
+    const Desktop desktop = GetParam();
+    RwOptions options;
+    // A PATH with nothing on it: no zenity, no kdialog.
+    const fs::path empty = fs::temp_directory_path() / ("orvena-no-dialogs-" + std::to_string(getpid()));
+    if (!desktop.withProgram) {
+        fs::create_directories(empty);
+        options.environment = {{"PATH", empty.string()}};
+    }
+    const bool started = StartOrvena(options);
+    std::error_code ignored;
+    fs::remove_all(empty, ignored);
+    if (!started) return;
+    Rw_Click(rw, kCodeX, kCodeY);
+    // Line by line, each key once the one before it has arrived.
+    std::string typed;
+    std::istringstream lines(kProgram);
+    for (std::string line; std::getline(lines, line);) {
+        Rw_Type(rw, line, 30);
+        typed += line;
+        ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == typed; })) << Typed(rw);
+        Hold(rw, "Return");
+        typed += "\n";
+        ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == typed; })) << ::testing::PrintToString(Typed(rw));
+    }
+    ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == kProgram; })) << Typed(rw);
+    Hold(rw, "F5");
+
+    std::vector<Box> boxes;
+    ASSERT_TRUE(Rw_WaitFor([&] { return (boxes = Boxes(rw)).size() == 1; }, 60)) << Rw_Log(rw);
+    Box box = boxes[0];
+    // Placed once it is up: wait until it stands over the middle of the window.
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    Rw_ClientSize(rw, ww, wh);
+    {
+        Window child;
+        XTranslateCoordinates(Dpy(rw), rw.window, DefaultRootWindow(Dpy(rw)), 0, 0, &wx, &wy, &child);
+    }
+    const bool centred = Rw_WaitFor([&] {
+        boxes = Boxes(rw);
+        if (boxes.size() != 1) return false;
+        box = boxes[0];
+        return std::abs(box.x + box.width / 2 - (wx + ww / 2)) <= 2 && std::abs(box.y + box.height / 2 - (wy + wh / 2)) <= 2;
+    });
+    EXPECT_TRUE(centred) << "box at " << box.x << "," << box.y << " " << box.width << "x" << box.height << ", window at "
+                         << wx << "," << wy << " " << ww << "x" << wh;
+    EXPECT_EQ(box.title, "Orvena");
+    // Behind the box the window shows the program's picture: the toolbar
+    // in its colours above, and nothing of the box left where it stood
+    // before it was placed (light pixels: the box's face or its text).
+    const auto light = [](uint32_t c) { return ((c >> 16) & 0xFF) > 0xB0 && ((c >> 8) & 0xFF) > 0xB0 && (c & 0xFF) > 0xB0; };
+    const auto inBox = [&](int x, int y) {
+        return x >= box.x - wx && x < box.x - wx + box.width && y >= box.y - wy && y < box.y - wy + box.height;
+    };
+    const auto drawnBehind = [&](const RwImage& shot) {
+        const int toolbar = shot.Count(0, 0, shot.width, 45, [](uint32_t c) { return c != 0; });
+        int left = 0;
+        for (int y = 50; y < shot.height; ++y)
+            for (int x = 0; x < shot.width; ++x) left += !inBox(x, y) && light(shot.Pixel(x, y));
+        return toolbar > shot.width * 45 * 3 / 4 && left == 0;
+    };
+    EXPECT_TRUE(Rw_WaitFor([&] { return drawnBehind(Rw_Shot(rw)); }));
+    const RwImage behind = Rw_Shot(rw, "behind-the-box.png");
+
+    // The text the box shows: the dialog program's, as it was given it; our
+    // own box's, as the program's log records it.
+    const std::string shown = desktop.withProgram ? CommandLine(box.pid) : Rw_Log(rw);
+    if (desktop.withProgram) {
+        EXPECT_NE(shown.find("zenity"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\n--title=Orvena\n"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("\n--ok-label=OK\n"), std::string::npos) << shown;
+    }
+    for (const char* line : kMessage) EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
+    // Its ink: the box shows something besides its background.
+    {
+        XImage* image = XGetImage(Dpy(rw), DefaultRootWindow(Dpy(rw)), box.x, box.y, unsigned(box.width),
+                                  unsigned(box.height), AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        std::set<unsigned long> colours;
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x) colours.insert(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        EXPECT_GE(colours.size(), 3u);
+    }
+
+    // A real key to the box: Return presses its OK.
+    XRaiseWindow(Dpy(rw), box.id);
+    XSetInputFocus(Dpy(rw), box.id, RevertToPointerRoot, CurrentTime);
+    XSync(Dpy(rw), False);
+    Hold(rw, "Return");
+    ASSERT_TRUE(Rw_WaitFor([&] { return Boxes(rw).empty(); })) << "the box is still up";
+
+    // The editor again, its text as it was.
+    XSetInputFocus(Dpy(rw), rw.window, RevertToPointerRoot, CurrentTime);
+    XSync(Dpy(rw), False);
+    EXPECT_TRUE(Rw_Running(rw));
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Title(rw) == "Orvena"; })) << Rw_Title(rw);
+    EXPECT_EQ(Typed(rw), kProgram);
+    // Where the box stood the editor is drawn again.
+    const auto boxGone = [&](const RwImage& shot) {
+        int same = 0, all = 0;
+        for (int y = box.y - wy; y < box.y - wy + box.height; y += 2)
+            for (int x = box.x - wx; x < box.x - wx + box.width; x += 2, ++all) same += shot.Pixel(x, y) == behind.Pixel(x, y);
+        return same * 10 < all;
+    };
+    EXPECT_TRUE(Rw_WaitFor([&] { return boxGone(Rw_Shot(rw)); }));
+    Rw_Shot(rw, "back-in-the-editor.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, RunErrorBox,
+                         ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+
+}  // namespace
