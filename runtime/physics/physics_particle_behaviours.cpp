@@ -157,6 +157,8 @@ void PhysicsParticles::SolveStaticPressure() {
 }
 
 void PhysicsParticles::SolvePressure() {
+    // Pressure turns into speed through the density; without any there is none.
+    if (!(m_density > 0.0f)) return;
     const float vc = Diameter() / m_step;
     const float critical = m_density * vc * vc;
     const float perWeight = m_pressureStrength * critical;

@@ -141,7 +141,9 @@ int32_t PhysicsParticles::EndGroup() {
         case PhysicsParticleGroupDef::Shape::None:
             break;
     }
-    if (!Physics_Finite(def.position.x) || !Physics_Finite(def.position.y) || !Physics_Finite(def.angle)) {
+    if (!Physics_Finite(def.position.x) || !Physics_Finite(def.position.y) || !Physics_Finite(def.angle) ||
+        !Physics_Finite(def.linearVelocity.x) || !Physics_Finite(def.linearVelocity.y) ||
+        !Physics_Finite(def.angularVelocity)) {
         Physics_AssertHandler(false, "b2IsValid(position)");
         return -1;
     }

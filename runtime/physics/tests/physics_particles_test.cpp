@@ -133,4 +133,76 @@ TEST(PhysicsParticles, ALiquidGroupFallsOntoAStaticFloorAndStaysAboveIt) {
     EXPECT_NEAR(particles.GroupVelocity(*g).y, 0.0f, 0.5f) << "at rest";
 }
 
+// What a host listening to the particles hears and decides (scripts have
+// no listener; the flags only matter to one): removals of destruction-listener
+// particles with their old index, the start and end of contacts of listener
+// particles, and filters that keep particles from meeting each other or a
+// fixture at all.
+class Listener : public PhysicsParticleListener {
+public:
+    std::vector<int32_t> goodbyes;
+    int particleBegins = 0, particleEnds = 0, fixtureBegins = 0;
+    void SayGoodbye(int32_t index) override { goodbyes.push_back(index); }
+    bool ShouldCollide(int32_t, b2Fixture*) override { return false; }
+    bool ShouldCollide(int32_t, int32_t) override { return false; }
+    void BeginContact(int32_t, int32_t) override { ++particleBegins; }
+    void EndContact(int32_t, int32_t) override { ++particleEnds; }
+    void BeginContact(int32_t, b2Fixture*) override { ++fixtureBegins; }
+};
+
+TEST(PhysicsParticles, AListenerHearsRemovalsAndContactsAndItsFiltersKeepParticlesApart) {
+    CPhysicsWorld world(kScale, 60);
+    world.World()->SetGravity(b2Vec2(0, 0));
+    Listener listener;
+    PhysicsParticles& particles = world.Particles();
+    particles.m_listener = &listener;
+    particles.m_radius = 0.2f;  // 4 pixels across
+
+    // Removal: only the particle with the flag says goodbye, by its index then.
+    particles.Create(0, 10, 10, 0, 0, 0, 1, 0);
+    particles.Create(kPhysicsParticleDestructionListener, 50, 10, 0, 0, 0, 1, 0);
+    particles.Create(0, 90, 10, 0, 0, 0, 1, 0);
+    particles.Delete(0);
+    particles.Delete(1);
+    particles.Step(1.0f / 60);
+    EXPECT_EQ(listener.goodbyes, std::vector<int32_t>{1});
+    ASSERT_EQ(particles.Count(), 1);
+
+    // Contacts: two listener particles 2 pixels apart moving apart at 30 px/s
+    // touch at once and part when more than a diameter lies between them.
+    particles.Create(kPhysicsParticleParticleContactListener, 100, 100, -30, 0, 0, 1, 0);
+    particles.Create(kPhysicsParticleParticleContactListener, 102, 100, 30, 0, 0, 1, 0);
+    for (int i = 0; i < 10; ++i) particles.Step(1.0f / 60);
+    EXPECT_EQ(listener.particleBegins, 1);
+    EXPECT_EQ(listener.particleEnds, 1);
+
+    // Filters: a pair closing head-on passes through each other untouched
+    // when the filter refuses their contact, where a plain pair is damped.
+    const int32_t first = particles.Count();
+    for (uint32_t flags : {uint32_t(kPhysicsParticleParticleContactFilter), 0u}) {
+        const float y = flags ? 150 : 170;
+        particles.Create(flags, 150, y, 30, 0, 0, 1, 0);
+        particles.Create(flags, 153, y, -30, 0, 0, 1, 0);
+    }
+    for (int i = 0; i < 3; ++i) particles.Step(1.0f / 60);
+    EXPECT_FLOAT_EQ(particles.At(first).velocity.x, 3.0f) << "metres a second, as it was";
+    EXPECT_LT(particles.At(first + 2).velocity.x, 2.9f) << "the plain pair was damped";
+
+    // A fixture the filter refuses is passed through; a plain particle stops on it.
+    b2BodyDef def;
+    def.position.Set(5, 25);
+    b2Body* floor = world.World()->CreateBody(&def);
+    b2PolygonShape box;
+    box.SetAsBox(5, 0.5f);
+    floor->CreateFixture(&box, 0);
+    const int32_t falling = particles.Count();
+    particles.Create(kPhysicsParticleFixtureContactFilter, 30, 240, 0, 120, 0, 1, 0);
+    particles.Create(kPhysicsParticleFixtureContactListener, 70, 240, 0, 120, 0, 1, 0);
+    for (int i = 0; i < 60; ++i) particles.Step(1.0f / 60);
+    EXPECT_GT(particles.At(falling).position.y, 26.0f) << "through the floor";
+    EXPECT_LT(particles.At(falling + 1).position.y, 24.5f) << "held above the floor's top at 24.5 m";
+    EXPECT_EQ(listener.fixtureBegins, 1) << "the listener particle met the floor once";
+    particles.m_listener = nullptr;
+}
+
 }  // namespace
