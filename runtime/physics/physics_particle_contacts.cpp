@@ -49,6 +49,23 @@ void SegmentDistance(const b2Vec2& v1, const b2Vec2& v2, const b2Vec2& p, float*
     *normal = *distance > 0.0f ? (1.0f / *distance) * d : b2Vec2(0, 0);
 }
 
+// Compares this step's listened contacts with the last step's (both sorted
+// by key, without repeats): begin(c) for each new one, end(c) for each gone.
+template <class Contact, class Key, class Begin, class End>
+void ReportChanges(std::vector<Contact>& previous, std::vector<Contact>& current, Key key, Begin begin, End end) {
+    auto old = previous.begin();
+    for (const Contact& c : current) {
+        for (; old != previous.end() && key(*old) < key(c); ++old) end(*old);
+        if (old != previous.end() && key(*old) == key(c)) {
+            ++old;
+        } else {
+            begin(c);
+        }
+    }
+    for (; old != previous.end(); ++old) end(*old);
+    previous.swap(current);
+}
+
 }  // namespace
 
 // The signed distance from a point to a fixture's child shape, and the
@@ -108,6 +125,12 @@ bool PhysicsParticles_ShapeDistance(const b2Fixture* fixture, int32_t child, con
         default:
             return false;
     }
+}
+
+void PhysicsParticles::GatherFixtures(const b2AABB& box) {
+    m_fixtures.clear();
+    FixtureGather gather(m_fixtures);
+    m_world->World()->QueryAABB(&gather, box);
 }
 
 void PhysicsParticles::SortProxies() {
@@ -172,25 +195,13 @@ void PhysicsParticles::FindContacts(bool withListener) {
     }
     // Begin and end of contacts with the listener flag, by their pairs.
     auto key = [](const Contact& c) { return std::pair(std::min(c.a, c.b), std::max(c.a, c.b)); };
-    auto byKey = [&](const Contact& l, const Contact& r) { return key(l) < key(r); };
     std::vector<Contact> current;
     for (const Contact& c : m_contacts)
         if (c.flags & kPhysicsParticleParticleContactListener) current.push_back(c);
-    std::sort(current.begin(), current.end(), byKey);
-    auto old = m_previousContacts.begin();
-    for (const Contact& c : current) {
-        while (old != m_previousContacts.end() && byKey(*old, c)) {
-            m_listener->EndContact(old->a, old->b);
-            ++old;
-        }
-        if (old != m_previousContacts.end() && key(*old) == key(c)) {
-            ++old;
-        } else {
-            m_listener->BeginContact(c.a, c.b);
-        }
-    }
-    for (; old != m_previousContacts.end(); ++old) m_listener->EndContact(old->a, old->b);
-    m_previousContacts.swap(current);
+    std::sort(current.begin(), current.end(), [&](const Contact& l, const Contact& r) { return key(l) < key(r); });
+    ReportChanges(
+        m_previousContacts, current, key, [&](const Contact& c) { m_listener->BeginContact(c.a, c.b); },
+        [&](const Contact& c) { m_listener->EndContact(c.a, c.b); });
 }
 
 void PhysicsParticles::FindBodyContacts() {
@@ -206,9 +217,7 @@ void PhysicsParticles::FindBodyContacts() {
     }
     all.lowerBound -= b2Vec2(d, d);
     all.upperBound += b2Vec2(d, d);
-    m_fixtures.clear();
-    FixtureGather gather(m_fixtures);
-    m_world->World()->QueryAABB(&gather, all);
+    GatherFixtures(all);
     const bool filter = m_listener && (m_allFlags & kPhysicsParticleFixtureContactFilter);
     const float invMass = ParticleInvMass();
     for (b2Fixture* fixture : m_fixtures) {
@@ -251,28 +260,17 @@ void PhysicsParticles::FindBodyContacts() {
         return;
     }
     auto key = [](const BodyContact& c) { return std::pair(c.index, static_cast<const void*>(c.fixture)); };
-    auto byKey = [&](const BodyContact& l, const BodyContact& r) { return key(l) < key(r); };
     std::vector<BodyContact> current;
     for (const BodyContact& c : m_bodyContacts)
         if (m_flags[size_t(c.index)] & kPhysicsParticleFixtureContactListener) current.push_back(c);
-    std::sort(current.begin(), current.end(), byKey);
+    std::sort(current.begin(), current.end(), [&](const BodyContact& l, const BodyContact& r) { return key(l) < key(r); });
     current.erase(std::unique(current.begin(), current.end(),
                               [&](const BodyContact& l, const BodyContact& r) { return key(l) == key(r); }),
                   current.end());
-    auto old = m_previousBodyContacts.begin();
-    for (const BodyContact& c : current) {
-        while (old != m_previousBodyContacts.end() && byKey(*old, c)) {
-            m_listener->EndContact(old->index, old->fixture);
-            ++old;
-        }
-        if (old != m_previousBodyContacts.end() && key(*old) == key(c)) {
-            ++old;
-        } else {
-            m_listener->BeginContact(c.index, c.fixture);
-        }
-    }
-    for (; old != m_previousBodyContacts.end(); ++old) m_listener->EndContact(old->index, old->fixture);
-    m_previousBodyContacts.swap(current);
+    ReportChanges(
+        m_previousBodyContacts, current, key,
+        [&](const BodyContact& c) { m_listener->BeginContact(c.index, c.fixture); },
+        [&](const BodyContact& c) { m_listener->EndContact(c.index, c.fixture); });
 }
 
 void PhysicsParticles::ComputeWeights() {

@@ -12,18 +12,6 @@
 
 namespace {
 
-class FixtureList : public b2QueryCallback {
-public:
-    explicit FixtureList(std::vector<b2Fixture*>& out) : m_out(out) {}
-    bool ReportFixture(b2Fixture* fixture) override {
-        if (!fixture->IsSensor()) m_out.push_back(fixture);
-        return true;
-    }
-
-private:
-    std::vector<b2Fixture*>& m_out;
-};
-
 // Mass terms of one side of a damped contact.
 using Side = PhysicsParticles::RigidSide;
 Side SideOf(float mass, float inertia, const b2Vec2& centre, const b2Vec2& point, const b2Vec2& normal) {
@@ -198,9 +186,7 @@ void PhysicsParticles::SolveCollision() {
         all.lowerBound = b2Min(all.lowerBound, b2Min(p, q));
         all.upperBound = b2Max(all.upperBound, b2Max(p, q));
     }
-    m_fixtures.clear();
-    FixtureList list(m_fixtures);
-    m_world->World()->QueryAABB(&list, all);
+    GatherFixtures(all);
     if (m_fixtures.empty()) return;
     // The sweep's cells: the particles where they are now, a step's travel
     // (at most a diameter) around each fixture.

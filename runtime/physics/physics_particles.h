@@ -264,6 +264,8 @@ private:
 
     // ---- physics_particle_contacts.cpp
     void SortProxies();
+    // The world's non-sensor fixtures whose boxes touch the box, into m_fixtures.
+    void GatherFixtures(const b2AABB& box);
     // The particles in cells touching the box, into `found` (cleared first).
     void FindInBox(const b2AABB& box, std::vector<int32_t>& found) const;
     void FindContacts(bool withListener);

@@ -200,6 +200,11 @@ protected:
         for (const std::string& f : g_state.failures) failures += f + "\n";
         EXPECT_TRUE(g_state.failures.empty()) << failures;
     }
+    // One run for each of `cases` cases, the hook told which; stops at a failure.
+    void RunEach(int cases, std::function<void(CInstance* ctrl, int step, int which)> hook) {
+        for (int c = 0; c < cases && !HasFailure(); ++c)
+            Run([hook, c](CInstance* ctrl, int step) { hook(ctrl, step, c); });
+    }
     static void End() { g_NewRoom = ROOM_CHANGE_END_GAME; }
 };
 
@@ -358,32 +363,26 @@ TEST_F(PhysicsParticlesRunTest, PowderAndTensileParticlesHaveNoPressureOfTheirOw
         {64, true, 0.65, 1.05f},  {0, false, 0.9, 1.0f},  {128, false, 0.9, 0.9f},
     };
     static float before[6], after[6];
-    for (size_t c = 0; c < 6; ++c) {
-        static const Case* current;
-        static float* sizes[2];
-        current = &cases[c];
-        sizes[0] = &before[c], sizes[1] = &after[c];
-        Run([](CInstance* ctrl, int step) {
-            if (step == 1) {
-                Call(ctrl, "physics_world_gravity", {N(0), N(0)});
-                const double s = 4 * current->spacing;
-                const bool hex = current->hexagonal;
-                for (int j = 0; j < 8; ++j)
-                    for (int i = 0; i < 8; ++i)
-                        Call(ctrl, "physics_particle_create",
-                             {N(current->flags), N(80 + s * i + (hex && j % 2 ? s / 2 : 0)),
-                              N(80 + s * j * (hex ? 0.8660254 : 1.0)), N(0), N(0), N(0), N(1), N(0)});
-            }
-            if (step != 1 && step != 120) return;
-            const Records r = ReadParticles(ctrl);
-            float cx = 0, cy = 0, r2 = 0;
-            for (const Record& p : r) cx += p.x / float(r.size()), cy += p.y / float(r.size());
-            for (const Record& p : r) r2 += ((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy)) / float(r.size());
-            *sizes[step == 1 ? 0 : 1] = std::sqrt(r2);
-            if (step == 120) End();
-        });
-        if (HasFailure()) return;
-    }
+    RunEach(6, [&cases](CInstance* ctrl, int step, int c) {
+        const Case& k = cases[c];
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            const double s = 4 * k.spacing;
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i < 8; ++i)
+                    Call(ctrl, "physics_particle_create",
+                         {N(k.flags), N(80 + s * i + (k.hexagonal && j % 2 ? s / 2 : 0)),
+                          N(80 + s * j * (k.hexagonal ? 0.8660254 : 1.0)), N(0), N(0), N(0), N(1), N(0)});
+        }
+        if (step != 1 && step != 120) return;
+        const Records r = ReadParticles(ctrl);
+        float cx = 0, cy = 0, r2 = 0;
+        for (const Record& p : r) cx += p.x / float(r.size()), cy += p.y / float(r.size());
+        for (const Record& p : r) r2 += ((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy)) / float(r.size());
+        (step == 1 ? before : after)[c] = std::sqrt(r2);
+        if (step == 120) End();
+    });
+    if (HasFailure()) return;
     for (size_t c = 0; c < 6; ++c) {
         const float grown = after[c] / before[c];
         const Case& k = cases[c];
@@ -409,32 +408,29 @@ TEST_F(PhysicsParticlesRunTest, ParticlesPushALightBoxAcrossTheFloorButNotAHeavy
         float moved = 0, lifted = 0, particleSpeed = 0;
     };
     static Case cases[] = {{0.05}, {50}};
-    for (Case& c : cases) {
-        static Case* current;
+    RunEach(2, [](CInstance* ctrl, int step, int which) {
         static double box;
         static float x0, y0;
-        current = &c;
-        Run([](CInstance* ctrl, int step) {
-            if (step == 1) {
-                Solid(ctrl, 100, 185, 100, 5, 0);
-                box = Solid(ctrl, 120, 174, 6, 6, current->density);
-                Group(ctrl, 0, 0, 90, 174, 10, 6, 200, 0);
-            }
-            CInstance* b = Instance_FindById(int32_t(box));
-            if (!b) return Expect(false, "the box");
-            if (step == 2) x0 = b->m_x, y0 = b->m_y;
-            if (step == 60) {
-                current->moved = b->m_x - x0;
-                current->lifted = y0 - b->m_y;
-                float vx = 0;
-                const Records r = ReadParticles(ctrl);
-                for (const Record& p : r) vx += p.vx;
-                current->particleSpeed = r.empty() ? 0 : vx / float(r.size());
-                End();
-            }
-        });
-        if (HasFailure()) return;
-    }
+        Case& c = cases[which];
+        if (step == 1) {
+            Solid(ctrl, 100, 185, 100, 5, 0);
+            box = Solid(ctrl, 120, 174, 6, 6, c.density);
+            Group(ctrl, 0, 0, 90, 174, 10, 6, 200, 0);
+        }
+        CInstance* b = Instance_FindById(int32_t(box));
+        if (!b) return Expect(false, "the box");
+        if (step == 2) x0 = b->m_x, y0 = b->m_y;
+        if (step == 60) {
+            c.moved = b->m_x - x0;
+            c.lifted = y0 - b->m_y;
+            float vx = 0;
+            const Records r = ReadParticles(ctrl);
+            for (const Record& p : r) vx += p.vx;
+            c.particleSpeed = r.empty() ? 0 : vx / float(r.size());
+            End();
+        }
+    });
+    if (HasFailure()) return;
     EXPECT_GT(cases[0].moved, 20.0f) << "the light box was pushed along";
     EXPECT_LT(std::fabs(cases[1].moved), 1.0f) << "the heavy box stayed";
     EXPECT_LT(std::fabs(cases[1].lifted), 1.0f) << "and did not float up";
@@ -630,26 +626,21 @@ TEST_F(PhysicsParticlesRunTest, AReactivePairBondsWhenItTouches) {
 // them pass between its particles.
 TEST_F(PhysicsParticlesRunTest, ABarrierRowStopsParticlesAWallRowLetsThrough) {
     static int crossed[2];
-    for (int g = 0; g < 2; ++g) {
-        static int current;
-        current = g;
-        Run([](CInstance* ctrl, int step) {
-            if (step == 1) {
-                Call(ctrl, "physics_world_gravity", {N(0), N(0)});
-                Group(ctrl, current == 0 ? 4 | 1024 : 4, 0, 100, 100, 30, 1);
-                for (int i = 0; i < 10; ++i)
-                    Call(ctrl, "physics_particle_create", {N(0), N(80 + 4.35 * i), N(70), N(0), N(240), N(0), N(1), N(1)});
-            }
-            if (step == 61) {
-                int n = 0;
-                for (const Record& r : ReadParticles(ctrl))
-                    if (r.category == 1 && r.y > 100) ++n;
-                crossed[current] = n;
-                End();
-            }
-        });
-        if (HasFailure()) return;
-    }
+    RunEach(2, [](CInstance* ctrl, int step, int g) {
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            Group(ctrl, g == 0 ? 4 | 1024 : 4, 0, 100, 100, 30, 1);
+            for (int i = 0; i < 10; ++i)
+                Call(ctrl, "physics_particle_create", {N(0), N(80 + 4.35 * i), N(70), N(0), N(240), N(0), N(1), N(1)});
+        }
+        if (step == 61) {
+            int n = 0;
+            for (const Record& r : ReadParticles(ctrl))
+                if (r.category == 1 && r.y > 100) ++n;
+            crossed[g] = n;
+            End();
+        }
+    });
     EXPECT_EQ(crossed[0], 0) << "the barrier held";
     EXPECT_GT(crossed[1], 5) << "the plain wall row let them through";
 }
@@ -658,23 +649,18 @@ TEST_F(PhysicsParticlesRunTest, ABarrierRowStopsParticlesAWallRowLetsThrough) {
 // is squeezed under its own weight, static-pressure water holds it up.
 TEST_F(PhysicsParticlesRunTest, StaticPressureHoldsAColumnUp) {
     static float height[2];
-    for (int g = 0; g < 2; ++g) {
-        static int current;
-        current = g;
-        Run([](CInstance* ctrl, int step) {
-            if (step == 1) {
-                Solid(ctrl, 100, 185, 20, 5, 0);
-                Solid(ctrl, 85, 110, 5, 75, 0);
-                Solid(ctrl, 115, 110, 5, 75, 0);
-                Group(ctrl, current == 0 ? 2048 : 0, 0, 100, 120, 10, 50);
-            }
-            if (step == 600) {
-                height[current] = ExtentOf(ReadParticles(ctrl)).Height();
-                End();
-            }
-        });
-        if (HasFailure()) return;
-    }
+    RunEach(2, [](CInstance* ctrl, int step, int g) {
+        if (step == 1) {
+            Solid(ctrl, 100, 185, 20, 5, 0);
+            Solid(ctrl, 85, 110, 5, 75, 0);
+            Solid(ctrl, 115, 110, 5, 75, 0);
+            Group(ctrl, g == 0 ? 2048 : 0, 0, 100, 120, 10, 50);
+        }
+        if (step == 600) {
+            height[g] = ExtentOf(ReadParticles(ctrl)).Height();
+            End();
+        }
+    });
     EXPECT_GT(height[0], 90.0f) << "static pressure held the column up";
     EXPECT_LT(height[1], height[0] - 20.0f) << "plain water was squeezed";
 }
@@ -683,23 +669,18 @@ TEST_F(PhysicsParticlesRunTest, StaticPressureHoldsAColumnUp) {
 // each other's particles and fly apart, plain groups only ease apart.
 TEST_F(PhysicsParticlesRunTest, SolidGroupsEjectEachOther) {
     static double apart[2];
-    for (int g = 0; g < 2; ++g) {
-        static int current;
-        current = g;
-        Run([](CInstance* ctrl, int step) {
-            if (step == 1) {
-                Call(ctrl, "physics_world_gravity", {N(0), N(0)});
-                Group(ctrl, 0, current == 0 ? 1 : 0, 96, 100, 10, 10);
-                Group(ctrl, 0, current == 0 ? 1 : 0, 104, 100, 10, 10);
-            }
-            if (step == 61) {
-                apart[current] = Number(Call(ctrl, "physics_particle_group_get_centre_x", {N(1)})) -
-                                 Number(Call(ctrl, "physics_particle_group_get_centre_x", {N(0)}));
-                End();
-            }
-        });
-        if (HasFailure()) return;
-    }
+    RunEach(2, [](CInstance* ctrl, int step, int g) {
+        if (step == 1) {
+            Call(ctrl, "physics_world_gravity", {N(0), N(0)});
+            Group(ctrl, 0, g == 0 ? 1 : 0, 96, 100, 10, 10);
+            Group(ctrl, 0, g == 0 ? 1 : 0, 104, 100, 10, 10);
+        }
+        if (step == 61) {
+            apart[g] = Number(Call(ctrl, "physics_particle_group_get_centre_x", {N(1)})) -
+                       Number(Call(ctrl, "physics_particle_group_get_centre_x", {N(0)}));
+            End();
+        }
+    });
     EXPECT_GT(apart[0], 50.0) << "the solid groups flew apart";
     EXPECT_LT(apart[1], 35.0) << "the plain groups eased apart";
 }
