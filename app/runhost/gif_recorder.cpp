@@ -15,6 +15,7 @@
 
 #include "app/compiled_code.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/families/files/text_files.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
@@ -44,7 +45,8 @@ void Finish(CInstance* self, CInstance* other, bool save) {
     const RValue gif = Rh_Get(self, g_var_gif);
     const std::string name = Rh_String(Rh_Call(self, other, "string_replace_all",
                                                {Rh_Get(self, g_var_name), Rh_Text("\""), Rh_Text("")}));
-    if (save && Draw_NameStaysInside(name)) {
+    // The editor's own files are refused as a name outside the program's are.
+    if (save && Draw_NameStaysInside(name) && !Files_IsEditorsOwn(name)) {
         Rh_Call(self, other, "gif_save", {gif, Rh_Text(name)});
     } else {
         Rh_Call(self, other, "buffer_delete", {Rh_Call(self, other, "gif_save_buffer", {gif})});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/families/files/text_files.h"
 #include "app/interpreter/families/sound/sound_commands.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
@@ -174,7 +175,8 @@ void kxl_Object_obj_get_audio_Other_5(CInstance* self, CInstance* other, CCode*,
         Sound_WebGone(Rh_String(Rh_Get(self, g_var_index)));
     }
     const RValue name = Rh_Get(self, g_var_f_name);
-    if (Rh_True(Rh_Call(self, other, "file_exists", {name}))) Rh_Call(self, other, "file_delete", {name});
+    if (!Files_IsEditorsOwn(Rh_String(name)) && Rh_True(Rh_Call(self, other, "file_exists", {name})))
+        Rh_Call(self, other, "file_delete", {name});
 }
 
 void kxl_Object_obj_get_audio_Other_3(CInstance* self, CInstance* other, CCode* code, RValue* result) {

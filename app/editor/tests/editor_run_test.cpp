@@ -159,6 +159,44 @@ TEST_F(EditorRun, ACodeTxtThatCannotBeWrittenKeepsTheEditorAndSaysSo) {
     EXPECT_EQ(result.messages[0], "Impossibile scrivere il programma (code.txt): il programma non è stato eseguito.");
 }
 
+// A program run with F5 shares the save area with the editor's own files:
+// one that overwrites a saved project and the project index is refused
+// with the file message for each and sent back to the editor, and both
+// files keep every byte; what it may write, it writes.
+TEST_F(EditorRun, AProgramRunWithF5CannotOverwriteTheSavedProjects) {
+    const std::string project = "INIZIA\r\ndisegna cerchio --> (X: 10) (Y: 10) (RAGGIO: 5)\r\nCICLO CONTINUO";
+    const std::string index = "[1]\r\ntitolo=\"mio\"\r\ndata=\"46000.5\"\r\n";
+    std::filesystem::create_directories(SaveArea() / "Progetti salvati");
+    WriteSaveFile("Progetti salvati/mio.txt", project);
+    WriteSaveFile("Progetti salvati/Progetti salvati.ini", index);
+    std::vector<std::string> rooms;
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"INIZIA", "scrivi su questo file --> (NOME: \"appunti.txt\") (TESTO: \"ciao\")",
+                  "sovrascrivi su questo file --> (NOME: \"Progetti salvati/mio.txt\") (TESTO: \"cancellato\")",
+                  "sovrascrivi su questo file --> (NOME: \"Progetti salvati/Progetti salvati.ini\") (TESTO: \"x\")",
+                  "CICLO CONTINUO"})
+        .Wait(2);
+    t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); });
+    for (int k = 0; k < 12; ++k) t.Do([&] { rooms.push_back(Room()); });
+    const ProgramRunResult result = RunEditor(t.frame + 1, t);
+    EXPECT_NE(std::find(rooms.begin(), rooms.end(), "main_room"), rooms.end()) << "the program never ran";
+    EXPECT_EQ(result.lastRoom, "Editor");
+    // Each refused write is told as it comes, the statements after it in the
+    // same step run on as after any file fault.
+    ASSERT_EQ(result.messages.size(), 2u);
+    const char* const named[] = {"mio.txt", "Progetti salvati.ini"};
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_NE(result.messages[k].find(std::string("\tProgetti salvati/") + named[k] + "\r\n"), std::string::npos)
+            << result.messages[k];
+        EXPECT_NE(result.messages[k].find("Il nome del file non può essere un percorso assoluto"), std::string::npos)
+            << result.messages[k];
+    }
+    EXPECT_EQ(SaveFile("Progetti salvati/mio.txt"), project);
+    EXPECT_EQ(SaveFile("Progetti salvati/Progetti salvati.ini"), index);
+    EXPECT_EQ(SaveFile("appunti.txt"), "ciao");
+}
+
 TEST_F(EditorRun, AClickOnTheRunButtonAndF5InOneStepStartOneRun) {
     int runRoomStarts = 0;
     std::string previous;

@@ -17,6 +17,32 @@ bool Files_NameAllowed(const std::string& name) {
     return Draw_NameStaysInside(name);
 }
 
+bool Files_IsEditorsOwn(const std::string& name) {
+    // The name as the file layer reads it: "\\" a separator, "." steps and
+    // repeated separators adding nothing.
+    std::string plain;
+    size_t start = 0;
+    std::string path = name;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string step = path.substr(start, end - start);
+        if (!step.empty() && step != ".") plain += (plain.empty() ? "" : "/") + step;
+        start = end + 1;
+    }
+    const std::string folder = "Progetti salvati";
+    if (plain == folder || plain.rfind(folder + "/", 0) == 0) return true;
+    for (const char* own : {"opzioni.ini", "setting.ini", "backup.txt", "editor.lock"})
+        if (plain == own) return true;
+    return false;
+}
+
+bool Files_NameWritable(const std::string& name) {
+    return Files_NameAllowed(name) && !Files_IsEditorsOwn(name);
+}
+
 void Files_ReportFault(CInstance* self, const std::string& name, FileFault fault) {
     std::string cause;
     switch (fault) {

@@ -44,7 +44,7 @@ void Write(CInstance* self, CInstance* other, int j, WriteMode mode) {
             text = Stmt_ReplaceAll(Files_WithoutQuotes(TokText(self, at)), "/carriage_return/", "\n");
     });
     text = Files_FillWrittenParts(self, other, Files_WithoutQuotes(text));
-    if (!Files_NameAllowed(name)) return Files_ReportFault(self, name, FileFault::Refused);
+    if (!Files_NameWritable(name)) return Files_ReportFault(self, name, FileFault::Refused);
     const int file = Files_Open(
         self, mode == WriteMode::Overwrite ? g_fn_file_text_open_write : g_fn_file_text_open_append, name);
     if (file < 0) return Files_ReportFault(self, name, FileFault::NotWritten);

@@ -31,6 +31,18 @@ enum class FileFault {
 // save area and the program folder.
 bool Files_NameAllowed(const std::string& name);
 
+// True when the name is one of the editor's own files in the save area,
+// which a program's relative names reach: the projects' folder "Progetti
+// salvati" and everything in it (the projects and their index), the
+// settings "opzioni.ini" and "setting.ini", the crash copy "backup.txt" and
+// the editor's lock. A program may read them; writing or deleting one is
+// refused as a name outside the program's files is, or a program shared by
+// a classmate could wipe every saved project.
+bool Files_IsEditorsOwn(const std::string& name);
+// True when a program may write or delete the named file: the name is
+// allowed and none of the editor's own.
+bool Files_NameWritable(const std::string& name);
+
 // A file a program named could not be used: the run-time error report (the
 // error sound, an Italian message naming the file, the Editor room). The
 // command that meets it does nothing more.

@@ -52,7 +52,7 @@ RValue Cell(CInstance* self, const RValue& field) {
 void Table_Export(const TableArgs& a) {
     const std::string name = Files_WithoutQuotes(WithExtension(a.slot[2]));
     for (CInstance* table : Table_Named(a.slot[1])) {
-        if (!Files_NameAllowed(name)) return Files_ReportFault(a.self, name, FileFault::Refused);
+        if (!Files_NameWritable(name)) return Files_ReportFault(a.self, name, FileFault::Refused);
         const int file = Files_Open(a.self, g_fn_file_text_open_write, name);
         if (file < 0) return Files_ReportFault(a.self, name, FileFault::NotWritten);
         const int rows = Table_Rows(table);
