@@ -162,11 +162,77 @@ size_t FindOperator(const Cells& cells, size_t from, int n, std::string_view ope
     return std::string::npos;
 }
 
-enum class ExpressionError { Brackets, Shape, Reversed };
+// A decimal number as fixed text writes it: an optional minus, digits, and
+// a point followed by digits or nothing more.
+bool IsPlainNumber(std::string_view text) {
+    size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == digits) return false;
+    if (at == text.size()) return true;
+    if (text[at] != '.' || ++at == text.size()) return false;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at == text.size();
+}
+
+// The passes below reduce one operator each and split the whole text again,
+// which makes a long sum cost its length squared in time and in memory. For
+// the commonest long expression, plain numbers between "^", "*", "/" and
+// "+", the same reductions are made in one walk per level: every power from
+// the left, then every product and quotient from the left, then every sum
+// from the left, each value written as fixed text and read back, as the
+// passes do. False, with nothing computed, for any other cells, or when a
+// value stops being a plain number (an infinity): the passes take the text.
+bool ReduceLinear(const Cells& cells, std::string* value) {
+    if (cells.size() < 3 || cells.size() % 2 == 0) return false;
+    std::vector<std::string> items;
+    items.reserve(cells.size());
+    for (size_t k = 0; k < cells.size(); ++k) {
+        const Cell& cell = cells[k];
+        if (!cell.present) return false;
+        const bool fits = k % 2 == 0 ? IsPlainNumber(cell.text)
+                                     : cell.text.size() == 1 && std::string_view("^*/+").find(cell.text[0]) !=
+                                                                    std::string_view::npos;
+        if (!fits) return false;
+        items.push_back(cell.text);
+    }
+    const auto level = [&](std::string_view operators) {
+        std::vector<std::string> out;
+        out.reserve(items.size());
+        out.push_back(std::move(items[0]));
+        for (size_t k = 1; k + 1 < items.size(); k += 2) {
+            const char op = items[k][0];
+            if (operators.find(op) == std::string_view::npos) {
+                out.push_back(std::move(items[k]));
+                out.push_back(std::move(items[k + 1]));
+                continue;
+            }
+            const RValue left(Expr_StringIsReal(out.back())), right(Expr_StringIsReal(items[k + 1]));
+            const RValue reduced = op == '+' ? Apply(op, right, left) : Apply(op, left, right);
+            std::string text = Stmt_FixedText(RValue_ToReal(&reduced));
+            if (!IsPlainNumber(text)) return false;
+            out.back() = std::move(text);
+        }
+        items = std::move(out);
+        return true;
+    };
+    if (!level("^") || !level("*/") || !level("+")) return false;
+    *value = std::move(items[0]);
+    return true;
+}
+
+enum class ExpressionError { Brackets, Shape, Reversed, TooLong };
+
+// A text too long to show whole in a message box shows its start.
+constexpr size_t kShownLength = 200;
 
 // A malformed expression ends the program's run: the report, then no value.
 void ReportExpression(CInstance* self, const std::string& text, ExpressionError error) {
+    // An expression too long for the evaluator is told once: the run stops
+    // with the report, and every pass still under way finds it stopped.
+    if (error == ExpressionError::TooLong && !Stmt_WalkGoesOn()) return;
     std::string shown = Stmt_ReplaceAll(Stmt_ReplaceAll(text, "[", "("), "]", ")");
+    if (error == ExpressionError::TooLong && shown.size() > kShownLength) shown = shown.substr(0, kShownLength) + " ...";
     std::string causes;
     int room = kRoomIntro;
     switch (error) {
@@ -183,6 +249,11 @@ void ReportExpression(CInstance* self, const std::string& text, ExpressionError 
     case ExpressionError::Reversed:
         causes = "1 - Hai invertito le parentesi tonde: hai scritto ')' prima di '('";
         break;
+    case ExpressionError::TooLong:
+        causes = "1 - L'espressione è troppo lunga o ha troppe parentesi: dividila in più istruzioni, salvando i "
+                 "risultati parziali in variabili";
+        room = kRoomEditor;
+        break;
     }
     const std::string message = "Errore nell'espressione:\r\n" + Stmt_Rule() + "\r\n\r\n" + shown + "\r\n" +
                                 Stmt_Rule() +
@@ -190,6 +261,7 @@ void ReportExpression(CInstance* self, const std::string& text, ExpressionError 
                                 "\r\n\r\nEcco le possibili cause:\r\n" +
                                 causes;
     Stmt_ReportRunError(self, message, room);
+    if (error == ExpressionError::TooLong) Stmt_StopWalks();
 }
 
 size_t Count(std::string_view text, char c) {
@@ -250,9 +322,12 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     }
 
     if (depth.level > kMaxDepth) {
-        ReportExpression(self, text, ExpressionError::Shape);
+        ReportExpression(self, text, ExpressionError::TooLong);
         return undefined;
     }
+    // Every pass after the first counts against the frame's ten seconds: a
+    // long text of many passes stops with the run.
+    if (depth.level > 1 && !Stmt_WalkGoesOn()) return undefined;
 
     // 3: the first "--", "(" and ")" only; a negated name reads as 0 minus it.
     // Most texts hold none of them: no copy is made for those.
@@ -295,6 +370,13 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
         }
     }
 
+    // Plain numbers and operators alone: every pass at once, in linear time.
+    if (text.find('[') == std::string::npos) {
+        RemoveEmpty(t);
+        std::string value;
+        if (ReduceLinear(t, &value)) return Finish({{std::move(value), true}});
+    }
+
     // 7: the last group first, evaluated on its own and put back as a value.
     if (const size_t last = text.rfind('['); last != std::string::npos) {
         const size_t close = text.find(']', last + 1);
@@ -303,6 +385,9 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
             return undefined;
         }
         const std::string inner = text.substr(last + 1, close - last - 1);
+        // Each pass keeps nothing of the whole text while the next runs, or
+        // a long text would be held once per pass.
+        Cells().swap(t);
         RValue value = Evaluate(self, other, inner);
         if (value.Kind() != VALUE_STRING) return undefined;
         text = Stmt_ReplaceFirst(text, "[" + inner + "]", Stmt_TextOf(&value));
@@ -313,7 +398,7 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     // A text is split again only once a reduction has changed it: the split
     // of step 5 serves every step that meets the same text.
     bool reduced = false;
-    const std::string firstText = text;
+    std::string firstText = text;
     Cells v = std::move(t);
     RemoveEmpty(v);
     for (size_t u = CountWhere(v, 1, "^"); u > 0; --u) {
@@ -364,6 +449,9 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
         ReportExpression(self, text, ExpressionError::Shape);
         return undefined;
     }
+    Cells().swap(v);
+    std::string().swap(text);
+    std::string().swap(firstText);
     return Evaluate(self, other, std::move(next));
 }
 

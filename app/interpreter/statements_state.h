@@ -123,6 +123,8 @@ bool Stmt_WalkGoesOn();
 // frame, the message is shown (once: not when a stop came first) and the
 // Editor room follows.
 void Stmt_StopRun(CInstance* self, const std::string& message);
+// The same stop without a message, for a caller that has reported why.
+void Stmt_StopWalks();
 
 // Whether some family took the statement the dispatcher offers: a family
 // that runs one of its commands notes it (the command frame does so for

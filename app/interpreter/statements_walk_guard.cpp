@@ -47,6 +47,8 @@ StmtWalkScope::~StmtWalkScope() {
     if (g_walk.frame < 0) g_walk.stopped = false;
 }
 
+void Stmt_StopWalks() { g_walk.stopped = true; }
+
 void Stmt_StopRun(CInstance* self, const std::string& message) {
     // Stopped before the report: its message box must not find the walk
     // still going if anything in it walks statements.

@@ -11,7 +11,7 @@
 //
 // --startup times large programs from the start of the run to the run
 // room's third frame (after the start section has run): lines of `x = 1`,
-// one long text literal, elements made in the start section and nested
+// one long text literal, elements made in the start section, one long sum and
 // `se`, each at a quarter of its size and at its size, beside an empty
 // program. Work that grows linearly takes at most 4 times as long at the
 // full size.
@@ -152,6 +152,12 @@ std::string ElementsMade(int n) {
            " volte allora\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n.\nCICLO CONTINUO\n";
 }
 
+std::string SumTerms(int n) {
+    std::string sum = "1";
+    for (int i = 1; i < n; ++i) sum += " + 1";
+    return "INIZIA\nx = " + sum + "\nCICLO CONTINUO\n";
+}
+
 std::string NestedIfs(int n) {
     std::string program = "INIZIA\nx = 1\n";
     for (int i = 0; i < n; ++i) program += "se x = 1 allora\n";
@@ -164,6 +170,7 @@ const StartUp kStartUps[] = {
     {"lines of x = 1", 16000, Lines},
     {"bytes of one text literal", 128 * 1024, Literal},
     {"elements made", 20000, ElementsMade},
+    {"terms of one sum", 16000, SumTerms},
     {"nested se", 1000, NestedIfs},
 };
 
