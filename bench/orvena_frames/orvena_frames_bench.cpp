@@ -12,7 +12,7 @@
 // --startup times large programs from the start of the run to the run
 // room's third frame (after the start section has run): lines of `x = 1`,
 // one long text literal, elements made in the start section, one long sum and
-// `se`, each at a quarter of its size and at its size, beside an empty
+// nested `se`, each at a quarter of its size and at its size, beside an empty
 // program. Work that grows linearly takes at most 4 times as long at the
 // full size.
 //

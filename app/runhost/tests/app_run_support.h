@@ -4,6 +4,7 @@
 // window's frame (the run room is 1000 x 700).
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,15 @@
 #include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "tools/packgame/manifest.h"
+
+// Memory the process has held at most, in kilobytes (the kernel's record);
+// -1 when it cannot be read.
+inline long PeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
 
 class AppRunTest : public ProgramRunTest {
 protected:

@@ -34,14 +34,6 @@ protected:
     }
 };
 
-// Memory the process has held at most, in kilobytes (the kernel's record).
-long PeakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
 std::string Repeated(const std::string& term, const std::string& between, int count) {
     std::string text = term;
     for (int k = 1; k < count; ++k) text += between + term;

@@ -114,14 +114,6 @@ int ElementCount() {
     return count.Kind() == VALUE_NUMBER ? int(count.val) : 0;
 }
 
-// Memory the process has held at most, in kilobytes (the kernel's record).
-long PeakKilobytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
-
 // An element that copies itself doubles the elements every frame, and each
 // runs its code as a walk of its own: the ten seconds count over every walk
 // of the frame, so the run ends with the message once, in the Editor room,

@@ -39,7 +39,7 @@ bool Elem_RunQuery(CInstance* self, CInstance* other, int j);
 // program makes, low enough that an element copying itself every frame
 // cannot take the machine's memory. Making one more ends the run with a
 // message. Tests lower it.
-constexpr int kElementLimit = 50000;
+constexpr int kElementLimit = 20000;
 void Elem_SetLimit(int limit);
 
 // The room's live elements, taken before a command acts on any of them, so
