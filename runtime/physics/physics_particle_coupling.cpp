@@ -38,7 +38,7 @@ void PhysicsParticles::PressureOnBodies() {
         const b2Vec2 p = m_position[a];
         const float pressure = m_accumulation[a] + perWeight * c.weight;
         const b2Vec2 f = (perPressure * c.weight * c.mass * pressure) * c.normal;
-        m_velocity[a] -= invMass * f;
+        m_velocity[a] -= InvMassOf(a, invMass) * f;
         c.body->ApplyLinearImpulse(f, p, true);
     }
 }
@@ -53,7 +53,7 @@ void PhysicsParticles::DampingOnBodies() {
         if (!(vn < 0.0f)) continue;
         const float damping = std::max(linear * c.weight, std::min(-quadratic * vn, 0.5f));
         const b2Vec2 f = (damping * c.mass * vn) * c.normal;
-        m_velocity[a] += invMass * f;
+        m_velocity[a] += InvMassOf(a, invMass) * f;
         c.body->ApplyLinearImpulse(-f, p, true);
     }
 }
@@ -65,7 +65,7 @@ void PhysicsParticles::ViscousOnBodies() {
         if (!(m_flags[a] & kPhysicsParticleViscous)) continue;
         const b2Vec2 p = m_position[a];
         const b2Vec2 f = (m_viscousStrength * c.mass * c.weight) * (c.body->GetLinearVelocityFromWorldPoint(p) - m_velocity[a]);
-        m_velocity[a] += invMass * f;
+        m_velocity[a] += InvMassOf(a, invMass) * f;
         c.body->ApplyLinearImpulse(-f, p, true);
     }
 }
@@ -79,7 +79,7 @@ void PhysicsParticles::ExtraDampingOnBodies() {
         const float vn = b2Dot(c.body->GetLinearVelocityFromWorldPoint(p) - m_velocity[a], c.normal);
         if (!(vn < 0.0f)) continue;
         const b2Vec2 f = (0.5f * c.mass * vn) * c.normal;
-        m_velocity[a] += invMass * f;
+        m_velocity[a] += InvMassOf(a, invMass) * f;
         c.body->ApplyLinearImpulse(-f, p, true);
     }
 }

@@ -252,6 +252,11 @@ private:
     float Diameter() const { return 2.0f * m_radius; }
     float ParticleMass() const;
     float ParticleInvMass() const;
+    // A wall particle is infinitely heavy against bodies: what a body's
+    // impulse changes in its speed is nothing, whatever the body weighs.
+    float InvMassOf(size_t index, float invMass) const {
+        return (m_flags[index] & kPhysicsParticleWall) ? 0.0f : invMass;
+    }
     int32_t Append(uint32_t flags, const b2Vec2& position, const b2Vec2& velocity, const uint8_t colour[4],
                    int32_t category, int32_t group);
     void RemoveMarked();

@@ -89,11 +89,17 @@ Records ReadParticles(CInstance* ctrl) {
     return records;
 }
 
+// An instance of the solid object at (x, y) with the fixture bound to it.
+double BindAt(CInstance* ctrl, double x, double y, double fixture) {
+    const double made = Number(Call(ctrl, "instance_create_depth", {N(x), N(y), N(0), N(kSolid)}));
+    Expect(Number(Call(ctrl, "physics_fixture_bind", {N(fixture), N(made)})) >= 0, "a fixture bound");
+    return made;
+}
+
 // A static (density 0) or dynamic solid: an instance with a box fixture, or
 // a polygon when points are given (relative to the instance, in pixels).
 double Solid(CInstance* ctrl, double x, double y, double halfWidth, double halfHeight, double density,
              std::vector<std::pair<double, double>> points = {}) {
-    const double made = Number(Call(ctrl, "instance_create_depth", {N(x), N(y), N(0), N(kSolid)}));
     const double f = Number(Call(ctrl, "physics_fixture_create"));
     if (points.empty()) {
         Call(ctrl, "physics_fixture_set_box_shape", {N(f), N(halfWidth), N(halfHeight)});
@@ -103,8 +109,7 @@ double Solid(CInstance* ctrl, double x, double y, double halfWidth, double halfH
     }
     Call(ctrl, "physics_fixture_set_density", {N(f), N(density)});
     Call(ctrl, "physics_fixture_set_friction", {N(f), N(0.5)});
-    Expect(Number(Call(ctrl, "physics_fixture_bind", {N(f), N(made)})) >= 0, "a fixture bound");
-    return made;
+    return BindAt(ctrl, x, y, f);
 }
 
 // The box the liquid tests pour into: floor top at 180, inner walls at 40 and 160.
@@ -753,6 +758,111 @@ TEST_F(PhysicsParticlesRunTest, TheGroupGettersReadTheParticlesAndAJoinMergesTwo
     std::vector<double> expected(records.size(), 2.0);
     std::fill(expected.begin(), expected.begin() + long(first), 1.0);
     EXPECT_EQ(order, expected) << "the first group's particles, then the second's";
+}
+
+// Water dropped into a box made of each other kind of fixture stays in
+// it: four edges, a loop chain, and (dropped onto it) a circle that no
+// particle ends up inside.
+TEST_F(PhysicsParticlesRunTest, WaterStaysOutOfEveryKindOfFixture) {
+    static Records settled[3];
+    RunEach(3, [](CInstance* ctrl, int step, int kind) {
+        if (step == 1) {
+            const double f = Number(Call(ctrl, "physics_fixture_create"));
+            Call(ctrl, "physics_fixture_set_density", {N(f), N(0)});
+            if (kind == 0) {
+                const double corners[5][2] = {{40, 40}, {160, 40}, {160, 180}, {40, 180}, {40, 40}};
+                for (int i = 0; i < 4; ++i) {
+                    const double edge = i == 0 ? f : Number(Call(ctrl, "physics_fixture_create"));
+                    Call(ctrl, "physics_fixture_set_edge_shape", {N(edge), N(corners[i][0]), N(corners[i][1]),
+                                                                  N(corners[i + 1][0]), N(corners[i + 1][1])});
+                    BindAt(ctrl, 0, 0, edge);
+                }
+            } else if (kind == 1) {
+                Call(ctrl, "physics_fixture_set_chain_shape", {N(f), N(1)});
+                for (auto [x, y] : {std::pair{40, 40}, {160, 40}, {160, 180}, {40, 180}})
+                    Call(ctrl, "physics_fixture_add_point", {N(f), N(x), N(y)});
+                BindAt(ctrl, 0, 0, f);
+            } else {
+                Call(ctrl, "physics_fixture_set_circle_shape", {N(f), N(30)});
+                BindAt(ctrl, 100, 150, f);
+            }
+            Group(ctrl, 0, 0, 100, 80, 30, 20, 0, 100);
+        }
+        if (step == 300) {
+            settled[kind] = ReadParticles(ctrl);
+            End();
+        }
+    });
+    for (int kind = 0; kind < 2; ++kind) {
+        ASSERT_GT(settled[kind].size(), 100u);
+        const Extent e = ExtentOf(settled[kind]);
+        EXPECT_TRUE(e.left > 40 && e.right < 160 && e.top > 40 && e.bottom < 180)
+            << (kind == 0 ? "edges" : "chain") << ": " << e.left << ".." << e.right << ", " << e.top << ".." << e.bottom;
+        EXPECT_GT(e.bottom, 170) << "the water reached the bottom";
+    }
+    ASSERT_GT(settled[2].size(), 100u);
+    int inside = 0, fell = 0;
+    for (const Record& r : settled[2]) {
+        inside += std::hypot(r.x - 100, r.y - 150) < 30;
+        fell += r.y > 150;
+    }
+    EXPECT_EQ(inside, 0) << "nothing inside the circle";
+    EXPECT_GT(fell, 50) << "the water ran down its sides";
+}
+
+// Boxes of different weights set on a row of wall particles: wall particles
+// are infinitely heavy, so each box is held at the same height whatever its
+// mass, and the row does not move.
+TEST_F(PhysicsParticlesRunTest, BoxesOnWallParticlesRestAtTheSameHeightWhateverTheirMass) {
+    static float rest[2];
+    static bool wallStill[2];
+    RunEach(2, [](CInstance* ctrl, int step, int which) {
+        static double box;
+        static Records row;
+        if (step == 1) {
+            for (int i = 0; i < 30; ++i)
+                Call(ctrl, "physics_particle_create", {N(4), N(55 + 3 * i), N(150), N(0), N(0), N(0), N(1), N(1)});
+            row = ReadParticles(ctrl);
+            box = Solid(ctrl, 100, 130, 10, 10, which == 0 ? 0.1 : 10);
+        }
+        if (step == 180) {
+            CInstance* b = Instance_FindById(int32_t(box));
+            rest[which] = b ? b->m_y : 0;
+            const Records now = ReadParticles(ctrl);
+            wallStill[which] = now.size() == row.size() && Largest(now, row, [](const Record& a, const Record& b) {
+                                   return Distance(a, b);
+                               }) == 0.0f;
+            End();
+        }
+    });
+    EXPECT_LT(rest[0], 150.0f - 10) << "the light box rests on the row";
+    EXPECT_GT(rest[0], 150.0f - 10 - 4.5f) << "within a particle of it";
+    EXPECT_NEAR(rest[1], rest[0], 0.5f) << "a box a hundred times heavier rests as high";
+    EXPECT_TRUE(wallStill[0] && wallStill[1]) << "the wall particles did not move";
+}
+
+// Boxes dropped into a pool of water: one much lighter than the water
+// floats at the surface, one much heavier sinks to the floor, pushing the
+// water aside as it goes.
+TEST_F(PhysicsParticlesRunTest, ALightBoxFloatsOnWaterAndAHeavyOneSinks) {
+    static float boxY[2], surface[2];
+    RunEach(2, [](CInstance* ctrl, int step, int which) {
+        static double box;
+        if (step == 1) {
+            Tank(ctrl);
+            Group(ctrl, 0, 0, 100, 160, 58, 18);
+        }
+        if (step == 240) box = Solid(ctrl, 100, 110, 8, 8, which == 0 ? 0.1 : 20);
+        if (step == 600) {
+            CInstance* b = Instance_FindById(int32_t(box));
+            boxY[which] = b ? b->m_y : 0;
+            surface[which] = ExtentOf(ReadParticles(ctrl)).top;
+            End();
+        }
+    });
+    EXPECT_LT(boxY[0], surface[0]) << "the light box's middle is above the water";
+    EXPECT_NEAR(boxY[0] + 8, surface[0], 4.0f) << "its bottom within a particle of the surface";
+    EXPECT_GT(boxY[1], 180 - 8 - 3) << "the heavy box sank to the floor";
 }
 
 }  // namespace
