@@ -594,6 +594,7 @@ constexpr TokRule kOtherSpellings[] = {
     {"ottieni nome esemplare più vicino a", "ottieni nome dell'esemplare più vicino a"},
     {"ottieni nome esemplare più lontano da", "ottieni nome dell'esemplare più lontano da"},
     {"ottieni il quadrato di", "ottieni il quadratro di"},
+    {"ottieni l'interpolazione linerare tra", "ottieni l'interpolazione lineare tra"},
     {"ottieni colore di questo pixel", "ottieni_colore_di_questo_pixel"},
     {"ottieni colore da questo pixel", "ottieni_colore_di_questo_pixel"},
     {"ottieni valore volume di", "ottieni_valore_volume_di"},

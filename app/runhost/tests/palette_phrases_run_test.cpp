@@ -171,6 +171,8 @@ TEST_F(PalettePhrasesRun, TheOtherSpellingsOfACommandAreTheSameCommand) {
     std::string lines =
         "q = ottieni il quadrato di --> (VALORE: 7)\n"
         "q2 = ottieni il quadratro di --> (VALORE: 7)\n"
+        "l = ottieni l'interpolazione linerare tra --> (VALORE 1: 10) (VALORE 2: 20) (VALORE 3: 0.5)\n"
+        "l2 = ottieni l'interpolazione lineare tra --> (VALORE 1: 10) (VALORE 2: 20) (VALORE 3: 0.5)\n"
         "g = ottieni valore volume di --> (SUONO: 3)\n"
         "g2 = ottieni_valore_volume_di --> (SUONO: 3)\n"
         "p = ottieni valore intonazione di --> (SUONO: 3)\n"
@@ -184,12 +186,13 @@ TEST_F(PalettePhrasesRun, TheOtherSpellingsOfACommandAreTheSameCommand) {
         // Phrases no command has: the list names them.
         "disegna cerchiolino --> (X: 1)\n"
         "n = ottieni il nulla di --> (VALORE: 1)\n";
-    const Outcome o = RunLines(lines, {"q", "q2", "g", "g2", "p", "p2", "a", "a2", "b", "b2"});
+    const Outcome o = RunLines(lines, {"q", "q2", "l", "l2", "g", "g2", "p", "p2", "a", "a2", "b", "b2"});
     EXPECT_TRUE(o.ranToTheEnd);
     EXPECT_EQ(o.untaken, (std::vector<std::string>{"disegna_cerchiolino --> (X: 1", "n f= ottieni il"}));
     std::map<std::string, std::string> values = o.values;
     EXPECT_EQ(values["q"], "49");
-    for (const char* name : {"q", "g", "p", "a", "b"}) EXPECT_EQ(values[name], values[std::string(name) + "2"]) << name;
+    EXPECT_EQ(values["l"], "15");
+    for (const char* name : {"q", "l", "g", "p", "a", "b"}) EXPECT_EQ(values[name], values[std::string(name) + "2"]) << name;
     EXPECT_NE(values["a"], values["b"]);
     EXPECT_NE(values["a"], "(none)");
 }
