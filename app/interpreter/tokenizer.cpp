@@ -228,6 +228,7 @@ constexpr TokRule kLiteralFinalRules[] = {
     {"§chiudi_tonda§", ")"},
     {"§hash§", "#"},
     {"§punto_esclamativo§", "!"},
+    {"§due_punti§", ":"},
     {"/percentuale_safe/", "%"},
     {"%del", "% del"},
     {"[", "("},

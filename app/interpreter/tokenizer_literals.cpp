@@ -24,6 +24,9 @@ constexpr TokRule kLiteralProtection[] = {
     {")", "§chiudi_tonda§"},
     {"!", "§punto_esclamativo§"},
     {".", "§punto§"},
+    // The colon too: the argument spacing gives every colon a blank after
+    // it, which would double the blank of "punti: <punti>".
+    {":", "§due_punti§"},
 };
 
 constexpr TokRule kLiteralPossessives[] = {

@@ -274,6 +274,16 @@ TEST(TokenizerRun, APlaceholderTypedByTheUserComesBackInsideALiteral) {
     EXPECT_NE(std::find(run.tok.begin(), run.tok.end(), "\"a # b\""), run.tok.end());
 }
 
+// The colons of a literal are the user's text, not argument labels: none
+// gets the blank that a label's colon gets.
+TEST(TokenizerRun, ALiteralKeepsItsColonsAsWritten) {
+    TokenizerResult run =
+        Tokenizer_Run("INIZIA#CICLO CONTINUO#disegna testo (TESTO: \"punti: 5, ore 12:30 e a : b\")#",
+                      TokenizerHandOffs{});
+    EXPECT_NE(std::find(run.tok.begin(), run.tok.end(), "\"punti: 5, ore 12:30 e a : b\""), run.tok.end())
+        << ::testing::PrintToString(run.tok);
+}
+
 // Random and mutated programs: every pass ends, and the array keeps its
 // contract whatever the text; so do the user-function expansion, the object
 // blocks and their own tokenizing, and the pre-run checks.
