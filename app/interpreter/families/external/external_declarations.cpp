@@ -191,6 +191,9 @@ RValue& kxl_Script_parsing_funzioni_esterne(CInstance* self, CInstance*, RValue&
         std::string word(Stmt_TextAt(self, g_var_tok_p, t));
         word = Stmt_ReplaceAll(word, "§apri_tonda§", "(");
         word = Stmt_ReplaceAll(word, "§chiudi_tonda§", ")");
+        // The call's template is a text: its label colons come spaced as
+        // the colons of program text are.
+        word = Stmt_ReplaceAll(word, "§due_punti§", ": ");
         words.push_back(Stmt_ReplaceAll(word, "§space§", " "));
     }
     const std::string folder = WorkingDirectory(self);
