@@ -9,6 +9,7 @@
 // one), a wall particle that never moves, and removed particles leaving the
 // others in order.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
+#include "runtime/script/builtin_variable.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_state.h"
 #include "tools/packgame/manifest.h"
@@ -863,6 +865,52 @@ TEST_F(PhysicsParticlesRunTest, ALightBoxFloatsOnWaterAndAHeavyOneSinks) {
     EXPECT_LT(boxY[0], surface[0]) << "the light box's middle is above the water";
     EXPECT_NEAR(boxY[0] + 8, surface[0], 4.0f) << "its bottom within a particle of the surface";
     EXPECT_GT(boxY[1], 180 - 8 - 3) << "the heavy box sank to the floor";
+}
+
+// A kinematic paddle standing in a settled pool moves 60 pixels through it
+// and pushes the water ahead: no particle is left in the stretch it swept
+// or inside it (beyond the step's travel it made after the particles'), and
+// the water's middle moved the way it went.
+TEST_F(PhysicsParticlesRunTest, AMovingBodyPushesTheWaterAhead) {
+    static Records before, after;
+    static float paddleX = 0;
+    Run([](CInstance* ctrl, int step) {
+        static double paddle;
+        if (step == 1) {
+            Tank(ctrl);
+            const double f = Number(Call(ctrl, "physics_fixture_create"));
+            Call(ctrl, "physics_fixture_set_box_shape", {N(f), N(4), N(30)});
+            Call(ctrl, "physics_fixture_set_density", {N(f), N(0)});
+            Call(ctrl, "physics_fixture_set_kinematic", {N(f)});
+            paddle = BindAt(ctrl, 48, 150, f);
+            Group(ctrl, 0, 0, 106, 165, 50, 14);
+        }
+        CInstance* p = Instance_FindById(int32_t(paddle));
+        if (!p) return Expect(false, "the paddle");
+        if (step == 240) {
+            before = ReadParticles(ctrl);
+            RValue speed(60.0);
+            Variable_BuiltIn_Set(p, Variable_BuiltIn_Find("phy_linear_velocity_x"), INT_MIN, &speed);
+        }
+        if (step == 300) {
+            after = ReadParticles(ctrl);
+            paddleX = p->m_x;
+            End();
+        }
+    });
+    ASSERT_FALSE(after.empty());
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NEAR(paddleX, 108, 1.5f) << "the paddle moved 60 pixels in a second";
+    int behindOrInside = 0;
+    float meanBefore = 0, meanAfter = 0;
+    for (size_t i = 0; i < after.size(); ++i) {
+        // The bodies move after the particles each step, so a particle on the
+        // paddle's face is read up to one step's travel (1 pixel) inside it.
+        behindOrInside += after[i].x < paddleX + 4 - 1.5f && after[i].y > 120;
+        meanBefore += before[i].x / float(before.size()), meanAfter += after[i].x / float(after.size());
+    }
+    EXPECT_EQ(behindOrInside, 0) << "nothing left in the paddle or behind it";
+    EXPECT_GT(meanAfter, meanBefore + 10) << "the water was pushed along";
 }
 
 }  // namespace
