@@ -655,7 +655,17 @@ TEST_F(GCThreadSwitch, RecycledStructsReturnToTheFreeListAfterTheFlush) {
 // thread slower, never make it pass without work.
 TEST_F(GCThreadSwitch, TheThreadRestsUntilABatchIsHandedOver) {
     ASSERT_TRUE(GCHandOver_ThreadRunning());
-    GC_WaitForThread();
+    // A thread's first pass is made without work, whenever the thread is
+    // first scheduled: on a loaded machine that can be long after its start.
+    // So the thread is started again here and the rest measured from that pass.
+    GC_StopThread();
+    const uint32_t beforeStart = g_GCHandOver.threadPasses.load();
+    GC_StartThread();
+    const auto start = std::chrono::steady_clock::now();
+    while (g_GCHandOver.threadPasses.load() == beforeStart &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_NE(g_GCHandOver.threadPasses.load(), beforeStart);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const uint32_t resting = g_GCHandOver.threadPasses.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
