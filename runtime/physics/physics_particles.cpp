@@ -343,7 +343,14 @@ void PhysicsParticles::Step(float dt) {
         const float v2 = v.LengthSquared();
         if (v2 > cap2) v *= vc / std::sqrt(v2);
     }
-    if (m_allGroupFlags & kPhysicsGroupRigid) SolveRigidDamping();
+    if (m_allGroupFlags & kPhysicsGroupRigid) {
+        // Bodies and fixtures may have gone since the last step's contacts
+        // were found; the particles have not moved since, so finding them
+        // again gives the same contacts with only live bodies in them.
+        if (m_proxies.size() != size_t(n)) SortProxies();
+        FindBodyContacts();
+        SolveRigidDamping();
+    }
     if (m_allFlags & kPhysicsParticleBarrier) SolveBarrier();
     SolveCollision();
     if (m_allGroupFlags & kPhysicsGroupRigid) SolveRigid();

@@ -913,4 +913,28 @@ TEST_F(PhysicsParticlesRunTest, AMovingBodyPushesTheWaterAhead) {
     EXPECT_GT(meanAfter, meanBefore + 10) << "the water was pushed along";
 }
 
+// A rigid group lying on a box falls on to the floor when the box's
+// instance is destroyed: the group meets only the bodies that still exist.
+TEST_F(PhysicsParticlesRunTest, ARigidGroupFallsWhenTheBoxUnderItIsDestroyed) {
+    static double onBox = 0, onFloor = 0;
+    Run([](CInstance* ctrl, int step) {
+        static double box;
+        if (step == 1) {
+            Solid(ctrl, 100, 185, 100, 5, 0);
+            box = Solid(ctrl, 100, 150, 30, 10, 0);
+            Group(ctrl, 0, 2, 100, 130, 12, 6);
+        }
+        if (step == 120) {
+            onBox = Number(Call(ctrl, "physics_particle_group_get_centre_y", {N(0)}));
+            Call(ctrl, "instance_destroy", {N(box)});
+        }
+        if (step == 240) {
+            onFloor = Number(Call(ctrl, "physics_particle_group_get_centre_y", {N(0)}));
+            End();
+        }
+    });
+    EXPECT_NEAR(onBox, 140 - 6, 2.0) << "resting on the box's top at 140";
+    EXPECT_NEAR(onFloor, 180 - 6, 2.0) << "then on the floor's at 180";
+}
+
 }  // namespace
