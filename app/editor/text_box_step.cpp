@@ -5,6 +5,13 @@
 // (`delta_time`): once when pressed, again after 0.38 s, then every 26 ms, at
 // most once a step.
 //
+// A step acts on every key pressed and every character typed since the last
+// one, in the order they came (the input layer keeps that order): a key
+// pressed and released within a frame acts, two Enters make two lines, and
+// a letter typed before an Enter stays on the line before it. Each of them
+// is one action, with its own undo record; text put into `keyboard_string`
+// by other means goes first.
+//
 // The editor room runs the editor variant, the run and dialog rooms the
 // program variant; elsewhere a widget does nothing. In the editor an Enter in
 // a full code box first passes lines on to the next slide.
@@ -17,6 +24,7 @@
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
+#include "runtime/input/io_state.h"
 
 namespace {
 
@@ -45,12 +53,24 @@ std::u32string Without(std::u32string text, char32_t dropped) {
     return kept;
 }
 
+// The last key that went down in this frame; 0 when none did.
+int LastPressedKey() {
+    int key = 0;
+    for (int i = 0; i < g_IOFrameOrder.count; ++i)
+        if (g_IOFrameOrder.entries[i].kind == IOInputKind::Key) key = g_IOFrameOrder.entries[i].value;
+    return key;
+}
+
+// The held key repeats from the last press of the frame; that press is read
+// from the frame's order, since a key tapped within the frame is no longer
+// `keyboard_key` by the step.
 void KeyRepeat(TbStep& s) {
     CInstance* w = s.self;
     Rh_Set(w, g_var_key_pressed, RValue(0));
-    if (Call(s, "keyboard_check_pressed", {RValue(kKeyAny)})) {
+    if (Call(s, "keyboard_check_pressed", {RValue(kKeyAny)}) || LastPressedKey() != 0) {
         Rh_Set(w, g_var_key_pressed_timer, RValue(kFirstRepeat));
-        Rh_Set(w, g_var_key_down, Rh_GetBuiltin(w, g_var_keyboard_key));
+        const int pressed = LastPressedKey();
+        Rh_Set(w, g_var_key_down, pressed != 0 ? RValue(pressed) : Rh_GetBuiltin(w, g_var_keyboard_key));
         Rh_Set(w, g_var_key_pressed, Rh_Get(w, g_var_key_down));
         return;
     }
@@ -126,7 +146,7 @@ void Restore(TbStep& s, double position) {
 bool UndoRedo(TbStep& s) {
     CInstance* w = s.self;
     if (Tb_Is(Rh_Get(w, g_var_max_undo_redo_states), 0)) return false;
-    const bool pressed = Call(s, "mouse_check_button_pressed", {RValue(1)});
+    const bool pressed = s.pass == TbPass::kMouse && Call(s, "mouse_check_button_pressed", {RValue(1)});
     bool entered = s.ctrl;
     if (s.editor && !entered && pressed) {
         const double mx = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_y));
@@ -185,6 +205,11 @@ bool DeleteBackward(TbStep& s) {
 void Dispatch(TbStep& s) {
     CInstance* w = s.self;
     const int key = s.key;
+    if (s.pass == TbPass::kTyped) {
+        s.insert = Without(s.typed, char32_t(127));
+        if (!s.insert.empty()) s.action = kActionTyped;
+        return;
+    }
     if (HasSelection(s) && s.ctrl && (key == kKeyC || key == kKeyX)) {
         Copy(s);
         if (key == kKeyX) {
@@ -205,14 +230,17 @@ void Dispatch(TbStep& s) {
         s.action = kActionCursorMoved;
         return;
     }
+    const bool mouse = s.pass == TbPass::kMouse;
     // A press that something above the box answered (a palette item that
     // inserted its text) is not a press on the text under it.
-    const bool pressed = Call(s, "mouse_check_button_pressed", {RValue(1)}) && !Tb_Flag(w, g_var_mouse_press_elsewhere);
+    const bool pressed =
+        mouse && Call(s, "mouse_check_button_pressed", {RValue(1)}) && !Tb_Flag(w, g_var_mouse_press_elsewhere);
     if (pressed) Rh_Set(w, g_var_mouse_press_taken, RValue(true));
     // Only a press this box took drags: a button still held from a press on
     // something else (a palette item above the box, a screen's button before
     // the room came back) would move the cursor and select.
-    const bool dragged = s.selectionEnabled && Tb_Flag(w, g_var_mouse_press_taken) && Call(s, "mouse_check_button", {RValue(1)}) &&
+    const bool dragged = mouse && s.selectionEnabled && Tb_Flag(w, g_var_mouse_press_taken) &&
+                         Call(s, "mouse_check_button", {RValue(1)}) &&
                          (s.boxX != Rh_Real(w, g_var_m_x_previous) || s.boxY != Rh_Real(w, g_var_m_y_previous));
     const bool verticalKey =
         s.multiline && (key == kKeyUp || key == kKeyDown || key == kKeyPageUp || key == kKeyPageDown);
@@ -254,11 +282,7 @@ void Dispatch(TbStep& s) {
         s.action = kActionCursorMoved;
         return;
     }
-    const std::u32string typed = Without(Tb_Decode(Rh_String(Rh_GetBuiltin(w, g_var_keyboard_string))), char32_t(127));
-    Rh_SetBuiltin(w, g_var_keyboard_string, Tb_Text(typed));
-    if (typed.empty()) return;
-    s.insert = typed;
-    s.action = kActionTyped;
+    // Anything else types: the characters are passes of their own.
 }
 
 // A replaced selection goes first, then the new text, then whatever passes
@@ -336,52 +360,68 @@ void EditorTail(TbStep& s) {
     Rh_Set(w, g_var_u_alpha, RValue(pulse + (Tb_Is(Rh_Get(w, g_var_u_up), 1) ? -0.1 : 0.1)));
 }
 
-}  // namespace
 
-void Tb_Step(CInstance* self, CInstance* other) {
-    const double room = Rh_Number(Rh_GetBuiltin(self, g_var_room));
-    TbStep s;
-    s.self = self;
-    s.other = other;
-    s.editor = room == kRoomEditor;
-    if (!s.editor && room != kRoomMain && room != kRoomDialog) return;
-    s.multiline = Tb_Flag(self, g_var_multiline);
-    s.selectionEnabled = Tb_Flag(self, g_var_selection_enabled);
-    const bool enabled = Tb_Flag(self, g_var_enabled);
-    if (!enabled || !Rh_True(Rh_Call(self, other, "mouse_check_button", {RValue(1)})))
-        Rh_Set(self, g_var_mouse_press_taken, RValue(false));
-    if (!Rh_True(Rh_Call(self, other, "mouse_check_button_pressed", {RValue(1)})))
-        Rh_Set(self, g_var_mouse_press_elsewhere, RValue(false));
-    if (enabled) {
-        KeyRepeat(s);
-        BoxMouse(s);
+// The step's passes, in the order the user made them: text already waiting
+// in `keyboard_string` first, then the frame's keys, its typed characters
+// (runs of them joined) and its first left press, which is also where a
+// drag is followed; without a press that pass comes first. A held key's
+// repeat comes last. When `keyboard_string` no longer ends with what the
+// frame typed (another widget took it, a program set it), the string is
+// typed as it is and the frame's characters are left out, so nothing is
+// typed twice.
+std::vector<TbStepPass> Passes(CInstance* self, int repeatKey, bool ctrl, bool shift) {
+    const std::u32string waiting = Tb_Decode(Rh_String(Rh_GetBuiltin(self, g_var_keyboard_string)));
+    const IOInputOrder& order = g_IOFrameOrder;
+    std::u32string framed;  // what the frame added to the string, as the input layer keeps it
+    bool frameKeys = false, framePress = false;
+    for (int i = 0; i < order.count; ++i) {
+        const IOInputEntry& e = order.entries[i];
+        if (e.kind == IOInputKind::Key) frameKeys = true;
+        if (e.kind == IOInputKind::MousePress && e.value == 1) framePress = true;
+        if (e.kind != IOInputKind::Character) continue;
+        if (e.value == 8) {
+            if (!framed.empty()) framed.pop_back();
+        } else if (e.value >= 32) {
+            framed.push_back(char32_t(e.value));
+        }
     }
-    Rh_Call(self, other, "draw_set_font", {Rh_Get(self, g_var_font)});
-    s.text = Tb_Get32(self, g_var_text);
-    s.cursor = Rh_Real(self, g_var_cursor_position);
-    if (!Tb_Is(Rh_Get(self, g_var_max_undo_redo_states), 0)) s.before = s.text;
-    s.key = int(Rh_Real(self, g_var_key_pressed));
-    s.ctrl = Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(kKeyControl)}));
-    s.shift = Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(kKeyShift)}));
-
-    const RValue fromOutside = Rh_Get(self, g_var_text_change_from_outside);
-    if (fromOutside.Kind() == VALUE_STRING) {
-        s.text = Tb_Decode(Rh_String(fromOutside));
-        Rh_Set(self, g_var_text_change_from_outside, RValue(false));
-        if (Tb_Is(Rh_Get(self, g_var_cursor_special), 0)) s.cursor = s.Length() + 1;
-        Rh_Set(self, g_var_cursor_special, RValue(0));
-        if (s.selectionEnabled) Rh_Set(self, g_var_selection_start, RValue(0));
-        s.visibleChange = true;
-        s.action = kActionSetFromOutside;
-    } else if (Tb_Flag(self, g_var_transformation_was_changed)) {
-        Rh_Set(self, g_var_transformation_was_changed, RValue(false));
-        s.action = kActionTransformed;
-    } else if (enabled) {
-        Dispatch(s);
+    const bool ordered = waiting.size() >= framed.size() &&
+                         waiting.compare(waiting.size() - framed.size(), framed.size(), framed) == 0;
+    std::vector<TbStepPass> passes;
+    auto typed = [&](std::u32string text) {
+        if (!text.empty()) passes.push_back({TbPass::kTyped, 0, false, false, std::move(text)});
+    };
+    typed(ordered ? waiting.substr(0, waiting.size() - framed.size()) : waiting);
+    if (!framePress) passes.push_back({TbPass::kMouse, 0, ctrl, shift, {}});
+    std::u32string run;
+    bool pressSeen = false;
+    for (int i = 0; i < order.count; ++i) {
+        const IOInputEntry& e = order.entries[i];
+        if (e.kind == IOInputKind::Character) {
+            // A Backspace's character is its key's business.
+            if (ordered && e.value >= 32) run.push_back(char32_t(e.value));
+            continue;
+        }
+        if (e.kind == IOInputKind::MousePress && (e.value != 1 || pressSeen)) continue;
+        typed(std::move(run));
+        run.clear();
+        if (e.kind == IOInputKind::Key) {
+            passes.push_back({TbPass::kKey, e.value, (e.modifiers & IO_ORDER_CONTROL) != 0,
+                              (e.modifiers & IO_ORDER_SHIFT) != 0, {}});
+        } else {
+            pressSeen = true;
+            passes.push_back({TbPass::kMouse, 0, ctrl, shift, {}});
+        }
     }
+    typed(std::move(run));
+    if (!frameKeys && repeatKey != 0) passes.push_back({TbPass::kKey, repeatKey, ctrl, shift, {}});
+    return passes;
+}
 
+// One action of the step, from the outside change or one pass.
+void Act(TbStep& s) {
+    CInstance* self = s.self;
     if (s.action != kActionNone) {
-        Rh_SetBuiltin(self, g_var_keyboard_string, Rh_Text(""));
         if (s.action != kActionCursorMoved && s.action != kActionTransformed) ApplyEdit(s);
         if (s.action != kActionCursorMoved) {
             TbLines_Build(s);
@@ -400,14 +440,85 @@ void Tb_Step(CInstance* self, CInstance* other) {
         Rh_Set(self, g_var_text, Tb_Text(s.text));
         Rh_Set(self, g_var_cursor_position, RValue(s.cursor));
     }
+}
+
+}  // namespace
+
+void Tb_Step(CInstance* self, CInstance* other) {
+    const double room = Rh_Number(Rh_GetBuiltin(self, g_var_room));
+    TbStep base;
+    base.self = self;
+    base.other = other;
+    base.editor = room == kRoomEditor;
+    if (!base.editor && room != kRoomMain && room != kRoomDialog) return;
+    base.multiline = Tb_Flag(self, g_var_multiline);
+    base.selectionEnabled = Tb_Flag(self, g_var_selection_enabled);
+    const bool enabled = Tb_Flag(self, g_var_enabled);
+    if (!enabled || !Rh_True(Rh_Call(self, other, "mouse_check_button", {RValue(1)})))
+        Rh_Set(self, g_var_mouse_press_taken, RValue(false));
+    if (!Rh_True(Rh_Call(self, other, "mouse_check_button_pressed", {RValue(1)})))
+        Rh_Set(self, g_var_mouse_press_elsewhere, RValue(false));
+    if (enabled) {
+        KeyRepeat(base);
+        BoxMouse(base);
+    }
+    Rh_Call(self, other, "draw_set_font", {Rh_Get(self, g_var_font)});
+    const bool ctrl = Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(kKeyControl)}));
+    const bool shift = Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(kKeyShift)}));
+    // A fresh step's values for each action, the widget's state read again.
+    auto fresh = [&](const TbStepPass& pass) {
+        TbStep s = base;
+        s.text = Tb_Get32(self, g_var_text);
+        s.cursor = Rh_Real(self, g_var_cursor_position);
+        if (!Tb_Is(Rh_Get(self, g_var_max_undo_redo_states), 0)) s.before = s.text;
+        s.pass = pass.kind;
+        s.key = pass.key;
+        s.ctrl = pass.ctrl;
+        s.shift = pass.shift;
+        s.typed = pass.typed;
+        return s;
+    };
+    bool visibleChange = false, acted = false;
+
+    TbStep s = fresh({TbPass::kKey, int(Rh_Real(self, g_var_key_pressed)), ctrl, shift, {}});
+    const RValue fromOutside = Rh_Get(self, g_var_text_change_from_outside);
+    if (fromOutside.Kind() == VALUE_STRING) {
+        s.text = Tb_Decode(Rh_String(fromOutside));
+        Rh_Set(self, g_var_text_change_from_outside, RValue(false));
+        if (Tb_Is(Rh_Get(self, g_var_cursor_special), 0)) s.cursor = s.Length() + 1;
+        Rh_Set(self, g_var_cursor_special, RValue(0));
+        if (s.selectionEnabled) Rh_Set(self, g_var_selection_start, RValue(0));
+        s.visibleChange = true;
+        s.action = kActionSetFromOutside;
+    } else if (Tb_Flag(self, g_var_transformation_was_changed)) {
+        Rh_Set(self, g_var_transformation_was_changed, RValue(false));
+        s.action = kActionTransformed;
+    }
+    if (s.action != kActionNone) {
+        Act(s);
+        visibleChange = s.visibleChange;
+        acted = true;
+    }
+    if (enabled) {
+        // Input that came in the frame of an outside change is not lost to it.
+        for (const TbStepPass& pass : Passes(self, int(Rh_Real(self, g_var_key_pressed)), ctrl, shift)) {
+            TbStep p = fresh(pass);
+            Dispatch(p);
+            Act(p);
+            visibleChange = visibleChange || p.visibleChange;
+            acted = acted || p.action != kActionNone;
+        }
+    }
+    // Every character waiting was typed by one of the passes.
+    if (acted || enabled) Rh_SetBuiltin(self, g_var_keyboard_string, Rh_Text(""));
 
     if (Tb_Flag(self, g_var_enabled)) {
         Rh_Set(self, g_var_enabled_step, RValue(Rh_Real(self, g_var_enabled_step) + 1));
         const double time = Rh_Real(self, g_var_cursor_time);
         const double timer = Rh_Real(self, g_var_cursor_timer) - Rh_Number(Rh_GetBuiltin(self, g_var_delta_time));
-        Rh_Set(self, g_var_cursor_timer, RValue(timer <= -time || s.visibleChange ? time : timer));
+        Rh_Set(self, g_var_cursor_timer, RValue(timer <= -time || visibleChange ? time : timer));
     }
-    if (s.editor) EditorTail(s);
+    if (base.editor) EditorTail(base);
 }
 
 void kxl_Object_obj_input_text_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {

@@ -48,6 +48,16 @@ enum TbKey : int {
     kKeyZ = 90,
 };
 
+// What one action of a step reads: a key with the Control and Shift it was
+// pressed with, a run of typed characters, or the mouse (a press or a drag).
+enum class TbPass { kKey, kTyped, kMouse };
+struct TbStepPass {
+    TbPass kind = TbPass::kKey;
+    int key = 0;
+    bool ctrl = false, shift = false;
+    std::u32string typed;
+};
+
 struct TbStep {
     CInstance* self = nullptr;
     CInstance* other = nullptr;
@@ -62,8 +72,10 @@ struct TbStep {
     bool visibleChange = false;
     bool selectionSet = false;
     double boxX = 0, boxY = 0;  // the mouse in the box's own coordinates
-    int key = 0;                // `key_pressed`
+    TbPass pass = TbPass::kKey;
+    int key = 0;                // the pass's key (`key_pressed` for a repeat)
     bool ctrl = false, shift = false;
+    std::u32string typed;       // the pass's typed characters
 
     double Length() const { return double(text.size()); }
     // The character at a 1-based position; 0 outside the text.

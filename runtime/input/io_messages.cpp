@@ -15,6 +15,11 @@ int32_t MappedKey(int32_t code) {
     return uint32_t(k) < uint32_t(IO_KEYS) ? k : -1;
 }
 
+void Order(IOInputKind kind, int32_t value, uint8_t modifiers = 0) {
+    IOInputOrder& o = g_IOMessageOrder;
+    if (o.count < IO_ORDER_CAPACITY) o.entries[o.count++] = IOInputEntry{kind, modifiers, value};
+}
+
 class IOWindowInput final : public WindowInput {
 public:
     void KeyDown(int32_t virtualKey, int32_t, bool repeat) override { IO_OnKeyDown(virtualKey, repeat); }
@@ -62,7 +67,11 @@ void IO_OnKeyDown(int32_t code, bool repeat) {
     InputMessageState& m = g_IOMessage;
     m.previousKey = m.currentKey;
     m.currentKey = m.lastKey = k;
-    if (!m.keyHeld[k] && !repeat) m.keyPressed[k] = 1;
+    if (!m.keyHeld[k] && !repeat) {
+        m.keyPressed[k] = 1;
+        Order(IOInputKind::Key, k,
+              uint8_t((m.keyHeld[17] ? IO_ORDER_CONTROL : 0) | (m.keyHeld[16] ? IO_ORDER_SHIFT : 0)));
+    }
     m.keyHeld[k] = 1;
 }
 
@@ -94,6 +103,7 @@ void IO_OnChar(uint32_t character) {
     } else if (character >= 32) {
         text[g_IOTypedLength++] = int32_t(character);
     }
+    Order(IOInputKind::Character, int32_t(character));
     text[g_IOTypedLength] = 0;
 }
 
@@ -103,6 +113,12 @@ void IO_OnMouseDown(int32_t button, int32_t x, int32_t y) {
     m.mouseLastButton = m.mouseButton = button;
     if (!m.mouseHeld[button - 1]) m.mousePressed[button - 1] = 1;
     m.mouseHeld[button - 1] = 1;
+    if (!m.pressPending) {
+        m.pressPending = 1;
+        m.pressX = x;
+        m.pressY = y;
+    }
+    Order(IOInputKind::MousePress, button);
     if (button == 1) g_RawInputBlock.pointers[0] = PointerRecord{x, y, 0, int32_t(0x80000003u), 0};
 }
 
@@ -110,7 +126,9 @@ void IO_OnMouseUp(int32_t button, int32_t x, int32_t y) {
     InputMessageState& m = g_IOMessage;
     m.mouseButton = 0;
     if (button < 1 || button > IO_BUTTONS) return;
-    m.mouseHeld[button - 1] = m.mousePressed[button - 1] = 0;
+    // A press not yet merged stays: a click within one frame is pressed
+    // and released in the next, as a key is.
+    m.mouseHeld[button - 1] = 0;
     m.mouseReleased[button - 1] = 1;
     if (button == 1) g_RawInputBlock.pointers[0] = PointerRecord{x, y, 0, 0, 0};
 }

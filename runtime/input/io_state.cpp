@@ -14,6 +14,7 @@
 
 InputFrameState g_IOFrame;
 InputMessageState g_IOMessage;
+IOInputOrder g_IOMessageOrder, g_IOFrameOrder;
 int32_t g_IOTypedLength = 0;
 RawInputBlock g_IOTouchSnapshot;
 InputServices g_InputServices;
@@ -34,6 +35,7 @@ bool ButtonIndex(int32_t button) {
 void ClearKeyboard() {
     InputFrameState& f = g_IOFrame;
     InputMessageState& m = g_IOMessage;
+    g_IOFrameOrder.count = g_IOMessageOrder.count = 0;
     f.lastChar = f.lastKey = f.currentKey = 0;
     f.anyKeyPressFlag = f.anyKeyReleaseFlag = f.anyKeyHeldFlag = 0;
     m.lastKey = m.currentKey = m.lastChar = 0;
@@ -212,6 +214,7 @@ void IO_ClearDevice(int32_t device) {
     std::memset(m.mousePressed, 0, IO_BUTTONS);
     std::memset(m.mouseReleased, 0, IO_BUTTONS);
     m.wheelUp = m.wheelDown = 0;
+    m.pressPending = 0;
 }
 
 void IO_ClearMouseButton(int32_t button, int32_t device) {
@@ -262,6 +265,14 @@ void IO_MergePending() {
     g_InputServices.cursorScreen(&f.cursorScreen[0], &f.cursorScreen[1]);
     f.deviceX[0] = f.mouseX = g_RawInputBlock.pointers[0].x = m.windowX;
     f.deviceY[0] = f.mouseY = g_RawInputBlock.pointers[0].y = m.windowY;
+    // In the frame of a press the pointer reads where the button went down.
+    if (m.pressPending) {
+        f.deviceX[0] = f.mouseX = m.pressX;
+        f.deviceY[0] = f.mouseY = m.pressY;
+        m.pressPending = 0;
+    }
+    g_IOFrameOrder = g_IOMessageOrder;
+    g_IOMessageOrder.count = 0;
 
     // The window reports the generic Shift only; each side is read from the
     // keyboard itself.
@@ -324,6 +335,7 @@ void IO_Update() {
     IO_TakeTouchSnapshot();
     std::memset(f.keyPressed, 0, sizeof f.keyPressed);
     std::memset(f.keyReleased, 0, sizeof f.keyReleased);
+    g_IOFrameOrder.count = 0;
     std::memset(f.mousePressed, 0, sizeof f.mousePressed);
     std::memset(f.mouseReleased, 0, sizeof f.mouseReleased);
     std::memset(f.wheelUp, 0, sizeof f.wheelUp);

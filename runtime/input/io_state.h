@@ -61,10 +61,36 @@ struct InputMessageState {
     int32_t mouseLastButton;
     uint8_t wheelUp, wheelDown;
     int32_t windowX, windowY;       // the last mouse-move position
+    // Where the first button of the frame went down: a click is tested
+    // there, even when the pointer moved on before the frame looked.
+    uint8_t pressPending;
+    int32_t pressX, pressY;
     int32_t touchDown[IO_DEVICES];  // bit 0 contact down, bit 1 second button
     int32_t touchDownPrevious[IO_DEVICES];
     uint8_t resyncPending;
 };
+
+// The order in which keys went down, characters were typed and mouse buttons
+// went down between two merges, which the flags above cannot tell: a widget
+// that edits text replays it, so a key pressed and released within a frame
+// acts, two presses act twice, and text typed before a key stays before its
+// action. A key's entry holds the Control and Shift keys as they were at its
+// press. The message copy collects; IO_MergePending hands it to the frame
+// copy, which lives one frame. A frame with more entries keeps the first ones.
+// A key's auto-repeat is no entry: widgets repeat held keys on their own clock.
+enum class IOInputKind : uint8_t { Key, Character, MousePress };
+constexpr uint8_t IO_ORDER_CONTROL = 1, IO_ORDER_SHIFT = 2;
+constexpr int IO_ORDER_CAPACITY = 256;
+struct IOInputEntry {
+    IOInputKind kind;
+    uint8_t modifiers;  // IO_ORDER_CONTROL | IO_ORDER_SHIFT, for a key
+    int32_t value;      // the mapped key, the code point, or the button
+};
+struct IOInputOrder {
+    int32_t count;
+    IOInputEntry entries[IO_ORDER_CAPACITY];
+};
+extern IOInputOrder g_IOMessageOrder, g_IOFrameOrder;
 
 extern InputFrameState g_IOFrame;
 extern InputMessageState g_IOMessage;

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 
 #include "runtime/input/tests/input_test_support.h"
@@ -106,7 +107,8 @@ TEST_F(IoStateTest, MouseButtonsAndWheel) {
     IO_OnWheelUp();
     Frame();
     EXPECT_TRUE(IO_DeviceReleasedCheck(1, 0));
-    EXPECT_FALSE(IO_DevicePressedCheck(1, 0)) << "a release before the merge loses the press";
+    EXPECT_TRUE(IO_DevicePressedCheck(1, 0)) << "a click within one frame keeps its press, as a key does";
+    EXPECT_FALSE(IO_DeviceButtonCheck(1, 0));
     EXPECT_TRUE(IO_WheelUp(0));
     EXPECT_FALSE(IO_WheelDown(0));
     EXPECT_EQ(IO_GetMouseLastButton(0), 1);
@@ -127,6 +129,55 @@ TEST_F(IoStateTest, MouseButtonsAndWheel) {
 
     for (int32_t bad : {0, 6, -1}) EXPECT_FALSE(IO_DeviceButtonCheck(bad, 0)) << bad;
     EXPECT_FALSE(IO_DeviceButtonCheck(2, 10));
+}
+
+TEST_F(IoStateTest, AFramesPressIsReadWhereTheButtonWentDown) {
+    IO_OnMouseMove(100, 50);
+    IO_OnMouseDown(1, 100, 50);
+    IO_OnMouseUp(1, 100, 50);
+    IO_OnMouseMove(300, 200);
+    Frame();
+    EXPECT_EQ(g_IOFrame.mouseX, 100);
+    EXPECT_EQ(g_IOFrame.mouseY, 50);
+    Frame();
+    EXPECT_EQ(g_IOFrame.mouseX, 300) << "the next frame follows the pointer again";
+    EXPECT_EQ(g_IOFrame.mouseY, 200);
+}
+
+TEST_F(IoStateTest, TheFramesOrderKeepsKeysCharactersAndPressesAsTheyCame) {
+    IO_OnKeyDown(73, false);
+    IO_OnChar('I');
+    IO_OnKeyUp(73);
+    IO_OnKeyDown(13, false);
+    IO_OnKeyUp(13);
+    IO_OnKeyDown(17, false);
+    IO_OnKeyDown(90, false);
+    IO_OnKeyUp(90);
+    IO_OnKeyUp(17);
+    IO_OnMouseDown(1, 5, 6);
+    IO_OnKeyDown(13, false);
+    IO_OnKeyUp(13);
+    Frame();
+    struct Want {
+        IOInputKind kind;
+        int32_t value;
+        uint8_t modifiers;
+    };
+    const Want want[] = {{IOInputKind::Key, 73, 0},
+                         {IOInputKind::Character, 'I', 0},
+                         {IOInputKind::Key, 13, 0},
+                         {IOInputKind::Key, 17, 0},
+                         {IOInputKind::Key, 90, IO_ORDER_CONTROL},
+                         {IOInputKind::MousePress, 1, 0},
+                         {IOInputKind::Key, 13, 0}};
+    ASSERT_EQ(g_IOFrameOrder.count, int32_t(std::size(want)));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        EXPECT_EQ(g_IOFrameOrder.entries[i].kind, want[i].kind) << i;
+        EXPECT_EQ(g_IOFrameOrder.entries[i].value, want[i].value) << i;
+        EXPECT_EQ(g_IOFrameOrder.entries[i].modifiers, want[i].modifiers) << i;
+    }
+    Frame();
+    EXPECT_EQ(g_IOFrameOrder.count, 0) << "the order lives one frame";
 }
 
 TEST_F(IoStateTest, TouchDevicesFollowTheirContactBits) {

@@ -238,7 +238,9 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options) {
     else if (!options.firstRun) WriteWhole(rw.saveArea + "/setting.ini", "[Orvena]\r\nprima_volta=\"0\"\r\n");
     for (const auto& [name, text] : options.saveFiles) WriteWhole(rw.saveArea + "/" + name, text);
 
-    const fs::path program = ORVENA_PROGRAM;
+    // ORVENA_REALWINDOW_PROGRAM tries the cases on another build of the program.
+    const char* other = std::getenv("ORVENA_REALWINDOW_PROGRAM");
+    const fs::path program = other && *other ? other : ORVENA_PROGRAM;
     std::vector<std::pair<std::string, std::string>> environment = {{"DISPLAY", rw.display},
                                                                      {"XDG_DATA_HOME", data},
                                                                      {"HOME", rw.folder + "/home"},
@@ -284,7 +286,17 @@ int Rw_Xdotool(RealWindow& rw, const std::vector<std::string>& args) {
 }
 
 void Rw_Type(RealWindow& rw, const std::string& text, int delayMs) {
-    Rw_Xdotool(rw, {"type", "--delay", std::to_string(delayMs), "--", text});
+    // xdotool types a line break as Linefeed, which no keyboard has: the
+    // breaks go as Return, between the lines' own runs.
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty()) Rw_Xdotool(rw, {"type", "--delay", std::to_string(delayMs), "--", line});
+        if (end == std::string::npos) break;
+        Rw_Key(rw, "Return", delayMs);
+        start = end + 1;
+    }
 }
 
 void Rw_Key(RealWindow& rw, const std::string& keys, int delayMs) {
@@ -403,6 +415,15 @@ RwImage Rw_Shot(RealWindow& rw, const std::string& file) {
     }
     if (!file.empty()) WritePng(rw.folder + "/" + file, shot);
     return shot;
+}
+
+std::string Rw_Crlf(const std::string& lines) {
+    std::string out;
+    for (char c : lines) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 std::string Rw_Backup(RealWindow& rw) { return Rw_SaveFile(rw, "backup.txt"); }

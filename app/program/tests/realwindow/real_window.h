@@ -82,7 +82,9 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options = {});
 void Rw_Stop(RealWindow& rw, bool keep);
 
 // Keys, as xdotool types them: each character pressed and released with
-// `delayMs` between characters (so a key is held about half of that).
+// `delayMs` between characters (so a key is held about half of that); "\n"
+// is Return. Below about 5 ms the window system takes a key pressed twice
+// for one held key repeating, as it would for a person.
 void Rw_Type(RealWindow& rw, const std::string& text, int delayMs);
 // xdotool key names separated by spaces ("Return", "ctrl+z", "Escape").
 void Rw_Key(RealWindow& rw, const std::string& keys, int delayMs = 12);
@@ -109,7 +111,9 @@ std::string Rw_Title(RealWindow& rw);
 // The client area's pixels as they are on the screen; with a file name, also
 // written as PNG into the case's folder (kept when the case fails).
 RwImage Rw_Shot(RealWindow& rw, const std::string& file = "");
-// The crash copy and any file of the save area; "" when missing.
+// The crash copy and any file of the save area; "" when missing. The copy
+// ends its lines with "\r\n"; Rw_Crlf writes an expectation that way.
+std::string Rw_Crlf(const std::string& lines);
 std::string Rw_Backup(RealWindow& rw);
 std::string Rw_SaveFile(RealWindow& rw, const std::string& name);
 // The program's standard output and error so far.
