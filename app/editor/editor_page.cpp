@@ -95,14 +95,18 @@ void MouseCursor(CInstance* self) {
 }
 
 // The window keeps the room's 13 : 7 proportions when the user resizes it,
-// unless it is as wide as the display. It asks once for each size it finds:
-// a window manager that refuses the height must not make the code box
-// redraw its surface on every frame.
+// unless it is as wide as the display. The height is measured against the
+// one that goes with the window's width now, so a change of the width alone
+// snaps it too (the height kept from the last width would match, and leave
+// the picture stretched). It asks once for each size it finds: a window
+// manager that refuses the height must not make the code box redraw its
+// surface on every frame.
 int g_askedWidth = -1, g_askedHeight = -1;
 
 void KeepProportions(CInstance* self) {
     const double width = Rh_Number(Call(self, "window_get_width")), height = Rh_Number(Call(self, "window_get_height"));
-    if (std::floor(height) == std::floor(Rh_Real(self, g_var_w_height)) || width == Rh_Number(Call(self, "display_get_width")))
+    if (std::floor(height) == std::floor(width / 100 * 53.84615384615385) ||
+        width == Rh_Number(Call(self, "display_get_width")))
         return;
     if (int(width) == g_askedWidth && int(height) == g_askedHeight) return;
     g_askedWidth = int(width);

@@ -258,6 +258,27 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options) {
         rw.failure = "orvena drew no frame: " + Rw_Log(rw);
         return false;
     }
+    // The editor puts the window back where it was a few steps after it
+    // opens, and a case that moves or resizes it must start after that. The
+    // window is nudged by a pixel: the editor's own move back shows the
+    // moment has passed. When it passed before the nudge, nothing moves it
+    // back, and the layer does after a while.
+    int x0 = 0, y0 = 0;
+    Window child;
+    Display* d = Dpy(rw);
+    XTranslateCoordinates(d, rw.window, DefaultRootWindow(d), 0, 0, &x0, &y0, &child);
+    XMoveWindow(d, rw.window, x0 + 1, y0 + 1);
+    XSync(d, False);
+    auto at = [&](int x, int y) {
+        int ox = 0, oy = 0;
+        XTranslateCoordinates(d, rw.window, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+        return ox == x && oy == y;
+    };
+    if (!Rw_WaitFor([&] { return at(x0, y0); }, 20)) {
+        XMoveWindow(d, rw.window, x0, y0);
+        XSync(d, False);
+        Rw_WaitFor([&] { return at(x0, y0); }, 5);
+    }
     // No window manager gives the focus: take it as a click on the window would.
     XRaiseWindow(Dpy(rw), rw.window);
     XSetInputFocus(Dpy(rw), rw.window, RevertToPointerRoot, CurrentTime);
@@ -340,6 +361,7 @@ bool Rw_ClientSize(RealWindow& rw, int& width, int& height) {
 void Rw_Resize(RealWindow& rw, int width, int height) {
     XResizeWindow(Dpy(rw), rw.window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(Dpy(rw), False);
+
 }
 
 void Rw_Close(RealWindow& rw) {

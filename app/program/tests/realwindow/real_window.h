@@ -74,8 +74,9 @@ struct RealWindow {
     bool noServer = false;    // Rw_Start gave up because no X server could be started
 };
 
-// Starts Xvfb, the save area and `orvena`, waits for its window and its
-// first editor frame, and gives the window the keyboard. False with
+// Starts Xvfb, the save area and `orvena`, waits for its window, its
+// first editor frame and the editor's own placing of the window a few steps
+// later, and gives the window the keyboard. False with
 // `failure` (and `noServer` when the X server itself could not start).
 bool Rw_Start(RealWindow& rw, const RwOptions& options = {});
 // Ends the program (if still running), the X server, and the folder unless `keep`.
