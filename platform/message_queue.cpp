@@ -394,6 +394,34 @@ bool PlatMsg_Peek(PlatMessage& message) {
     return true;
 }
 
+PlatStopWaiting PlatMsg_StopWaiting() {
+    PlatStopWaiting waiting;
+    auto look = [&](const PlatMessage& m) {
+        if (m.message == WM_CLOSE || m.message == WM_QUIT) waiting.close = true;
+        if (m.message == WM_KEYDOWN && m.wParam == uint64_t(VK_ESCAPE)) waiting.escape = true;
+    };
+    {
+        std::lock_guard<std::mutex> lock(g_postLock);
+        for (const PlatMessage& m : g_posted) look(m);
+    }
+    if (g_queueThread != PlatThread_CurrentId()) return waiting;
+    for (const PlatMessage& m : g_translated) look(m);
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return waiting;
+    SDL_PumpEvents();
+    // Only the kinds looked for are copied out, so a flood of pointer moves
+    // cannot hide a key behind the buffer's end.
+    SDL_Event events[64];
+    int n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT);
+    if (n > 0) waiting.close = true;
+    n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) waiting.close = true;
+    n = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+    for (int i = 0; i < n; ++i)
+        if (events[i].key.keysym.sym == SDLK_ESCAPE) waiting.escape = true;
+    return waiting;
+}
+
 int64_t PlatMsg_Dispatch(const PlatMessage& message) {
     if (message.window == 0) return 0;
     return PlatMsg_Send(message.window, message.message, message.wParam, message.lParam);

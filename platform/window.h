@@ -87,6 +87,16 @@ void* PlatWindow_Native(uint64_t window);
 // The next message: posted ones first, then the platform's pending events
 // translated. False when none is waiting.
 bool PlatMsg_Peek(PlatMessage& message);
+// What waits in the queue that would end a long run, looked at without
+// taking anything (the messages stay queued, in order, for the frame that
+// handles them): a close asked of a window or of the session, and Escape
+// going down. Video thread only; pending events are read from the system
+// first, so a caller that has not pumped for a while still sees them.
+struct PlatStopWaiting {
+    bool close = false;
+    bool escape = false;
+};
+PlatStopWaiting PlatMsg_StopWaiting();
 // Calls the procedure of the message's window; thread messages answer 0.
 int64_t PlatMsg_Dispatch(const PlatMessage& message);
 // Calls the window's procedure at once.

@@ -17,6 +17,9 @@
 // a full code box first passes lines on to the next slide.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <vector>
 
 #include "app/compiled_code.h"
 #include "app/editor/text_box.h"
@@ -418,6 +421,15 @@ std::vector<TbStepPass> Passes(CInstance* self, int repeatKey, bool ctrl, bool s
     return passes;
 }
 
+// Passes that came after one that has the text replaced at the next step (an
+// Enter that moves lines to the next page): they act on the new text then,
+// before that step's own. Kept by widget id, so a widget made anew at the
+// same address never inherits them.
+std::map<int64_t, std::vector<TbStepPass>>& Deferred() {
+    static std::map<int64_t, std::vector<TbStepPass>> passes;
+    return passes;
+}
+
 // One action of the step, from the outside change or one pass.
 void Act(TbStep& s) {
     CInstance* self = s.self;
@@ -499,14 +511,27 @@ void Tb_Step(CInstance* self, CInstance* other) {
         visibleChange = s.visibleChange;
         acted = true;
     }
+    const int64_t id = int64_t(Rh_Number(Rh_GetBuiltin(self, g_var_id)));
+    std::vector<TbStepPass> waiting;
+    if (auto found = Deferred().find(id); found != Deferred().end()) {
+        waiting = std::move(found->second);
+        Deferred().erase(found);
+    }
     if (enabled) {
         // Input that came in the frame of an outside change is not lost to it.
-        for (const TbStepPass& pass : Passes(self, int(Rh_Real(self, g_var_key_pressed)), ctrl, shift)) {
-            TbStep p = fresh(pass);
+        std::vector<TbStepPass> passes = Passes(self, int(Rh_Real(self, g_var_key_pressed)), ctrl, shift);
+        passes.insert(passes.begin(), std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.end()));
+        for (size_t i = 0; i < passes.size(); ++i) {
+            TbStep p = fresh(passes[i]);
             Dispatch(p);
             Act(p);
             visibleChange = visibleChange || p.visibleChange;
             acted = acted || p.action != kActionNone;
+            if (Rh_Get(self, g_var_text_change_from_outside).Kind() == VALUE_STRING && i + 1 < passes.size()) {
+                Deferred()[id].assign(std::make_move_iterator(passes.begin() + long(i) + 1),
+                                      std::make_move_iterator(passes.end()));
+                break;
+            }
         }
     }
     // Every character waiting was typed by one of the passes.

@@ -21,6 +21,7 @@ constexpr int kObjectMainCodeCtrl = 6;
 constexpr int kObjectEsemplare = 52;
 constexpr int kRoomIntro = 0;
 constexpr int kRoomEditor = 2;
+constexpr int kRoomMain = 3;
 // The sound every run-time error report starts with.
 constexpr int kSoundError = 11;
 

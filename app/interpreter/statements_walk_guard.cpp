@@ -7,6 +7,7 @@
 
 #include "app/interpreter/statements_state.h"
 #include "platform/quit_signal.h"
+#include "platform/window.h"
 #include "runtime/core/timing.h"
 #include "runtime/world/run_state.h"
 
@@ -19,8 +20,24 @@ struct WalkState {
     int64_t modalAtStart = 0;
     bool stopped = false;
     CInstance* self = nullptr;  // the outermost walk's instance, which reports
+    int64_t nextLook = 0;       // when the walks next look at the window's queue
 };
 WalkState g_walk;
+
+// Walks that hold the frame still hear the window: about ten times a second
+// of their clock they look at what waits in the queue. A close request, or
+// Escape in the run room, stops them at once; the frame then ends and the
+// next one handles the message as it would have between frames (back to the
+// editor, the close question). A look costs a system call; the clock is read
+// at every statement anyway.
+constexpr int64_t kLookEveryMicroseconds = 100000;
+
+bool StopAskedByTheWindow(int64_t now) {
+    if (now < g_walk.nextLook) return false;
+    g_walk.nextLook = now + kLookEveryMicroseconds;
+    const PlatStopWaiting waiting = PlatMsg_StopWaiting();
+    return waiting.close || (waiting.escape && g_CurrentRoomIndex == kRoomMain);
+}
 
 void ReportStop(CInstance* self, const std::string& message) {
     Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(message)});
@@ -37,6 +54,7 @@ StmtWalkScope::StmtWalkScope(CInstance* self) {
     if (frame >= 0 && frame == g_walk.frame) return;
     g_walk.frame = frame;
     g_walk.start = Timing_Now();
+    g_walk.nextLook = g_walk.start + kLookEveryMicroseconds;
     g_walk.modalAtStart = Timing_ModalWaitTotal();
     g_walk.stopped = false;
 }
@@ -64,7 +82,12 @@ bool Stmt_WalkGoesOn() {
         return false;
     }
     if (g_walk.depth == 0) return true;
-    const int64_t spent = Timing_Now() - g_walk.start - (Timing_ModalWaitTotal() - g_walk.modalAtStart);
+    const int64_t now = Timing_Now();
+    if (StopAskedByTheWindow(now)) {
+        g_walk.stopped = true;
+        return false;
+    }
+    const int64_t spent = now - g_walk.start - (Timing_ModalWaitTotal() - g_walk.modalAtStart);
     if (spent <= kWalkLimitMicroseconds) return true;
     Stmt_StopRun(g_walk.self,
                  "Esecuzione fermata! Il programma non ha finito un fotogramma dopo 10 secondi: molto probabilmente "

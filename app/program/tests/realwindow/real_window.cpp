@@ -207,6 +207,28 @@ bool Rw_WaitFor(const std::function<bool()>& condition, double seconds) {
     }
 }
 
+void Rw_Settle(RealWindow& rw) {
+    // The window is nudged by a pixel: the editor's own move back shows the
+    // moment has passed. When it passed before the nudge, nothing moves it
+    // back, and the layer does after a while.
+    int x0 = 0, y0 = 0;
+    Window child;
+    Display* d = Dpy(rw);
+    XTranslateCoordinates(d, rw.window, DefaultRootWindow(d), 0, 0, &x0, &y0, &child);
+    XMoveWindow(d, rw.window, x0 + 1, y0 + 1);
+    XSync(d, False);
+    auto at = [&](int x, int y) {
+        int ox = 0, oy = 0;
+        XTranslateCoordinates(d, rw.window, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
+        return ox == x && oy == y;
+    };
+    if (!Rw_WaitFor([&] { return at(x0, y0); }, 10)) {
+        XMoveWindow(d, rw.window, x0, y0);
+        XSync(d, False);
+        Rw_WaitFor([&] { return at(x0, y0); }, 5);
+    }
+}
+
 bool Rw_Start(RealWindow& rw, const RwOptions& options) {
     std::string pattern = (fs::temp_directory_path() / "orvena-realwindow-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
@@ -258,27 +280,7 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options) {
         rw.failure = "orvena drew no frame: " + Rw_Log(rw);
         return false;
     }
-    // The editor puts the window back where it was a few steps after it
-    // opens, and a case that moves or resizes it must start after that. The
-    // window is nudged by a pixel: the editor's own move back shows the
-    // moment has passed. When it passed before the nudge, nothing moves it
-    // back, and the layer does after a while.
-    int x0 = 0, y0 = 0;
-    Window child;
-    Display* d = Dpy(rw);
-    XTranslateCoordinates(d, rw.window, DefaultRootWindow(d), 0, 0, &x0, &y0, &child);
-    XMoveWindow(d, rw.window, x0 + 1, y0 + 1);
-    XSync(d, False);
-    auto at = [&](int x, int y) {
-        int ox = 0, oy = 0;
-        XTranslateCoordinates(d, rw.window, DefaultRootWindow(d), 0, 0, &ox, &oy, &child);
-        return ox == x && oy == y;
-    };
-    if (!Rw_WaitFor([&] { return at(x0, y0); }, 20)) {
-        XMoveWindow(d, rw.window, x0, y0);
-        XSync(d, False);
-        Rw_WaitFor([&] { return at(x0, y0); }, 5);
-    }
+    Rw_Settle(rw);
     // No window manager gives the focus: take it as a click on the window would.
     XRaiseWindow(Dpy(rw), rw.window);
     XSetInputFocus(Dpy(rw), rw.window, RevertToPointerRoot, CurrentTime);
@@ -465,7 +467,9 @@ bool RealWindowTest::StartOrvena(const RwOptions& options) {
 }
 
 void RealWindowTest::TearDown() {
-    const bool keep = HasFailure();
+    // ORVENA_REALWINDOW_KEEP=1 keeps the folders of passing cases too, to look at their shots.
+    const char* keepAll = std::getenv("ORVENA_REALWINDOW_KEEP");
+    const bool keep = HasFailure() || (keepAll && *keepAll && *keepAll != '0');
     if (keep && !rw.folder.empty())
         std::printf("realwindow: the case's folder is kept: %s\n--- orvena's log ---\n%s\n", rw.folder.c_str(),
                     Rw_Log(rw).c_str());

@@ -27,7 +27,8 @@
 // the user would see (Rw_WaitFor on a pixel, a file, a title) with the
 // generous default timeout, so a loaded machine is slower but not wrong.
 // A case's folder is removed when it passes and kept (its path printed,
-// with the program's log) when it fails.
+// with the program's log) when it fails or ORVENA_REALWINDOW_KEEP is 1;
+// ORVENA_REALWINDOW_PROGRAM runs the cases on another build of `orvena`.
 #pragma once
 
 #include <sys/types.h>
@@ -79,6 +80,10 @@ struct RealWindow {
 // later, and gives the window the keyboard. False with
 // `failure` (and `noServer` when the X server itself could not start).
 bool Rw_Start(RealWindow& rw, const RwOptions& options = {});
+// Waits until the editor has put its window back where the student left it,
+// which it does a few steps after it opens and after every return from a
+// run; only then does it take resizes, clicks and keys as a student's.
+void Rw_Settle(RealWindow& rw);
 // Ends the program (if still running), the X server, and the folder unless `keep`.
 void Rw_Stop(RealWindow& rw, bool keep);
 
