@@ -12,6 +12,7 @@
 // A tab's press stores the shown text in its page and shows the tab's page,
 // with the cursor at its end and the undo history emptied, so an undo never
 // reaches into another page.
+#include <algorithm>
 #include <string>
 
 #include "app/compiled_code.h"
@@ -77,6 +78,10 @@ void Cascade(CInstance* box, CInstance* editor) {
 }
 
 }  // namespace
+
+bool Tb_EditorPageNearlyFull(const TbStep& s) {
+    return double(std::count(s.text.begin(), s.text.end(), U'\n')) >= kFullLineBreaks - 1;
+}
 
 bool Tb_EditorEnter(TbStep& s) {
     CInstance* box = s.self;

@@ -422,11 +422,15 @@ std::vector<TbStepPass> Passes(CInstance* self, int repeatKey, bool ctrl, bool s
 }
 
 // Passes that came after one that has the text replaced at the next step (an
-// Enter that moves lines to the next page): they act on the new text then,
-// before that step's own. Kept by widget id, so a widget made anew at the
-// same address never inherits them.
-std::map<int64_t, std::vector<TbStepPass>>& Deferred() {
-    static std::map<int64_t, std::vector<TbStepPass>> passes;
+// Enter that moves lines to the next page), or after the step's first edit
+// on a nearly full page: they act at the next step, before its own. Kept by widget id, so a widget made anew at the same
+// address never inherits them.
+struct TbDeferred {
+    int hold = 0;  // steps to let go by first, for the page's lines to be drawn again
+    std::vector<TbStepPass> passes;
+};
+std::map<int64_t, TbDeferred>& Deferred() {
+    static std::map<int64_t, TbDeferred> passes;
     return passes;
 }
 
@@ -512,7 +516,7 @@ void Tb_Step(CInstance* self, CInstance* other) {
         acted = true;
     }
     const int64_t id = int64_t(Rh_Number(Rh_GetBuiltin(self, g_var_id)));
-    std::vector<TbStepPass> waiting;
+    TbDeferred waiting;
     if (auto found = Deferred().find(id); found != Deferred().end()) {
         waiting = std::move(found->second);
         Deferred().erase(found);
@@ -520,16 +524,33 @@ void Tb_Step(CInstance* self, CInstance* other) {
     if (enabled) {
         // Input that came in the frame of an outside change is not lost to it.
         std::vector<TbStepPass> passes = Passes(self, int(Rh_Real(self, g_var_key_pressed)), ctrl, shift);
-        passes.insert(passes.begin(), std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.end()));
+        passes.insert(passes.begin(), std::make_move_iterator(waiting.passes.begin()),
+                      std::make_move_iterator(waiting.passes.end()));
+        bool edited = false;
+        auto defer = [&](size_t from, int hold) {
+            TbDeferred& later = Deferred()[id];
+            later.hold = hold;
+            later.passes.assign(std::make_move_iterator(passes.begin() + long(from)),
+                                std::make_move_iterator(passes.end()));
+        };
+        if (waiting.hold > 0) {
+            defer(0, waiting.hold - 1);
+            passes.clear();
+        }
         for (size_t i = 0; i < passes.size(); ++i) {
             TbStep p = fresh(passes[i]);
+            if (edited && base.editor && base.multiline && Tb_EditorPageNearlyFull(p)) {
+                defer(i, 1);
+                break;
+            }
             Dispatch(p);
             Act(p);
             visibleChange = visibleChange || p.visibleChange;
             acted = acted || p.action != kActionNone;
-            if (Rh_Get(self, g_var_text_change_from_outside).Kind() == VALUE_STRING && i + 1 < passes.size()) {
-                Deferred()[id].assign(std::make_move_iterator(passes.begin() + long(i) + 1),
-                                      std::make_move_iterator(passes.end()));
+            edited = edited || (p.action != kActionNone && p.action != kActionCursorMoved);
+            const bool replaced = Rh_Get(self, g_var_text_change_from_outside).Kind() == VALUE_STRING;
+            if (replaced && i + 1 < passes.size()) {
+                defer(i + 1, 2);
                 break;
             }
         }

@@ -104,3 +104,8 @@ void TbSelection_Update(TbStep& s);
 // slide. True when the box then shows the next slide, whose start takes the
 // cursor.
 bool Tb_EditorEnter(TbStep& s);
+// The box holds a full page or one line short of it, where Enter moves
+// lines on. That reads the lines as the box last drew them and the editor's
+// line count of the last frame, so there the step makes one edit and leaves
+// the rest of its input to the next steps.
+bool Tb_EditorPageNearlyFull(const TbStep& s);

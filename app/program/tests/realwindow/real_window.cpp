@@ -334,8 +334,14 @@ void Rw_MoveWindowPointer(RealWindow& rw, int x, int y) {
 }
 
 void Rw_ClickWindow(RealWindow& rw, int x, int y, int button) {
+    const std::string b = std::to_string(button);
+    Rw_Xdotool(rw, {"mousemove", "--window", std::to_string(rw.window), std::to_string(x), std::to_string(y), "sleep",
+                    "0.05", "mousedown", b, "sleep", "0.1", "mouseup", b});
+}
+
+void Rw_TapWindow(RealWindow& rw, int x, int y) {
     Rw_Xdotool(rw, {"mousemove", "--window", std::to_string(rw.window), std::to_string(x), std::to_string(y), "click",
-                    std::to_string(button)});
+                    "1"});
 }
 
 void Rw_Click(RealWindow& rw, int x, int y, int button) {

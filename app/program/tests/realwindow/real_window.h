@@ -96,8 +96,13 @@ void Rw_Type(RealWindow& rw, const std::string& text, int delayMs);
 void Rw_Key(RealWindow& rw, const std::string& keys, int delayMs = 12);
 // The pointer, in editor coordinates mapped through the window's current
 // client size (the picture fills the client area), or in client pixels.
+// A click as a hand makes it: the pointer gets there, the button goes down
+// and comes up a tenth of a second later.
 void Rw_Click(RealWindow& rw, int x, int y, int button = 1);
 void Rw_ClickWindow(RealWindow& rw, int x, int y, int button = 1);
+// A tap as touch screens send it: the move, the press and the release at
+// once, well within one frame (client pixels, left button).
+void Rw_TapWindow(RealWindow& rw, int x, int y);
 void Rw_MoveWindowPointer(RealWindow& rw, int x, int y);
 // Press at one point, move with the button held, release at another (client pixels).
 void Rw_DragWindow(RealWindow& rw, int x0, int y0, int x1, int y1);

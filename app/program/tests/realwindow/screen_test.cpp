@@ -27,7 +27,7 @@ TEST_F(RealWindowTest, ACheckBoxTappedRightAfterTheMoveIsTicked) {
     // The pointer comes from elsewhere and presses at once, as a touch
     // screen taps: the move and the click reach the program in one frame.
     Rw_MoveWindowPointer(rw, 900, 600);
-    Rw_ClickWindow(rw, 62, 62);
+    Rw_TapWindow(rw, 62, 62);
     EXPECT_TRUE(Rw_WaitFor([&] { return Red(Rw_Shot(rw).Pixel(640, 340)); })) << "the tap was lost";
     Rw_Shot(rw, "ticked.png");
 }
@@ -40,11 +40,14 @@ TEST_F(RealWindowTest, ALongProgramShowsItsPageTabsInTheRightHandStrip) {
     std::string program;
     for (int i = 1; i <= 45; ++i) program += "riga " + std::to_string(i) + "\n";
     Rw_Type(rw, program, 6);
-    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw).find("riga 45") != std::string::npos; })) << Rw_Backup(rw);
-    // Every line arrived, also those typed in the frame that opened the second page.
-    const std::string copy = Rw_Backup(rw);
-    for (int i = 1; i <= 45; ++i)
-        EXPECT_NE(copy.find("riga " + std::to_string(i) + "\r\n"), std::string::npos) << i << ": " << copy;
+    // Every line arrives, also those typed in the frame that opened the second page.
+    auto whole = [&] {
+        const std::string copy = Rw_Backup(rw);
+        for (int i = 1; i <= 45; ++i)
+            if (copy.find("riga " + std::to_string(i) + "\r\n") == std::string::npos) return false;
+        return true;
+    };
+    ASSERT_TRUE(Rw_WaitFor(whole)) << Rw_Backup(rw);
     // Two tabs: the first page's, and below it the page shown, lighter.
     ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Pixel(1290, 200) == 0xFAFAFAu; }));
     const RwImage shot = Rw_Shot(rw, "tabs.png");
