@@ -20,10 +20,10 @@
 #include "runtime/core/number_text.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/core/timing.h"
+#include "runtime/data/game_image.h"
 #include "runtime/io/async_request.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/console_log.h"
-#include "runtime/data/game_image.h"
 #include "runtime/window/game_window.h"
 #include "runtime/window/window_services.h"
 
