@@ -49,33 +49,40 @@ uint64_t PlatWindow_X11Id(uint64_t window) {
     return uint64_t(info.info.x11.window);
 }
 
-bool PlatWindow_CentreDialogs(uint64_t window) {
+bool PlatWindow_CentreDialogs(uint64_t window, PlatDialogPlace& place) {
     SDL_Window* parent = SdlWindow(window);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!parent || !SDL_GetWindowWMInfo(parent, &info) || info.subsystem != SDL_SYSWM_X11) return true;
     Display* display = info.info.x11.display;
     Window own = info.info.x11.window;
-    Window root = DefaultRootWindow(display), rootBack = 0, parentBack = 0, *children = nullptr;
+    Window root = DefaultRootWindow(display);
+    XWindowAttributes ownAttributes;
+    if (!XGetWindowAttributes(display, own, &ownAttributes)) return false;
+    int x = 0, y = 0;
+    Window ignored = 0;
+    XTranslateCoordinates(display, own, root, 0, 0, &x, &y, &ignored);
+    const PlatDialogPlace now{x, y, ownAttributes.width, ownAttributes.height, true};
+    if (place.done && place.x == now.x && place.y == now.y && place.width == now.width && place.height == now.height)
+        return true;
+    Window rootBack = 0, parentBack = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, root, &rootBack, &parentBack, &children, &count)) return false;
     bool moved = false;
-    for (unsigned k = 0; k < count && !moved; ++k) {
+    for (unsigned k = 0; k < count; ++k) {
         Window transientFor = 0;
         if (children[k] == own || !XGetTransientForHint(display, children[k], &transientFor) || transientFor != own)
             continue;
-        XWindowAttributes box, window;
+        XWindowAttributes box;
         if (!XGetWindowAttributes(display, children[k], &box) || box.map_state != IsViewable) continue;
-        if (!XGetWindowAttributes(display, own, &window)) continue;
-        int x = 0, y = 0;
-        Window ignored = 0;
-        XTranslateCoordinates(display, own, root, 0, 0, &x, &y, &ignored);
-        XMoveWindow(display, children[k], x + (window.width - box.width) / 2, y + (window.height - box.height) / 2);
-        XFlush(display);
+        XMoveWindow(display, children[k], x + (now.width - box.width) / 2, y + (now.height - box.height) / 2);
         moved = true;
     }
     if (children) XFree(children);
-    return moved;
+    if (!moved) return false;
+    XFlush(display);
+    place = now;
+    return true;
 }
 
 namespace {
@@ -118,7 +125,7 @@ void PlatWindow_ReleasePicture() {
 }
 #else
 uint64_t PlatWindow_X11Id(uint64_t) { return 0; }
-bool PlatWindow_CentreDialogs(uint64_t) { return true; }
+bool PlatWindow_CentreDialogs(uint64_t, PlatDialogPlace&) { return true; }
 bool PlatWindow_HoldPicture(uint64_t) { return false; }
 void PlatWindow_ShowHeldPicture() {}
 void PlatWindow_ReleasePicture() {}
@@ -138,7 +145,7 @@ bool PlatMessageBox::Start(uint64_t window, PlatMessageBoxKind kind, const std::
     m_shared = std::make_shared<Shared>();
     m_answer = -1;
     m_window = window;
-    m_centred = false;
+    m_place = PlatDialogPlace{};
     m_centreTries = 0;
     SDL_Window* parent = SdlWindow(window);
     const Uint32 flags = kind == PlatMessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
@@ -167,8 +174,9 @@ bool PlatMessageBox::Poll(int* button) {
     if (m_thread.joinable()) {
         if (!m_shared->done) {
             // Looked for a while only: under a desktop that frames its windows
-        // the box is the desktop's to place.
-        if (!m_centred && m_centreTries++ < kCentreTries) m_centred = PlatWindow_CentreDialogs(m_window);
+        // the box is the desktop's to place. Once placed, it follows the
+        // window (a run room changes the window's size as it starts).
+        if (m_place.done || m_centreTries++ < kCentreTries) PlatWindow_CentreDialogs(m_window, m_place);
             return false;
         }
         m_thread.join();

@@ -16,6 +16,13 @@
 
 enum class PlatMessageBoxKind { Information, Warning, Error };
 
+// Where a window stood (its client area on the screen) when its dialogs
+// were last placed over it.
+struct PlatDialogPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool done = false;
+};
+
 struct PlatMessageBoxButton {
     int id = 0;
     std::string label;
@@ -48,17 +55,20 @@ private:
     std::thread m_thread;
     int m_answer = -1;
     uint64_t m_window = 0;
-    bool m_centred = false;
+    PlatDialogPlace m_place;
     int m_centreTries = 0;
 };
 
 // The window's X11 window id, 0 where it has none (another video driver).
 uint64_t PlatWindow_X11Id(uint64_t window);
 // Moves the dialog windows that belong to the window (transient for it and
-// on screen) to its middle; true once one was moved, or where windows
+// on screen) to its middle; true once one stands there, or where windows
 // cannot be looked at this way. A dialog placed by the desktop or by SDL
 // lands wherever they put it (SDL adds the parent's position twice).
-bool PlatWindow_CentreDialogs(uint64_t window);
+// `place` is where the window stood when its dialogs were last moved: until
+// the window moves or changes size, nothing is moved again (a dialog the
+// user moved stays where it was put).
+bool PlatWindow_CentreDialogs(uint64_t window, PlatDialogPlace& place);
 
 // While the frames stand still (a modal box is up): the window's picture as
 // the screen shows it now, taken before anything covers it, and put back on

@@ -212,7 +212,7 @@ public:
         m_request = request;
         if (m_request.caption.empty()) m_request.caption = Dialog_Caption();
         m_shown = Shown::Nothing;
-        m_centred = false;
+        m_place = PlatDialogPlace{};
         m_centreTries = 0;
         if (g_RunnerFlags.headless || !DialogProgram_DisplayPresent()) return;
         if (!StartProgram()) StartOwnBox();
@@ -221,8 +221,9 @@ public:
     bool Poll(DialogAnswer* answer) override {
         switch (m_shown) {
             case Shown::Program:
-                // Looked for a while only: a desktop that frames its windows places dialogs itself.
-                if (!m_centred && m_centreTries++ < kCentreTries) m_centred = PlatWindow_CentreDialogs(g_hWnd);
+                // Looked for a while only: a desktop that frames its windows
+                // places dialogs itself. Once placed, it follows the window.
+                if (m_place.done || m_centreTries++ < kCentreTries) PlatWindow_CentreDialogs(g_hWnd, m_place);
                 if (!DialogProcess_Poll(&m_process)) return false;
                 RemoveTextFile();
                 // Not started, or ended with its own failure: it showed nothing.
@@ -345,7 +346,7 @@ private:
     std::string m_textFile;
     Shown m_shown = Shown::Nothing;
     bool m_kdialog = false;
-    bool m_centred = false;
+    PlatDialogPlace m_place;
     int m_centreTries = 0;
 };
 

@@ -110,54 +110,91 @@ struct Desktop {
     bool withProgram;  // zenity on PATH, or no dialog program at all
 };
 
-class RunErrorBox : public RealWindowTest, public ::testing::WithParamInterface<Desktop> {};
-
-TEST_P(RunErrorBox, ShowsTheItalianMessageOverTheWindowAndGivesTheEditorBack) {
-    const Desktop desktop = GetParam();
-    RwOptions options;
-    // A PATH with nothing on it: no zenity, no kdialog.
-    const fs::path empty = fs::temp_directory_path() / ("orvena-no-dialogs-" + std::to_string(getpid()));
-    if (!desktop.withProgram) {
-        fs::create_directories(empty);
-        options.environment = {{"PATH", empty.string()}};
+// The editor on one kind of desktop, a program typed into it, and the box
+// it brings up.
+class DialogsOnDesktop : public RealWindowTest, public ::testing::WithParamInterface<Desktop> {
+protected:
+    bool Start() {
+        RwOptions options;
+        // A PATH with nothing on it: no zenity, no kdialog.
+        const fs::path empty = fs::temp_directory_path() / ("orvena-no-dialogs-" + std::to_string(getpid()));
+        if (!GetParam().withProgram) {
+            fs::create_directories(empty);
+            options.environment = {{"PATH", empty.string()}};
+        }
+        const bool started = StartOrvena(options);
+        std::error_code ignored;
+        fs::remove_all(empty, ignored);
+        return started;
     }
-    const bool started = StartOrvena(options);
-    std::error_code ignored;
-    fs::remove_all(empty, ignored);
-    if (!started) return;
-    Rw_Click(rw, kCodeX, kCodeY);
-    // Line by line, each key once the one before it has arrived.
-    std::string typed;
-    std::istringstream lines(kProgram);
-    for (std::string line; std::getline(lines, line);) {
-        Rw_Type(rw, line, 30);
-        typed += line;
-        ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == typed; })) << Typed(rw);
-        Hold(rw, "Return");
-        typed += "\n";
-        ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == typed; })) << ::testing::PrintToString(Typed(rw));
-    }
-    ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == kProgram; })) << Typed(rw);
-    Hold(rw, "F5");
 
-    std::vector<Box> boxes;
-    ASSERT_TRUE(Rw_WaitFor([&] { return (boxes = Boxes(rw)).size() == 1; }, 60)) << Rw_Log(rw);
-    Box box = boxes[0];
-    // Placed once it is up: wait until it stands over the middle of the window.
-    int wx = 0, wy = 0, ww = 0, wh = 0;
-    Rw_ClientSize(rw, ww, wh);
-    {
+    // Line by line, each key once the one before it has arrived; then F5.
+    void TypeAndRun(const std::string& program) {
+        Rw_Click(rw, kCodeX, kCodeY);
+        std::string typed;
+        std::istringstream lines(program);
+        for (std::string line; std::getline(lines, line);) {
+            Rw_Type(rw, line, 30);
+            typed += line;
+            ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == typed; })) << Typed(rw);
+            Hold(rw, "Return");
+            typed += "\n";
+            ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == typed; })) << ::testing::PrintToString(Typed(rw));
+        }
+        Hold(rw, "F5");
+    }
+
+    // The one box on the screen once it stands over the middle of the
+    // program's window (it is placed once it is up); false when none came.
+    bool CentredBox(Box& box) {
+        std::vector<Box> boxes;
+        if (!Rw_WaitFor([&] { return (boxes = Boxes(rw)).size() == 1; }, 60)) return false;
+        box = boxes[0];
+        WindowPlace();
+        const bool centred = Rw_WaitFor([&] {
+            boxes = Boxes(rw);
+            if (boxes.size() != 1) return false;
+            box = boxes[0];
+            return std::abs(box.x + box.width / 2 - (wx + ww / 2)) <= 2 &&
+                   std::abs(box.y + box.height / 2 - (wy + wh / 2)) <= 2;
+        });
+        EXPECT_TRUE(centred) << "box at " << box.x << "," << box.y << " " << box.width << "x" << box.height
+                             << ", window at " << wx << "," << wy << " " << ww << "x" << wh;
+        return true;
+    }
+
+    // What the box was asked to show: the dialog program's command line, or
+    // for our own box the program's log, which records it.
+    std::string Shown(const Box& box) { return GetParam().withProgram ? CommandLine(box.pid) : Rw_Log(rw); }
+
+    // A real key to the box, which goes away.
+    void Press(const Box& box, const char* key) {
+        XRaiseWindow(Dpy(rw), box.id);
+        XSetInputFocus(Dpy(rw), box.id, RevertToPointerRoot, CurrentTime);
+        XSync(Dpy(rw), False);
+        Hold(rw, key);
+        ASSERT_TRUE(Rw_WaitFor([&] { return Boxes(rw).empty(); })) << "the box is still up";
+        XSetInputFocus(Dpy(rw), rw.window, RevertToPointerRoot, CurrentTime);
+        XSync(Dpy(rw), False);
+    }
+
+    // The program's window on the screen: its client area's corner and size.
+    void WindowPlace() {
+        Rw_ClientSize(rw, ww, wh);
         Window child;
         XTranslateCoordinates(Dpy(rw), rw.window, DefaultRootWindow(Dpy(rw)), 0, 0, &wx, &wy, &child);
     }
-    const bool centred = Rw_WaitFor([&] {
-        boxes = Boxes(rw);
-        if (boxes.size() != 1) return false;
-        box = boxes[0];
-        return std::abs(box.x + box.width / 2 - (wx + ww / 2)) <= 2 && std::abs(box.y + box.height / 2 - (wy + wh / 2)) <= 2;
-    });
-    EXPECT_TRUE(centred) << "box at " << box.x << "," << box.y << " " << box.width << "x" << box.height << ", window at "
-                         << wx << "," << wy << " " << ww << "x" << wh;
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+};
+
+using RunErrorBox = DialogsOnDesktop;
+
+TEST_P(RunErrorBox, ShowsTheItalianMessageOverTheWindowAndGivesTheEditorBack) {
+    if (!Start()) return;
+    TypeAndRun(kProgram);
+    ASSERT_EQ(Typed(rw), kProgram);
+    Box box;
+    ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
     EXPECT_EQ(box.title, "Orvena");
     // Behind the box the window shows the program's picture: the toolbar
     // in its colours above, and nothing of the box left where it stood
@@ -176,16 +213,14 @@ TEST_P(RunErrorBox, ShowsTheItalianMessageOverTheWindowAndGivesTheEditorBack) {
     EXPECT_TRUE(Rw_WaitFor([&] { return drawnBehind(Rw_Shot(rw)); }));
     const RwImage behind = Rw_Shot(rw, "behind-the-box.png");
 
-    // The text the box shows: the dialog program's, as it was given it; our
-    // own box's, as the program's log records it.
-    const std::string shown = desktop.withProgram ? CommandLine(box.pid) : Rw_Log(rw);
-    if (desktop.withProgram) {
+    const std::string shown = Shown(box);
+    if (GetParam().withProgram) {
         EXPECT_NE(shown.find("zenity"), std::string::npos) << shown;
         EXPECT_NE(shown.find("\n--title=Orvena\n"), std::string::npos) << shown;
         EXPECT_NE(shown.find("\n--ok-label=OK\n"), std::string::npos) << shown;
     }
     for (const char* line : kMessage) EXPECT_NE(shown.find(line), std::string::npos) << line << "\n" << shown;
-    // Its ink: the box shows something besides its background.
+    // Its ink: the box shows something besides its face.
     {
         XImage* image = XGetImage(Dpy(rw), DefaultRootWindow(Dpy(rw)), box.x, box.y, unsigned(box.width),
                                   unsigned(box.height), AllPlanes, ZPixmap);
@@ -197,16 +232,8 @@ TEST_P(RunErrorBox, ShowsTheItalianMessageOverTheWindowAndGivesTheEditorBack) {
         EXPECT_GE(colours.size(), 3u);
     }
 
-    // A real key to the box: Return presses its OK.
-    XRaiseWindow(Dpy(rw), box.id);
-    XSetInputFocus(Dpy(rw), box.id, RevertToPointerRoot, CurrentTime);
-    XSync(Dpy(rw), False);
-    Hold(rw, "Return");
-    ASSERT_TRUE(Rw_WaitFor([&] { return Boxes(rw).empty(); })) << "the box is still up";
-
-    // The editor again, its text as it was.
-    XSetInputFocus(Dpy(rw), rw.window, RevertToPointerRoot, CurrentTime);
-    XSync(Dpy(rw), False);
+    // Return presses its OK; the editor is back, its text as it was.
+    Press(box, "Return");
     EXPECT_TRUE(Rw_Running(rw));
     EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Title(rw) == "Orvena"; })) << Rw_Title(rw);
     EXPECT_EQ(Typed(rw), kProgram);
@@ -221,8 +248,63 @@ TEST_P(RunErrorBox, ShowsTheItalianMessageOverTheWindowAndGivesTheEditorBack) {
     Rw_Shot(rw, "back-in-the-editor.png");
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, RunErrorBox,
-                         ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false}),
-                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
+// A question asked at the start of a run, answered with a real key: Return
+// takes its "Sì", Escape its "No", and the answer reaches the program, which
+// draws a red circle for 1 and a blue square for 0 (the run room is
+// 1000 x 700, the window's size while it runs).
+const std::string kQuestion =
+    "INIZIA\n"
+    "risposta = ottieni risposta da domanda --> (TESTO: \"Disegno il cerchio?\")\n"
+    "risposta = -1\n"
+    "CICLO CONTINUO\n"
+    "se risposta = 1 allora\n"
+    "disegna cerchio --> (X: 200) (Y: 200) (RAGGIO: 40) (COLORE: rosso)\n"
+    "}\n"
+    "se risposta = 0 allora\n"
+    "disegna rettangolo --> (X: 600) (Y: 200) (BASE: 80) (ALTEZZA: 80) (COLORE: blu)\n"
+    "}\n";
+
+bool Red(uint32_t c) { return (c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x40 && (c & 0xFF) < 0x40; }
+bool Blue(uint32_t c) { return (c >> 16) < 0x40 && ((c >> 8) & 0xFF) < 0x40 && (c & 0xFF) > 0xC0; }
+
+using QuestionBox = DialogsOnDesktop;
+
+TEST_P(QuestionBox, ReturnAnswersSiAndEscapeNoAndTheProgramDrawsWhatItWasTold) {
+    struct Answer {
+        const char* key;
+        bool (*colour)(uint32_t);  // of the shape the answer draws
+        int x, y;                  // the shape's middle in the run room
+    } const answers[] = {{"Return", Red, 200, 200}, {"Escape", Blue, 640, 240}};
+    for (const Answer& answer : answers) {
+        SCOPED_TRACE(answer.key);
+        if (!Start()) return;
+        TypeAndRun(kQuestion);
+        Box box;
+        ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
+        EXPECT_EQ(box.title, "Orvena");
+        const std::string shown = Shown(box);
+        EXPECT_NE(shown.find("Disegno il cerchio?"), std::string::npos) << shown;
+        if (GetParam().withProgram) {
+            EXPECT_NE(shown.find("\n--ok-label=S\xC3\xAC\n--cancel-label=No\n"), std::string::npos) << shown;
+        }
+        // The run goes on while it waits: neither shape yet.
+        const RwImage waiting = Rw_Shot(rw, std::string("waiting-") + answer.key + ".png");
+        EXPECT_EQ(waiting.Count(0, 0, waiting.width, waiting.height, Red), 0);
+        EXPECT_EQ(waiting.Count(0, 0, waiting.width, waiting.height, Blue), 0);
+        Press(box, answer.key);
+        EXPECT_TRUE(Rw_WaitFor([&] {
+            const RwImage shot = Rw_Shot(rw);
+            return shot.Count(answer.x - 10, answer.y - 10, answer.x + 10, answer.y + 10, answer.colour) == 400;
+        })) << "no shape: " << Rw_Log(rw);
+        Rw_Shot(rw, std::string("answered-") + answer.key + ".png");
+        Rw_Stop(rw, false);
+        rw = RealWindow{};
+    }
+}
+
+const auto kDesktops = ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false});
+std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Desktops, RunErrorBox, kDesktops, DesktopName);
+INSTANTIATE_TEST_SUITE_P(Desktops, QuestionBox, kDesktops, DesktopName);
 
 }  // namespace
