@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -101,9 +102,18 @@ std::string Typed(RealWindow& rw) {
     return text;
 }
 
-// A key held for a few frames, as a hand presses it: the editor reads
-// Return and F5 from the keys' state each frame.
+// A key held for a few frames, as a hand presses it (the boxes read it at once).
 void Hold(RealWindow& rw, const char* key) { Rw_Xdotool(rw, {"keydown", key, "sleep", "0.15", "keyup", key}); }
+
+// A key held down until what it does is seen: the editor reads Return and F5
+// from the keys' state once a frame, and a frame of a loaded machine can
+// outlast any fixed press. The server repeats no key meanwhile (Start).
+bool HoldUntil(RealWindow& rw, const char* key, const std::function<bool()>& done) {
+    Rw_Xdotool(rw, {"keydown", key});
+    const bool seen = Rw_WaitFor(done);
+    Rw_Xdotool(rw, {"keyup", key});
+    return seen;
+}
 
 struct Desktop {
     const char* name;
@@ -125,6 +135,10 @@ protected:
         const bool started = StartOrvena(options);
         std::error_code ignored;
         fs::remove_all(empty, ignored);
+        if (started) {
+            XAutoRepeatOff(Dpy(rw));
+            XSync(Dpy(rw), False);
+        }
         return started;
     }
 
@@ -137,11 +151,12 @@ protected:
             Rw_Type(rw, line, 30);
             typed += line;
             ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == typed; })) << Typed(rw);
-            Hold(rw, "Return");
             typed += "\n";
-            ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == typed; })) << ::testing::PrintToString(Typed(rw));
+            ASSERT_TRUE(HoldUntil(rw, "Return", [&] { return Typed(rw) == typed; }))
+                << ::testing::PrintToString(Typed(rw));
         }
-        Hold(rw, "F5");
+        // Held until the run has answered it with a box.
+        ASSERT_TRUE(HoldUntil(rw, "F5", [&] { return !Boxes(rw).empty(); })) << Rw_Log(rw);
     }
 
     // The one box on the screen once it stands over the middle of the
