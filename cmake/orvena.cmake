@@ -52,6 +52,14 @@ function(orvena_discover_tests name)
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
   endif()
+  # The binary once more with all its tests in one process, in the order the
+  # test runner gives them: what one test leaves behind (a cache, a folder, a
+  # session) must not change what the next one sees.
+  add_test(NAME ${name}.AllTestsInOneProcess COMMAND ${name})
+  set_tests_properties(${name}.AllTestsInOneProcess PROPERTIES TIMEOUT 3600)
+  if(locked)
+    set_tests_properties(${name}.AllTestsInOneProcess PROPERTIES RESOURCE_LOCK "${ORVENA_TEST_LOCK_${name}}")
+  endif()
 endfunction()
 
 # The tests of a binary matching a filter (a --gtest_filter pattern, its

@@ -146,7 +146,6 @@ float g_smoothedQuota = 0.0f;
 int32_t g_lastLiveCount = -1;
 // The game data loader sets 4 while it loads and 0 afterwards.
 int32_t g_allocGeneration = 0;
-int32_t g_disposeSlot = -1;
 
 // Settings.
 bool g_enabled = true;
@@ -504,8 +503,7 @@ int32_t DrainGrey(const Slice& slice, int32_t quota, int32_t floorEntries) {
 // Calls the dispose method of every unreachable object not yet disposed.
 // False when the slice's time ran out first.
 bool DisposeStep(int generation, Budget& budget) {
-    if (g_disposeSlot < 0) g_disposeSlot = g_QVObjectServices.findSlot("@@Dispose@@");
-    if (g_disposeSlot < 0) return true;
+    if (QVObject_DisposeSlot() < 0) return true;
     for (; g_work.disposeIndex < g_rangeHigh; ++g_work.disposeIndex) {
         if (budget.Spend(1)) return false;
         const int32_t index = g_work.disposeIndex;

@@ -58,13 +58,19 @@ RValue* ScratchValue() {
     return cell;
 }
 
+// The slot of the dispose member in the variable table in use; forgotten
+// whenever that table is made afresh, where the name may number differently.
+int g_disposeSlot = -1;
+
 int DisposeSlot() {
-    static int slot = -1;
-    if (slot < 0) slot = g_QVObjectServices.findSlot("@@Dispose@@");
-    return slot;
+    if (g_disposeSlot < 0) g_disposeSlot = g_QVObjectServices.findSlot("@@Dispose@@");
+    return g_disposeSlot;
 }
 
 }  // namespace
+
+int QVObject_DisposeSlot() { return DisposeSlot(); }
+void QVObject_ForgetDisposeSlot() { g_disposeSlot = -1; }
 
 bool QVObject_IsMethod(const QVObjectBase* object) { return QVObjectBase::IsMethod(object); }
 
@@ -73,7 +79,9 @@ QVObjectBase::QVObjectBase(uint32_t slotCount, uint32_t defaultSlotKind)
       m_defaultSlotKind(defaultSlotKind) {}
 
 QVObjectBase::~QVObjectBase() {
-    // A holder must never keep pointing at a deleted object, whichever path deleted it.
+    // Neither a holder nor the collector's table may keep pointing at a
+    // deleted object, whichever path deleted it.
+    if (m_tableIndex >= 0) GC_UnregisterObject(this);
     for (uint32_t i = 0; i < m_weakRefCount; ++i)
         if (m_pWeakRefs[i]) m_pWeakRefs[i]->m_pTarget = nullptr;
     if (m_pSlots) {

@@ -104,6 +104,10 @@ using NativeBuiltinFn = void (*)(RValue& result, CInstance* self, CInstance* oth
 // itself: a plain extensible "Object" with the ordinary handlers and no
 // prototype, and an instance that only records its object index.
 void QVObject_InitPlainStruct(QVObjectBase* object);
+// The variable slot of the dispose member ("@@Dispose@@"), -1 while the
+// table has none; the table's owner forgets it when it makes a new table.
+int QVObject_DisposeSlot();
+void QVObject_ForgetDisposeSlot();
 void CInstance_StoreObjectIndex(CInstance* instance, int32_t objectIndex, bool joinLists);
 
 // What the object model asks of the layers above it. Every entry starts at

@@ -7,6 +7,7 @@
 
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/hash_map.h"
+#include "runtime/core/object.h"
 #include "runtime/script/builtin_variable.h"
 
 namespace {
@@ -121,6 +122,7 @@ void Code_Variable_Init(int globals, int instances, int locals) {
     PresetReset(globals);
     g_slotNames.Reset(instances);
     MapReset(true);
+    QVObject_ForgetDisposeSlot();
     Code_Variable_SetCounts(globals, instances, locals);
 }
 
@@ -128,6 +130,7 @@ void Code_Variable_Free() {
     PresetReset(-1);
     g_slotNames.Clear();
     MapReset(false);
+    QVObject_ForgetDisposeSlot();
     Code_Variable_SetCounts(0, 0, 0);
 }
 

@@ -22,6 +22,7 @@
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/script/console_log.h"
+#include "runtime/script/game_variables.h"
 #include "runtime/world/run_world.h"
 #include "tools/packgame/chunk_writers.h"
 
@@ -118,6 +119,9 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         GameData_Reset();
         HostPaths_Reset();
+        // The folder the first run of a process records is its own: each
+        // test's game lies in a folder of its own.
+        Variable_BuiltIn_ResetWorkingDirectory();
         Options_Reset();
         g_Options.ini = {};
         g_RunnerFlags = {};
