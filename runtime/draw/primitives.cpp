@@ -53,13 +53,14 @@ void GR_Draw_Primitive_Begin(int32_t kind, int64_t texture) {
     g_build.count = 0;
     g_build.texture = -1;
     if (texture == -1) return;
-    if (texture >= 0 && texture <= kLastTextureIndexValue &&
-        GR_Texture_Ensure_Loaded(int32_t(texture), false, false, false, true)) {
-        g_build.texture = int32_t(texture);
+    // A page entry's registered handle draws from its page; anything that
+    // names no texture is refused rather than followed.
+    const int64_t page = texture > kLastTextureIndexValue ? GR_Texture_ResolveHandle(texture, nullptr) : texture;
+    if (page >= 0 && page <= kLastTextureIndexValue &&
+        GR_Texture_Ensure_Loaded(int32_t(page), false, false, false, true)) {
+        g_build.texture = int32_t(page);
         return;
     }
-    // Page entries reach here only as registered handles, which the page
-    // table has not got yet; anything else is refused rather than followed.
     Error_Report("Illegal texture supplied.");
 }
 

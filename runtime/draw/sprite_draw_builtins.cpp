@@ -244,8 +244,9 @@ BUILTIN_ROUTINE(F_TextureGetUVs) {
     UvSet(result, GR_TPE_FromHandle(QVGetPtrOrNumber(args, 0)));
 }
 
-// The handle of the frame's texture page, as the primitive and shader
-// builtins take textures: a validated texture index, never an address.
+// The handle of the frame's texture page entry: the primitive and shader
+// builtins draw from its page, and texture_get_uvs finds the frame's place on
+// it. A registered handle, never an address.
 BUILTIN_ROUTINE(F_SpriteGetTexture) {
     CSprite* sprite = TextureSprite(args);
     if (!sprite) return;
@@ -255,7 +256,7 @@ BUILTIN_ROUTINE(F_SpriteGetTexture) {
     result.flags = 0;
     result.kind = VALUE_PTR;
     if (sprite->m_kind == 2) return Error_Report("sprite_get_texture: not supported for skeleton based sprites");
-    if (const TPE* entry = sprite->GetTPE(FrameOf(args, 1, self))) result.v64 = entry->texture;
+    if (const TPE* entry = sprite->GetTPE(FrameOf(args, 1, self))) result.v64 = GR_TPE_Handle(entry);
 }
 
 BUILTIN_ROUTINE(F_SpriteGetInfo) {

@@ -294,7 +294,7 @@ TEST_F(SpriteRunTest, InformationBuiltinsDescribeAFrameAndItsPlaceOnThePage) {
     Put("quartered.png", Quartered());
     std::string game = PackGame(R"([{"name": "spr_quartered", "frames": ["quartered.png", "quartered.png"],
                                      "origin": [3, 2]}])");
-    std::vector<double> uvs;
+    std::vector<double> uvs, handleUvs;
     double width = -1, xoffset = -1, frameCount = -1, frameWidth = -1, texture = -2;
     std::string name;
     g_run.onStep = [&](CInstance* self) {
@@ -309,6 +309,9 @@ TEST_F(SpriteRunTest, InformationBuiltinsDescribeAFrameAndItsPlaceOnThePage) {
         frameCount = Call(self, "array_length", {frames}).val;
         frameWidth = Call(self, "variable_struct_get", {Call(self, "array_get", {frames, N(1)}), Text("crop_width")}).val;
         texture = Call(self, "sprite_get_texture", {N(0), N(0)}).v64;
+        // The texture handle names the frame's page entry: its UV set is the frame's.
+        RValue handleSet = Call(self, "texture_get_uvs", {Call(self, "sprite_get_texture", {N(0), N(1)})});
+        for (int i = 0; i < 8; ++i) handleUvs.push_back(Call(self, "array_get", {handleSet, N(i)}).val);
     };
     ASSERT_EQ(RunIt(game), 0);
     ASSERT_EQ(uvs.size(), 8u);
@@ -321,7 +324,8 @@ TEST_F(SpriteRunTest, InformationBuiltinsDescribeAFrameAndItsPlaceOnThePage) {
     EXPECT_EQ(name, "spr_quartered");
     EXPECT_EQ(frameCount, 2);
     EXPECT_EQ(frameWidth, 8);
-    EXPECT_GE(texture, 0) << "the page's texture";
+    EXPECT_GE(texture, 0);
+    EXPECT_EQ(handleUvs, uvs) << "not the default set of a plain texture index";
 }
 
 // A sprite's own sequence: its speed and speed type, every message of its
