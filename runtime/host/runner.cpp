@@ -1,6 +1,7 @@
 // The process entry, the run cycle and the sequences that bracket a run:
 // early initialisation, start-up and shutdown.
 #include "runtime/host/runner.h"
+#include "runtime/rollback/rollback_state.h"
 #include "runtime/particles/particle_install.h"
 #include "runtime/physics/physics_install.h"
 
@@ -505,6 +506,8 @@ void Runner_Shutdown() {
     // Particles first: their systems stand on the current room's layers.
     Particle_Shutdown();
     Physics_Shutdown();
+    // A rollback session ends with its game, before the instances it manages go.
+    Rollback_EndGame();
     HostServices_Shutdown();
     Code_Function_Free();
     Room_Free();

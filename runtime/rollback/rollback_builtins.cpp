@@ -399,6 +399,16 @@ RValue Rollback_DecodePrefs(const PrefsRecord& record) {
     return Rollback_DeserializeValue(record.data, size);
 }
 
+void Rollback_EndGame() {
+    RollbackState& s = g_Rollback;
+    if (s.created || s.session || s.running || s.resetRequested) Rollback_Reset();
+    if (s.active) Rollback_SetActive(false);
+    // Start values: what the game defined goes with it.
+    Rollback_SetEventParam(nullptr);
+    g_Rollback = RollbackState{};
+    Rollback_ClearInputDefinition();
+}
+
 void Rollback_Install() {
     // A fresh program: no session, nothing defined.
     Rollback_SetEventParam(nullptr);

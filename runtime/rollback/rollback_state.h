@@ -105,6 +105,9 @@ void Rollback_Frame(void* context);
 bool Rollback_AdvanceFrame();
 void Rollback_RequestReset();
 void Rollback_Reset();
+// The game's end: a session still open is reset with it (its frame callback
+// removed), and the next game of the process starts from the start values.
+void Rollback_EndGame();
 void Rollback_CreatePlayerObjects();
 void Rollback_CreatePlayerObject(CLayer* layer, int32_t player);
 void Rollback_CheckPersistentReferences();

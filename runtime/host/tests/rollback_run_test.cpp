@@ -113,6 +113,22 @@ void PlayerStep(CInstance* self, CInstance*, CCode*, RValue*) {
                       self->m_y + float(Member(input.pObj, "jump")));
 }
 
+// ---- A plain game after a rollback game, in the same process ----
+
+struct PlainSeen {
+    int steps = 0, draws = 0;
+    double runningAtStart = -1, frameAtStart = -1;
+} g_plain;
+
+void PlainStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (g_plain.steps++ == 0) {
+        g_plain.runningAtStart = Running(self);
+        g_plain.frameAtStart = Frame(self);
+    }
+    if (g_plain.steps >= 30) g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+void PlainDraw(CInstance*, CInstance*, CCode*, RValue*) { ++g_plain.draws; }
+
 // ---- The drifting game -----------------------------------------------------------------
 
 void DriftCtrlCreate(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -221,10 +237,12 @@ const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_spawner_Step_0", Code_EventAsEntry(SpawnerStep), nullptr},
     {"kxl_Object_obj_spark_Create_0", Code_EventAsEntry(SparkCreate), nullptr},
     {"kxl_Object_obj_spark_CleanUp_0", Code_EventAsEntry(SparkCleanUp), nullptr},
+    {"kxl_Object_obj_plain_Step_0", Code_EventAsEntry(PlainStep), nullptr},
+    {"kxl_Object_obj_plain_Draw_0", Code_EventAsEntry(PlainDraw), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 17, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 19, kNoRecords, kNoRecords, kEntries, nullptr};
 
 // Standard error of the run, kept in a file while this lives.
 class CapturedStderr {
@@ -358,6 +376,28 @@ TEST_F(RollbackRunTest, AWriteFromOutsideTheSimulatedStateIsReportedAndTheGameRu
     EXPECT_TRUE(LineStarts("=========== End Diff ==========="));
     EXPECT_TRUE(LineStarts("** state summary **"));
     EXPECT_EQ(g_seen.lastFrame, 10) << "the run goes on after a mismatch";
+}
+
+// The session ends with its game: the next game of the process starts with
+// none, at frame 0, on the ordinary frame that draws every step.
+TEST_F(RollbackRunTest, TheNextGameOfTheProcessStartsWithoutTheSession) {
+    std::vector<ObjectSpec> objects = {
+        {"obj_drift_ctrl", {{0, 0, 6}, {3, 0, 7}}},
+        {"obj_drift", {{3, 0, 8}}, -1, true},
+    };
+    std::string rollbackGame = Pack("drift", objects, {0, 1});
+    {
+        CapturedStderr err((RunDir() / "stderr.txt").string());
+        ASSERT_EQ(RunArguments({"-game", rollbackGame, "-noaudio"}), 0);
+    }
+    ASSERT_EQ(g_seen.lastFrame, 10);
+    g_plain = PlainSeen{};
+    std::string plainGame = Pack("plain", {{"obj_plain", {{3, 0, 17}, {8, 0, 18}}}}, {0});
+    ASSERT_EQ(RunArguments({"-game", plainGame, "-noaudio"}), 0);
+    EXPECT_EQ(g_plain.runningAtStart, 0);
+    EXPECT_EQ(g_plain.frameAtStart, 0);
+    EXPECT_EQ(g_plain.steps, 30);
+    EXPECT_EQ(g_plain.draws, 29) << "every step but the one that ends the game is drawn";
 }
 
 TEST_F(RollbackRunTest, ASinglePlayerGameSimulatesEachFrameOnceAndLeavingResetsAtTheNextFrame) {
