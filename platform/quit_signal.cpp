@@ -8,7 +8,7 @@ namespace {
 
 volatile sig_atomic_t g_quitSignal = 0;
 
-void RecordQuit(int) { g_quitSignal = 1; }
+void RecordQuit(int signal) { g_quitSignal = signal; }
 
 }  // namespace
 
@@ -25,5 +25,7 @@ void PlatSignal_InstallQuitHandlers() {
 }
 
 bool PlatSignal_QuitRequested() { return g_quitSignal != 0; }
+
+int PlatSignal_QuitSignal() { return g_quitSignal; }
 
 void PlatSignal_ClearQuit() { g_quitSignal = 0; }

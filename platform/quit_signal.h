@@ -11,5 +11,8 @@
 void PlatSignal_InstallQuitHandlers();
 // A quit signal came and has not been cleared.
 bool PlatSignal_QuitRequested();
+// The number of that signal (0 for none): a program that ends because of it
+// can end the way the signal ends a process once it has tidied up.
+int PlatSignal_QuitSignal();
 // Forgets a signal that was seen (for tests that send one to themselves).
 void PlatSignal_ClearQuit();

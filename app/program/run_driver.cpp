@@ -1,5 +1,7 @@
 #include "app/program/run_driver.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -264,23 +266,33 @@ int Program_RunMain(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", soundPath.empty() ? "dummy" : "disk", 1);
     if (!soundPath.empty()) setenv("SDL_DISKAUDIOFILE", soundPath.c_str(), 1);
     std::error_code failed;
-    fs::path area = fs::temp_directory_path(failed) / "orvena-run-XXXXXX";
-    std::string pattern = area.string();
-    if (failed || !mkdtemp(pattern.data())) {
+    const std::string pattern = TempDirectory_MakeOwn("orvena-run");
+    if (pattern.empty()) {
         std::fprintf(stderr, "orvena-run: cannot make a save area\n");
         return 1;
     }
     setenv("XDG_DATA_HOME", pattern.c_str(), 1);
     // The standard output carries the message and room lines alone, each a
-    // whole line: the runtime's log (whose lines may lack their end) goes to
-    // the standard error.
+    // whole line: whatever else writes to it (the runtime's log, whose lines
+    // may lack their end, a device thread, a library) reaches the standard
+    // error instead.
+    std::fflush(stdout);
+    const int lines = dup(STDOUT_FILENO);
+    FILE* const out = lines >= 0 ? fdopen(lines, "w") : nullptr;
+    if (out) dup2(STDERR_FILENO, STDOUT_FILENO);
+    options.out = out ? out : stdout;
     FILE* const previousOut = Console_SetStandardOutput(stderr);
     // A run that crashes takes its save area away with the run's own temporary folder.
     TempDirectory_RemoveOnCrash(pattern);
     ProgramRunResult result = Program_Run(options);
     Console_SetStandardOutput(previousOut);
-    std::printf("ROOM: %s\n", result.lastRoom.c_str());
+    std::fprintf(options.out, "ROOM: %s\n", result.lastRoom.c_str());
+    std::fflush(options.out);
     TempDirectory_RemoveOnCrash("");
     fs::remove_all(pattern, failed);
+    if (!options.pngPath.empty() && !result.frameWritten) {
+        std::fprintf(stderr, "orvena-run: cannot write the frame to %s\n", options.pngPath.c_str());
+        return 1;
+    }
     return result.exitCode;
 }

@@ -1,16 +1,36 @@
 // orvena-run: one ORVENA program run headless, its message boxes written
 // out, for scripts and tests. It wires the runtime as the program does. The
 // process ends with the run: the run's end completes what outlives it and
-// leaves the rest to the process's exit.
+// leaves the rest to the process's exit. A run ended by a quit signal ends,
+// once tidied up, of that signal. Under a leak checker the run takes the
+// whole shutdown instead, so the checker sees what the run itself left.
+#include <signal.h>
+
+#include <cstdio>
+
 #include "app/compiled_code.h"
 #include "app/program/run_driver.h"
+#include "platform/quit_signal.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/script/compiled_code.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kFullShutdown = true;
+#else
+constexpr bool kFullShutdown = false;
+#endif
+
 int main(int argc, char** argv) {
     Code_SetCompiledCode(App_CompiledCode());
     Runtime_InstallAll();
-    Runner_SetProcessEndsWithRun(true);
-    Runner_ExitProcess(Program_RunMain(argc, argv));
+    Runner_SetProcessEndsWithRun(!kFullShutdown);
+    const int code = Program_RunMain(argc, argv);
+    if (const int quit = PlatSignal_QuitSignal()) {
+        std::fflush(nullptr);
+        signal(quit, SIG_DFL);
+        raise(quit);
+    }
+    if (kFullShutdown) return code;
+    Runner_ExitProcess(code);
 }

@@ -154,6 +154,14 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
     _exit(1);
 }
 
+// A signal whose default action ends the process without it being a fault
+// (a closed terminal or pipe, a stray user signal or alarm): the temporary
+// folders go, then the process ends of the signal as it would have.
+void OnEndingSignal(int signal) {
+    TempDirectory_RemoveFromSignal();
+    raise(signal);
+}
+
 }  // namespace
 
 void Crash_InstallHandlers() {
@@ -168,6 +176,16 @@ void Crash_InstallHandlers() {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+    struct sigaction ending {};
+    ending.sa_handler = OnEndingSignal;
+    ending.sa_flags = SA_RESETHAND;
+    sigemptyset(&ending.sa_mask);
+    for (int signal : {SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
+        // A signal the process was started with ignored stays ignored.
+        struct sigaction before {};
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &ending, nullptr);
+    }
 }
 
 void Crash_PrepareReport() {

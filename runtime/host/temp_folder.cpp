@@ -1,8 +1,11 @@
 #include "runtime/host/temp_folder.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -59,19 +62,65 @@ void RemoveFromSignal(const char* path) {
     close(folder);
     rmdir(path);
 }
-}  // namespace
-
-void Win32_InitTempDirectory() {
-    TempDirectory_Remove();
+std::string TempRoot() {
     const char* base = std::getenv("TMPDIR");
     std::string root = base && base[0] ? base : "/tmp";
     if (root.back() != '/') root += '/';
-    std::string pattern = root + "orvena-XXXXXX";
+    return root;
+}
+
+// The process a folder of ours names after its prefix ("orvena-1234-…"), or 0.
+pid_t OwnerOf(const std::string& name) {
+    for (const char* prefix : {"orvena-run-", "orvena-"}) {
+        const std::string p = prefix;
+        if (name.compare(0, p.size(), p) != 0) continue;
+        size_t at = p.size(), end = at;
+        while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+        if (end == at || end - at > 9 || end >= name.size() || name[end] != '-') return 0;
+        return pid_t(std::stol(name.substr(at, end - at)));
+    }
+    return 0;
+}
+
+// Folders of ours that a process killed past any handler (SIGKILL, a power
+// cut) left behind: this user's, named for a process that is gone.
+void RemoveLeftovers(const std::string& root) {
+    static bool swept = false;
+    if (swept) return;
+    swept = true;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+        const std::string name = entry.path().filename().string();
+        const pid_t owner = OwnerOf(name);
+        if (owner <= 0 || owner == getpid()) continue;
+        struct stat info {};
+        if (lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
+        if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+        std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
+}  // namespace
+
+std::string TempDirectory_MakeOwn(const char* prefix) {
+    const std::string root = TempRoot();
+    RemoveLeftovers(root);
+    // mkdtemp makes the folder with mode 0700 under a name nobody could have
+    // guessed; the process's id in it tells a later start whether it is ours
+    // to take away.
+    std::string pattern = root + prefix + "-" + std::to_string(getpid()) + "-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
-    // mkdtemp makes the folder with mode 0700 under a name nobody could have guessed.
-    if (mkdtemp(name.data())) {
-        g_folder = std::string(name.data()) + "/";
+    if (!mkdtemp(name.data())) return std::string();
+    return name.data();
+}
+
+void Win32_InitTempDirectory() {
+    TempDirectory_Remove();
+    const std::string root = TempRoot();
+    const std::string made = TempDirectory_MakeOwn("orvena");
+    if (!made.empty()) {
+        g_folder = made + "/";
         g_made = true;
         KeepForSignal(g_signalPath, g_folder);
     } else {

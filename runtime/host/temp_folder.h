@@ -5,6 +5,11 @@
 
 #include <string>
 
+// A new folder of this process under $TMPDIR (else /tmp), only this user's
+// (0700), named "<prefix>-<process id>-<random>"; empty when none can be
+// made. The first call of a process first removes this user's folders of
+// that naming whose process is gone.
+std::string TempDirectory_MakeOwn(const char* prefix);
 // Makes the folder; when none can be made the system's temporary folder
 // itself stands in, and nothing is removed at the end.
 void Win32_InitTempDirectory();

@@ -129,11 +129,13 @@ TEST_F(ProcessExitRun, AFifoNamedDataWinBesideTheProgramIsRefusedAtOnce) {
         << output;
 }
 
-// A run killed by a fatal signal takes its temporary folder and orvena-run's
-// save area with it, and still dies of that signal.
+// A run ended by a signal, a fault or one that ends a process by default
+// (a closed terminal or pipe, a user signal, an alarm, a quit), takes its
+// temporary folder and orvena-run's save area with it, and still dies of
+// that signal.
 TEST_F(ProcessExitRun, ARunKilledByAFatalSignalLeavesNoTemporaryFolder) {
     fs::path code = WriteProgram("programma.txt", "INIZIA\nconta = 0\nCICLO CONTINUO\nconta = conta + 1\n");
-    for (int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGHUP, SIGPIPE, SIGUSR1, SIGALRM, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
         Folder tmp(m_dir.Path() / "tmp");
         fs::path printed = m_dir.Path() / "printed.txt";
@@ -156,6 +158,48 @@ TEST_F(ProcessExitRun, ARunKilledByAFatalSignalLeavesNoTemporaryFolder) {
         for (const auto& entry : fs::recursive_directory_iterator(tmp.Path())) left.push_back(entry.path().string());
         EXPECT_TRUE(left.empty()) << left.front();
     }
+}
+
+// Folders of ours left by processes that are gone (killed past any handler)
+// go when the next run starts; a live process's folder and folders of other
+// names stay.
+TEST_F(ProcessExitRun, ARunTakesAwayTheFoldersOfRunsThatAreGone) {
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    int ignored = 0;
+    waitpid(gone, &ignored, 0);
+    Folder tmp(m_dir.Path() / "tmp");
+    const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+    const std::vector<std::string> left = {"orvena-" + dead + "-a1b2c3", "orvena-run-" + dead + "-d4e5f6"};
+    const std::vector<std::string> kept = {"orvena-" + alive + "-g7h8i9", "orvena-run-" + alive + "-j0k1l2",
+                                           "orvena-X1y2Z3", "orvena-elsewhere"};
+    for (const std::string& name : left) {
+        fs::create_directories(tmp.Path() / name / "inner");
+        std::ofstream(tmp.Path() / name / "inner" / "code.txt") << "INIZIA\n";
+    }
+    for (const std::string& name : kept) fs::create_directories(tmp.Path() / name);
+    fs::path code = WriteProgram("programma.txt", "INIZIA\nCICLO CONTINUO\n");
+    fs::path printed = m_dir.Path() / "printed.txt";
+    bool hung = false;
+    int status = Wait(Start(ORVENA_RUN, {code.string(), "--frames", "3"}, printed, tmp.Path()), &hung);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Describe(status) << "\n" << ReadText(printed);
+    std::set<std::string> seen;
+    for (const auto& entry : fs::directory_iterator(tmp.Path())) seen.insert(entry.path().filename().string());
+    EXPECT_EQ(seen, std::set<std::string>(kept.begin(), kept.end()));
+}
+
+// A frame asked for in a folder that is not there: the run says so and fails.
+TEST_F(ProcessExitRun, AFrameThatCannotBeWrittenIsToldAndFailsTheRun) {
+    fs::path code = WriteProgram("programma.txt", "INIZIA\nCICLO CONTINUO\n");
+    fs::path printed = m_dir.Path() / "printed.txt";
+    const fs::path png = m_dir.Path() / "missing" / "frame.png";
+    bool hung = false;
+    int status = Wait(Start(ORVENA_RUN, {code.string(), "--frames", "2", "--png", png.string()}, printed), &hung);
+    const std::string output = ReadText(printed);
+    ASSERT_TRUE(WIFEXITED(status)) << Describe(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << output;
+    EXPECT_NE(output.find("orvena-run: cannot write the frame to " + png.string()), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(png));
 }
 
 // The inodes of the process's sockets, and of the TCP sockets listening on
