@@ -218,7 +218,8 @@ curl_slist* HeaderList(const char* text, bool* hasExpect) {
 }  // namespace
 
 bool HttpClient_IsValidMethod(const char* method) {
-    if (!method) return false;
+    // An empty method would go out as the transfer's default, a GET nobody asked for.
+    if (!method || !method[0]) return false;
     for (const char* c = method; *c; ++c) {
         unsigned char b = static_cast<unsigned char>(*c);
         if (b <= 0x20 || b == 0x7F) return false;

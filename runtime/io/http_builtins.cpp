@@ -35,7 +35,7 @@ char* CopyText(const std::string& text) {
 }
 
 // A request whose transfer failed carries an error text; what it received
-// before failing is no result.
+// before failing is no result, and none of it reaches the script.
 bool Failed(HTTP_REQ_CONTEXT* context) {
     return static_cast<HTTP_REQ_CONTEXT_WIN32*>(context)->errorText != nullptr;
 }
@@ -61,7 +61,7 @@ int32_t ResultMap(HTTP_REQ_CONTEXT* context, double status, const char* resultTe
 }
 
 int32_t Http_ResultText(HTTP_REQ_CONTEXT* context, void*, int32_t* mapIndex) {
-    std::string text = ReceivedText(context);
+    const std::string text = Failed(context) ? std::string() : ReceivedText(context);
     bool received = context->dataSize.load() > 0 && !Failed(context);
     *mapIndex = ResultMap(context, received ? 0 : -1, text.c_str(), 0);
     return EVENT_HTTP;
@@ -96,7 +96,7 @@ int32_t Http_ResultBuffer(HTTP_REQ_CONTEXT* context, void* userData, int32_t* ma
     int32_t size = context->dataSize.load();
     double position = -1;
     if (buffer) {
-        if (size > 0 && buffer->position >= 0) {
+        if (size > 0 && buffer->position >= 0 && !Failed(context)) {
             int end = Buffer_CopyMemoryToBuffer(buffer, context->data, size, 0, size, buffer->position,
                                                 buffer->Grows(), buffer->Wraps(), false);
             if (end >= 0) buffer->position = end;
@@ -230,8 +230,8 @@ BUILTIN_ROUTINE(F_HttpRequest) {
     // The method and the headers go into the request as written: one holding
     // a line break, a space or a control character would rewrite it.
     if (refused || !HttpClient_IsValidMethod(method.c_str())) {
-        Debug_Printf("http_request: the method or a header holds a line break or a control character; nothing "
-                     "was sent\n");
+        Debug_Printf("http_request: the method is empty, or it or a header holds a line break or a control "
+                     "character; nothing was sent\n");
         return;
     }
     const void* body = nullptr;

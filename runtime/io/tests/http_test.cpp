@@ -574,14 +574,15 @@ TEST_F(HttpTest, AnHttpsServerMustProveItselfWithATrustedCertificate) {
 // counted as it came; one of exactly the cap's size arrives whole.
 TEST_F(HttpTest, ABodyOverTheCapFailsWithItsStatus) {
     LoopbackHttpServer server(Serve);
-    Http_SetMaxResponse(1000);
+    // Over the first of the chunked body's pieces, so a part of it has come when it fails.
+    Http_SetMaxResponse(10000);
     struct Case {
         const char* path;
         const char* status;
     } cases[] = {
-        {"/sized/1001", "-1"},  // announced one byte over
-        {"/big", "-1"},         // chunked, 300000 bytes, no length announced
-        {"/sized/1000", "0"},
+        {"/sized/10001", "-1"},  // announced one byte over
+        {"/big", "-1"},          // chunked, 300000 bytes, no length announced
+        {"/sized/10000", "0"},
     };
     for (const Case& c : cases) {
         g_events.clear();
@@ -600,11 +601,14 @@ TEST_F(HttpTest, ABodyOverTheCapFailsWithItsStatus) {
         if (std::string(c.status) == "0") {
             for (const Event& event : events) {
                 if (std::stod(event["id"]) != buffered) {
-                    EXPECT_EQ(event["result"], Repeat(1000));
+                    EXPECT_EQ(event["result"], Repeat(10000));
                 }
             }
         } else {
-            EXPECT_TRUE(ConsoleHas("HttpError:InternetReadFile: the response is larger than 1000 bytes")) << c.path;
+            EXPECT_TRUE(ConsoleHas("HttpError:InternetReadFile: the response is larger than 10000 bytes")) << c.path;
+            // Nothing of what came before the failure: no text, no bytes in the buffer.
+            for (const Event& event : events)
+                EXPECT_EQ(event["result"], std::stod(event["id"]) == buffered ? "0" : "") << c.path;
         }
         Buffer_Delete(buffer);
     }
@@ -645,6 +649,7 @@ TEST_F(HttpTest, LineBreaksInTheMethodOrHeadersAreRefused) {
         {"GET /other HTTP/1.1\nX-Injected: yes\n", {}},
         {"GET\r", {}},
         {"GE T", {}},
+        {"", {}},
         {"GET", {{"X-A\r\nX-Injected", "yes"}}},
         {"GET", {{"X-A", "v\r\nX-Injected: yes"}}},
         {"GET", {{"X-A", "v\nX-Injected: yes"}}},
