@@ -12,6 +12,7 @@
 #include "runtime/script/code_variable.h"
 #include "runtime/script/vm_buffer.h"
 #include "runtime/script/vm_interp.h"
+#include "runtime/script/vm_verify.h"
 
 namespace {
 
@@ -85,7 +86,9 @@ CompiledExpression Debug_ReadExpression(WireReader& in) {
         if (word) Write32(word, 0xC0070000u);
         else inside = false;
     }
-    e.ok = in.Ok() && inside && !e.code.empty();
+    // The peer's code runs only when every instruction of it keeps what the
+    // interpreter assumes of its code (see vm_verify.h).
+    e.ok = in.Ok() && inside && !e.code.empty() && VM_VerifyCode(e.code.data(), int32_t(e.code.size()));
     return e;
 }
 

@@ -1,8 +1,9 @@
 // Expressions the tool compiled (watches and breakpoint conditions): a block
 // of interpreter code with the fix-ups that bind it to this program's
 // variables, functions and strings. Every fix-up offset is checked against
-// the code's bytes: a block with one outside them is refused whole, and the
-// interpreter keeps every branch and operand inside the code while it runs.
+// the code's bytes, and the code itself instruction by instruction
+// (vm_verify.h): a block with a fix-up outside the code or an instruction the
+// check refuses is refused whole, before any of it runs.
 #pragma once
 
 #include <cstdint>

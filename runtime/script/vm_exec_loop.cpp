@@ -437,6 +437,11 @@ void RunLoop(VMFrame* frame, RValue* result, bool stepping) {
                 frame->sp = sp;
                 sp = handler(word, sp, operand, frame);
                 if (stepping) g_VMCurrentFrame = frame;
+                // An evaluation's errors are suppressed, so a handler that
+                // met one returns as if it had not: the evaluation ends
+                // here, before anything reads the stack it left.
+                if (g_VMEvaluating && g_ErrorPending && frame->pc < frame->codeSize)
+                    VM_Error(frame, "the evaluation met an error");
                 if (g_JSException.unwinding) {
                     if (g_JSException.targetFrame != frame) {
                         leave = true;
@@ -466,7 +471,8 @@ void RunLoop(VMFrame* frame, RValue* result, bool stepping) {
     g_VMArgCount = savedArgCount;
     bool unwinding = false;
     unwinding = g_JSException.unwinding;
-    if (result && !unwinding && sp < frame->stackStart) {
+    // A failed evaluation's stack holds no result.
+    if (result && !unwinding && sp < frame->stackStart && !(g_VMEvaluating && g_VMEvaluationFailed)) {
         result->ReleaseIfHeap();
         std::memcpy(static_cast<void*>(result), sp, 16);
     }

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -370,9 +371,8 @@ void RunPeer(int port) {
     g_finish = true;
 }
 
-// Reads past one value record; false for a kind the link never sends.
-bool SkipValue(ReplyReader& r) {
-    const uint32_t kind = r.U32() & 0x0FFFFFFFu;
+// Reads past one value record after its kind; false for a kind the link never sends.
+bool SkipValueOfKind(ReplyReader& r, uint32_t kind) {
     switch (kind) {
     case 0: case 13: r.F64(); break;
     case 1: r.String(); break;
@@ -383,6 +383,7 @@ bool SkipValue(ReplyReader& r) {
     }
     return r.Ok();
 }
+bool SkipValue(ReplyReader& r) { return SkipValueOfKind(r, r.U32() & 0x0FFFFFFFu); }
 
 // A member form of n entries of {s32 id (and a name for 0xFFFFFFFF), value}.
 void SkipMembers(ReplyReader& r) {
@@ -390,6 +391,134 @@ void SkipMembers(ReplyReader& r) {
         if (r.S32() == -1) r.String();
         SkipValue(r);
     }
+}
+
+// ---- Watches of code the peer makes up ----
+
+// A block of peer code: instruction forms the interpreter has, and words of
+// any kind, with small operands and branch offsets so that many blocks get
+// past the first rules of the check. Among them: with-block ends over
+// pushed numbers (a made-up record address), assignments, calls of builtins,
+// duplications and returns of every item type. Calls name builtins that
+// change nothing, or ids the program has not got; assignments go to this
+// code's locals, self's variables and globals.
+std::vector<int32_t> g_harmless;
+std::vector<uint8_t> MadeUpCode(std::mt19937& random) {
+    auto any = [&](int n) { return int(random() % uint32_t(n)); };
+    auto small = [&] { return any(9) - 4; };
+    VMAssembler a;
+    for (int i = 0, n = 1 + any(10); i < n; ++i) {
+        const int t1 = any(16), t2 = any(16);
+        switch (any(16)) {
+        case 0: a.PushDouble(small()); break;
+        case 1: a.PushImmediate(int16_t(any(2) ? small() : -1 - any(16))); break;
+        case 2: a.PushVar(-1 - any(16), uint32_t(random()) | 0x20000000u); break;
+        case 3: a.WithOperand(VMWord(VM_OP_PUSH, VM_TYPE_INT64, 0), int64_t(0x41414141) << any(24)); break;
+        case 4: a.Word(VMWord(VM_OP_PUSH_ENV, 0, 0) | (uint32_t(small()) & 0x7fffff) | (any(2) ? 0x800000u : 0)); break;
+        case 5: a.Word(VMWord(VM_OP_POP_ENV, 0, 0) | (uint32_t(small()) & 0x7fffff)); break;
+        case 6: a.Op(VM_OP_MUL + any(14), t1, t2, uint32_t(any(16)) << 8); break;
+        case 7: a.Conv(t1, t2, uint32_t(any(4)) << 8); break;
+        case 8: a.Ret(t1); break;
+        case 9: a.Word(VMWord(VM_OP_DUP, t1, any(2) ? 0 : t2, uint32_t(random()))); break;
+        case 10: a.PopNull(t1); break;
+        case 11: a.Word(uint32_t(random())); break;
+        case 12: a.WithOperand(0xFF000000u | VMWord(0, t1, 0, uint16_t(-any(12))), uint32_t(random())); break;
+        case 13: a.Call(any(2) ? g_harmless[size_t(any(int(g_harmless.size())))] : int32_t(random()), any(4)); break;
+        case 14: a.Word(VMWord(VM_OP_BRANCH + any(3), 0, 0) | (uint32_t(small()) & 0x7fffff)); break;
+        default: {
+            const int32_t scopes[] = {VM_SCOPE_SELF, VM_SCOPE_GLOBAL, VM_SCOPE_LOCAL};
+            a.PopVar(scopes[any(3)], (uint32_t(random()) & 0xF8000000u) | uint32_t(any(8)), t2);
+            break;
+        }
+        }
+    }
+    return a.Bytes();
+}
+
+struct FuzzSeen {
+    bool connected = false;
+    int requests = 0, answered = 0, unable = 0, forgedAnswers = 0;
+    std::vector<double> constants;  // the valid watch of each request
+    int stepsAtEnd = 0;
+} g_fuzz;
+
+constexpr char kUnableText[] = "Unable to evaluate";
+
+// Reads one watch answer: {id, value}; the value's number, or NaN with
+// *unable set for the refusal text.
+bool ReadAnswer(ReplyReader& r, uint32_t* id, double* number, bool* unable) {
+    *id = r.U32();
+    const uint32_t kind = r.U32() & 0x0FFFFFFFu;
+    *unable = false;
+    *number = 0;
+    if (kind == VALUE_STRING) {
+        *unable = r.String() == kUnableText;
+        return r.Ok();
+    }
+    if (kind == VALUE_NUMBER || kind == VALUE_BOOL) {
+        const uint64_t bits = r.U64();
+        std::memcpy(number, &bits, 8);
+        return r.Ok();
+    }
+    return r.Ok() && SkipValueOfKind(r, kind);
+}
+
+void RunFuzzPeer(int port) {
+    Peer peer;
+    FuzzSeen& s = g_fuzz;
+    s.connected = peer.Connect(port);
+    if (!s.connected) {
+        g_finish = true;
+        return;
+    }
+    WaitFor([] { return g_steps > 2; }, peer);
+    g_harmless.clear();
+    for (const char* name : {"abs", "sqrt", "is_string", "max", "string_length"}) {
+        const int32_t id = Code_Function_FindBuiltin(name);
+        if (id >= 0) g_harmless.push_back(id);
+    }
+    if (g_harmless.empty()) g_harmless.push_back(-1);
+    std::mt19937 random(1234);
+    constexpr int kRequests = 24, kMadeUp = 24;
+    for (int q = 0; q < kRequests; ++q) {
+        std::vector<uint8_t> body;
+        Peer::Put(body, uint32_t(kMadeUp + 2));
+        // A with-block's end over a number the peer chose: the record it
+        // would follow is an address of the peer's making.
+        VMAssembler forged;
+        forged.PushInt64(int64_t(0x4141414141414141)).Word(VMWord(VM_OP_POP_ENV, 0, 0) | 1u).Exit();
+        const std::vector<uint8_t> forgedBlock = Expression(forged.Bytes(), nullptr);
+        Peer::Put(body, uint32_t(1000));
+        body.insert(body.end(), forgedBlock.begin(), forgedBlock.end());
+        for (int w = 0; w < kMadeUp; ++w) {
+            const std::vector<uint8_t> block = Expression(MadeUpCode(random), nullptr);
+            Peer::Put(body, uint32_t(w));
+            body.insert(body.end(), block.begin(), block.end());
+        }
+        const std::vector<uint8_t> valid = Expression(Constant(q), nullptr);
+        Peer::Put(body, uint32_t(2000));
+        body.insert(body.end(), valid.begin(), valid.end());
+        peer.Send(Peer::Request(10, body));
+        ++s.requests;
+        const std::vector<uint8_t> reply = peer.Reply();
+        if (reply.size() < 12) break;  // no reply: the runner went away or closed the link
+        ReplyReader r(reply, 8);
+        if (r.U32() != 10 || r.U32() != uint32_t(kMadeUp + 2)) continue;
+        bool whole = true;
+        for (int w = 0; w < kMadeUp + 2 && whole; ++w) {
+            uint32_t id;
+            double number;
+            bool unable;
+            whole = ReadAnswer(r, &id, &number, &unable);
+            if (id == 1000 && unable) ++s.forgedAnswers;
+            if (id == 2000) s.constants.push_back(number);
+        }
+        if (whole && r.Position() == reply.size()) ++s.answered;
+    }
+    s.stepsAtEnd = g_steps;
+    WaitFor([&] { return g_steps > s.stepsAtEnd + 2; }, peer);
+    s.stepsAtEnd = g_steps - s.stepsAtEnd;
+    g_finish = true;
 }
 
 class DebuggerLinkRunTest : public ProgramRunTest {
@@ -540,6 +669,33 @@ TEST_F(DebuggerLinkRunTest, APeerPausesStepsAndBreaksOnlyWhereTheRunnerAllows) {
     EXPECT_TRUE(s.pacingAfterDisconnect) << "a tool that goes turns frame pacing back on";
     EXPECT_TRUE(s.resumedAfterDisconnect);
     EXPECT_TRUE(s.codeRestored) << "no break word is left in the code";
+}
+
+// Watches whose code the peer makes up: the runner checks each block before
+// any of it runs, answers the ones it refuses as unable to evaluate, and goes
+// on running the game; a valid watch in the same request still evaluates.
+TEST_F(DebuggerLinkRunTest, WatchesOfMadeUpCodeAreCheckedBeforeTheyRun) {
+    g_fuzz = FuzzSeen{};
+    GameSpec game;
+    game.name = "link_fuzz";
+    game.room = "rm_link";
+    game.objects = {{"obj_link", {{0, 0, 0}, {3, 1, 1}, {3, 0, 2}}}};
+    const std::string packed = PackOneRoomGame(game);
+    const int port = Debug_OpenLinkForTests();
+    ASSERT_GT(port, 0);
+    std::thread peer(RunFuzzPeer, port);
+    const int exit = RunGame(packed);
+    g_finish = true;
+    peer.join();
+    EXPECT_EQ(exit, 0);
+    const FuzzSeen& s = g_fuzz;
+    ASSERT_TRUE(s.connected);
+    EXPECT_EQ(s.answered, s.requests) << "every request answered whole";
+    EXPECT_EQ(s.forgedAnswers, s.requests) << "a with-block's end over a number is refused";
+    std::vector<double> expected;
+    for (int q = 0; q < s.requests; ++q) expected.push_back(q);
+    EXPECT_EQ(s.constants, expected);
+    EXPECT_GT(s.stepsAtEnd, 2) << "the game steps on";
 }
 
 }  // namespace
