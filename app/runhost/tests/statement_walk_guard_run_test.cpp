@@ -215,9 +215,9 @@ TEST_F(StatementWalkGuardRun, AQuitSignalInTheMiddleOfALoopEndsTheProgram) {
 }
 
 // The real orvena-run, sent a real signal while it runs a loop of a billion
-// passes: it ends by itself, well before its loop could, without the
-// ten-second message (which would mean it waited for the limit), and leaves
-// no temporary folder behind.
+// passes: it ends well before its loop could, without the ten-second
+// message (which would mean it waited for the limit), leaves no temporary
+// folder behind, and dies of the signal once it has tidied up.
 TEST(OrvenaRunQuitSignal, TheProgramEndsDuringALoopAndTakesItsTemporaryFolderAway) {
     const fs::path dir = fs::temp_directory_path() / ("orvena_run_quit_" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -271,7 +271,9 @@ TEST(OrvenaRunQuitSignal, TheProgramEndsDuringALoopAndTakesItsTemporaryFolderAwa
         for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
         close(out[0]);
         ASSERT_TRUE(ended) << "still running 60 s after the signal";
-        EXPECT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by its own orderly exit";
+        // Tidied up first (no folder is left, below), then ended of the
+        // signal, as the one who sent it expects a process to end.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
         EXPECT_EQ(output.find("Esecuzione fermata!"), std::string::npos) << output;
         // Neither the save area orvena-run made nor the runtime's own folder.
         for (const fs::directory_entry& left : fs::directory_iterator(dir / "tmp")) ADD_FAILURE() << left.path();
