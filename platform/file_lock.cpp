@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 int PlatLock_TryExclusive(const char* path) {
-    if (!path || !*path) return -1;
+    if (!path || !*path) return PLATLOCK_UNOPENED;
     const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
+    if (fd < 0) return PLATLOCK_UNOPENED;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;

@@ -8,8 +8,12 @@
 // area, never by the time stamp: the stamp counts whole seconds, so a restart
 // in the second of a kill would read as a second window and end, and a start
 // that found no stamp would do the same. The kernel drops the lock with its
-// holder, however it ended. An editor that cannot take it ends before it
-// writes any file, and its end touches no file either.
+// holder, however it ended. An editor that cannot take it says that the
+// editor is already open and ends before it writes any file; its end touches
+// no file either. A save area where the lock's file cannot even be made (read
+// only, full) holds no other editor's lock: the editor runs, and says that
+// nothing it saves will be kept.
+#include <cerrno>
 #include <string>
 
 #include "app/compiled_code.h"
@@ -38,6 +42,7 @@ bool HoldsText(const std::string& text) { return text.find_first_not_of("\r\n") 
 }  // namespace
 
 const char* const kEditorLockFile = "editor.lock";
+const char* const kEditorAlreadyOpen = "ORVENA è già aperto in un'altra finestra.";
 
 CInstance* Ed_Controller() {
     return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectEditorCtrl)), RValue(0)}));
@@ -112,12 +117,19 @@ void Ed_WriteCleanExit(CInstance* self) {
     Call(self, "file_text_close", {file});
 }
 
-bool Ed_TakeWindowLock(CInstance*) {
+EdWindowLock Ed_TakeWindowLock(CInstance*, int* error) {
     // A lock still held here belongs to an earlier run of this same process
     // (a test's): one program holds one editor.
     Ed_ReleaseWindowLock();
-    g_windowLock = PlatLock_TryExclusive(LoadSave_SavePath(kEditorLockFile).c_str());
-    return g_windowLock >= 0;
+    *error = 0;
+    const int lock = PlatLock_TryExclusive(LoadSave_SavePath(kEditorLockFile).c_str());
+    if (lock == PLATLOCK_UNOPENED) {
+        *error = errno ? errno : EACCES;
+        return EdWindowLock::Unwritable;
+    }
+    if (lock < 0) return EdWindowLock::HeldElsewhere;
+    g_windowLock = lock;
+    return EdWindowLock::Taken;
 }
 
 void Ed_ReleaseWindowLock() {

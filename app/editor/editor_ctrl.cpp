@@ -9,6 +9,7 @@
 #include "app/editor/hint_bar.h"
 #include "app/editor/palette.h"
 #include "app/editor/pop_up.h"
+#include "app/editor/project_store.h"
 #include "app/editor/unsaved_work.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -55,8 +56,17 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     Rh_Set(self, g_var_finestre_multiple, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)}));
     Call(self, "ini_close");
     Rh_Set(self, g_var_altra_finestra_aperta, RValue(0));
-    if (Rh_Equals(Rh_Get(self, g_var_finestre_multiple), 0) && !Ed_TakeWindowLock(self)) {
+    int lockError = 0;
+    const EdWindowLock lock =
+        Rh_Equals(Rh_Get(self, g_var_finestre_multiple), 0) ? Ed_TakeWindowLock(self, &lockError) : EdWindowLock::Taken;
+    if (lock == EdWindowLock::Unwritable)
+        Call(self, "show_message",
+             {Rh_Text("Non posso scrivere nella cartella dei salvataggi (" + Store_ReasonOf(lockError) +
+                      "): i progetti e la copia di sicurezza non verranno salvati.")});
+    if (lock == EdWindowLock::HeldElsewhere) {
         Rh_Set(self, g_var_altra_finestra_aperta, RValue(1));
+        // The start that gives way says so: it would otherwise vanish unseen.
+        Call(self, "show_message", {Rh_Text(kEditorAlreadyOpen)});
         Call(self, "window_set_size", {RValue(1), RValue(1)});
         Call(self, "window_set_position", {RValue(0), RValue(2000)});
         Call(self, "game_end");

@@ -93,7 +93,12 @@ void Ed_WriteCleanExit(CInstance* self);
 // The one-window lock in the save area: taken by the first editor of the
 // user, held until the program ends. The file's name, for tests.
 extern const char* const kEditorLockFile;
-bool Ed_TakeWindowLock(CInstance* self);
+// What a start tells while another editor holds the lock, before it ends.
+extern const char* const kEditorAlreadyOpen;
+enum class EdWindowLock { Taken, HeldElsewhere, Unwritable };
+// Unwritable: the lock's file cannot be made (a read-only save area, a full
+// disk); *error is the system's reason. The editor then runs without it.
+EdWindowLock Ed_TakeWindowLock(CInstance* self, int* error);
 void Ed_ReleaseWindowLock();
 
 // How many times the page has been drawn since the program started: an idle

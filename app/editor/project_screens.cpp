@@ -273,7 +273,7 @@ void kxl_Object_save_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
         return;
     }
     if (!Store_WriteText(self, "Progetti salvati/" + title + ".txt", Rh_Get(self, g_var_str))) {
-        Call(self, "show_message", {Rh_Text(kSaveFailed)});
+        Call(self, "show_message", {Rh_Text(Store_WithReason(kSaveFailed, Store_WriteFailureReason()))});
         return;
     }
     Call(self, "ini_open", {Rh_Text(Prj_IndexPath(self))});
@@ -304,7 +304,7 @@ void kxl_Object_save_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) 
     const RValue path = Call(self, "get_save_filename", {Rh_Text(kTextFilter), Rh_GetGlobal(g_var_nome_progetto)});
     if (!Rh_String(path).empty()) {
         if (!Store_WriteText(self, Rh_String(path), Rh_Get(self, g_var_str))) {
-            Call(self, "show_message", {Rh_Text(kSaveFailed)});
+            Call(self, "show_message", {Rh_Text(Store_WithReason(kSaveFailed, Store_WriteFailureReason()))});
             return;
         }
         MarkSaved(self, Rh_String(Rh_Get(self, g_var_titolo_safe)));

@@ -1,9 +1,13 @@
 // The project store's index and files, as both project screens use them.
 #include "app/editor/project_store.h"
 
+#include <cerrno>
+#include <string>
+
 #include "app/compiled_code.h"
 #include "app/editor/project_index.h"
 #include "app/runhost/runhost_glue.h"
+#include "runtime/io/load_save.h"
 
 namespace {
 
@@ -56,6 +60,32 @@ bool Store_WriteText(CInstance* self, const std::string& name, const RValue& tex
     if (Rh_Equals(file, -1)) return false;
     Call(self, "file_text_write_string", {file, text});
     return Rh_True(Call(self, "file_text_close", {file}));
+}
+
+std::string Store_WriteFailureReason() { return Store_ReasonOf(LoadSave_LastWriteError()); }
+
+std::string Store_ReasonOf(int error) {
+    switch (error) {
+    case 0: return std::string();
+    case ENOSPC:
+    case EDQUOT: return "il disco è pieno";
+    case EROFS: return "la cartella si può solo leggere";
+    case EACCES:
+    case EPERM: return "non c'è il permesso di scrivere in quella cartella";
+    case EISDIR: return "al suo posto c'è una cartella";
+    case ENOENT:
+    case ENOTDIR: return "la cartella non esiste";
+    case ENAMETOOLONG: return "il nome è troppo lungo";
+    case EIO: return "il disco non risponde";
+    default: return "errore di sistema " + std::to_string(error);
+    }
+}
+
+std::string Store_WithReason(const std::string& message, const std::string& reason) {
+    if (reason.empty()) return message;
+    std::string text = message;
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text + " (" + reason + ").";
 }
 
 void Store_RecordLastProject(CInstance* self) {

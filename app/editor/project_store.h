@@ -35,6 +35,14 @@ std::string Store_TimeLine(CInstance* self, double date);
 // Writes a program text to a file of the save area and closes it: true when
 // the whole text reached the disk.
 bool Store_WriteText(CInstance* self, const std::string& name, const RValue& text);
+// Why the last write of a file of the save area failed, in the user's words
+// ("il disco è pieno", ...); empty when it did not fail.
+std::string Store_WriteFailureReason();
+// The same for an errno code (empty for 0).
+std::string Store_ReasonOf(int error);
+// A failure's message with its reason after it, in brackets, before the
+// closing full stop: "Impossibile ... scritto (il disco è pieno)."
+std::string Store_WithReason(const std::string& message, const std::string& reason);
 
 // "nome_ultimo_progetto" of "setting.ini" becomes `nome_progetto`.
 void Store_RecordLastProject(CInstance* self);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 
 #include "runtime/core/case_map.h"
@@ -441,18 +442,29 @@ char* LoadSave_ReadSaveFile(const char* name, int64_t* size) {
 
 namespace {
 LoadSave_RenameFn g_rename = nullptr;
+int g_lastWriteError = 0;
+
+bool WriteFailed(int error) {
+    g_lastWriteError = error ? error : EIO;
+    return false;
+}
 }  // namespace
 
 void LoadSave_SetRenameForTests(LoadSave_RenameFn rename) { g_rename = rename; }
 
+int LoadSave_LastWriteError() { return g_lastWriteError; }
+
 bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length) {
+    g_lastWriteError = 0;
     std::string path = LoadSave_SavePath(name);
-    if (path.empty()) return false;
+    if (path.empty()) return WriteFailed(EPERM);
     return LoadSave_WriteWholeFile(path, bytes, length);
 }
 
 bool LoadSave_WriteWholeFile(const std::string& path, const void* bytes, int64_t length) {
-    if (path.empty() || !PlainFileOrMissing(path.c_str())) return false;
+    g_lastWriteError = 0;
+    if (path.empty()) return WriteFailed(EPERM);
+    if (!PlainFileOrMissing(path.c_str())) return WriteFailed(EISDIR);
     if (length >= 0 && (bytes || length == 0) && HoldsExactly(path, bytes, length)) return true;
     File_CreatePathDirectory(path.c_str());
     // Written whole beside the target, then renamed over it: whoever reads
@@ -460,19 +472,32 @@ bool LoadSave_WriteWholeFile(const std::string& path, const void* bytes, int64_t
     // or the new, never a part of it.
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
-    if (fd < 0) return false;
+    if (fd < 0) return WriteFailed(errno);
     fchmod(fd, 0644);
     FILE* file = fdopen(fd, "wb");
     if (!file) {
+        const int error = errno;
         close(fd);
         unlink(temporary.c_str());
-        return false;
+        return WriteFailed(error);
     }
+    errno = 0;
     bool written = length <= 0 || !bytes || std::fwrite(bytes, 1, (size_t)length, file) == (size_t)length;
-    written = std::fclose(file) == 0 && written;
-    if (!written || (g_rename ? g_rename : std::rename)(temporary.c_str(), path.c_str()) != 0) {
+    int error = written ? 0 : errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written) {
+        errno = 0;
+        if ((g_rename ? g_rename : std::rename)(temporary.c_str(), path.c_str()) != 0) {
+            written = false;
+            error = errno;
+        }
+    }
+    if (!written) {
         unlink(temporary.c_str());
-        return false;
+        return WriteFailed(error);
     }
     return true;
 }

@@ -55,6 +55,10 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length)
 // The same for a path already resolved: written whole beside the file and
 // renamed over it, so a reader meets the old bytes or the new, never a part.
 bool LoadSave_WriteWholeFile(const std::string& path, const void* bytes, int64_t length);
+// Why the last of those two writes failed, as an errno code (EPERM for a
+// name outside the sandbox, EISDIR for one that is no plain file); 0 after
+// one that succeeded.
+int LoadSave_LastWriteError();
 // Tests put a failing rename in place of the system's (null: the system's).
 using LoadSave_RenameFn = int (*)(const char* from, const char* to);
 void LoadSave_SetRenameForTests(LoadSave_RenameFn rename);

@@ -256,11 +256,27 @@ TEST_F(EditorRun, WhileAnotherHoldsTheLockAStartEndsAndTouchesNoFile) {
     int frames = 0;
     Timeline t;
     for (int k = 0; k < 30; ++k) t.Do([&] { ++frames; });
-    RunEditor(30, t);
+    const ProgramRunResult run = RunEditor(30, t);
     ::close(held);
     EXPECT_LT(frames, 5) << "the second editor ends at once";
+    EXPECT_EQ(run.messages, std::vector<std::string>{"ORVENA è già aperto in un'altra finestra."});
     EXPECT_EQ(SaveFile("backup.txt"), "INIZIA\r\nCICLO CONTINUO");
     EXPECT_EQ(SaveFile("setting.ini"), "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\naperto_in_questo_momento=\"46000.500000\"\r\n");
+}
+
+// A save area where the lock's file cannot be made (here a folder stands in
+// its place; a read-only or full one fails the same way): the editor runs
+// on and says that nothing it saves will be kept, and why.
+TEST_F(EditorRun, ASaveAreaWhereNothingCanBeWrittenIsToldAndTheEditorRuns) {
+    std::filesystem::create_directories(SaveArea() / kEditorLockFile);
+    int frames = 0;
+    Timeline t;
+    for (int k = 0; k < 10; ++k) t.Do([&] { ++frames; });
+    const ProgramRunResult run = RunEditor(10, t);
+    EXPECT_EQ(frames, 10) << "the editor keeps running";
+    EXPECT_EQ(run.messages, std::vector<std::string>{"Non posso scrivere nella cartella dei salvataggi (al suo posto "
+                                                     "c'è una cartella): i progetti e la copia di sicurezza non "
+                                                     "verranno salvati."});
 }
 
 TEST_F(EditorRun, TheDyslexiaFontWidensTheColumnGuides) {

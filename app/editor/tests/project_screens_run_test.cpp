@@ -3,6 +3,7 @@
 // editor, titles typed and buttons and rows pressed with pushed events, the
 // system's dialogs answered from a list; the project files, the index, the
 // editor's slides and its variables read back.
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -191,7 +192,11 @@ TEST_F(ProjectsRun, SavingATitleTheIndexHoldsRefreshesItsDateAndAddsNoSection) {
 }
 
 // A rename that fails the way a full disk or a lost folder does.
-int FailingRename(const char*, const char*) { return -1; }
+// A disk with no room left for the new file.
+int FailingRename(const char*, const char*) {
+    errno = ENOSPC;
+    return -1;
+}
 
 TEST_F(ProjectsRun, ASaveThatCannotReachTheDiskSaysSoAndChangesNothing) {
     fs::create_directories(Store() / "cd.txt");
@@ -227,7 +232,10 @@ TEST_F(ProjectsRun, ASaveThatCannotReachTheDiskSaysSoAndChangesNothing) {
     });
     RunProjects(t);
     LoadSave_SetRenameForTests(nullptr);
-    const std::vector<std::string> failed(2, "Impossibile salvare il progetto: il file non è stato scritto.");
+    // Each box says why, in the user's words.
+    const std::vector<std::string> failed = {
+        "Impossibile salvare il progetto: il file non è stato scritto (al suo posto c'è una cartella).",
+        "Impossibile salvare il progetto: il file non è stato scritto (il disco è pieno)."};
     EXPECT_EQ(answers.Messages(), failed);
     EXPECT_EQ(room, "dialog_room");
     EXPECT_EQ(screens, 1);
