@@ -285,6 +285,11 @@ void GR_Update_Views(CRoom* room) {
     // Ports are laid out in drawing-area pixels; the surface may differ.
     g_portScaleX = right > left ? float(g_ApplicationWidth) / (right - left) : 1.0f;
     g_portScaleY = bottom > top ? float(g_ApplicationHeight) / (bottom - top) : 1.0f;
+    // The pointer is mapped back through the same scale: without the
+    // application surface the ports are stretched over the whole window, and a
+    // press must land on what is drawn under it at any window size.
+    g_ViewMappingInputs.scaleX = g_portScaleX;
+    g_ViewMappingInputs.scaleY = g_portScaleY;
 }
 
 void DrawTheRoom(CRoom* room, const VisibleRect& visible) {

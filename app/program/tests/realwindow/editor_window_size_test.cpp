@@ -36,6 +36,32 @@ TEST_F(RealWindowTest, AfterAResizeAClickLandsOnTheCharacterDrawnUnderIt) {
     Rw_Shot(rw, "clicked.png");
 }
 
+// The toolbar and a dialog's buttons are hit where the stretched picture
+// draws them, not where they would stand at the room's own size.
+TEST_F(RealWindowTest, AfterAResizeTheToolbarAndADialogsButtonsAreHitWhereTheyAreDrawn) {
+    if (!StartOrvena()) return;
+    Rw_Click(rw, 400, kFirstLineY);
+    const std::string lines = "INIZIA\nx = 1\n";
+    Rw_Type(rw, lines, 30);
+    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(lines); })) << Rw_Backup(rw);
+    Rw_Resize(rw, 1500, 807);
+    int w = 0, h = 0;
+    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_ClientSize(rw, w, h) && w == 1500 && h == 807; })) << w << "x" << h;
+    Rw_Settle(rw);
+    // "Nuovo progetto" (its icon at 150, 23) asks about the unsaved work: the
+    // page goes grey behind the question.
+    const auto grey = [](uint32_t c) { return c != 0xFFFFFFu && ((c >> 16) & 0xFF) < 0xC0; };
+    Rw_Click(rw, 150, 23);
+    ASSERT_TRUE(Rw_WaitFor([&] { return grey(Rw_Shot(rw).Pixel(int(900 * 1500 / 1300), int(150 * 807 / 700))); }))
+        << "no question after a click on the drawn button";
+    Rw_Shot(rw, "question.png");
+    // Its "Elimina" (at 430, 548 in the room) starts an empty project.
+    Rw_Click(rw, 430, 548);
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw).empty(); })) << Rw_Backup(rw);
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Pixel(int(900 * 1500 / 1300), int(150 * 807 / 700)) == 0xFFFFFFu; }));
+    Rw_Shot(rw, "after.png");
+}
+
 TEST_F(RealWindowTest, AWidthOnlyResizeSnapsTheHeightToTheProportions) {
     if (!StartOrvena()) return;
     Rw_Resize(rw, 1560, 700);
