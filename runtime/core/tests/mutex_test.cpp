@@ -30,9 +30,25 @@ TEST(Mutex, RecursiveLockIsFreeAfterMatchingUnlocks) {
     EXPECT_TRUE(taken.load());
 }
 
+// The mutex made before the memory manager locks, again from the thread
+// that holds it, and excludes other threads as any other does.
 TEST(Mutex, StaticMutexWorks) {
-    MutexScope hold(&g_earlyMutex);
-    MutexScope again(&g_earlyMutex);
+    EXPECT_TRUE(g_earlyMutex.Lock());
+    EXPECT_TRUE(g_earlyMutex.Lock());
+    g_earlyMutex.Unlock();
+    g_earlyMutex.Unlock();
+    int64_t counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                MutexScope hold(&g_earlyMutex);
+                MutexScope again(&g_earlyMutex);
+                counter = counter + 1;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(counter, 4 * 20000);
 }
 
 TEST(Mutex, ExcludesUnderContention) {
