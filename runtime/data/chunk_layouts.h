@@ -989,6 +989,10 @@ void VARI_Layout(IO& io, VariableTable& v) {
             if (nameOffset == 0) break;
             VariableRecord_Layout(io, at, v.references.emplace_back());
         }
+        // Every local of a script has a record of its own, so no script has
+        // more locals than the chunk has records; a larger count would size
+        // every call's locals by a damaged number.
+        if (io.Ok() && v.locals > v.references.size()) io.Fail("a largest local count beyond its variable records");
     }
 }
 

@@ -217,6 +217,15 @@ TEST_F(CodeChunksTest, MalformedCodeChunksEndWithAClearError) {
              Pack_VARI(w, variables);
          },
          "An occurrence of variable speed"},
+        {"a local count no script of the chunk can have",
+         [](FormWriter& w) {
+             VariableTable variables;
+             variables.references = {{"speed", 0, 0, 0, 0}};
+             variables.locals = 0x7ffffff0;
+             variables.empty = false;
+             Pack_VARI(w, variables);
+         },
+         "VARI chunk: a largest local count beyond its variable records"},
         {"code locals running past the chunk",
          [](FormWriter& w) {
              ChunkOut out = w.AddChunk(ChunkTag("FUNC"));
