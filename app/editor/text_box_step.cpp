@@ -312,6 +312,25 @@ void ApplyEdit(TbStep& s) {
     }
 }
 
+// The editor never undoes into its first states. A text that arrives whole
+// (work given back after a crash, an opened project) would stand among them
+// and no undo could bring it back after the next edit, so the history is
+// padded until that text comes after them. What pads it is never shown.
+void KeepArrivedTextUndoable(TbStep& s) {
+    CInstance* w = s.self;
+    if (!s.editor || s.text.empty() || Tb_Is(Rh_Get(w, g_var_max_undo_redo_states), 0)) return;
+    const RValue texts = Rh_Get(w, g_var_undo_redo_text_list);
+    const RValue cursors = Rh_Get(w, g_var_undo_redo_cursor_position_list);
+    const bool empty = Rh_Number(Rh_Call(w, s.other, "ds_list_size", {texts})) < 1;
+    const RValue padText = empty ? Tb_Text(s.text) : Rh_Call(w, s.other, "ds_list_find_value", {texts, RValue(0)});
+    const RValue padCursor = empty ? RValue(s.cursor) : Rh_Call(w, s.other, "ds_list_find_value", {cursors, RValue(0)});
+    for (double position = Rh_Real(w, g_var_undo_redo_position); position < kUndoStatesKeptByEditor; position += 1) {
+        Rh_Call(w, s.other, "ds_list_insert", {texts, RValue(0), padText});
+        Rh_Call(w, s.other, "ds_list_insert", {cursors, RValue(0), padCursor});
+        Rh_Set(w, g_var_undo_redo_position, RValue(position + 1));
+    }
+}
+
 // The undo history records the text as it was before a run of actions of one
 // kind, so the run undoes in one go.
 void RecordUndo(TbStep& s) {
@@ -512,6 +531,7 @@ void Tb_Step(CInstance* self, CInstance* other) {
     }
     if (s.action != kActionNone) {
         Act(s);
+        if (s.action == kActionSetFromOutside) KeepArrivedTextUndoable(s);
         visibleChange = s.visibleChange;
         acted = true;
     }

@@ -56,4 +56,24 @@ TEST_F(RealWindowTest, AfterSavingWithTheButtonHeldTheNextKeyTypesAtTheCursor) {
     Rw_Shot(rw, "after-save.png");
 }
 
+// Work given back after a crash can be taken back by undo like any other:
+// all of it selected and erased, Ctrl+Z brings it back whole.
+TEST_F(RealWindowTest, WorkGivenBackAfterACrashComesBackWithUndoAfterItIsErased) {
+    const std::string program = "INIZIA\nx = 1\ny = 2\nz = 3\nCICLO CONTINUO\nw = 4";
+    RwOptions options;
+    options.settingIni = "[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n";
+    options.saveFiles = {{"backup.txt", program}};
+    if (!StartOrvena(options)) return;
+    ASSERT_TRUE(Rw_WaitFor([&] { return !White(Rw_Shot(rw).Pixel(600, 400)); }));
+    HeldClick(rw, 650, 550, "0.1");
+    ASSERT_TRUE(Rw_WaitFor([&] { return White(Rw_Shot(rw).Pixel(600, 400)); }));
+    HeldClick(rw, 700, kCodeY + 4 * 15, "0.1");
+    Rw_Key(rw, "ctrl+a", 50);
+    Rw_Key(rw, "BackSpace", 50);
+    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw).empty(); })) << Rw_Backup(rw);
+    Rw_Key(rw, "ctrl+z", 50);
+    EXPECT_TRUE(Rw_WaitFor([&] { return WithoutReturns(Rw_Backup(rw)) == program; })) << Rw_Backup(rw);
+    Rw_Shot(rw, "undone.png");
+}
+
 }  // namespace
