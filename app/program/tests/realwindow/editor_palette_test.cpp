@@ -7,14 +7,6 @@
 
 namespace {
 
-// A press held for `seconds` at an editor (room) point.
-void HeldClick(RealWindow& rw, int x, int y, const char* seconds) {
-    int w = kRwRoomWidth, h = kRwRoomHeight;
-    Rw_ClientSize(rw, w, h);
-    Rw_Xdotool(rw, {"mousemove", "--window", std::to_string(rw.window), std::to_string((x * w + w / 2) / kRwRoomWidth),
-                    std::to_string((y * h + h / 2) / kRwRoomHeight), "mousedown", "1", "sleep", seconds, "mouseup", "1"});
-}
-
 std::string WithoutReturns(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
@@ -26,9 +18,9 @@ TEST_F(RealWindowTest, TypingAfterTwoIncrementConstructsGoesBehindEach) {
     std::string expected;
     for (int round = 0; round < 2; ++round) {
         // The constructs' icon opens its items; "aumenta" lies over the code box.
-        HeldClick(rw, 370, 23, "0.1");
+        Rw_HoldClick(rw, 370, 23, "0.1");
         ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Count(80, 410, 110, 436, [](uint32_t c) { return c != 0xFFFFFFu; }) > 100; }));
-        HeldClick(rw, 110, 455, "0.12");
+        Rw_HoldClick(rw, 110, 455, "0.12");
         expected += up;
         ASSERT_TRUE(Rw_WaitFor([&] { return WithoutReturns(Rw_Backup(rw)) == expected; })) << Rw_Backup(rw);
         Rw_Type(rw, "Z", 30);

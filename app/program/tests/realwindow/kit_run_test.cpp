@@ -8,15 +8,6 @@
 
 namespace {
 
-// A press held for a few frames, as a hand presses: the editor's buttons
-// act on the release that follows a press they saw.
-void Press(RealWindow& rw, int x, int y) {
-    int w = kRwRoomWidth, h = kRwRoomHeight;
-    Rw_ClientSize(rw, w, h);
-    Rw_Xdotool(rw, {"mousemove", "--window", std::to_string(rw.window), std::to_string((x * w + w / 2) / kRwRoomWidth),
-                    std::to_string((y * h + h / 2) / kRwRoomHeight), "mousedown", "1", "sleep", "0.3", "mouseup", "1"});
-}
-
 bool Near(uint32_t seen, uint32_t want, int tolerance) {
     for (int shift = 0; shift <= 16; shift += 8)
         if (std::abs(int((seen >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance) return false;
@@ -33,7 +24,7 @@ constexpr uint32_t kBall = 0x2A6FE0;
 // that did not answer: a press that a slow frame missed is pressed again.
 bool PressUntil(RealWindow& rw, int x, int y, const std::function<bool()>& done) {
     for (int tries = 0; tries < 5 && !done(); ++tries) {
-        Press(rw, x, y);
+        Rw_HoldClick(rw, x, y, "0.3");
         Rw_WaitFor(done, 10);
     }
     return done();

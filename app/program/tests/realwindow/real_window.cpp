@@ -350,6 +350,13 @@ void Rw_Click(RealWindow& rw, int x, int y, int button) {
     Rw_ClickWindow(rw, (x * w + w / 2) / kRwRoomWidth, (y * h + h / 2) / kRwRoomHeight, button);
 }
 
+void Rw_HoldClick(RealWindow& rw, int x, int y, const char* seconds) {
+    int w = kRwRoomWidth, h = kRwRoomHeight;
+    Rw_ClientSize(rw, w, h);
+    Rw_Xdotool(rw, {"mousemove", "--window", std::to_string(rw.window), std::to_string((x * w + w / 2) / kRwRoomWidth),
+                    std::to_string((y * h + h / 2) / kRwRoomHeight), "mousedown", "1", "sleep", seconds, "mouseup", "1"});
+}
+
 void Rw_DragWindow(RealWindow& rw, int x0, int y0, int x1, int y1) {
     const std::string w = std::to_string(rw.window);
     Rw_Xdotool(rw, {"mousemove", "--window", w, std::to_string(x0), std::to_string(y0), "mousedown", "1", "sleep",

@@ -99,6 +99,9 @@ void Rw_Key(RealWindow& rw, const std::string& keys, int delayMs = 12);
 // A click as a hand makes it: the pointer gets there, the button goes down
 // and comes up a tenth of a second later.
 void Rw_Click(RealWindow& rw, int x, int y, int button = 1);
+// The left button held down for `seconds` at an editor (room) point, as a
+// slow hand holds it (the editor's buttons act on the release).
+void Rw_HoldClick(RealWindow& rw, int x, int y, const char* seconds);
 void Rw_ClickWindow(RealWindow& rw, int x, int y, int button = 1);
 // A tap as touch screens send it: the move, the press and the release at
 // once, well within one frame (client pixels, left button).
