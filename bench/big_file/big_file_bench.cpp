@@ -32,6 +32,7 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/text_box.h"
 #include "app/program/run_driver.h"
+#include "bench/editor_keys.h"
 #include "platform/tests/pushed_events.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/runtime_install.h"
@@ -42,16 +43,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<int64_t> g_now{0};
-const TimingClock kClock{[] { return g_now.fetch_add(10) + 10; }, [](int64_t us) { g_now += us; }};
-
-double Ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 void WriteProgram(const fs::path& path, int lines) {
     std::ofstream out(path, std::ios::binary);
@@ -76,7 +67,7 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
     Code_SetCompiledCode(App_CompiledCode());
     Runtime_InstallAll();
-    Timing_SetClock(&kClock);
+    Timing_SetClock(&kBenchClock);
     g_SleepMargin = 0;
     const fs::path area = fs::path(folder) / "ORVENA";
     fs::create_directories(area);
@@ -105,7 +96,7 @@ int main(int argc, char** argv) {
     options.out = stderr;
     options.runnerArguments = {"-game", game};
     options.beforeFrame = [&](int frame) {
-        const double now = Ms();
+        const double now = Bench_Ms();
         if (previousKind == 1) keyFrames.push_back(now - frameStart);
         if (previousKind == 2) idleFrames.push_back(now - frameStart);
         if (previousKind == 3 && timed) timed->frameAfter = std::max(timed->frameAfter, now - frameStart);
@@ -119,10 +110,10 @@ int main(int argc, char** argv) {
                 previousKind = 3;
             } else {
                 timed = &loads[(k / 2) % 2];
-                const double t0 = Ms();
+                const double t0 = Bench_Ms();
                 const RValue file = Rh_Call(editor, editor, "file_text_open_read", {Rh_Text(timed->name)});
                 Ed_LoadSlides(editor, editor, file);
-                timed->best = std::min(timed->best, Ms() - t0);
+                timed->best = std::min(timed->best, Bench_Ms() - t0);
             }
         }
         if (frame == lineFrame) {
@@ -136,17 +127,9 @@ int main(int argc, char** argv) {
             if (CInstance* b = Rh_InstanceOf(box)) Rh_Set(b, g_var_cursor_position, RValue(double(longLine.size() / 2)));
         if (frame >= firstKey) {
             const int phase = (frame - firstKey) % 8;
-            if (phase == 0) {
-                PushedEvents_Key(g_hWnd, SDL_SCANCODE_A, true);
-                PushedEvents_Text(g_hWnd, "a");
-            }
-            if (phase == 2) PushedEvents_Key(g_hWnd, SDL_SCANCODE_A, false);
-            if (phase == 4) PushedEvents_Key(g_hWnd, SDL_SCANCODE_BACKSPACE, true);
-            if (phase == 6) PushedEvents_Key(g_hWnd, SDL_SCANCODE_BACKSPACE, false);
-            if (phase == 1 || phase == 5) previousKind = 1;
-            if (phase == 3) previousKind = 2;
+            if (const int kind = Bench_TypeAndErase(phase)) previousKind = kind;
         }
-        frameStart = Ms();
+        frameStart = Bench_Ms();
     };
     Program_Run(options);
 
@@ -162,8 +145,8 @@ int main(int argc, char** argv) {
                 (loads[1].best + loads[1].frameAfter) / (loads[0].best + loads[0].frameAfter));
     std::printf("one line of %zu characters, frame taking a key (%zu): wall median %.2f ms, p95 %.2f ms, worst %.2f ms; "
                 "idle frame median %.2f ms; a frame of 1/60 s is 16.67 ms\n",
-                longLine.size(), keyFrames.size(), Percentile(keyFrames, 0.5), Percentile(keyFrames, 0.95),
-                Percentile(keyFrames, 1.0), Percentile(idleFrames, 0.5));
+                longLine.size(), keyFrames.size(), Bench_Percentile(keyFrames, 0.5), Bench_Percentile(keyFrames, 0.95),
+                Bench_Percentile(keyFrames, 1.0), Bench_Percentile(idleFrames, 0.5));
     std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::error_code failed;
     fs::remove_all(folder, failed);

@@ -34,6 +34,7 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/text_box.h"
 #include "app/program/run_driver.h"
+#include "bench/editor_keys.h"
 #include "platform/tests/pushed_events.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/runtime_install.h"
@@ -44,20 +45,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::atomic<int64_t> g_now{0};
-const TimingClock kClock{[] { return g_now.fetch_add(10) + 10; }, [](int64_t us) { g_now += us; }};
-
-double Ms() {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 double ThreadMs() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
-}
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
 // A line of about 120 characters with a label, a string and a call.
@@ -77,7 +68,7 @@ int main(int argc, char** argv) {
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
     Code_SetCompiledCode(App_CompiledCode());
     Runtime_InstallAll();
-    Timing_SetClock(&kClock);
+    Timing_SetClock(&kBenchClock);
     g_SleepMargin = 0;
 
     // The included file: 500 lines, one definition in every tenth.
@@ -116,7 +107,7 @@ int main(int argc, char** argv) {
     options.out = stderr;
     options.runnerArguments = {"-game", game};
     options.beforeFrame = [&](int frame) {
-        const double now = Ms(), cpu = ThreadMs();
+        const double now = Bench_Ms(), cpu = ThreadMs();
         if (previousKind == 1) keyFrames.push_back(now - frameStart), keyCpu.push_back(cpu - cpuStart);
         if (previousKind == 2) idleFrames.push_back(now - frameStart);
         previousKind = 0;
@@ -135,20 +126,12 @@ int main(int argc, char** argv) {
         // frames; Backspace down, up, two idle frames. The frame after a
         // key's push takes it.
         const int phase = (frame - first) % 8;
-        if (phase == 0) {
-            PushedEvents_Key(g_hWnd, SDL_SCANCODE_A, true);
-            PushedEvents_Text(g_hWnd, "a");
-        }
-        if (phase == 2) PushedEvents_Key(g_hWnd, SDL_SCANCODE_A, false);
-        if (phase == 4) PushedEvents_Key(g_hWnd, SDL_SCANCODE_BACKSPACE, true);
-        if (phase == 6) PushedEvents_Key(g_hWnd, SDL_SCANCODE_BACKSPACE, false);
-        if (phase == 1 || phase == 5) previousKind = 1;
-        if (phase == 3) previousKind = 2;
+        if (const int kind = Bench_TypeAndErase(phase)) previousKind = kind;
         if (phase == 7) {
             // Each part alone, between the frames, on the same program.
-            double t0 = Ms();
+            double t0 = Bench_Ms();
             Tb_CodeScan(box, box, editor);
-            scans.push_back(Ms() - t0);
+            scans.push_back(Bench_Ms() - t0);
             const std::vector<std::string> lines = [&] {
                 std::vector<std::string> out(1);
                 for (size_t i = 0; i < shown.size(); ++i) {
@@ -157,19 +140,19 @@ int main(int argc, char** argv) {
                 }
                 return out;
             }();
-            t0 = Ms();
+            t0 = Bench_Ms();
             for (size_t k = 0; k < lines.size(); ++k) {
                 Rh_Set(box, g_var_zc, RValue(double(k + 1)));
                 Rh_Set(box, g_var_ctext, Rh_Text(lines[k]));
                 RValue ignored;
                 kxl_Script_code_editor(box, box, ignored, 0, nullptr);
             }
-            colourings.push_back(Ms() - t0);
-            t0 = Ms();
+            colourings.push_back(Bench_Ms() - t0);
+            t0 = Bench_Ms();
             Ed_WriteCrashCopy(editor, editor);
-            copies.push_back(Ms() - t0);
+            copies.push_back(Bench_Ms() - t0);
         }
-        frameStart = Ms();
+        frameStart = Bench_Ms();
         cpuStart = ThreadMs();
     };
     Program_Run(options);
@@ -183,14 +166,14 @@ int main(int argc, char** argv) {
                 "includi of 500 lines\n",
                 slides.size(), shownSlide, shown.size());
     std::printf("frame taking a key (%zu): wall median %.2f ms, p95 %.2f ms, worst %.2f ms; main thread CPU median %.2f ms\n",
-                keyFrames.size(), Percentile(keyFrames, 0.5), Percentile(keyFrames, 0.95), Percentile(keyFrames, 1.0),
-                Percentile(keyCpu, 0.5));
-    std::printf("idle frame (%zu): wall median %.2f ms\n", idleFrames.size(), Percentile(idleFrames, 0.5));
+                keyFrames.size(), Bench_Percentile(keyFrames, 0.5), Bench_Percentile(keyFrames, 0.95), Bench_Percentile(keyFrames, 1.0),
+                Bench_Percentile(keyCpu, 0.5));
+    std::printf("idle frame (%zu): wall median %.2f ms\n", idleFrames.size(), Bench_Percentile(idleFrames, 0.5));
     std::printf("alone: code scan median %.2f ms, colouring of 40 lines median %.2f ms, crash copy median %.2f ms\n",
-                Percentile(scans, 0.5), Percentile(colourings, 0.5), Percentile(copies, 0.5));
+                Bench_Percentile(scans, 0.5), Bench_Percentile(colourings, 0.5), Bench_Percentile(copies, 0.5));
     std::printf("surfaces (key frame - idle frame - scan - colouring): %.2f ms\n",
-                Percentile(keyFrames, 0.5) - Percentile(idleFrames, 0.5) - Percentile(scans, 0.5) -
-                    Percentile(colourings, 0.5));
+                Bench_Percentile(keyFrames, 0.5) - Bench_Percentile(idleFrames, 0.5) - Bench_Percentile(scans, 0.5) -
+                    Bench_Percentile(colourings, 0.5));
     std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::error_code failed;
     fs::remove_all(folder, failed);
