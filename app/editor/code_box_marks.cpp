@@ -15,7 +15,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/code_box_marks.h"
 #include "app/editor/editor_screen.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 

@@ -13,7 +13,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

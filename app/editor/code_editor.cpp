@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/compiled_code.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "app/interpreter/tokenizer_text.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"

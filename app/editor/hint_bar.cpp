@@ -9,7 +9,7 @@
 #include "app/editor/argument_labels.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/palette.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/hint_table.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/input/io_state.h"

@@ -32,7 +32,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "app/program/run_driver.h"
 #include "bench/editor_keys.h"
 #include "platform/tests/pushed_events.h"

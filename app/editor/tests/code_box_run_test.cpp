@@ -4,7 +4,7 @@
 // over the lines, read back from the presented frame and the box's
 // variables.
 #include "app/editor/tests/editor_run_support.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 
 namespace editor_test {
 namespace {

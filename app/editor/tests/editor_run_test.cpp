@@ -13,7 +13,7 @@
 
 #include "app/editor/tests/editor_run_support.h"
 #include "runtime/io/load_save.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 
 namespace editor_test {
 namespace {

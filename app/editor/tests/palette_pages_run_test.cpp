@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/editor/palette.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "app/editor/tests/editor_run_support.h"
 
 namespace editor_test {

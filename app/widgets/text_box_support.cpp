@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/compiled_code.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "app/runhost/runhost_glue.h"
 
 std::u32string Tb_Decode(const std::string& text) {

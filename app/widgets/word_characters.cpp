@@ -3,7 +3,7 @@
 // included, never over the underscore), and a clamp that gives 0 for an empty
 // range, so a text smaller than its box never scrolls.
 #include "app/compiled_code.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/stack_trace.h"

@@ -17,8 +17,8 @@
 #include <cstdlib>
 
 #include "app/compiled_code.h"
-#include "app/editor/text_box.h"
-#include "app/editor/text_box_step.h"
+#include "app/widgets/text_box.h"
+#include "app/widgets/text_box_step.h"
 #include "app/runhost/runhost_glue.h"
 
 namespace {

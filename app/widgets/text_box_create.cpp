@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "app/compiled_code.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/stack_trace.h"

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/compiled_code.h"
-#include "app/editor/text_box.h"
-#include "app/editor/text_box_step.h"
+#include "app/widgets/text_box.h"
+#include "app/widgets/text_box_step.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/stack_trace.h"

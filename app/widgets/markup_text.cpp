@@ -7,7 +7,7 @@
 // renderer draws nothing more and the typewriter prefix keeps it whole, so a
 // half-typed tag never shows as text.
 #include "app/compiled_code.h"
-#include "app/editor/text_box.h"
+#include "app/widgets/text_box.h"
 #include "app/runhost/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
