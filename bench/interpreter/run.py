@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Times the interpreter's programs whole process against whole process.
+
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        python3 bench/interpreter/run.py [--runs N] [--cpus 0,1] [CASE ...]
+
+Each case is the same work written three times: an ORVENA program run by
+build/orvena-run (one frame), a Python program run by python3 and, when
+`love` is installed, a Lua program run by LÖVE (WORK names it). The runs
+are interleaved, every command of a round after the other, so a drift of the
+machine's speed touches all of them alike; each runtime's empty program is
+timed the same way and subtracted from its cases. Figures are medians of
+the processes' own user + system seconds.
+"""
+import argparse
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+PROGRAMS = os.path.join(HERE, "programs")
+
+# case: passes of its loop (for the time a pass)
+CASES = {
+    "count": 1000000,
+    "assign4": 250000,
+    "append10k": 10000,
+    "append20k": 20000,
+    "table": 10000,
+}
+
+
+def commands(case):
+    runners = {
+        "orvena": [os.path.join(ROOT, "build", "orvena-run"), os.path.join(PROGRAMS, case + ".txt"), "--frames", "1"],
+        "python": [sys.executable, os.path.join(PROGRAMS, case + ".py")],
+    }
+    if shutil.which("love"):
+        runners["love"] = ["env", "WORK=" + case, "love", os.path.join(HERE, "love")]
+    return runners
+
+
+def cpu_seconds(command):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--cpus", default="0,1")
+    parser.add_argument("cases", nargs="*", default=list(CASES))
+    options = parser.parse_args()
+    os.sched_setaffinity(0, {int(c) for c in options.cpus.split(",")})
+
+    names = ["empty"] + [c for c in options.cases if c in CASES]
+    times = {}
+    for _ in range(options.runs):
+        for case in names:
+            for runtime, command in commands(case).items():
+                times.setdefault((runtime, case), []).append(cpu_seconds(command))
+    medians = {key: statistics.median(values) for key, values in times.items()}
+    print(f"{'case':<10} {'runtime':<7} {'seconds':>8} {'net':>8} {'us/pass':>8} {'x python':>8}")
+    for case in names[1:]:
+        for runtime in commands(case):
+            net = medians[(runtime, case)] - medians[(runtime, "empty")]
+            python = medians[("python", case)] - medians[("python", "empty")]
+            ratio = net / python if python > 0 else float("nan")
+            print(f"{case:<10} {runtime:<7} {medians[(runtime, case)]:8.3f} {net:8.3f} "
+                  f"{net * 1e6 / CASES[case]:8.3f} {ratio:8.2f}")
+
+
+if __name__ == "__main__":
+    main()
