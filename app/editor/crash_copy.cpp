@@ -31,6 +31,18 @@ namespace {
 // The lock this process holds, -1 while none: the program holds one editor.
 int g_windowLock = -1;
 
+// A crash copy that did not reach the disk (a full or read-only save area)
+// and the text it was to hold. It is written again at every step until it
+// does, even while a dialog stands: a dialog opened meanwhile (the box that
+// says the save failed, the question of a close) would otherwise keep the
+// copy without the last characters typed once space returns, and a kill or
+// a close that keeps the work would leave it so.
+struct PendingCopy {
+    bool behind = false;
+    std::string text;
+};
+PendingCopy g_pendingCopy;
+
 RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
     return Rh_Call(self, self, name, args);
 }
@@ -90,13 +102,31 @@ bool Ed_NothingLost(CInstance* self, CInstance* editor) {
     return !HoldsText(Ed_ProgramText(self, editor)) || !Ed_UnsavedWork(self, editor);
 }
 
+namespace {
+
+// Whether the copy reached the disk: the text is kept in memory until the
+// close, which is where a full disk shows.
+bool WriteCopy(CInstance* self, CInstance* editor, const RValue& file, const std::string& text) {
+    Rh_Set(editor, g_var_file, file);
+    if (Rh_Equals(file, -1)) return false;
+    Call(self, "file_text_write_string", {file, Rh_Text(text)});
+    return Rh_True(Call(self, "file_text_close", {file}));
+}
+
+}  // namespace
+
 void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
     const RValue file = Call(self, "file_text_open_write", {Rh_Text("backup.txt")});
-    Rh_Set(editor, g_var_file, file);
-    Rh_Set(editor, g_var_str, Rh_Text(Ed_JoinSlides(editor)));
-    if (Rh_Equals(file, -1)) return;
-    Call(self, "file_text_write_string", {file, Rh_Get(editor, g_var_str)});
-    Call(self, "file_text_close", {file});
+    const std::string text = Ed_JoinSlides(editor);
+    Rh_Set(editor, g_var_str, Rh_Text(text));
+    const bool written = WriteCopy(self, editor, file, text);
+    g_pendingCopy = written ? PendingCopy{} : PendingCopy{true, text};
+}
+
+void Ed_RetryCrashCopy(CInstance* self, CInstance* editor) {
+    if (!g_pendingCopy.behind) return;
+    const RValue file = Call(self, "file_text_open_write", {Rh_Text("backup.txt")});
+    if (WriteCopy(self, editor, file, g_pendingCopy.text)) g_pendingCopy = PendingCopy{};
 }
 
 void Ed_WriteStamp(CInstance* self) {
@@ -186,6 +216,8 @@ void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
 }
 
 void Ed_ReadRunningMark(CInstance* self) {
+    // A new editor has written no copy yet, so none is behind.
+    g_pendingCopy = PendingCopy{};
     Call(self, "ini_open", {Rh_Text("setting.ini")});
     Rh_Set(self, g_var_crash, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)}));
     Call(self, "ini_close");

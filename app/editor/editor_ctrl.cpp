@@ -160,7 +160,10 @@ void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RV
         if (Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y)) > Rh_Number(Rh_GetBuiltin(self, g_var_room_height)) - 30)
             Ed_HintBarStep(self, other);
     }
-    if (!Ed_Exists(self, kObjectUpdateCtrl) && !Ed_Exists(self, kObjectPopUp)) Ed_WriteCrashCopy(self, self);
+    if (!Ed_Exists(self, kObjectUpdateCtrl) && !Ed_Exists(self, kObjectPopUp))
+        Ed_WriteCrashCopy(self, self);
+    else
+        Ed_RetryCrashCopy(self, self);
     Ed_WriteStamp(self);
     if (Rh_True(Call(self, "keyboard_check", {RValue(kKeyControl)})) &&
         Rh_True(Call(self, "keyboard_check_pressed", {RValue(kKeyUp)})))
@@ -172,6 +175,9 @@ void kxl_Object_editor_ctrl_Other_3(CInstance* self, CInstance*, CCode*, RValue*
     ArrayOwnerScope owner;
     if (StandingBy(self)) return;
     // Unsaved work keeps its copy and the mark, so the next start gives it back.
-    if (Ed_NothingLost(self, self)) Ed_WriteCleanExit(self);
+    if (Ed_NothingLost(self, self))
+        Ed_WriteCleanExit(self);
+    else
+        Ed_RetryCrashCopy(self, self);
     Ed_ReleaseWindowLock();
 }

@@ -86,6 +86,10 @@ bool Ed_NothingLost(CInstance* self, CInstance* editor);
 // The crash copy of the joined slides, and the stamp that says an editor runs
 // (the running mark and the moment of this step).
 void Ed_WriteCrashCopy(CInstance* self, CInstance* editor);
+// Where the copy is not written (a dialog or the update panel stands, the
+// program ends with work kept): the copy that last failed to reach the disk
+// is written again, with the text it was to hold; nothing when none failed.
+void Ed_RetryCrashCopy(CInstance* self, CInstance* editor);
 void Ed_WriteStamp(CInstance* self);
 // The clean-exit marks: no running mark, no moment, an empty copy.
 void Ed_WriteCleanExit(CInstance* self);

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <thread>
 
 #include "app/editor/tests/editor_run_support.h"
+#include "runtime/io/load_save.h"
 
 extern char** environ;
 
@@ -276,6 +278,47 @@ TEST_F(EditorRun, AnEditorKilledWhileTypingComesBackAtTheNextStartEvenInTheSameS
     ASSERT_EQ(r.tabs.size(), 2u);
     EXPECT_EQ(r.tabs[0], std::make_pair(1280.0, 50.0));
     EXPECT_EQ(r.tabs[1], std::make_pair(1280.0, 190.0));
+}
+
+// A save area on a full disk: every file written beside its target is
+// refused at its rename, so nothing new reaches the area.
+bool g_diskFull = false;
+int FullDiskRename(const char* from, const char* to) {
+    if (!g_diskFull) return std::rename(from, to);
+    errno = ENOSPC;
+    return -1;
+}
+
+// Lines typed while the disk is full reach the crash copy at the first step
+// after space returns: on the editor's screen, and with the close's question
+// standing, opened while the disk was full (no copy is written while a dialog
+// stands, and the copy must not stay behind what was typed before it).
+TEST_F(EditorRun, TheCrashCopyCatchesUpWithWhatWasTypedOnADiskFullOnceSpaceReturns) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "the close's question standing" : "on the editor's screen");
+        std::filesystem::remove(SaveArea() / "backup.txt");
+        std::string whileFull = "<unread>", afterSpace = "<unread>";
+        bool dialog = !asked;
+        Timeline t;
+        t.Wait(4);
+        TypeLines(t, {"INIZIA"}).Wait(2).Do([] { g_diskFull = true; });
+        TypeLines(t, {"", "x = 1"}).Wait(2).Do([&] {
+            whileFull = SaveFile("backup.txt");
+            if (asked) CloseButton();
+        });
+        t.Wait(3).Do([&] {
+            dialog = Ed_Exists(Editor(), kObjectPopUp);
+            g_diskFull = false;
+        });
+        t.Wait(2).Do([&] { afterSpace = SaveFile("backup.txt"); });
+        LoadSave_SetRenameForTests(FullDiskRename);
+        RunEditor(t.frame + 1, t);
+        LoadSave_SetRenameForTests(nullptr);
+        g_diskFull = false;
+        EXPECT_EQ(whileFull, "INIZIA");
+        EXPECT_EQ(dialog, asked);
+        EXPECT_EQ(afterSpace, "INIZIA\r\nx = 1");
+    }
 }
 
 // A user who answered "No" to the welcome meets it at every start: the work
