@@ -94,8 +94,13 @@ TEST(JobManager, MainThreadTasksRunOnlyInTheirBudget) {
     Log log;
     Entry entries[3] = {{&log, 0}, {&log, 1}, {&log, 2}};
     for (Entry& entry : entries) manager.SubmitTask(Append, 0, &entry, -1, nullptr, 0, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(log.order.empty());  // no worker took them
+    // A worker's task submitted after them has run: the workers were free to
+    // take them, and took none.
+    std::atomic<int> workerDone{0};
+    manager.SubmitTask([](void* done) { static_cast<std::atomic<int>*>(done)->store(1); }, 0, &workerDone, -1, nullptr,
+                       0, false);
+    ASSERT_TRUE(WaitFor([&] { return workerDone.load() == 1; }));
+    EXPECT_TRUE(log.order.empty());
     EXPECT_EQ(manager.RunMainThreadTasks(-5), 0);
     EXPECT_GT(manager.RunMainThreadTasks(100000), 0);
     EXPECT_EQ(log.order, (std::vector<int>{0, 1, 2}));
@@ -105,10 +110,12 @@ TEST(JobManager, MainThreadTasksRunOnlyInTheirBudget) {
 
 struct Slow {
     std::atomic<int>* done;
+    std::atomic<bool>* open = nullptr;  // when given, each task waits for it
 };
 void SlowIncrement(void* data) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    static_cast<Slow*>(data)->done->fetch_add(1);
+    Slow* slow = static_cast<Slow*>(data);
+    while (slow->open && !slow->open->load()) std::this_thread::yield();
+    slow->done->fetch_add(1);
 }
 struct Final {
     std::atomic<int>* done;
@@ -130,8 +137,10 @@ TEST(JobManager, TokenGroupCompletesBeforeItsWaiter) {
     const int32_t group = manager.CreateToken();
     for (int i = 0; i < 12; ++i) manager.SubmitTask(SlowIncrement, 0, &slow, group, nullptr, 0, false);
     manager.SubmitTask(RecordDone, 0, &final, -1, &group, 1, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    EXPECT_EQ(final.seen.load(), -1);  // the creator still holds the token
+    // Every task of the group has run, yet the waiter waits: the creator
+    // still holds the token.
+    ASSERT_TRUE(WaitFor([&] { return done.load() == 12; }));
+    EXPECT_EQ(final.seen.load(), -1);
     manager.ReleaseTaskToken(group);
     ASSERT_TRUE(WaitFor([&] { return final.seen.load() >= 0; }));
     EXPECT_EQ(final.seen.load(), 12);
@@ -143,13 +152,18 @@ TEST(JobManager, MainThreadWaiterRunsAfterWorkerGroup) {
     manager.Init(4);
     manager.StartThreads();
     std::atomic<int> done{0};
-    Slow slow{&done};
+    std::atomic<bool> open{false};
+    Slow slow{&done, &open};
     Final final;
     final.done = &done;
     const int32_t group = manager.CreateToken();
     for (int i = 0; i < 4; ++i) manager.SubmitTask(SlowIncrement, 0, &slow, group, nullptr, 0, false);
     manager.SubmitTask(RecordDone, 0, &final, -1, &group, 1, true);
     manager.ReleaseTaskToken(group);
+    // The group's tasks are held: the main thread's turns leave the waiter.
+    for (int turn = 0; turn < 3; ++turn) manager.RunMainThreadTasks(1000);
+    EXPECT_EQ(final.seen.load(), -1);
+    open = true;
     ASSERT_TRUE(WaitFor([&] {
         manager.RunMainThreadTasks(1000);
         return final.seen.load() >= 0;
