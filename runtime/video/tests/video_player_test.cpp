@@ -74,6 +74,10 @@ TEST(VideoConvert, FrameSizesAreCheckedBeforeAnythingIsMade) {
 // ---- The player --------------------------------------------------------------------------
 
 std::atomic<int64_t> g_now{0};
+// Reads of the fake clock by any thread but the test's: the decoding
+// thread's looks at the time.
+std::thread::id g_testThread;
+std::atomic<int> g_decoderReads{0};
 std::mutex g_recordLock;
 std::vector<std::string> g_events;
 std::vector<std::string> g_logLines;
@@ -104,6 +108,13 @@ bool WaitFor(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Waits until the decoding thread has looked at the clock twice more: it
+// has since decided once what the time it read is due, whatever it decided.
+bool DecoderLookedAtTheClock() {
+    const int from = g_decoderReads.load();
+    return WaitFor([from] { return g_decoderReads.load() >= from + 2; });
 }
 
 // Milliseconds on the fake clock.
@@ -142,7 +153,11 @@ protected:
         g_AsyncMapServices.create = RecordMap;
         m_savedServices = g_VideoServices;
         VideoServices& services = g_VideoServices;
-        services.now = [] { return g_now.load(); };
+        g_testThread = std::this_thread::get_id();
+        services.now = [] {
+            if (std::this_thread::get_id() != g_testThread) g_decoderReads.fetch_add(1);
+            return g_now.load();
+        };
         services.audioOpen = [](int32_t rate, int32_t channels) {
             ++g_audio.opens;
             g_audio.rate = rate;
@@ -201,7 +216,7 @@ TEST_F(VideoPlayerTest, PlaysFramesOnItsClockAndEndsWithItsEvents) {
     // The next frame waits for the clock.
     ClockAt(20);
     EXPECT_EQ(Video_GetPosition(), 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(DecoderLookedAtTheClock());
     EXPECT_EQ(TopColour(), 0) << "frame 1 is not due before 33 ms";
     ClockAt(40);
     ASSERT_TRUE(WaitFor([] { return TopColour() == 1; }));
