@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/timing.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/net/net_server.h"
@@ -46,6 +47,7 @@ protected:
         DeliverNetworkEvents();
         for (int handle : m_peers) ::close(handle);
         Net_Limits() = m_limits;
+        Timing_SetClock(nullptr);
         g_network_async_connect = false;
         g_network_connect_timeout = 50000;
         Debug_SetOutputSink(m_sink);
@@ -164,16 +166,38 @@ TEST_F(NetServerTest, LoginThenPacketsSplitOrJoinedArriveWholeAndInOrder) {
     EXPECT_FALSE(SocketTable()[std::stoi(client)].inUse);
 }
 
+// The runtime's clock, moved by hand: a login's time runs out exactly.
+int64_t g_serverNow = 0;
+const TimingClock kServerClock{[] { return g_serverNow; }, [](int64_t) {}};
+
+// Whether the peer's connection is still open: what came is read, nothing
+// more waits, and no end was seen.
+bool PeerOpen(int peer) {
+    char c[4096];
+    for (;;) {
+        const ssize_t r = ::recv(peer, c, sizeof c, MSG_DONTWAIT);
+        if (r <= 0) return r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
 TEST_F(NetServerTest, AWrongProofWordOrASilentClientIsClosedWithoutAnEvent) {
+    g_serverNow = 1000000;
+    Timing_SetClock(&kServerClock);
     StartServer(false, 4);
     const int wrong = Peer();
     Steps(3);
     EXPECT_EQ(ReceiveBytes(wrong, 18), kGreeting);
     SendAll(wrong, Login(0x12345678));
-    Net_Limits().loginTimeout = 0;
     const int silent = Peer();
     Steps(20);
     EXPECT_TRUE(PeerClosed(wrong));
+    // The silent one has the whole login time, and not a microsecond more.
+    g_serverNow += Net_Limits().loginTimeout;
+    Steps(3);
+    EXPECT_TRUE(PeerOpen(silent));
+    g_serverNow += 1;
+    Steps(3);
+    Timing_SetClock(nullptr);
     EXPECT_TRUE(PeerClosed(silent));
     EXPECT_EQ(DeliveredEvents().size(), 0u);
     for (int i = 0; i < kSocketTableSize; ++i) EXPECT_EQ(SocketTable()[i].inUse, i == 0) << i;
