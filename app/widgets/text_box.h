@@ -34,6 +34,19 @@ bool Tb_Is(const RValue& value, double number);
 
 // `string_width` of a text in the current font.
 double Tb_Width(CInstance* self, const std::u32string& text);
+// The same widths for many measures in the current font: a character's own
+// width, and a text's.
+class TbWidths {
+public:
+    explicit TbWidths(CInstance* self);
+    double Of(char32_t c);
+    double Of(const std::u32string& text);
+
+private:
+    struct Font;
+    CInstance* m_self;
+    Font* m_font;
+};
 
 // The entries of the widget's line list (`_new_line_list`), and writing them.
 std::vector<double> Tb_ReadLines(CInstance* self);
@@ -60,6 +73,10 @@ double Tb_CursorAlpha(CInstance* self);
 // Whether that alpha falls as the blink timer runs down: the whole fade of
 // style 1, the first half of style 2's (which rises again in the second).
 bool Tb_CursorFading(CInstance* self);
+
+// Whether the code box draws only the part of its text its surface shows
+// (on unless a test compares it with the text drawn whole).
+void Tb_DrawShownOnly(bool on);
 
 // Selection surface rectangles, drawn into `sf_selection`.
 void Tb_DrawSelectionRectangles(CInstance* self, CInstance* other);

@@ -24,6 +24,7 @@
 #include "app/widgets/text_box.h"
 #include "app/runhost/runhost.h"
 #include "app/runhost/runhost_glue.h"
+#include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
@@ -140,21 +141,154 @@ void DrawCursor(CInstance* w) {
           RValue(a)});
 }
 
+// Where the text surface shows the box's own coordinates, with a margin
+// wider than any glyph reaches beyond its advance. Known only while the box
+// draws under a plain translation and scale and the text goes left and top
+// aligned; otherwise the box draws its text whole.
+struct Shown {
+    bool known = false;
+    double left = 0, right = 0, top = 0, bottom = 0;
+    bool Rows(double y, double height) const { return !known || (y + height >= top && y <= bottom); }
+};
+constexpr double kShownMargin = 64;
+bool g_drawShownOnly = true;
+
+Shown ShownArea(CInstance* w) {
+    Shown shown;
+    if (!g_drawShownOnly) return shown;
+    const RValue m = Rh_Get(w, g_var_matrix_local);
+    if (m.Kind() != VALUE_ARRAY || !m.pArray || Array_Length(m.pArray) < 16) return shown;
+    auto at = [&](int k) { return Rh_Number(*Array_ElementAt(m.pArray, k)); };
+    const double sx = at(0), sy = at(5);
+    if (!(sx > 0 && sy > 0) || at(1) != 0 || at(4) != 0) return shown;
+    if (!Tb_Is(Call(w, "draw_get_halign"), 0) || !Tb_Is(Call(w, "draw_get_valign"), 0)) return shown;
+    const double width = Rh_Real(w, g_var_width) + Rh_Real(w, g_var_eoln_width), height = Rh_Real(w, g_var_height);
+    shown.left = -at(12) / sx - kShownMargin;
+    shown.right = (width - at(12)) / sx + kShownMargin;
+    shown.top = -at(13) / sy - kShownMargin;
+    shown.bottom = (height - at(13)) / sy + kShownMargin;
+    shown.known = std::isfinite(shown.left + shown.right + shown.top + shown.bottom);
+    return shown;
+}
+
+// The characters [from, to) of a line of text drawn at x that fall where the
+// surface shows, and where the first of them starts. A font draws each
+// character one width after the last, so the part drawn where it starts
+// puts every glyph where the whole line would; what lies off the surface
+// draws no pixel either way.
+struct ShownPart {
+    size_t from = 0, to = 0;
+    double x = 0;
+};
+ShownPart ShownCharacters(TbWidths& widths, const std::u32string& text, double x, const Shown& shown) {
+    ShownPart part{0, text.size(), x};
+    if (!shown.known) return part;
+    double pen = x;
+    size_t k = 0;
+    for (; k < text.size(); ++k) {
+        const double advance = widths.Of(text[k]);
+        if (pen + advance >= shown.left) break;
+        pen += advance;
+    }
+    part.from = k, part.x = pen;
+    for (; k < text.size() && pen <= shown.right; ++k) pen += widths.Of(text[k]);
+    part.to = k;
+    return part;
+}
+
+// The plain text as draw_text_ext would lay it out (a line every
+// separation pixels), each line only where the surface shows it. Text with
+// a carriage return or a NUL, or a separation that is not whole, goes whole.
+void DrawPlainText(CInstance* w, double x, double top, const std::u32string& drawn, const Shown& shown) {
+    const double separation = Rh_Real(w, g_var_line_separation);
+    const bool plain = drawn.find_first_of(std::u32string(U"\r") + char32_t(0)) == std::u32string::npos;
+    if (!shown.known || !plain || separation < 0 || separation != std::floor(separation)) {
+        Call(w, "draw_text_ext",
+             {RValue(x), RValue(top), Rh_Get(w, g_var_text_draw), Rh_Get(w, g_var_line_separation), RValue(-1)});
+        return;
+    }
+    const double height = Rh_Number(Call(w, "string_height", {Rh_Text("A")}));
+    TbWidths widths(w);
+    size_t start = 0;
+    for (double row = 0; start <= drawn.size(); row += 1) {
+        size_t end = drawn.find(U'\n', start);
+        if (end == std::u32string::npos) end = drawn.size();
+        const double y = top + separation * row;
+        if (end > start && shown.Rows(y, height)) {
+            const std::u32string line = drawn.substr(start, end - start);
+            const ShownPart part = ShownCharacters(widths, line, x, shown);
+            if (part.to > part.from)
+                Call(w, "draw_text", {RValue(part.x), RValue(y), Tb_Text(line.substr(part.from, part.to - part.from))});
+        }
+        start = end + 1;
+    }
+}
+
+// A line's markup cut to what the surface shows: the pieces (a colour tag
+// and the text up to the next) wholly off it go, the first and last kept
+// lose their characters off it, and the markup starts where its first kept
+// character stands. Returns how many pieces the whole markup has, which the
+// renderer counts in `i` (an unclosed tag is not one); 0 when the markup is
+// drawn whole (a piece that holds a line feed among other text).
+double CropMarkup(CInstance* w, std::u32string& markup, double& x, const Shown& shown) {
+    const std::u32string open = U"[$=";
+    if (!shown.known || markup.compare(0, open.size(), open) != 0) return 0;
+    struct Piece {
+        std::u32string tag, text;
+    };
+    std::vector<Piece> pieces;
+    std::u32string tail;  // an unclosed tag ends what is drawn
+    for (size_t at = 0; at < markup.size();) {
+        if (markup.compare(at, open.size(), open) != 0) return 0;
+        const size_t close = markup.find(U']', at);
+        if (close == std::u32string::npos) {
+            tail = markup.substr(at);
+            break;
+        }
+        const size_t next = std::min(markup.find(open, close + 1), markup.size());
+        pieces.push_back({markup.substr(at, close + 1 - at), markup.substr(close + 1, next - close - 1)});
+        at = next;
+    }
+    TbWidths widths(w);
+    std::u32string kept;
+    double pen = x, start = x;
+    bool started = false;
+    for (const Piece& p : pieces) {
+        if (p.text.find(U'\n') != std::u32string::npos && p.text.find_first_not_of(U'\n') != std::u32string::npos)
+            return 0;
+        const double width = widths.Of(p.text);
+        if (pen > shown.right) break;
+        if (!started && pen + width < shown.left) {
+            pen += width;
+            continue;
+        }
+        const ShownPart part = ShownCharacters(widths, p.text, pen, shown);
+        if (!started) start = part.x, started = true;
+        kept += p.tag + p.text.substr(part.from, part.to - part.from);
+        pen += width;
+    }
+    markup = kept + tail;
+    x = started ? start : pen;
+    return double(pieces.size());
+}
+
 // The code box's redraw: the plain text, then every line coloured in order
 // and its markup drawn over it (a line inside a block comment that does not
-// close it keeps the plain text's colour).
+// close it keeps the plain text's colour). Only what the surface shows is
+// drawn: a line of any length costs the few characters in view.
 void EditorRedraw(CInstance* w, CInstance* editor) {
     BeginRedraw(w);
     const double x = Rh_Real(w, g_var_offset_x);
     const double top = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset);
     Call(w, "draw_set_colour", {Rh_Get(w, g_var_color)});
     Call(w, "draw_set_alpha", {Rh_Get(w, g_var_alpha)});
-    Call(w, "draw_text_ext", {RValue(x), RValue(top), Rh_Get(w, g_var_text_draw), Rh_Get(w, g_var_line_separation), RValue(-1)});
+    const Shown shown = ShownArea(w);
 
     // Each line feed opens the line after it: line k >= 2 starts with it.
     CodeBoxLines lines;
     lines.drawn = Tb_Decode(Rh_String(Rh_Get(w, g_var_text_draw)));
     const std::u32string& text = lines.drawn;
+    DrawPlainText(w, x, top, text, shown);
     for (int k = 0; k <= 41; ++k) Rh_Set(w, g_var_tdc, Rh_Text(""), k);
     lines.tdc.assign(2, std::u32string());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -175,9 +309,14 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
         kxl_Script_code_editor(w, w, ignored, 0, nullptr);
         const std::string markup = Rh_String(Rh_Get(w, g_var_ctext));
         if (!Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0) && markup.find("*/") == std::string::npos) continue;
-        RValue at[4] = {RValue(x), RValue(top + 15 * zc - 15), Rh_Text("[$=0]" + markup), RValue(1)};
+        const double lineY = top + 15 * zc - 15;
+        std::u32string drawnMarkup = Tb_Decode("[$=0]" + markup);
+        double markupX = x;
+        const double pieces = CropMarkup(w, drawnMarkup, markupX, shown);
+        RValue at[4] = {RValue(markupX), RValue(lineY), Tb_Text(drawnMarkup), RValue(1)};
         RValue* args[4] = {&at[0], &at[1], &at[2], &at[3]};
         kxl_Script_draw_text_custom(w, w, ignored, 4, args);
+        if (pieces > 0) Rh_Set(w, g_var_i, RValue(pieces));
         Tb_LineOverlays(w, lines.tdc[size_t(zc)], markup, zc, selected);
     }
     Call(w, "draw_set_alpha", {RValue(1)});
@@ -216,6 +355,8 @@ void DrawCodeBox(CInstance* w, CInstance* other) {
 }
 
 }  // namespace
+
+void Tb_DrawShownOnly(bool on) { g_drawShownOnly = on; }
 
 double Tb_CursorAlpha(CInstance* w) {
     if (!Tb_Flag(w, g_var_enabled) || SelectionShown(w)) return 0;

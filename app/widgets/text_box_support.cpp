@@ -1,6 +1,9 @@
 // The widget's shared helpers: text as code points, its line list, and the
 // few readings of values every one of its files makes.
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <unordered_map>
 
 #include "app/compiled_code.h"
 #include "app/widgets/text_box.h"
@@ -66,9 +69,46 @@ bool Tb_Flag(CInstance* self, const NameIdRecord& variable) { return Rh_True(Rh_
 
 bool Tb_Is(const RValue& value, double number) { return Rh_Equals(value, number); }
 
+// A text's width is its widest line's, and a line's is the sum of its
+// characters' own widths (a width takes no kerning), so each character is
+// measured once in each font and a long line is summed here: the box
+// measures lines of any length on every key. A carriage return or a NUL
+// (which ends the text the font reads) is measured by the font itself.
+struct TbWidths::Font {
+    double ascii[256];
+    std::unordered_map<char32_t, double> other;
+};
+
+TbWidths::TbWidths(CInstance* self) : m_self(self) {
+    static std::unordered_map<double, Font> fonts;
+    auto [found, added] = fonts.try_emplace(Rh_Number(Rh_Call(self, self, "draw_get_font")));
+    m_font = &found->second;
+    if (added) std::fill(std::begin(m_font->ascii), std::end(m_font->ascii), -1.0);
+}
+
+double TbWidths::Of(char32_t c) {
+    double& width = c < 256 ? m_font->ascii[c] : m_font->other.try_emplace(c, -1.0).first->second;
+    if (width < 0) width = Rh_Number(Rh_Call(m_self, m_self, "string_width", {Tb_Text(std::u32string(1, c))}));
+    return width;
+}
+
+double TbWidths::Of(const std::u32string& text) {
+    double widest = 0, line = 0;
+    for (char32_t c : text) {
+        if (c == U'\r' || c == 0) return Rh_Number(Rh_Call(m_self, m_self, "string_width", {Tb_Text(text)}));
+        if (c == U'\n') {
+            widest = std::max(widest, line);
+            line = 0;
+            continue;
+        }
+        line += Of(c);
+    }
+    return std::max(widest, line);
+}
+
 double Tb_Width(CInstance* self, const std::u32string& text) {
     if (text.empty()) return 0;
-    return Rh_Number(Rh_Call(self, self, "string_width", {Tb_Text(text)}));
+    return TbWidths(self).Of(text);
 }
 
 std::vector<double> Tb_ReadLines(CInstance* self) {

@@ -211,6 +211,49 @@ TEST_F(EditorRun, TheSelectedTextIsOutlinedWhereverItStandsInTheBox) {
     EXPECT_EQ(Where(frame, kLeft + 3 * kPitch, kTop + 1, kLeft + 3 * kPitch, kTop + 13, rim), 0) << "not around \"cd\"";
 }
 
+// A line far wider than the box, shown from its middle: the box draws only
+// the characters in view, and the page shows byte for byte what the whole
+// line drawn would, coloured, marked and outlined, after a key typed there
+// and with the font of either kind.
+TEST_F(EditorRun, ALongLineShownFromItsMiddleLooksAsTheWholeLineDrawnWould) {
+    std::string line;
+    for (int k = 0; line.size() < 6000; ++k)
+        line += "disegna cerchio --> (X: " + std::to_string(k) + ") (TESTO: \"a < x > b\") se y = 1 debug {ab} ";
+    line += "// fine";
+    const std::string text = "definisci funzione ab argomenti (x: 1)\n" + line + "\n/* sotto */";
+    for (bool dyslexia : {false, true}) {
+        SCOPED_TRACE(dyslexia ? "dyslexia-friendly font" : "editor font");
+        std::vector<uint8_t> frames[2][2];
+        for (int run = 0; run < 2; ++run) {
+            std::filesystem::remove_all(SaveArea());
+            if (dyslexia) WriteSaveFile("opzioni.ini", kDyslexiaOptions);
+            Tb_DrawShownOnly(run == 0);
+            Timeline t;
+            t.Wait(4).Do([&] { SetText(Box(), text); }, 3).Do([&] {
+                SetVar(Box(), g_var_cursor_position, double(text.find("(X: 40)")));
+            });
+            t.Type("Z").Wait(3).Do([&] { frames[run][0] = EditorFrame(); });
+            // A word selected: its outlines over every occurrence in view.
+            t.Tap(SDL_SCANCODE_RIGHT, true, true).Wait(3).Do([&] { frames[run][1] = EditorFrame(); });
+            RunEditor(t.frame + 1, t);
+        }
+        Tb_DrawShownOnly(true);
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_FALSE(frames[0][k].empty());
+            EXPECT_TRUE(frames[0][k] == frames[1][k]) << "picture " << k;
+            // The long line's row, scrolled: red phrases and orange labels.
+            const int row = kTop + kLine + 1;
+            EXPECT_GT(Where(frames[0][k], kLeft, row, kLeft + 700, row + 13,
+                            [](uint32_t p) { return Red(p) == 255 && Green(p) < 40 && Blue(p) < 40; }),
+                      100);
+            EXPECT_GT(Where(frames[0][k], kLeft, row, kLeft + 700, row + 13,
+                            [](uint32_t p) { return Red(p) > Green(p) + 40 && Green(p) > Blue(p) + 40; }),
+                      20);
+        }
+        EXPECT_FALSE(frames[0][0] == frames[0][1]) << "the selection shows";
+    }
+}
+
 }  // namespace
 }  // namespace editor_test
 
