@@ -78,8 +78,10 @@ int String_LastPos(const char* needle, const char* text, int startPos) {
 int String_Count(const char* needle, const char* text) {
     size_t n = std::strlen(needle);
     int count = 0;
+    // The first byte tells most places apart without a call: a text of a
+    // hundred thousand characters is counted on every frame of the editor.
     for (const char* p = text; *p; p += utf8_char_span(p))
-        if (MatchAt(p, needle, n)) ++count;
+        if ((n == 0 || *p == *needle) && MatchAt(p, needle, n)) ++count;
     return count;
 }
 
