@@ -11,6 +11,8 @@
 // matches: case, accents and blanks count (steps 154 and 155 hold two blanks
 // between "mese" and "attuale"; steps 211 and 212 write "quest'area" with the
 // ASCII apostrophe).
+#include <bitset>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -970,6 +972,41 @@ std::span<const CodeEditorRule> CodeEditor_KeywordRules() {
     return Expanded().rules;
 }
 
+namespace {
+
+// The bytes and the pairs of neighbouring bytes a line holds. A search text
+// with a byte or a pair the line lacks cannot be found in it, so most of the
+// rules are passed over without a search: a line of a hundred thousand
+// characters is coloured again on every key.
+class BytesHeld {
+public:
+    explicit BytesHeld(const std::string& line) { Take(line); }
+    void Take(const std::string& line) {
+        m_bytes.reset();
+        m_pairs.reset();
+        for (size_t i = 0; i < line.size(); ++i) {
+            m_bytes.set(uint8_t(line[i]));
+            if (i + 1 < line.size()) m_pairs.set(Pair(line[i], line[i + 1]));
+        }
+    }
+    bool MayHold(std::string_view text) const {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (!m_bytes.test(uint8_t(text[i]))) return false;
+            if (i + 1 < text.size() && !m_pairs.test(Pair(text[i], text[i + 1]))) return false;
+        }
+        return true;
+    }
+
+private:
+    static size_t Pair(char a, char b) { return size_t(uint8_t(a)) << 8 | uint8_t(b); }
+    std::bitset<256> m_bytes;
+    std::bitset<65536> m_pairs;
+};
+
+}  // namespace
+
 void CodeEditor_ApplyKeywordRules(std::string& line) {
-    Tok_ApplyRules(line, Expanded().applied);
+    BytesHeld held(line);
+    for (const TokRule& rule : Expanded().applied)
+        if (held.MayHold(rule.find) && Tok_ReplaceAll(line, rule.find, rule.replace)) held.Take(line);
 }
