@@ -10,6 +10,12 @@
 #include "app/runhost/runhost_glue.h"
 
 std::u32string Tb_Decode(const std::string& text) {
+    // The box reads its text again at every pass of every step: a long text
+    // that has not changed is decoded once.
+    constexpr size_t kLong = 4096;
+    static std::string lastText;
+    static std::u32string lastDecoded;
+    if (text.size() >= kLong && text == lastText) return lastDecoded;
     std::u32string out;
     out.reserve(text.size());
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -21,6 +27,7 @@ std::u32string Tb_Decode(const std::string& text) {
         for (int k = 0; k < extra && p < end && (*p & 0xC0) == 0x80; ++k) c = (c << 6) | (*p++ & 0x3F);
         out.push_back(char32_t(c));
     }
+    if (text.size() >= kLong) lastText = text, lastDecoded = out;
     return out;
 }
 
