@@ -13,7 +13,9 @@
 // its middle; then CYCLES (40) times a letter is typed and taken back with
 // Backspace, each key pressed and released as the system delivers them.
 // Printed: the wall time of a frame that takes a key (median, 95th
-// percentile, worst) beside an idle frame's, against a frame of 1/60 s.
+// percentile, worst) beside an idle frame's, against a frame of 1/60 s, and
+// the processor time of a frame that takes a key, on the main thread and on
+// all threads (the software renderer's too).
 //
 // The runtime's pacing waits are taken off the clock (it runs on a clock
 // that moves only when the runtime waits), so a frame's wall time is its
@@ -86,8 +88,8 @@ int main(int argc, char** argv) {
     // frame after it, then the long line and the key cycles.
     const int firstLoad = 10, loadFrames = 2 * rounds * 2;
     const int lineFrame = firstLoad + loadFrames + 2, firstKey = lineFrame + 10;
-    std::vector<double> keyFrames, idleFrames;
-    double frameStart = 0;
+    std::vector<double> keyFrames, idleFrames, keyCpu, keyAllCpu;
+    double frameStart = 0, cpuStart = 0, allCpuStart = 0;
     int previousKind = 0;  // 0 none, 1 a key frame, 2 an idle frame, 3 the frame after a load
     Load* timed = nullptr;
     ProgramRunOptions options;
@@ -96,8 +98,12 @@ int main(int argc, char** argv) {
     options.out = stderr;
     options.runnerArguments = {"-game", game};
     options.beforeFrame = [&](int frame) {
-        const double now = Bench_Ms();
-        if (previousKind == 1) keyFrames.push_back(now - frameStart);
+        const double now = Bench_Ms(), cpu = Bench_ThreadMs(), allCpu = Bench_ProcessMs();
+        if (previousKind == 1) {
+            keyFrames.push_back(now - frameStart);
+            keyCpu.push_back(cpu - cpuStart);
+            keyAllCpu.push_back(allCpu - allCpuStart);
+        }
         if (previousKind == 2) idleFrames.push_back(now - frameStart);
         if (previousKind == 3 && timed) timed->frameAfter = std::max(timed->frameAfter, now - frameStart);
         previousKind = 0;
@@ -130,6 +136,8 @@ int main(int argc, char** argv) {
             if (const int kind = Bench_TypeAndErase(phase)) previousKind = kind;
         }
         frameStart = Bench_Ms();
+        cpuStart = Bench_ThreadMs();
+        allCpuStart = Bench_ProcessMs();
     };
     Program_Run(options);
 
@@ -147,6 +155,8 @@ int main(int argc, char** argv) {
                 "idle frame median %.2f ms; a frame of 1/60 s is 16.67 ms\n",
                 longLine.size(), keyFrames.size(), Bench_Percentile(keyFrames, 0.5), Bench_Percentile(keyFrames, 0.95),
                 Bench_Percentile(keyFrames, 1.0), Bench_Percentile(idleFrames, 0.5));
+    std::printf("frame taking a key: CPU median %.2f ms on the main thread, %.2f ms on all threads\n",
+                Bench_Percentile(keyCpu, 0.5), Bench_Percentile(keyAllCpu, 0.5));
     std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::error_code failed;
     fs::remove_all(folder, failed);

@@ -18,8 +18,6 @@
 // colouring of the slide's 40 lines and the crash copy of every step; what
 // the key frame spends beyond those and the idle frame is the redraw of the
 // surfaces (plain text, markup, marks). The load average closes the report.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -44,12 +42,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-double ThreadMs() {
-    rusage u{};
-    getrusage(RUSAGE_THREAD, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
-}
 
 // A line of about 120 characters with a label, a string and a call.
 std::string CodeLine(int k) {
@@ -107,7 +99,7 @@ int main(int argc, char** argv) {
     options.out = stderr;
     options.runnerArguments = {"-game", game};
     options.beforeFrame = [&](int frame) {
-        const double now = Bench_Ms(), cpu = ThreadMs();
+        const double now = Bench_Ms(), cpu = Bench_ThreadMs();
         if (previousKind == 1) keyFrames.push_back(now - frameStart), keyCpu.push_back(cpu - cpuStart);
         if (previousKind == 2) idleFrames.push_back(now - frameStart);
         previousKind = 0;
@@ -153,7 +145,7 @@ int main(int argc, char** argv) {
             copies.push_back(Bench_Ms() - t0);
         }
         frameStart = Bench_Ms();
-        cpuStart = ThreadMs();
+        cpuStart = Bench_ThreadMs();
     };
     Program_Run(options);
 
