@@ -20,10 +20,8 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/unsaved_work.h"
 #include "platform/file_lock.h"
-#include "platform/quit_signal.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
-#include "runtime/io/file_builtins.h"
 #include "runtime/io/load_save.h"
 
 namespace {
@@ -47,55 +45,12 @@ RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> arg
     return Rh_Call(self, self, name, args);
 }
 
-void CreateTab(CInstance* self, double slide) { Rh_Set(self, g_var_sch, Ed_CreateTab(self, slide)); }
-
 bool HoldsText(const std::string& text) { return text.find_first_not_of("\r\n") != std::string::npos; }
 
 }  // namespace
 
 const char* const kEditorLockFile = "editor.lock";
 const char* const kEditorAlreadyOpen = "ORVENA è già aperto in un'altra finestra.";
-
-CInstance* Ed_Controller() {
-    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectEditorCtrl)), RValue(0)}));
-}
-
-bool Ed_Exists(CInstance* self, int object) {
-    return Rh_True(Call(self, "instance_exists", {RValue(double(object))}));
-}
-
-RValue Ed_CreateTab(CInstance* self, double slide) {
-    RValue tab = Call(self, "instance_create_depth",
-                      {RValue(kTabX), RValue(50 + 140 * (slide - 1)), RValue(kTabDepth), RValue(double(kObjectScheda))});
-    if (CInstance* w = Rh_InstanceOf(tab)) Rh_Set(w, g_var_index, RValue(slide));
-    return tab;
-}
-
-RValue Ed_Create(CInstance* self, CInstance* other, double x, double y, int object) {
-    return Rh_Script(self, other, kxl_Script_instance_create, {RValue(x), RValue(y), RValue(double(object))});
-}
-
-double Ed_Option(CInstance* self, const char* name, double fallback) {
-    if (!Rh_True(Call(self, "variable_global_exists", {Rh_Text(name)}))) return fallback;
-    return Rh_Number(Call(self, "variable_global_get", {Rh_Text(name)}));
-}
-
-std::string Ed_JoinTexts(const std::vector<std::string>& slides) {
-    std::string joined;
-    for (const std::string& slide : slides) {
-        // A slide whose last line has no line end (typed on a loaded slide's
-        // empty last line, or split by Enter) would glue it to the next one.
-        if (!slide.empty() && !joined.empty() && joined.back() != '\n') joined += '\n';
-        joined += slide;
-    }
-    return joined;
-}
-
-std::string Ed_JoinSlides(CInstance* editor) {
-    std::vector<std::string> slides;
-    for (double s = 1; s <= Rh_Real(editor, g_var_n_slide); s += 1) slides.push_back(Rh_String(Rh_Get(editor, g_var_slide_text, int(s))));
-    return Ed_JoinTexts(slides);
-}
 
 bool Ed_NothingLost(CInstance* self, CInstance* editor) {
     // A program of line ends only is no work: its copy would not come back.
@@ -165,54 +120,6 @@ EdWindowLock Ed_TakeWindowLock(CInstance*, int* error) {
 void Ed_ReleaseWindowLock() {
     PlatLock_Release(g_windowLock);
     g_windowLock = -1;
-}
-
-void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
-    for (double os = 1; os <= Rh_Real(self, g_var_n_slide); os += 1) Rh_Set(self, g_var_slide_text, Rh_Text(""), int(os));
-    Rh_Set(self, g_var_n_slide, RValue(1));
-    Call(self, "instance_destroy", {RValue(double(kObjectScheda))});
-    // The file is taken whole and split here: a text of a million lines
-    // loads in one pass, each slide and its tab made once.
-    std::string bytes;
-    if (file.Kind() != VALUE_STRING) FileText_ReadRest(int(Rh_Number(file)), &bytes);
-    const std::vector<std::string> lines = Ed_LoadedLines(bytes);
-    bytes = std::string();
-    double s = 1, line = 1;
-    std::string slide;
-    auto store = [&] { Rh_Set(self, g_var_slide_text, Rh_Text(slide), int(s)); };
-    for (const std::string& read : lines) {
-        // Asked to end: what is loaded so far stays, and the program ends
-        // at its next frame as it does from anywhere else.
-        if (PlatSignal_QuitRequested()) break;
-        slide += read;
-        slide += '\n';
-        line += 1;
-        if (line == 40) {
-            store();
-            line = 1, s += 1, slide.clear();
-            Rh_Set(self, g_var_n_slide, RValue(s));
-            // Only slide 1's tab is active.
-            if (s == 2)
-                if (CInstance* first = Rh_InstanceOf(Ed_CreateTab(self, 1))) Rh_Set(first, g_var_attiva, RValue(1));
-            CreateTab(self, s);
-        }
-    }
-    if (!slide.empty()) slide.pop_back();
-    store();
-    Rh_Set(self, g_var_s, RValue(s));
-    Rh_Set(self, g_var_line, RValue(line));
-    Call(self, "file_text_close", {file});
-    // Slide 1 is shown, its tab active, whichever slide was shown before.
-    Rh_Set(self, g_var_slide_index, RValue(1));
-    // The box takes the text at its next step; what is read now is the text
-    // before it, so the digest is that of the empty text and the restored
-    // work counts as unsaved.
-    const RValue box = Rh_Get(self, g_var_box);
-    Rh_Script(self, other, kxl_Script_input_text_set_text, {box, Rh_Get(self, g_var_slide_text, 1)});
-    const RValue before = Rh_Script(self, other, kxl_Script_input_text_get_text, {box});
-    Rh_Set(self, g_var_message_box, before);
-    Rh_Set(self, g_var_original_message, Call(self, "sha1_string_utf8", {before}));
-    Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
 }
 
 void Ed_ReadRunningMark(CInstance* self) {

@@ -1,0 +1,75 @@
+// The program's text as slides of the editor: joined into one text for the
+// crash copy and the run, and a loaded file split back into slides of 39
+// lines, each with its tab.
+#include <string>
+#include <vector>
+
+#include "app/compiled_code.h"
+#include "app/editor/editor_screen.h"
+#include "platform/quit_signal.h"
+#include "runtime/io/file_builtins.h"
+
+std::string Ed_JoinTexts(const std::vector<std::string>& slides) {
+    std::string joined;
+    for (const std::string& slide : slides) {
+        // A slide whose last line has no line end (typed on a loaded slide's
+        // empty last line, or split by Enter) would glue it to the next one.
+        if (!slide.empty() && !joined.empty() && joined.back() != '\n') joined += '\n';
+        joined += slide;
+    }
+    return joined;
+}
+
+std::string Ed_JoinSlides(CInstance* editor) {
+    std::vector<std::string> slides;
+    for (double s = 1; s <= Rh_Real(editor, g_var_n_slide); s += 1) slides.push_back(Rh_String(Rh_Get(editor, g_var_slide_text, int(s))));
+    return Ed_JoinTexts(slides);
+}
+
+void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
+    for (double os = 1; os <= Rh_Real(self, g_var_n_slide); os += 1) Rh_Set(self, g_var_slide_text, Rh_Text(""), int(os));
+    Rh_Set(self, g_var_n_slide, RValue(1));
+    Rh_Call(self, self, "instance_destroy", {RValue(double(kObjectScheda))});
+    // The file is taken whole and split here: a text of a million lines
+    // loads in one pass, each slide and its tab made once.
+    std::string bytes;
+    if (file.Kind() != VALUE_STRING) FileText_ReadRest(int(Rh_Number(file)), &bytes);
+    const std::vector<std::string> lines = Ed_LoadedLines(bytes);
+    bytes = std::string();
+    double s = 1, line = 1;
+    std::string slide;
+    auto store = [&] { Rh_Set(self, g_var_slide_text, Rh_Text(slide), int(s)); };
+    for (const std::string& read : lines) {
+        // Asked to end: what is loaded so far stays, and the program ends
+        // at its next frame as it does from anywhere else.
+        if (PlatSignal_QuitRequested()) break;
+        slide += read;
+        slide += '\n';
+        line += 1;
+        if (line == 40) {
+            store();
+            line = 1, s += 1, slide.clear();
+            Rh_Set(self, g_var_n_slide, RValue(s));
+            // Only slide 1's tab is active.
+            if (s == 2)
+                if (CInstance* first = Rh_InstanceOf(Ed_CreateTab(self, 1))) Rh_Set(first, g_var_attiva, RValue(1));
+            Rh_Set(self, g_var_sch, Ed_CreateTab(self, s));
+        }
+    }
+    if (!slide.empty()) slide.pop_back();
+    store();
+    Rh_Set(self, g_var_s, RValue(s));
+    Rh_Set(self, g_var_line, RValue(line));
+    Rh_Call(self, self, "file_text_close", {file});
+    // Slide 1 is shown, its tab active, whichever slide was shown before.
+    Rh_Set(self, g_var_slide_index, RValue(1));
+    // The box takes the text at its next step; what is read now is the text
+    // before it, so the digest is that of the empty text and the restored
+    // work counts as unsaved.
+    const RValue box = Rh_Get(self, g_var_box);
+    Rh_Script(self, other, kxl_Script_input_text_set_text, {box, Rh_Get(self, g_var_slide_text, 1)});
+    const RValue before = Rh_Script(self, other, kxl_Script_input_text_get_text, {box});
+    Rh_Set(self, g_var_message_box, before);
+    Rh_Set(self, g_var_original_message, Rh_Call(self, self, "sha1_string_utf8", {before}));
+    Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
+}
