@@ -15,18 +15,14 @@
 
 namespace {
 
-// A command family not written yet: it recognises nothing.
-RValue& RecognisesNothing(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
-
 struct Handler {
     const char* name;
     StmtScript script;
 };
 
 // The handlers in the order every statement is offered to them. A command
-// family is added by putting its script in place of RecognisesNothing on
-// its row; the order is part of the language (a later handler sees what an
-// earlier one changed, `j` included).
+// family is added as a row; the order is part of the language (a later
+// handler sees what an earlier one changed, `j` included).
 const Handler kHandlers[] = {
     {"funzioni_di_disegno", kxl_Script_funzioni_di_disegno},
     {"funzioni_sul_suono", kxl_Script_funzioni_sul_suono},
@@ -174,7 +170,6 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
             Stmt_Call(kxl_Script_var_update_direct, self, other, {tkkValue, RValue(i)});
         }
         for (const Handler& handler : kHandlers) {
-            if (handler.script == RecognisesNothing) continue;
             // j is read anew for every handler: an earlier one may move it.
             RValue j;
             if (const RValue* held = Stmt_Member(self, g_var_j)) j = *held;

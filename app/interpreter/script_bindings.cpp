@@ -140,7 +140,7 @@ KXL_BINDER(modular_power)
 KXL_BINDER(funzioni_sui_file_di_testo)
 KXL_BINDER(funzioni_sulle_tabelle)
 
-// Scripts nothing calls yet.
+// Scripts no event reaches: the statement rewriters and what they use.
 KXL_BINDER(parsing_funzioni_di_disegno)
 KXL_BINDER(conta_argomenti_ogg)
 KXL_BINDER(parsing_funzioni_sugli_oggetti)

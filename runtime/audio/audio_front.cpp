@@ -814,8 +814,8 @@ BUILTIN_ROUTINE(F_DbToLin) {
     BuiltinResult_Number(&result, std::pow(10.0, QVGetReal(args, 0) / 20.0));
 }
 
-// In the order of the sound module's registration (the builtins not built
-// yet leave their places out).
+// In the order of the sound module's registration (the builtins the runtime
+// does not have leave their places out).
 void Function_Sound_Init() {
     Code_Function_Add("MCI_command", F_MCICommand, 1, 0);
     Code_Function_Add("audio_listener_position", F_AudioListenerPosition, 3, 0);

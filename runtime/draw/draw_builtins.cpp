@@ -1,6 +1,6 @@
 // The graphics builtin module's registration: one table in the module's
-// order, since a builtin's index follows from it. Names not built yet leave
-// their places out; a name given a body a second time is an alias.
+// order, since a builtin's index follows from it. Names the runtime does not
+// have leave their places out; a name given a body a second time is an alias.
 #include "runtime/draw/draw_builtins.h"
 #include "runtime/draw/debug_overlay.h"
 

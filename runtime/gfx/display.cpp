@@ -524,4 +524,3 @@ void Display_SetAntialias(int32_t level) {
 int32_t Display_GetAntialias() { return g_display.antialias; }
 int32_t Display_GetAntialiasSupport() { return g_display.antialiasSupport; }
 void Display_SetVSync(bool on) { g_timing.vsync = on; }
-void GR_Display_Stub() {}

@@ -64,7 +64,6 @@ void Display_SetAntialias(int32_t level);
 int32_t Display_GetAntialias();
 int32_t Display_GetAntialiasSupport();
 void Display_SetVSync(bool on);
-void GR_Display_Stub();
 
 // Pacing inputs written by the main loop.
 struct DisplayTiming {

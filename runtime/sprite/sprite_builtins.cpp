@@ -455,8 +455,8 @@ struct SpriteBuiltin {
     int32_t argc;
 };
 
-// The sprite section of the resource module, in its order; names not built
-// yet leave their places out.
+// The sprite section of the resource module, in its order; names the runtime
+// does not have leave their places out.
 const SpriteBuiltin kSpriteBuiltins[] = {
     {"sprite_exists", F_SpriteExists, 1},
     {"sprite_get_name", F_SpriteGetName, 1},
