@@ -1,7 +1,7 @@
 // Diagnostics of the rollback core: lines on the debug console, the optional
-// rollback trace ("ggpo_log", and "ggpo_log_file" for a file of its own) with
-// elapsed-time stamps, and the assertion that ends the process when an
-// invariant of the frame store breaks.
+// rollback trace ("ggpo_log", and "ggpo_log_file" for a file of its own in
+// the save area) with elapsed-time stamps, and the assertion that ends the
+// process when an invariant of the frame store breaks.
 #pragma once
 
 #include <cstdint>

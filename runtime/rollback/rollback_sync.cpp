@@ -2,6 +2,7 @@
 // the assertion.
 #include "runtime/rollback/rollback_sync.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -11,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "runtime/core/service_census.h"
+#include "runtime/io/load_save.h"
 #include "runtime/rollback/rollback_log.h"
 #include "runtime/rollback/rollback_session.h"
 #include "runtime/script/console.h"
@@ -33,10 +36,47 @@ struct LogState {
     bool enabled = false;
     bool toFile = false;
     uint32_t origin = 0;
+    bool fileTried = false;
     FILE* file = nullptr;
+    std::string path, beside;  // the trace's name in the save area, and the file written beside it
     uint32_t (*clock)() = SteadyMilliseconds;
 };
 LogState* g_log = new LogState();
+
+// The trace goes to "log-PID.log" in the save area, never into the working
+// folder. Its lines are written, each flushed, to a file beside that name,
+// which is renamed onto it when the trace ends (a new trace, an assertion's
+// exit, the process's end): the name always holds a whole trace, and a
+// process that dies leaves every line it wrote in the file beside.
+void OpenLogFile(LogState& log) {
+    log.fileTried = true;
+    char name[64];
+    std::snprintf(name, sizeof name, "log-%d.log", int(getpid()));
+    log.path = LoadSave_SavePath(name);
+    if (log.path.empty()) return;  // no save area: the trace stays on standard output
+    File_CreatePathDirectory(log.path.c_str());
+    log.beside = log.path + ".XXXXXX";
+    const int fd = mkstemp(log.beside.data());
+    if (fd >= 0) {
+        fchmod(fd, 0644);
+        log.file = fdopen(fd, "w");
+        if (!log.file) close(fd);
+    }
+    if (!log.file) {
+        if (fd >= 0) unlink(log.beside.c_str());
+        log.path.clear();
+        return;
+    }
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit([] { Rollback_ResetLog(); }); });
+}
+
+void CloseLogFile(LogState& log) {
+    if (!log.file) return;
+    std::fclose(log.file);
+    log.file = nullptr;
+    if (std::rename(log.beside.c_str(), log.path.c_str()) != 0) unlink(log.beside.c_str());
+}
 
 }  // namespace
 
@@ -63,7 +103,7 @@ void Rollback_SetLogClock(uint32_t (*milliseconds)()) {
 }
 
 void Rollback_ResetLog() {
-    if (g_log->file) std::fclose(g_log->file);
+    CloseLogFile(*g_log);
     LogState* old = g_log;
     g_log = new LogState();  // the old one's once-flag cannot be rearmed
     g_log->clock = old->clock;
@@ -79,11 +119,7 @@ void Rollback_Log(const char* format, ...) {
         log.origin = log.clock();
     });
     if (!log.enabled) return;
-    if (log.toFile && !log.file) {
-        char name[128];
-        std::snprintf(name, sizeof name, "log-%d.log", int(getpid()));
-        log.file = std::fopen(name, "w");
-    }
+    if (log.toFile && !log.fileTried) OpenLogFile(log);
     const int32_t elapsed = int32_t(log.clock() - log.origin);
     FILE* out = log.file ? log.file : stdout;
     std::fprintf(out, "%d.%03d : ", elapsed / 1000, elapsed % 1000);

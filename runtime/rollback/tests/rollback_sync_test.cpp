@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "runtime/io/file_services.h"
 #include "runtime/rollback/rollback_backend.h"
 #include "runtime/rollback/rollback_log.h"
 #include "runtime/rollback/rollback_session.h"
@@ -159,12 +162,19 @@ TEST(RollbackLogTest, TheEnvironmentSwitchesTheTraceAndItsFile) {
     unsetenv("ORVENA_TEST_FLAG");
     EXPECT_FALSE(Rollback_EnvFlag("ORVENA_TEST_FLAG"));
 
+    // The trace's file lands in the save area, whole under its name once the
+    // trace ends, and nothing is written into the working folder.
     static uint32_t now = 5000;
     Rollback_SetLogClock([] { return now; });
     const auto folder = std::filesystem::temp_directory_path() / ("orvena_rollback_log_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const auto working = folder / "working";
+    static std::string saveArea;
+    saveArea = (folder / "save").string() + "/";
+    std::filesystem::create_directories(working);
+    const FileServices savedServices = g_FileServices;
+    g_FileServices.saveFolder = []() -> const std::string& { return saveArea; };
     const auto saved = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    std::filesystem::current_path(working);
     setenv("ggpo_log", "1", 1);
     setenv("ggpo_log_file", "true", 1);
     Rollback_ResetLog();
@@ -172,14 +182,21 @@ TEST(RollbackLogTest, TheEnvironmentSwitchesTheTraceAndItsFile) {
     now += 61005;
     Rollback_Log("later\n");
     Rollback_ResetLog();
-    std::ifstream in(folder / ("log-" + std::to_string(getpid()) + ".log"));
+    const std::string name = "log-" + std::to_string(getpid()) + ".log";
+    std::ifstream in(folder / "save" / name);
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "0.000 : first 1\n61.005 : later\n");
+    EXPECT_TRUE(std::filesystem::is_empty(working));
+    std::vector<std::string> inSaveArea;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "save"))
+        inSaveArea.push_back(entry.path().filename().string());
+    EXPECT_EQ(inSaveArea, std::vector<std::string>{name}) << "no file is left beside the trace";
     unsetenv("ggpo_log");
     unsetenv("ggpo_log_file");
     Rollback_SetLogClock(nullptr);
     Rollback_ResetLog();
+    g_FileServices = savedServices;
     std::filesystem::current_path(saved);
     std::filesystem::remove_all(folder);
 }
