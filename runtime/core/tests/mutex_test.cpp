@@ -1,5 +1,10 @@
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -12,18 +17,31 @@ namespace {
 // Made during static initialisation, before anything has set up the memory manager.
 Mutex g_earlyMutex("EarlyMutex");
 
+// Whether the thread sleeps in the kernel, as one waiting for a lock does
+// once its spin is over.
+bool Sleeping(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name = line.rfind(')');
+    return name != std::string::npos && line.compare(name + 1, 3, " S ") == 0;
+}
+
 TEST(Mutex, RecursiveLockIsFreeAfterMatchingUnlocks) {
     Mutex mutex("Test");
     EXPECT_TRUE(mutex.Lock());
     EXPECT_TRUE(mutex.Lock());
     mutex.Unlock();
     std::atomic<bool> taken{false};
+    std::atomic<pid_t> waiting{0};
     std::thread waiter([&] {
+        waiting = pid_t(syscall(SYS_gettid));
         mutex.Lock();
         taken = true;
         mutex.Unlock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The other thread has gone to sleep in its Lock, or took the mutex.
+    while (!taken.load() && !(waiting.load() && Sleeping(waiting.load()))) std::this_thread::yield();
     EXPECT_FALSE(taken.load()) << "still held once by this thread";
     mutex.Unlock();
     waiter.join();
