@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <list>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "platform/quit_signal.h"
 #include "runtime/core/timing.h"
@@ -340,10 +342,13 @@ TEST_F(DialogProgramTest, InputAndLoginGoThroughTheProgram) {
 
     FakeZenity("ada|pass|word", 0);
     Login_Async("", "");
+    // The dialog program is a child process: a generous wait for its answer,
+    // which a loaded machine may be slow to start.
     std::vector<SeenEvent> events;
-    for (int i = 0; i < 500 && events.empty(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (events.empty() && std::chrono::steady_clock::now() < until) {
         events = Frame();
-        if (events.empty()) usleep(10000);
+        if (events.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].map.at("username"), "t:ada");
