@@ -15,11 +15,24 @@
 #include "runtime/host/runtime_install.h"
 #include "runtime/script/compiled_code.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ORVENA_LEAK_CHECK)
+#include <sanitizer/lsan_interface.h>
 constexpr bool kFullShutdown = true;
 #else
 constexpr bool kFullShutdown = false;
 #endif
+
+namespace {
+
+// A process that ends of a signal runs no exit handlers, the leak checker's
+// among them: under a checker the leaks are looked for before the signal.
+void CheckLeaksBeforeTheSignal() {
+#if defined(ORVENA_LEAK_CHECK)
+    __lsan_do_leak_check();
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     Code_SetCompiledCode(App_CompiledCode());
@@ -28,6 +41,7 @@ int main(int argc, char** argv) {
     const int code = Program_RunMain(argc, argv);
     if (const int quit = PlatSignal_QuitSignal()) {
         std::fflush(nullptr);
+        CheckLeaksBeforeTheSignal();
         signal(quit, SIG_DFL);
         raise(quit);
     }
