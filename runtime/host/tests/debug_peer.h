@@ -10,10 +10,15 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 constexpr uint32_t kMagic = 0xBE11C0DEu;
@@ -60,6 +65,32 @@ public:
         std::vector<uint8_t> rest = Read(Word(head, 4) - 8);
         head.insert(head.end(), rest.begin(), rest.end());
         return head.size() == Word(head, 4) ? head : std::vector<uint8_t>{};
+    }
+    // Waits, within the receive limit, until the link has read all that was
+    // sent: the kernel holds no unread byte on the link's end of this
+    // connection (the one whose far port is this end's).
+    bool AllRead() const {
+        sockaddr_in self{};
+        socklen_t length = sizeof self;
+        if (getsockname(m_fd, reinterpret_cast<sockaddr*>(&self), &length) != 0) return false;
+        char port[8];
+        std::snprintf(port, sizeof port, ":%04X", unsigned(ntohs(self.sin_port)));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+                std::ifstream in(table);
+                std::string line, slot, local, remote, state, queues;
+                std::getline(in, line);  // the heading
+                while (std::getline(in, line)) {
+                    std::istringstream fields(line);
+                    fields >> slot >> local >> remote >> state >> queues;
+                    if (!remote.ends_with(port) || queues.find(':') == std::string::npos) continue;
+                    if (std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16) == 0) return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
     }
     // The mouse-instance request as a round trip: one more service has passed.
     uint32_t RoundTrip() {

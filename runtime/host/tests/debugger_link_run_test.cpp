@@ -350,14 +350,16 @@ void RunPeer(int port) {
 
     // One request sent in three pieces, then a batch: two replies, in order.
     const std::vector<uint8_t> request = Peer::Request(15);
+    bool apart = true;
     for (size_t from : {size_t(0), size_t(5), size_t(11)}) {
         const size_t to = from == 11 ? request.size() : (from == 0 ? 5 : 11);
         peer.Send(std::vector<uint8_t>(request.begin() + long(from), request.begin() + long(to)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The link takes each piece on its own before the next is sent.
+        apart = peer.AllRead() && apart;
     }
     peer.Send(Peer::Request(19, batch));
     const std::vector<uint8_t> first = peer.Reply(), second = peer.Reply();
-    s.splitAnsweredOnce = Peer::Word(first, 8) == 15 && Peer::Word(second, 8) == 19;
+    s.splitAnsweredOnce = apart && Peer::Word(first, 8) == 15 && Peer::Word(second, 8) == 19;
 
     // Going away while paused at the breakpoint lets the program run on with
     // its own code back.
