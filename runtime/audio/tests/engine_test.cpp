@@ -19,6 +19,7 @@
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_voices.h"
 #include "runtime/audio/tests/test_wave.h"
+#include "runtime/core/array.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
@@ -216,6 +217,144 @@ TEST_F(SoundBuiltins, WithAudioOffEveryAnswerIsItsDefault) {
                                            RValue(1), RValue(false), RValue(1)})
                   .val,
               -1.0);
+}
+
+// What a builtin answered, as a line: its kind, then its value ("unknown"
+// for a builtin that leaves its result as it found it).
+std::string Answer(const RValue& value) {
+    char text[64];
+    switch (value.Kind()) {
+    case VALUE_STRING:
+        return std::string("string ") + value.CStrOrEmpty();
+    case VALUE_ARRAY:
+        return "array of " + std::to_string(value.pArray ? Array_Length(value.pArray) : -1);
+    case VALUE_REF:
+        return "ref " + std::to_string(int32_t(value.v64));
+    case VALUE_NUMBER:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+        std::snprintf(text, sizeof text, "%s %g", RValue_KindName(&value), RValue_ToReal(&value));
+        return text;
+    default:
+        return RValue_KindName(&value);
+    }
+}
+
+// Every builtin of the sound module with audio off, given a sound and ones
+// for its other arguments: the answer it gives, and nothing started.
+TEST_F(SoundBuiltins, WithAudioOffEachBuiltinGivesItsOwnAnswer) {
+    const int32_t sound = Sound("loop.wav");
+    Audio_Init(false);
+    const struct {
+        const char* name;
+        int argc;
+        const char* answer;
+    } kCases[] = {
+        {"MCI_command", 1, "string "},
+        {"audio_listener_position", 3, "unknown"},
+        {"audio_listener_velocity", 3, "unknown"},
+        {"audio_listener_orientation", 6, "unknown"},
+        {"audio_emitter_create", 0, "number -1"},
+        {"audio_emitter_free", 1, "unknown"},
+        {"audio_emitter_exists", 1, "bool 0"},
+        {"audio_emitter_position", 4, "unknown"},
+        {"audio_emitter_velocity", 4, "unknown"},
+        {"audio_emitter_falloff", 4, "unknown"},
+        {"audio_emitter_gain", 2, "unknown"},
+        {"audio_emitter_get_pitch", 1, "number 1"},
+        {"audio_emitter_pitch", 2, "unknown"},
+        {"audio_emitter_get_listener_mask", 1, "int32 1"},
+        {"audio_emitter_set_listener_mask", 2, "unknown"},
+        {"audio_emitter_get_bus", 1, "undefined"},
+        {"audio_emitter_bus", 2, "unknown"},
+        {"audio_system", 0, "int32 1"},
+        {"audio_play_sound", 3, "number -1"},
+        {"audio_play_sound_on", 4, "number -1"},
+        {"audio_play_sound_at", 9, "number -1"},
+        {"audio_play_sound_ext", 1, "number -1"},
+        {"audio_falloff_set_model", 1, "unknown"},
+        {"audio_stop_sound", 1, "unknown"},
+        {"audio_pause_sound", 1, "unknown"},
+        {"audio_resume_sound", 1, "unknown"},
+        {"audio_pause_all", 0, "unknown"},
+        {"audio_resume_all", 0, "unknown"},
+        {"audio_is_playing", 1, "number 0"},
+        {"audio_is_paused", 1, "number 0"},
+        {"audio_exists", 1, "number 0"},
+        {"audio_system_is_available", 0, "bool 0"},
+        {"audio_system_is_initialised", 0, "bool 1"},
+        {"audio_sound_is_playable", 1, "number 0"},
+        {"audio_master_gain", 1, "unknown"},
+        {"audio_get_type", 1, "number -1"},
+        {"audio_channel_num", 1, "unknown"},
+        {"audio_music_is_playing", 0, "bool 0"},
+        {"audio_sound_gain", 3, "unknown"},
+        {"audio_sound_pitch", 2, "unknown"},
+        {"audio_stop_all", 0, "unknown"},
+        {"audio_sound_length", 1, "number -1"},
+        {"audio_listener_set_position", 4, "unknown"},
+        {"audio_listener_set_velocity", 4, "unknown"},
+        {"audio_listener_set_orientation", 7, "unknown"},
+        {"audio_listener_get_data", 1, "number -1"},
+        {"audio_set_master_gain", 2, "unknown"},
+        {"audio_get_master_gain", 1, "number 0"},
+        {"audio_sound_get_gain", 1, "number 0"},
+        {"audio_sound_get_pitch", 1, "number 1"},
+        {"audio_get_name", 1, "string <undefined>"},
+        {"audio_sound_set_track_position", 2, "unknown"},
+        {"audio_sound_get_track_position", 1, "number 0"},
+        {"audio_sound_loop", 2, "unknown"},
+        {"audio_sound_get_loop", 1, "bool 0"},
+        {"audio_group_load", 1, "bool 0"},
+        {"audio_group_unload", 1, "bool 0"},
+        {"audio_group_is_loaded", 1, "bool 0"},
+        {"audio_group_load_progress", 1, "number 0"},
+        {"audio_group_name", 1, "string <undefined>"},
+        {"audio_group_stop_all", 1, "unknown"},
+        {"audio_group_set_gain", 3, "unknown"},
+        {"audio_group_get_gain", 1, "number 0"},
+        {"audio_group_get_assets", 1, "array of 0"},
+        {"audio_sound_get_audio_group", 1, "int32 -1"},
+        {"audio_create_buffer_sound", 6, "ref -1"},
+        {"audio_free_buffer_sound", 1, "bool 0"},
+        {"audio_create_play_queue", 3, "int32 -1"},
+        {"audio_free_play_queue", 0, "bool 0"},
+        {"audio_queue_sound", 4, "int32 -1"},
+        {"audio_start_recording", 1, "int32 -1"},
+        {"audio_stop_recording", 1, "int32 -1"},
+        {"audio_get_recorder_count", 0, "int32 0"},
+        {"audio_get_recorder_info", 1, "int32 -1"},
+        {"audio_sound_get_listener_mask", 1, "int32 0"},
+        {"audio_sound_set_listener_mask", 2, "unknown"},
+        {"audio_get_listener_mask", 0, "int32 0"},
+        {"audio_set_listener_mask", 1, "unknown"},
+        {"audio_get_listener_info", 0, "number -1"},
+        {"audio_get_listener_count", 0, "number 0"},
+        {"audio_create_sync_group", 1, "int32 -1"},
+        {"audio_destroy_sync_group", 1, "unknown"},
+        {"audio_play_in_sync_group", 4, "int32 -1"},
+        {"audio_sync_group_get_track_pos", 1, "number 0"},
+        {"audio_sync_group_debug", 1, "number 0"},
+        {"audio_sync_group_is_playing", 1, "bool 0"},
+        {"audio_sync_group_is_paused", 1, "bool 0"},
+        {"audio_create_stream", 1, "ref -1"},
+        {"audio_destroy_stream", 1, "int32 -1"},
+        {"audio_bus_create", 0, "undefined"},
+        {"audio_effect_create", 1, "undefined"},
+        {"audio_bus_get_emitters", 1, "array of 0"},
+        {"audio_bus_clear_emitters", 1, "undefined"},
+        {"audio_debug", 1, "unknown"},
+        {"lin_to_db", 1, "number -inf"},
+        {"db_to_lin", 1, "number 0"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<RValue> args;
+        for (int i = 0; i < c.argc; ++i) args.push_back(RValue(i == 0 ? double(sound) : 1.0));
+        EXPECT_EQ(Answer(Call(c.name, std::move(args))), c.answer) << c.name;
+    }
+    Audio_Init(true);
+    EXPECT_FALSE(Audio_IsPlaying(sound));
 }
 
 TEST_F(SoundBuiltins, APlayAtAPositionSoundsThereAndPitchAndChannelsKeepTheirBounds) {
