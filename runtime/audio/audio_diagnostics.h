@@ -30,3 +30,8 @@ struct AudioOverlayLine {
 std::vector<std::string> Audio_DebugWindowRows();
 // The sync-group overlay's lines for the group audio_sync_group_debug chose.
 std::vector<AudioOverlayLine> Audio_SyncGroupDebugLines();
+
+// The last block the mixer put out, interleaved, and its channel count; false
+// while none was seen, or where another observer of the mixer listens. The
+// first call starts the watching, so the window's first look shows nothing.
+bool Audio_LastMixedBlock(std::vector<float>& samples, int32_t& channels);

@@ -12,6 +12,8 @@
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
 #include "runtime/debug/debug_link.h"
+#include "runtime/draw/draw_state.h"
+#include "runtime/font/text_draw.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/highscore.h"
 #include "runtime/input/gesture.h"
@@ -275,5 +277,10 @@ void Interaction_Install() {
     i.allowRead = [](const char* path) { Whitelist_Add(&chosenOpenFiles, path, false); };
     i.allowWrite = [](const char* path) { Whitelist_Add(&chosenSaveFiles, path, false); };
     i.registerGestures = Gesture_Register;
+    // The high-score table's text is drawn with the current font, colour and alignment.
+    i.drawText = [](float x, float y, const char* text) {
+        GR_Text_Draw(x, y, text, -1, -1, GR_Draw_Get_Colour(), GR_Draw_Get_Alpha());
+    };
+    i.stringWidth = [](const char* text) { return float(GR_Text_Width(text, -1)); };
     Interaction_InstallBuiltins();
 }

@@ -11,6 +11,7 @@
 #include "runtime/core/instance.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
+#include "runtime/io/file_services.h"
 #include "runtime/lib/math_ops.h"
 #include "runtime/rollback/rollback_input.h"
 #include "runtime/rollback/rollback_log.h"
@@ -33,6 +34,18 @@ namespace {
 
 RollbackState& S() {
     return g_Rollback;
+}
+
+// A command-line "key=value" parameter's value ("" when absent), from the
+// command line the file layer's parameter_string reads.
+std::string CommandLineValue(const char* key) {
+    const std::string prefix = std::string(key) + "=";
+    for (int i = 0; i < g_FileServices.parameterCount(); ++i) {
+        const char* parameter = g_FileServices.parameter(i);
+        if (parameter && std::strncmp(parameter, prefix.c_str(), prefix.size()) == 0)
+            return std::string(parameter + prefix.size());
+    }
+    return std::string();
 }
 
 // A struct value holding no object: what a reading builtin answers before it has one.
@@ -215,9 +228,9 @@ BUILTIN_ROUTINE(F_RollbackCreateGame) {
     SwitchOn();
     if (self && self->m_pObject && !(self->m_pObject->m_flags & OBJECT_MANAGED))
         Rollback_DebugPrint("Warning: Function rollback_create_game is called from an unmanaged instance.\n");
-    const std::string api = g_RollbackFrameServices.commandLineValue("api_env");
+    const std::string api = CommandLineValue("api_env");
     if (!api.empty()) s.apiEnv = api;
-    const std::string frontend = g_RollbackFrameServices.commandLineValue("frontend_env");
+    const std::string frontend = CommandLineValue("frontend_env");
     if (!frontend.empty()) s.frontendEnv = frontend;
     s.playerCount = argc > 0 ? QVGetInt32(args, 0) : 0;
     if (s.playerCount < 1 || s.playerCount > 4)
@@ -349,7 +362,7 @@ bool GV_GameRunning(CInstance*, int, RValue* result) {
     return BuiltinResult_Bool(result, S().running);
 }
 bool GV_ApiServer(CInstance*, int, RValue* result) {
-    const std::string api = g_RollbackFrameServices.commandLineValue("api_env");
+    const std::string api = CommandLineValue("api_env");
     const std::string text = "https://" + (api.empty() ? S().apiEnv : api);
     result->ReleaseIfHeap();
     result->kind = VALUE_UNDEFINED;

@@ -91,8 +91,6 @@ struct RollbackFrameServices {
     void (*switchRoom)(int32_t room) = [](int32_t) {};
     void (*setFrameFunction)(void (*function)(void*), void* context) = [](void (*)(void*), void*) {};
     double (*gameFps)() = [] { return 30.0; };
-    // A command-line "key=value" parameter's value ("" when absent).
-    std::string (*commandLineValue)(const char* key) = [](const char*) { return std::string(); };
     // A new empty sprite for a player's avatar (-1: none).
     int32_t (*newAvatarSprite)() = [] { return int32_t(-1); };
     // Whether a sprite exists and measures more than 1 x 1.

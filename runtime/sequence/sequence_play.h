@@ -17,9 +17,10 @@ class CSequence;
 class CSequenceInstance;
 struct CLayerSequenceElement;
 
-// What playback asks of the host above it. The audio entries reach the
-// audio engine; their defaults make no emitter, so with audio off no sound
-// or entry is ever made.
+// What playback asks of the areas around it: the host's game clock, and the
+// audio engine's emitters and voices (SequenceAudio_Install). The audio
+// defaults make no emitter, so without the engine no sound or entry is ever
+// made.
 struct SequenceServices {
     // The game's frames per second (a clock of 60 until the host answers).
     double (*gameFps)() = [] { return 60.0; };
@@ -105,3 +106,5 @@ bool Sequences_Prepare();
 
 // The sequence instance builtins and layers reach playback through these.
 void SequencePlay_Install();
+// Audio tracks' emitters and voices from the audio engine.
+void SequenceAudio_Install();
