@@ -1,32 +1,7 @@
-// The application's scripts published under their own names: each binder
-// is a script's global code, run once at start, which sets the global
-// variable named like the script to a method value of the script bound to
-// the global object. The scripts call one another directly; the variables
-// make each reachable as a value by its name. Every binder is one line here.
-#include "app/compiled_code.h"
-#include "runtime/core/object.h"
-#include "runtime/core/stack_trace.h"
-#include "runtime/script/variable_access.h"
-#include "runtime/script/vm_exec.h"
+// The interpreter's scripts published under their own names (see
+// app/base/script_binder.h); every binder is one line here.
+#include "app/base/script_binder.h"
 
-namespace {
-
-void Bind(CInstance* self, const NameIdRecord& variable, PFUNC_COMPILED_SCRIPT script) {
-    RValue function;
-    function.SetUndefinedNoRelease();
-    VM_CreateScriptRef(&function, script, self);
-    Variable_SetValueDirect(g_GlobalObject, variable.id, ARRAY_INDEX_NONE, &function);
-}
-
-}  // namespace
-
-#define KXL_BINDER(name)                                                                                    \
-    RValue& kxl_GlobalScript_##name(CInstance* self, CInstance*, RValue& result, int, RValue**) {           \
-        StackTraceFrame frame("kxl_GlobalScript_" #name, 1);                                                \
-        result.SetUndefined();                                                                              \
-        Bind(self, g_var_##name, kxl_Script_##name);                                                        \
-        return result;                                                                                      \
-    }
 KXL_BINDER(parsing_codice_oggetto)
 KXL_BINDER(parsing_funzioni_personalizzate)
 KXL_BINDER(tokenization)
@@ -100,28 +75,6 @@ KXL_BINDER(funzioni_sul_suono)
 KXL_BINDER(funzioni_sui_tasti_virtuali)
 KXL_BINDER(funzioni_miste)
 
-// The text-input widget, the markup renderer and their small scripts.
-KXL_BINDER(input_text_create)
-KXL_BINDER(input_text_create_singleline)
-KXL_BINDER(input_text_create_singleline_ext)
-KXL_BINDER(input_text_create_multiline)
-KXL_BINDER(input_text_create_multiline_ext)
-KXL_BINDER(input_text_set_enabled)
-KXL_BINDER(input_text_get_text)
-KXL_BINDER(input_text_get_text_width)
-KXL_BINDER(input_text_get_text_height)
-KXL_BINDER(input_text_set_text)
-KXL_BINDER(input_text_set_transformation)
-KXL_BINDER(input_text_set_offset)
-KXL_BINDER(input_text_set_misc)
-KXL_BINDER(draw_text_custom)
-KXL_BINDER(string_lettersdigits_universal)
-KXL_BINDER(clamp2)
-KXL_BINDER(string_typing_custom)
-
-// The syntax colouring of the editor's code box.
-KXL_BINDER(code_editor)
-
 // The teaching ciphers and the modular power.
 KXL_BINDER(cesare_encoding)
 KXL_BINDER(cesare_decoding)
@@ -175,34 +128,3 @@ KXL_BINDER(isWAV)
 KXL_BINDER(WAV_get_data)
 KXL_BINDER(WAV_create_audio_buffer)
 KXL_BINDER(WAV_play)
-// The magnifier's lens scripts.
-KXL_BINDER(magnify_create)
-KXL_BINDER(magnify_setup)
-KXL_BINDER(magnify_zoom_in)
-KXL_BINDER(magnify_zoom_out)
-KXL_BINDER(magnify_free)
-KXL_BINDER(magnify_log)
-KXL_BINDER(magnify_get_width)
-KXL_BINDER(magnify_get_height)
-KXL_BINDER(magnify_get_sprite)
-KXL_BINDER(magnify_get_index)
-KXL_BINDER(magnify_get_shape)
-KXL_BINDER(magnify_get_outline)
-KXL_BINDER(magnify_get_overlay)
-KXL_BINDER(magnify_get_overlay_sprite)
-KXL_BINDER(magnify_get_zoom)
-KXL_BINDER(magnify_get_zoom_add)
-KXL_BINDER(magnify_get_zoom_max)
-KXL_BINDER(magnify_set_pos)
-KXL_BINDER(magnify_set_draw_pos)
-KXL_BINDER(magnify_set_sprite)
-KXL_BINDER(magnify_set_shape)
-KXL_BINDER(magnify_set_overlay)
-KXL_BINDER(magnify_set_width)
-KXL_BINDER(magnify_set_height)
-KXL_BINDER(magnify_set_zoom)
-KXL_BINDER(magnify_draw)
-KXL_BINDER(magnify_draw_ellipse)
-KXL_BINDER(magnify_draw_box)
-KXL_BINDER(magnify_draw_triangle)
-KXL_BINDER(magnify_draw_roundrect)
