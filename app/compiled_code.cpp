@@ -1,29 +1,16 @@
-// The program's compiled-script table, built from the one list of entries.
+// The program's compiled-script table, built from the one list of entries,
+// and the wiring of the app's layers. The table names the functions of every
+// layer, so it lies above all of them; its records lie below all of them
+// (app/base/compiled_records.cpp). A lower layer that needs a higher one's
+// work gets it here, through a hook the higher layer fills, never by a call
+// upward.
 #include "app/compiled_code.h"
 
+#include "app/base/runhost_glue.h"
+#include "app/editor/code_box_hooks.h"
+#include "app/interpreter/program_table.h"
+#include "app/widgets/code_box_hooks.h"
 #include "runtime/core/stack_trace.h"
-
-namespace {
-
-constexpr bool StartsWith(const char* text, const char* prefix) {
-    while (*prefix && *text == *prefix) ++text, ++prefix;
-    return !*prefix;
-}
-
-}  // namespace
-
-// Records. Entry records start unbound; the runtime numbers them.
-#define KXL_SCRIPT(fn)                                                                   \
-    NameIdRecord g_ref_##fn{#fn, 0};                                                     \
-    static_assert(Code_IsScriptStyleName(#fn), #fn " is listed as a script but named as an event");
-#define KXL_EVENT(fn)                                                                      \
-    NameIdRecord g_ref_##fn{#fn, 0};                                                       \
-    static_assert(StartsWith(#fn, "kxl_Object_") || StartsWith(#fn, "kxl_Room_"),         \
-                  #fn " is listed as an event but named otherwise");
-#define KXL_VARIABLE(name) NameIdRecord g_var_##name{#name, -1};
-#define KXL_BUILTIN_VARIABLE(name) NameIdRecord g_var_##name{#name, -1};
-#define KXL_FUNCTION(name) NameIdRecord g_fn_##name{#name, 0};
-#include "app/compiled_code.def"
 
 namespace {
 
@@ -68,4 +55,22 @@ const CompiledCodeInfo kProgram{
 
 }  // namespace
 
-const CompiledCodeInfo* App_CompiledCode() { return &kProgram; }
+namespace {
+
+void WireLayers() {
+    // The interpreter's index of the program's variable table hears of every
+    // write the run host's helpers make.
+    Rh_SetWriteNote(Stmt_NoteVariableWrite);
+    // The editor's code box is a text box with the editor's additions.
+    Tb_SetCodeBoxHooks(Ed_CodeBoxHooks());
+}
+
+}  // namespace
+
+const CompiledCodeInfo* App_CompiledCode() {
+    // Every start hands this table to the runtime before it runs a line of
+    // the app, so the layers are wired then, once.
+    static const bool wired = (WireLayers(), true);
+    (void)wired;
+    return &kProgram;
+}

@@ -18,5 +18,6 @@
 #define KXL_FUNCTION(name) extern NameIdRecord g_fn_##name;
 #include "app/compiled_code.def"
 
-// The descriptor to install with Code_SetCompiledCode before the runtime starts.
+// The descriptor to install with Code_SetCompiledCode before the runtime
+// starts; the first call also wires the app's layers together.
 const CompiledCodeInfo* App_CompiledCode();

@@ -17,7 +17,7 @@
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ constexpr Bracket kBrackets[] = {
 
 }  // namespace
 
-void Tb_BracketHighlight(CInstance* w, const CodeBoxLines& lines, int zc, CInstance* editor) {
+void Ed_BracketHighlight(CInstance* w, const CodeBoxLines& lines, int zc, CInstance* editor) {
     const std::u32string& drawn = lines.drawn;
     const double cursor = Rh_Real(w, g_var_cursor_position);
     const double cursorLine =
@@ -162,7 +162,7 @@ void Tb_BracketHighlight(CInstance* w, const CodeBoxLines& lines, int zc, CInsta
     }
 }
 
-std::u32string Tb_SelectedText(CInstance* w) {
+std::u32string Ed_SelectedText(CInstance* w) {
     std::u32string selected;
     Ed_ForEach(w, kObjectInputText, [&](CInstance* box) {
         if (Tb_Is(Rh_Get(box, g_var_selection_start), 0)) return;
@@ -175,7 +175,7 @@ std::u32string Tb_SelectedText(CInstance* w) {
     return selected;
 }
 
-void Tb_LineOverlays(CInstance* w, const std::u32string& plain, const std::string& markup, int zc,
+void Ed_LineOverlays(CInstance* w, const std::u32string& plain, const std::string& markup, int zc,
                      const std::u32string& selected) {
     const double offsetX = Rh_Real(w, g_var_offset_x);
     const double lineY = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset) + 15 * zc - 15;

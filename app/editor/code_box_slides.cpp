@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/compiled_code.h"
+#include "app/editor/code_box_hooks.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
 #include "app/widgets/text_box_step.h"
@@ -79,11 +80,11 @@ void Cascade(CInstance* box, CInstance* editor) {
 
 }  // namespace
 
-bool Tb_EditorPageNearlyFull(const TbStep& s) {
+bool Ed_EditorPageNearlyFull(const TbStep& s) {
     return double(std::count(s.text.begin(), s.text.end(), U'\n')) >= kFullLineBreaks - 1;
 }
 
-bool Tb_EditorEnter(TbStep& s) {
+bool Ed_EditorEnter(TbStep& s) {
     CInstance* box = s.self;
     CInstance* editor = Ed_Controller();
     if (!editor || Rh_Real(editor, g_var_n_line) < kFullLineBreaks) return false;

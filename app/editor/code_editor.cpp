@@ -17,7 +17,7 @@
 #include "app/widgets/text_box.h"
 #include "app/interpreter/tokenizer_text.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

@@ -23,10 +23,11 @@
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/editor/code_box_hooks.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 
 namespace {
 
@@ -298,9 +299,9 @@ void DefinitionPass(CInstance* w, const std::u32string& program, const Codes& co
 
 }  // namespace
 
-void Tb_ForgetCodeScan(CInstance* w) { Stores().erase(int64_t(Rh_Number(Rh_GetBuiltin(w, g_var_id)))); }
+void Ed_ForgetCodeScan(CInstance* w) { Stores().erase(int64_t(Rh_Number(Rh_GetBuiltin(w, g_var_id)))); }
 
-void Tb_CodeScan(CInstance* w, CInstance* other, CInstance* editor) {
+void Ed_CodeScan(CInstance* w, CInstance* other, CInstance* editor) {
     Rh_Set(w, g_var__new_code, RValue(0));
     const Codes codes = ReadCodes(w);
     std::u32string program = Tb_Get32(editor, g_var_message_box);

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/base/game_indices.h"
 #include "runtime/core/value.h"
 
 class CInstance;
 
 // Objects of the editor screen.
-constexpr int kObjectEditorCtrl = 5;
 constexpr int kObjectWindowsSizeCtrl = 7;
 constexpr int kObjectUpdateCtrl = 8;
 constexpr int kObjectTastoEsegui = 13;

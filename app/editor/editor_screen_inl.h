@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 
 template <class Visit>
 void Ed_ForEach(CInstance* self, int object, Visit visit) {

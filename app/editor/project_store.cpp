@@ -6,7 +6,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/project_index.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/io/load_save.h"
 
 namespace {

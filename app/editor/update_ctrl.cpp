@@ -16,7 +16,7 @@
 #include "app/editor/pop_up.h"
 #include "app/editor/update_check.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and turning by a constant angle every frame runs on a circle, which its
 // draw event shows with the radius to the centre and the moving point.
 #include "app/compiled_code.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // the border crossing) are cleared by the next alarm pass.
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "app/runhost/runhost.h"
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/run_resources.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 

@@ -17,7 +17,7 @@
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/files/text_files.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "app/interpreter/families/sound/sound_commands.h"
 #include "app/interpreter/families/sound/wav_files.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 

@@ -6,7 +6,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 

@@ -12,8 +12,9 @@
 
 #include "app/compiled_code.h"
 #include "app/interpreter/families/interface/interface_commands.h"
+#include "app/base/backgrounds.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 

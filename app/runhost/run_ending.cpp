@@ -4,7 +4,7 @@
 #include "app/interpreter/families/sound/sound_commands.h"
 #include "app/interpreter/run_resources.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 

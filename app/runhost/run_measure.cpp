@@ -5,7 +5,7 @@
 
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 
 namespace {
 

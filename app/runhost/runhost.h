@@ -2,22 +2,15 @@
 // fixed indices in the game data, and the few helpers its files share.
 #pragma once
 
+#include "app/base/game_indices.h"
+
 class CInstance;
 struct RValue;
-
-// Rooms.
-constexpr int kRoomIntro = 0;
-constexpr int kRoomDialog = 1;
-constexpr int kRoomEditor = 2;
-constexpr int kRoomMain = 3;
-constexpr int kRoomPause = 4;
 
 // Objects.
 constexpr int kObjectPausaCtrl = 4;
 constexpr int kObjectMainCodeCtrl = 6;
-constexpr int kObjectInputText = 9;
 constexpr int kObjectPerformanceAlert = 66;
-constexpr int kObjectWebsafeCtrl = 67;
 constexpr int kObjectTutorialCtrl = 69;
 constexpr int kObjectObjMic = 70;
 constexpr int kObjectGifCtrl = 71;
@@ -36,15 +29,11 @@ constexpr int kFontDyslexiaBold = 6;
 // The window's close command, as the window-command extension names it.
 constexpr int kWindowCommandClose = 61536;
 
-// The instance a reference names, or null.
-CInstance* Rh_InstanceOf(const RValue& reference);
 // The number `string_is_real` makes of a value text.
 double Rh_StringIsReal(CInstance* self, CInstance* other, const RValue& text);
 // The guided tour moves on by one step: every instance, or only those
 // standing at step 2 or 8.
 void Rh_AdvanceTourWhere(CInstance* self, CInstance* other, bool onlyStepsTwoAndEight);
-// The room's background colour, kept on the colour layer.
-void Rh_BackgroundSetColour(CInstance* self, CInstance* other, double colour);
 // The measuring tools of the end of drawing.
 void Rh_Rulers(CInstance* self, CInstance* other);
 void Rh_Protractor(CInstance* self, CInstance* other);

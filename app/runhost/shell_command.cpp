@@ -3,7 +3,7 @@
 // vector and never through a shell, so no text of the command can make it
 // run something else.
 #include "app/compiled_code.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 RValue& kxl_Script_ExecuteShell(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {

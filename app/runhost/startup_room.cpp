@@ -8,7 +8,7 @@
 
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/stack_trace.h"
@@ -19,12 +19,6 @@ namespace {
 constexpr int kHighestOwnSprite = 300;
 
 }  // namespace
-
-CInstance* Rh_InstanceOf(const RValue& reference) {
-    if (reference.Kind() == VALUE_UNDEFINED || reference.Kind() == VALUE_UNSET) return nullptr;
-    const int32_t id = RValue_ToInt32(&reference);
-    return id < 0 ? nullptr : Instance_FindById(id);
-}
 
 void kxl_Room_Intro_Create(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Room_Intro_Create", 0);

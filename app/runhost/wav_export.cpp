@@ -3,7 +3,7 @@
 // field by field through the byte-file scripts, and ends the program. No
 // code of the application creates it.
 #include "app/compiled_code.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 

@@ -6,7 +6,7 @@
 // its group by one drawing, then destroys itself.
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/widgets.h"
 #include "runtime/core/stack_trace.h"
 

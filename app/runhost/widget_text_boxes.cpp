@@ -11,7 +11,7 @@
 // with it, so a removed box leaves no text and no focus behind).
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/widgets.h"
 #include "runtime/core/stack_trace.h"
 

@@ -5,7 +5,7 @@
 // publish `stato` as it is, so a state the program gave that is neither
 // "1" nor "0" is published unchanged until the first press.
 #include "app/compiled_code.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/widgets.h"
 #include "runtime/core/stack_trace.h"
 

@@ -10,7 +10,7 @@
 // takes that back. The key keeps its name as written, quotes and all, and
 // stays at its object's depth.
 #include "app/compiled_code.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/widgets.h"
 #include "runtime/core/stack_trace.h"
 

@@ -8,7 +8,7 @@
 // half-typed tag never shows as text.
 #include "app/compiled_code.h"
 #include "app/widgets/text_box.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "app/compiled_code.h"
 #include "app/widgets/text_box.h"
-#include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/game_indices.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

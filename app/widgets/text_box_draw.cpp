@@ -19,11 +19,10 @@
 #include <vector>
 
 #include "app/compiled_code.h"
-#include "app/editor/code_box_marks.h"
-#include "app/editor/editor_screen.h"
+#include "app/base/game_indices.h"
 #include "app/widgets/text_box.h"
-#include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/widgets/code_box_hooks.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -305,8 +304,7 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
         Tb_BracketHighlight(w, lines, zc, editor);
         Rh_Set(w, g_var_zc, RValue(double(zc)));
         Rh_Set(w, g_var_ctext, Tb_Text(lines.tdc[size_t(zc)]));
-        RValue ignored;
-        kxl_Script_code_editor(w, w, ignored, 0, nullptr);
+        Tb_ColourCodeLine(w);
         const std::string markup = Rh_String(Rh_Get(w, g_var_ctext));
         if (!Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0) && markup.find("*/") == std::string::npos) continue;
         const double lineY = top + 15 * zc - 15;
@@ -315,6 +313,7 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
         const double pieces = CropMarkup(w, drawnMarkup, markupX, shown);
         RValue at[4] = {RValue(markupX), RValue(lineY), Tb_Text(drawnMarkup), RValue(1)};
         RValue* args[4] = {&at[0], &at[1], &at[2], &at[3]};
+        RValue ignored;
         kxl_Script_draw_text_custom(w, w, ignored, 4, args);
         if (pieces > 0) Rh_Set(w, g_var_i, RValue(pieces));
         Tb_LineOverlays(w, lines.tdc[size_t(zc)], markup, zc, selected);

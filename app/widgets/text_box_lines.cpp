@@ -19,7 +19,7 @@
 #include "app/compiled_code.h"
 #include "app/widgets/text_box.h"
 #include "app/widgets/text_box_step.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 
 namespace {
 

@@ -24,8 +24,8 @@
 #include "app/compiled_code.h"
 #include "app/widgets/text_box.h"
 #include "app/widgets/text_box_step.h"
-#include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/game_indices.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/input/io_state.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/compiled_code.h"
 #include "app/widgets/text_box.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 
 std::u32string Tb_Decode(const std::string& text) {
     // The box reads its text again at every pass of every step: a long text

@@ -4,7 +4,7 @@
 // range, so a text smaller than its box never scrolls.
 #include "app/compiled_code.h"
 #include "app/widgets/text_box.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/stack_trace.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/interpreter/statements_state.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "runtime/core/object.h"
 #include "runtime/script/vm_exec.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/tests/image_test_support.h"

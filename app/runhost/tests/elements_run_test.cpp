@@ -13,7 +13,7 @@
 #include "app/compiled_code.h"
 #include "app/program/run_driver.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "platform/gpu.h"
 #include "runtime/core/array.h"
 #include "app/runhost/tests/elements_run_support.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/core/array.h"

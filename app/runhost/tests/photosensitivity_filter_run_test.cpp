@@ -13,7 +13,7 @@
 #include "app/compiled_code.h"
 #include "app/program/run_driver.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/world/run_state.h"

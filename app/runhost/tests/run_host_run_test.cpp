@@ -15,7 +15,7 @@
 #include "app/compiled_code.h"
 #include "app/program/run_driver.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/image_decode.h"

@@ -22,7 +22,7 @@
 
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "platform/quit_signal.h"
 #include "runtime/core/timing.h"

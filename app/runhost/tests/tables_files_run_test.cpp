@@ -18,7 +18,7 @@
 
 #include "app/runhost/tests/orvena_run_process.h"
 #include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/core/array.h"

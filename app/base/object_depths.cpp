@@ -1,11 +1,13 @@
 // Instances created the application's way, at the depth its table gives
-// their object, the four pieces of global start-up code, and the older
-// render-state calls forwarded unchanged to the GPU builtins.
+// their object, and found again from a reference; the four pieces of global
+// start-up code, and the older render-state calls forwarded unchanged to
+// the GPU builtins.
 #include "app/compiled_code.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include <iterator>
 
 #include "runtime/core/array.h"
+#include "runtime/core/chash.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/stack_trace.h"
 
@@ -46,6 +48,12 @@ void Forward(CInstance* self, CInstance* other, const char* builtin, int argc, R
 }
 
 }  // namespace
+
+CInstance* Rh_InstanceOf(const RValue& reference) {
+    if (reference.Kind() == VALUE_UNDEFINED || reference.Kind() == VALUE_UNSET) return nullptr;
+    const int32_t id = RValue_ToInt32(&reference);
+    return id < 0 ? nullptr : Instance_FindById(id);
+}
 
 RValue& kxl_Script___global_object_depths(CInstance* self, CInstance* other, RValue& result, int, RValue**) {
     StackTraceFrame frame("kxl_Script___global_object_depths", 0);

@@ -10,7 +10,7 @@
 // earlier call left there. The wrappers return the raw function's result
 // unchanged; an extension that is not there answers 0.
 #include "app/compiled_code.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

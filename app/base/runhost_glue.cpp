@@ -1,8 +1,7 @@
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 
 #include <vector>
 
-#include "app/interpreter/program_table.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -13,6 +12,8 @@
 #include "runtime/script/vm_exec.h"
 
 namespace {
+Rh_WriteNote g_writeNote = nullptr;
+
 int Slot(int index) { return index < 0 ? ARRAY_INDEX_NONE : index; }
 
 // A variable never written reads as undefined, as a script sees it.
@@ -82,8 +83,10 @@ RValue Rh_Get(CInstance* self, const NameIdRecord& variable, int index) {
 void Rh_Set(CInstance* self, const NameIdRecord& variable, const RValue& value, int index) {
     RValue copy = value;
     Variable_SetValueDirect(self, variable.id, Slot(index), &copy);
-    Stmt_NoteVariableWrite(self, variable, index);
+    if (g_writeNote) g_writeNote(self, variable, index);
 }
+
+void Rh_SetWriteNote(Rh_WriteNote note) { g_writeNote = note; }
 
 double Rh_Real(CInstance* self, const NameIdRecord& variable, int index) {
     return Rh_Number(Rh_Get(self, variable, index));

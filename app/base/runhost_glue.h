@@ -32,6 +32,11 @@ std::string Rh_String(const RValue& value);  // the runtime's `string` of a valu
 // Instance variables (index -1: the whole variable).
 RValue Rh_Get(CInstance* self, const NameIdRecord& variable, int index = -1);
 void Rh_Set(CInstance* self, const NameIdRecord& variable, const RValue& value, int index = -1);
+// Every Rh_Set is told to the note installed here: the interpreter's index
+// of the program's variable table, which lies above these helpers, hands
+// its note over when the app's layers are wired.
+using Rh_WriteNote = void (*)(CInstance* self, const NameIdRecord& variable, int index);
+void Rh_SetWriteNote(Rh_WriteNote note);
 double Rh_Real(CInstance* self, const NameIdRecord& variable, int index = -1);
 // Globals.
 RValue Rh_GetGlobal(const NameIdRecord& variable, int index = -1);
@@ -47,3 +52,6 @@ bool Rh_Equals(const RValue& value, double number);
 bool Rh_True(const RValue& value);
 // A number as scripts read one; undefined reads as 0.
 double Rh_Number(const RValue& value);
+
+// The instance a reference names, or null.
+CInstance* Rh_InstanceOf(const RValue& reference);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/compiled_code.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {

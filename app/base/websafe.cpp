@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/compiled_code.h"
-#include "app/runhost/runhost.h"
-#include "app/runhost/runhost_glue.h"
+#include "app/base/game_indices.h"
+#include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 const char* const kBlockList[] = {
 #define WEBSAFE_ENTRY(text) text,
-#include "app/runhost/websafe_list.def"
+#include "app/base/websafe_list.def"
 #undef WEBSAFE_ENTRY
 };
 

@@ -1,0 +1,27 @@
+#include "app/editor/code_box_hooks.h"
+
+#include "app/compiled_code.h"
+#include "app/editor/code_box_marks.h"
+#include "runtime/core/value.h"
+
+namespace {
+
+void ColourLine(CInstance* self) {
+    RValue ignored;
+    kxl_Script_code_editor(self, self, ignored, 0, nullptr);
+}
+
+constexpr TbCodeBoxHooks kHooks{
+    .codeScan = Ed_CodeScan,
+    .forgetCodeScan = Ed_ForgetCodeScan,
+    .editorEnter = Ed_EditorEnter,
+    .editorPageNearlyFull = Ed_EditorPageNearlyFull,
+    .colourLine = ColourLine,
+    .bracketHighlight = Ed_BracketHighlight,
+    .selectedText = Ed_SelectedText,
+    .lineOverlays = Ed_LineOverlays,
+};
+
+}  // namespace
+
+const TbCodeBoxHooks& Ed_CodeBoxHooks() { return kHooks; }

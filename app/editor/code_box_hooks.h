@@ -1,0 +1,24 @@
+// The editor's side of the code box: what editor mode adds to the text box,
+// handed to it as one set of hooks (see app/widgets/code_box_hooks.h).
+#pragma once
+
+#include "app/widgets/code_box_hooks.h"
+
+class CInstance;
+struct TbStep;
+
+// The code scan of the code box: the names the shown program and its
+// included files define, and the hints of its user functions.
+void Ed_CodeScan(CInstance* self, CInstance* other, CInstance* editor);
+// A destroyed box's scan state goes with it.
+void Ed_ForgetCodeScan(CInstance* self);
+
+// Enter in the code box when it is full: lines 40 on go to the next slide.
+// True when the box then shows the next slide, whose start takes the cursor.
+bool Ed_EditorEnter(TbStep& s);
+// The box holds a full page or one line short of it, where Enter moves
+// lines on.
+bool Ed_EditorPageNearlyFull(const TbStep& s);
+
+// Every hook of editor mode, for the wiring of the app's layers.
+const TbCodeBoxHooks& Ed_CodeBoxHooks();
