@@ -12,6 +12,7 @@
 #include "runtime/audio/audio_device.h"
 #include "runtime/audio/audio_effect_struct.h"
 #include "runtime/audio/audio_emitters.h"
+#include "runtime/audio/audio_front_engine.h"
 #include "runtime/audio/audio_groups.h"
 #include "runtime/audio/audio_options.h"
 #include "runtime/audio/audio_ogg_channels.h"
@@ -47,6 +48,18 @@ namespace {
 
 bool g_audioOn = false;
 bool g_engineUp = false;
+
+
+// The engine of the moment: the real one while audio is on and up, else the
+// null one; SwitchEngine picks it again after either changes.
+const AudioFrontEngine& E();
+void SwitchEngine();
+
+// A builtin the engine serves whole.
+template <TRoutine AudioFrontEngine::*Routine>
+BUILTIN_ROUTINE(Served) {
+    (E().*Routine)(result, self, other, argc, args);
+}
 
 constexpr int32_t kEventSaveLoad = 72;
 constexpr int32_t kEventAudioRecording = 73;
@@ -89,8 +102,6 @@ void ReadOptionalPlayArguments(AudioPlayParams& params, int argc, RValue* args, 
 
 // audio_play_sound(sound, priority, loop, [gain], [offset], [pitch], [listener_mask])
 BUILTIN_ROUTINE(F_AudioPlaySound) {
-    // With audio off there are no sounds to check the argument against.
-    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -1);
     if (argc < 3) {
         Error_Report("audio_play_sound requires at least 3 arguments");
         return;
@@ -105,7 +116,6 @@ BUILTIN_ROUTINE(F_AudioPlaySound) {
 
 // audio_play_sound_at(sound, x, y, z, falloff_ref, falloff_max, falloff_factor, loop, priority, [gain], ...)
 BUILTIN_ROUTINE(F_AudioPlaySoundAt) {
-    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -1);
     if (argc < 9) {
         Error_Report("audio_play_sound_at requires at least 9 arguments");
         return;
@@ -129,7 +139,6 @@ BUILTIN_ROUTINE(F_AudioPlaySoundAt) {
 // Members are read without touching the script's struct: an absent one keeps
 // its default, and only a present "position" makes the play positional.
 BUILTIN_ROUTINE(F_AudioPlaySoundExt) {
-    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -1);
     QVObjectBase* options = QVGetStruct(args, 0);
     if (!options) return (void)BuiltinResult_Number(&result, -1);
     AudioPlayParams params;
@@ -167,21 +176,21 @@ BUILTIN_ROUTINE(F_AudioPlaySoundExt) {
 
 BUILTIN_ROUTINE(F_AudioStopSound) {
     int32_t id = QVGetInt32(args, 0);
-    if (g_audioOn) Audio_StopSound(id);
+    E().stopSound(id);
 }
 
 BUILTIN_ROUTINE(F_AudioIsPlaying) {
     int32_t id = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn && Audio_IsPlaying(id) ? 1 : 0);
+    BuiltinResult_Number(&result, E().isPlaying(id) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_AudioExists) {
-    int32_t id = g_audioOn ? SoundArgument(args, 0, true) : -1;
+    int32_t id = E().soundArgument(args, 0, true);
     BuiltinResult_Number(&result, id >= 0 && Audio_IsPlayable(id) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_AudioSystemIsAvailable) {
-    BuiltinResult_Bool(&result, g_audioOn);
+    BuiltinResult_Bool(&result, E().available);
 }
 
 BUILTIN_ROUTINE(F_AudioSystemIsInitialised) {
@@ -190,38 +199,38 @@ BUILTIN_ROUTINE(F_AudioSystemIsInitialised) {
 
 BUILTIN_ROUTINE(F_AudioSoundIsPlayable) {
     int32_t id = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn && Audio_IsPlayable(id) ? 1 : 0);
+    BuiltinResult_Number(&result, E().isPlayable(id) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_AudioGetType) {
     int32_t id = QVGetInt32(args, 0);
-    if (g_audioOn && id >= AUDIO_VOICE_THRESHOLD) {
-        SAudioVoice* voice = Audio_FindVoice(id);
+    if (id >= AUDIO_VOICE_THRESHOLD) {
+        SAudioVoice* voice = E().findVoice(id);
         id = voice ? int32_t(voice->soundId) : -1;
     }
-    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundType(id) : -1);
+    BuiltinResult_Number(&result, E().soundType(id));
 }
 
 BUILTIN_ROUTINE(F_AudioStopAll) {
-    if (g_audioOn) Audio_StopAll(false);
+    E().stopAll(false);
 }
 
 BUILTIN_ROUTINE(F_AudioSoundLength) {
     int32_t id = QVGetInt32(args, 0);
-    if (g_audioOn && id >= AUDIO_VOICE_THRESHOLD) {
-        SAudioVoice* voice = Audio_FindVoice(id);
+    if (id >= AUDIO_VOICE_THRESHOLD) {
+        SAudioVoice* voice = E().findVoice(id);
         id = voice ? int32_t(voice->soundId) : -1;
     }
-    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundLength(id) : -1.0);
+    BuiltinResult_Number(&result, E().soundLength(id));
 }
 
 BUILTIN_ROUTINE(F_AudioGetName) {
     int32_t id = QVGetInt32(args, 0);
-    if (g_audioOn && id >= AUDIO_VOICE_THRESHOLD) {
-        SAudioVoice* voice = Audio_FindVoice(id);
+    if (id >= AUDIO_VOICE_THRESHOLD) {
+        SAudioVoice* voice = E().findVoice(id);
         id = voice ? int32_t(voice->soundId) : -1;
     }
-    const char* name = g_audioOn ? Audio_SoundName(id) : nullptr;
+    const char* name = E().soundName(id);
     RValue_SetString(&result, name ? name : "<undefined>");
 }
 
@@ -229,17 +238,17 @@ BUILTIN_ROUTINE(F_AudioGetName) {
 
 
 BUILTIN_ROUTINE(F_AudioListenerPosition) {
-    if (g_audioOn) Audio_ListenerSetPosition(0, ArgF(args, 0), ArgF(args, 1), ArgF(args, 2));
+    Audio_ListenerSetPosition(0, ArgF(args, 0), ArgF(args, 1), ArgF(args, 2));
 }
 
 BUILTIN_ROUTINE(F_AudioListenerVelocity) {
-    if (g_audioOn) Audio_ListenerSetVelocity(0, ArgF(args, 0), ArgF(args, 1), ArgF(args, 2));
+    Audio_ListenerSetVelocity(0, ArgF(args, 0), ArgF(args, 1), ArgF(args, 2));
 }
 
 void SetOrientation(int32_t listener, RValue* args) {
     const float at[3] = {ArgF(args, 0), ArgF(args, 1), ArgF(args, 2)};
     const float up[3] = {ArgF(args, 3), ArgF(args, 4), ArgF(args, 5)};
-    if (g_audioOn) Audio_ListenerSetOrientation(listener, at, up);
+    E().listenerSetOrientation(listener, at, up);
 }
 
 BUILTIN_ROUTINE(F_AudioListenerOrientation) {
@@ -247,23 +256,16 @@ BUILTIN_ROUTINE(F_AudioListenerOrientation) {
 }
 
 BUILTIN_ROUTINE(F_AudioEmitterCreate) {
-    BuiltinResult_Number(&result, g_audioOn ? Audio_EmitterCreate() : -1);
+    BuiltinResult_Number(&result, E().emitterCreate());
 }
 
 BUILTIN_ROUTINE(F_AudioEmitterExists) {
     int32_t index = QVGetInt32(args, 0);
-    BuiltinResult_Bool(&result, g_audioOn && Audio_EmitterExists(index));
+    BuiltinResult_Bool(&result, E().emitterExists(index));
 }
 
-// The emitter an emitter builtin names; an unknown one is the script's error.
 SAudioEmitter* EmitterArgument(RValue* args) {
-    int32_t index = QVGetInt32(args, 0);
-    if (!g_audioOn) return nullptr;
-    if (!Audio_EmitterExists(index)) {
-        Error_Report("Audio emitter with index %d does not exist!\n", int(index));
-        return nullptr;
-    }
-    return Audio_GetEmitter(index);
+    return E().emitter(QVGetInt32(args, 0));
 }
 
 BUILTIN_ROUTINE(F_AudioEmitterFree) {
@@ -316,7 +318,6 @@ BUILTIN_ROUTINE(F_AudioEmitterSetListenerMask) {
 
 // audio_play_sound_on(emitter, sound, loop, priority, [gain], [offset], [pitch], [listener_mask])
 BUILTIN_ROUTINE(F_AudioPlaySoundOn) {
-    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -1);
     if (argc < 4) {
         Error_Report("audio_play_sound_on requires at least 4 arguments");
         return;
@@ -333,20 +334,20 @@ BUILTIN_ROUTINE(F_AudioPlaySoundOn) {
 
 BUILTIN_ROUTINE(F_AudioFalloffSetModel) {
     uint32_t model = QVGetUint32(args, 0);
-    if (g_audioOn) Audio_FalloffSetModel(model);
+    E().falloffSetModel(model);
 }
 
 BUILTIN_ROUTINE(F_AudioMasterGain) {
     float gain = ArgF(args, 0);
-    if (g_audioOn) Audio_SetMasterGain(0, gain);
+    E().setMasterGain(0, gain);
 }
 
 BUILTIN_ROUTINE(F_AudioListenerSetPosition) {
-    if (g_audioOn) Audio_ListenerSetPosition(QVGetInt32(args, 0), ArgF(args, 1), ArgF(args, 2), ArgF(args, 3));
+    Audio_ListenerSetPosition(QVGetInt32(args, 0), ArgF(args, 1), ArgF(args, 2), ArgF(args, 3));
 }
 
 BUILTIN_ROUTINE(F_AudioListenerSetVelocity) {
-    if (g_audioOn) Audio_ListenerSetVelocity(QVGetInt32(args, 0), ArgF(args, 1), ArgF(args, 2), ArgF(args, 3));
+    Audio_ListenerSetVelocity(QVGetInt32(args, 0), ArgF(args, 1), ArgF(args, 2), ArgF(args, 3));
 }
 
 BUILTIN_ROUTINE(F_AudioListenerSetOrientation) {
@@ -356,7 +357,7 @@ BUILTIN_ROUTINE(F_AudioListenerSetOrientation) {
 BUILTIN_ROUTINE(F_AudioListenerGetData) {
     int32_t listener = QVGetInt32(args, 0);
     float data[12];
-    if (!g_audioOn || !Audio_ListenerGetData(listener, data)) return (void)BuiltinResult_Number(&result, -1);
+    if (!E().listenerGetData(listener, data)) return (void)BuiltinResult_Number(&result, -1);
     static const char* const kKeys[12] = {"x",        "y",        "z",        "vx",   "vy",   "vz",
                                           "lookat_x", "lookat_y", "lookat_z", "up_x", "up_y", "up_z"};
     AsyncMapEntry entries[12];
@@ -368,7 +369,7 @@ BUILTIN_ROUTINE(F_AudioListenerGetData) {
 // Registered with no arguments, yet it reads its listener index.
 BUILTIN_ROUTINE(F_AudioGetListenerInfo) {
     int32_t listener = argc > 0 ? QVGetInt32(args, 0) : 0;
-    if (!g_audioOn || listener != 0) return (void)BuiltinResult_Number(&result, -1);
+    if (E().listenerCount == 0 || listener != 0) return (void)BuiltinResult_Number(&result, -1);
     const AsyncMapEntry entries[] = {{"name", 0.0, "default"}, {"mask", 1.0, nullptr}, {"index", 0.0, nullptr}};
     BuiltinResult_Number(&result, g_AsyncMapServices.create(entries, 3));
 }
@@ -376,64 +377,64 @@ BUILTIN_ROUTINE(F_AudioGetListenerInfo) {
 BUILTIN_ROUTINE(F_AudioSetMasterGain) {
     int32_t listener = QVGetInt32(args, 0);
     float gain = ArgF(args, 1);
-    if (g_audioOn) Audio_SetMasterGain(listener, gain);
+    E().setMasterGain(listener, gain);
 }
 
 BUILTIN_ROUTINE(F_AudioGetMasterGain) {
     int32_t listener = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn ? Audio_GetMasterGain(listener) : 0.0);
+    BuiltinResult_Number(&result, E().getMasterGain(listener));
 }
 
 BUILTIN_ROUTINE(F_AudioGetListenerCount) {
-    BuiltinResult_Number(&result, g_audioOn ? 1 : 0);
+    BuiltinResult_Number(&result, E().listenerCount);
 }
 
 BUILTIN_ROUTINE(F_AudioGetListenerMask) {
     result.kind = VALUE_INT32;
-    result.v32 = g_audioOn ? int32_t(Audio_GetDefaultListenerMask()) : 0;
+    result.v32 = int32_t(E().getDefaultListenerMask());
 }
 
 BUILTIN_ROUTINE(F_AudioSetListenerMask) {
     uint32_t mask = QVGetUint32(args, 0);
-    if (g_audioOn) Audio_SetDefaultListenerMask(mask);
+    E().setDefaultListenerMask(mask);
 }
 
 BUILTIN_ROUTINE(F_AudioPauseSound) {
     int32_t id = QVGetInt32(args, 0);
-    if (g_audioOn) Audio_PauseSound(id);
+    E().pauseSound(id);
 }
 
 BUILTIN_ROUTINE(F_AudioResumeSound) {
     int32_t id = QVGetInt32(args, 0);
-    if (g_audioOn) Audio_ResumeSound(id);
+    E().resumeSound(id);
 }
 
 BUILTIN_ROUTINE(F_AudioPauseAll) {
-    if (g_audioOn) Audio_PauseAll();
+    E().pauseAll();
 }
 
 BUILTIN_ROUTINE(F_AudioResumeAll) {
-    if (g_audioOn) Audio_ResumeAll();
+    E().resumeAll();
 }
 
 BUILTIN_ROUTINE(F_AudioIsPaused) {
     int32_t id = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn && Audio_IsPaused(id) ? 1 : 0);
+    BuiltinResult_Number(&result, E().isPaused(id) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_AudioChannelNum) {
     int32_t count = QVGetInt32(args, 0);
-    if (g_audioOn) Audio_SetChannelCount(count);
+    E().setChannelCount(count);
 }
 
 BUILTIN_ROUTINE(F_AudioSoundGetAudioGroup) {
     int32_t id = QVGetInt32(args, 0);
-    if (g_audioOn && id >= AUDIO_VOICE_THRESHOLD) {
-        SAudioVoice* voice = Audio_FindVoice(id);
+    if (id >= AUDIO_VOICE_THRESHOLD) {
+        SAudioVoice* voice = E().findVoice(id);
         id = voice ? int32_t(voice->soundId) : -1;
     }
     result.kind = VALUE_INT32;
-    result.v32 = g_audioOn ? Audio_SoundGroup(id) : -1;
+    result.v32 = E().soundGroup(id);
 }
 
 // ---- sound and voice properties ---------------------------------------------------------------
@@ -442,70 +443,70 @@ BUILTIN_ROUTINE(F_AudioSoundGain) {
     int32_t id = QVGetInt32(args, 0);
     float gain = QVGetFloat(args, 1);
     int32_t time = QVGetInt32(args, 2);
-    if (g_audioOn) Audio_SoundGain(id, gain, time);
+    E().soundGain(id, gain, time);
 }
 
 BUILTIN_ROUTINE(F_AudioSoundGetGain) {
     int32_t id = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundGetGain(id) : 0.0);
+    BuiltinResult_Number(&result, E().soundGetGain(id));
 }
 
 BUILTIN_ROUTINE(F_AudioSoundPitch) {
     int32_t id = QVGetInt32(args, 0);
     float pitch = QVGetFloat(args, 1);
-    if (g_audioOn) Audio_SoundPitch(id, pitch);
+    E().soundPitch(id, pitch);
 }
 
 BUILTIN_ROUTINE(F_AudioSoundGetPitch) {
     int32_t id = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundGetPitch(id) : 1.0);
+    BuiltinResult_Number(&result, E().soundGetPitch(id));
 }
 
 BUILTIN_ROUTINE(F_AudioSoundSetTrackPosition) {
     int32_t id = QVGetInt32(args, 0);
     float seconds = QVGetFloat(args, 1);
-    if (g_audioOn) Audio_SetTrackPosition(id, seconds);
+    E().setTrackPosition(id, seconds);
 }
 
 BUILTIN_ROUTINE(F_AudioSoundGetTrackPosition) {
     int32_t id = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn ? Audio_GetTrackPosition(id) : 0.0);
+    BuiltinResult_Number(&result, E().getTrackPosition(id));
 }
 
 BUILTIN_ROUTINE(F_AudioSoundLoop) {
     int32_t id = QVGetInt32(args, 0);
     bool on = QVGetBool(args, 1);
-    if (g_audioOn) Audio_SoundLoop(id, on);
+    E().soundLoop(id, on);
 }
 
 BUILTIN_ROUTINE(F_AudioSoundGetLoop) {
     int32_t id = QVGetInt32(args, 0);
-    BuiltinResult_Bool(&result, g_audioOn && Audio_SoundGetLoop(id));
+    BuiltinResult_Bool(&result, E().soundGetLoop(id));
 }
 
 template <bool End>
 BUILTIN_ROUTINE(F_AudioSoundLoopPoint) {
     int32_t id = QVGetInt32(args, 0);
     double seconds = QVGetReal(args, 1);
-    if (g_audioOn) Audio_SoundLoopPoint(id, End, seconds);
+    E().soundLoopPoint(id, End, seconds);
 }
 
 template <bool End>
 BUILTIN_ROUTINE(F_AudioSoundGetLoopPoint) {
     int32_t id = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn ? Audio_SoundGetLoopPoint(id, End) : 0.0);
+    BuiltinResult_Number(&result, E().soundGetLoopPoint(id, End));
 }
 
 BUILTIN_ROUTINE(F_AudioSoundSetListenerMask) {
     int32_t id = QVGetInt32(args, 0);
     uint32_t mask = QVGetUint32(args, 1);
-    if (g_audioOn) Audio_SoundSetListenerMask(id, mask);
+    E().soundSetListenerMask(id, mask);
 }
 
 BUILTIN_ROUTINE(F_AudioSoundGetListenerMask) {
     int32_t id = QVGetInt32(args, 0);
     result.kind = VALUE_INT32;
-    result.v32 = g_audioOn ? int32_t(Audio_SoundGetListenerMask(id)) : 0;
+    result.v32 = int32_t(E().soundGetListenerMask(id));
 }
 
 // ---- audio groups ---------------------------------------------------------------------------
@@ -516,39 +517,39 @@ BUILTIN_ROUTINE(F_AudioGroupLoad) {
 
 BUILTIN_ROUTINE(F_AudioGroupUnload) {
     int32_t group = QVGetInt32(args, 0);
-    BuiltinResult_Bool(&result, g_audioOn && Audio_GroupUnload(group));
+    BuiltinResult_Bool(&result, E().groupUnload(group));
 }
 
 BUILTIN_ROUTINE(F_AudioGroupIsLoaded) {
     int32_t group = QVGetInt32(args, 0);
-    BuiltinResult_Bool(&result, g_audioOn && Audio_GroupIsLoaded(group));
+    BuiltinResult_Bool(&result, E().groupIsLoaded(group));
 }
 
 BUILTIN_ROUTINE(F_AudioGroupLoadProgress) {
     int32_t group = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn ? Audio_GroupLoadProgress(group) : 0);
+    BuiltinResult_Number(&result, E().groupLoadProgress(group));
 }
 
 BUILTIN_ROUTINE(F_AudioGroupName) {
     int32_t group = QVGetInt32(args, 0);
-    RValue_SetString(&result, g_audioOn ? Audio_GroupName(group) : "<undefined>");
+    RValue_SetString(&result, E().groupName(group));
 }
 
 BUILTIN_ROUTINE(F_AudioGroupStopAll) {
     int32_t group = QVGetInt32(args, 0);
-    if (g_audioOn) Audio_GroupStopAll(group);
+    E().groupStopAll(group);
 }
 
 BUILTIN_ROUTINE(F_AudioGroupSetGain) {
     int32_t group = QVGetInt32(args, 0);
     float gain = QVGetFloat(args, 1);
     int32_t time = QVGetInt32(args, 2);
-    if (g_audioOn) Audio_GroupSetGain(group, gain, time);
+    E().groupSetGain(group, gain, time);
 }
 
 BUILTIN_ROUTINE(F_AudioGroupGetGain) {
     int32_t group = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn ? Audio_GroupGain(group) : 0.0);
+    BuiltinResult_Number(&result, E().groupGain(group));
 }
 
 BUILTIN_ROUTINE(F_AudioGroupGetAssets) {
@@ -557,14 +558,12 @@ BUILTIN_ROUTINE(F_AudioGroupGetAssets) {
     list.pArray = Array_New();
     list.flags = 0;
     list.kind = VALUE_ARRAY;
-    if (g_audioOn) {
-        int i = 0;
-        for (int32_t id : Audio_GroupAssets(group)) {
-            RValue value;
-            value.kind = VALUE_INT32;
-            value.v32 = id;
-            RValue_SetArrayElement(&list, &value, nullptr, i++);
-        }
+    int i = 0;
+    for (int32_t id : E().groupAssets(group)) {
+        RValue value;
+        value.kind = VALUE_INT32;
+        value.v32 = id;
+        RValue_SetArrayElement(&list, &value, nullptr, i++);
     }
     result = list;
 }
@@ -574,18 +573,18 @@ BUILTIN_ROUTINE(F_AudioGroupGetAssets) {
 BUILTIN_ROUTINE(F_AudioStartRecording) {
     int32_t device = QVGetInt32(args, 0);
     result.kind = VALUE_INT32;
-    result.v32 = g_audioOn && g_engineUp ? Audio_StartRecording(device) : -1;
+    result.v32 = E().startRecording(device);
 }
 
 BUILTIN_ROUTINE(F_AudioStopRecording) {
     int32_t recorder = QVGetInt32(args, 0);
     result.kind = VALUE_INT32;
-    result.v32 = g_audioOn && g_engineUp ? Audio_StopRecording(recorder) : -1;
+    result.v32 = E().stopRecording(recorder);
 }
 
 BUILTIN_ROUTINE(F_AudioGetRecorderCount) {
     result.kind = VALUE_INT32;
-    result.v32 = g_audioOn && g_engineUp ? Audio_RecorderCount() : 0;
+    result.v32 = E().recorderCount();
 }
 
 BUILTIN_ROUTINE(F_AudioGetRecorderInfo) {
@@ -593,7 +592,7 @@ BUILTIN_ROUTINE(F_AudioGetRecorderInfo) {
     result.kind = VALUE_INT32;
     result.v32 = -1;
     std::string name;
-    if (!g_audioOn || !g_engineUp || !Audio_RecorderInfo(device, &name)) return;
+    if (!E().recorderInfo(device, &name)) return;
     const AsyncMapEntry entries[] = {{"name", 0.0, name.c_str()},
                                      {"index", double(device), nullptr},
                                      {"data_format", 4.0, nullptr},
@@ -607,43 +606,42 @@ BUILTIN_ROUTINE(F_AudioGetRecorderInfo) {
 BUILTIN_ROUTINE(F_AudioCreateSyncGroup) {
     bool loop = QVGetInt32(args, 0) > 0;
     result.kind = VALUE_INT32;
-    result.v32 = g_audioOn && g_engineUp ? SyncGroup_Create(loop) : -1;
+    result.v32 = E().syncCreate(loop);
 }
 
 BUILTIN_ROUTINE(F_AudioDestroySyncGroup) {
     int32_t group = QVGetInt32(args, 0);
-    if (g_audioOn && g_engineUp) SyncGroup_Destroy(group);
+    E().syncDestroy(group);
 }
 
 // audio_play_in_sync_group(group, sound): arguments 2 and 3 are not read.
 BUILTIN_ROUTINE(F_AudioPlayInSyncGroup) {
     result.kind = VALUE_INT32;
     result.v32 = -1;
-    if (!g_audioOn || !g_engineUp) return;
     int32_t group = QVGetInt32(args, 0);
     int32_t sound = SoundArgument(args, 1, false);
     result.v32 = SyncGroup_Play(group, sound);
 }
 
-template <void (*Apply)(int32_t)>
+template <void (*AudioFrontEngine::*Apply)(int32_t)>
 BUILTIN_ROUTINE(F_AudioSyncGroupCommand) {
     int32_t group = QVGetInt32(args, 0);
-    if (g_audioOn && g_engineUp) Apply(group);
+    (E().*Apply)(group);
 }
 
 BUILTIN_ROUTINE(F_AudioSyncGroupGetTrackPos) {
     int32_t group = QVGetInt32(args, 0);
-    BuiltinResult_Number(&result, g_audioOn && g_engineUp ? SyncGroup_TrackPosition(group) : 0.0);
+    BuiltinResult_Number(&result, E().syncTrackPosition(group));
 }
 
 BUILTIN_ROUTINE(F_AudioSyncGroupIsPlaying) {
     int32_t group = QVGetInt32(args, 0);
-    BuiltinResult_Bool(&result, g_audioOn && g_engineUp && SyncGroup_IsPlaying(group));
+    BuiltinResult_Bool(&result, E().syncIsPlaying(group));
 }
 
 BUILTIN_ROUTINE(F_AudioSyncGroupIsPaused) {
     int32_t group = QVGetInt32(args, 0);
-    BuiltinResult_Bool(&result, g_audioOn && g_engineUp && SyncGroup_IsPaused(group));
+    BuiltinResult_Bool(&result, E().syncIsPaused(group));
 }
 
 // ---- buffer sounds, play queues and streams --------------------------------------------------
@@ -692,7 +690,7 @@ BUILTIN_ROUTINE(F_AudioCreateStream) {
 BUILTIN_ROUTINE(F_AudioDestroyStream) {
     int32_t id = QVGetInt32(args, 0);
     result.kind = VALUE_INT32;
-    result.v32 = g_audioOn ? Audio_DestroyStream(id) : -1;
+    result.v32 = E().destroyStream(id);
 }
 
 // ---- debugging and deprecated builtins -------------------------------------------------------
@@ -712,7 +710,6 @@ AudioBusStruct* BusArgument(RValue* args, int position, const char* builtin) {
 }
 
 BUILTIN_ROUTINE(F_AudioEmitterBus) {
-    if (!g_audioOn) return;
     SAudioEmitter* emitter = EmitterArgument(args);
     AudioBusStruct* bus = BusArgument(args, 1, "audio_emitter_bus");
     if (!emitter || !bus) return;
@@ -747,7 +744,7 @@ BUILTIN_ROUTINE(F_AudioEffectCreate) {
 }
 
 BUILTIN_ROUTINE(F_AudioBusGetEmitters) {
-    AudioBusStruct* bus = g_audioOn ? BusArgument(args, 0, "audio_bus_get_emitters") : nullptr;
+    AudioBusStruct* bus = E().busArgument(args, 0, "audio_bus_get_emitters");
     RValue list;
     list.pArray = Array_New();
     list.flags = 0;
@@ -761,22 +758,19 @@ BUILTIN_ROUTINE(F_AudioBusGetEmitters) {
 }
 
 BUILTIN_ROUTINE(F_AudioBusClearEmitters) {
-    AudioBusStruct* bus = g_audioOn ? BusArgument(args, 0, "audio_bus_clear_emitters") : nullptr;
+    AudioBusStruct* bus = E().busArgument(args, 0, "audio_bus_clear_emitters");
     if (bus) Audio_BusClearEmitters(bus);
     BuiltinResult_Undefined(&result);
 }
 
 BUILTIN_ROUTINE(F_AudioDebug) {
     bool on = QVGetBool(args, 0);
-    if (g_audioOn) g_AudioDebugFlags = on ? 0x40000010u : 0u;
+    E().setDebugFlags(on ? 0x40000010u : 0u);
 }
 
 BUILTIN_ROUTINE(F_AudioSyncGroupDebug) {
     int32_t group = QVGetInt32(args, 0);
-    if (g_audioOn) {
-        g_AudioDebugFlags = group == -1 ? 0u : 0x40000020u;
-        g_AudioDebugSyncGroup = group;
-    }
+    E().debugSyncGroup(group);
     BuiltinResult_Number(&result, 0);
 }
 
@@ -803,14 +797,11 @@ BUILTIN_ROUTINE(F_AudioMusicIsPlaying) {
     BuiltinResult_Bool(&result, false);
 }
 
-// With audio off every level is silence: minus infinity decibels, gain 0.
 BUILTIN_ROUTINE(F_LinToDb) {
-    if (!g_audioOn) return (void)BuiltinResult_Number(&result, -std::numeric_limits<double>::infinity());
     BuiltinResult_Number(&result, 20.0 * std::log10(QVGetReal(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_DbToLin) {
-    if (!g_audioOn) return (void)BuiltinResult_Number(&result, 0);
     BuiltinResult_Number(&result, std::pow(10.0, QVGetReal(args, 0) / 20.0));
 }
 
@@ -818,8 +809,8 @@ BUILTIN_ROUTINE(F_DbToLin) {
 // does not have leave their places out).
 void Function_Sound_Init() {
     Code_Function_Add("MCI_command", F_MCICommand, 1, 0);
-    Code_Function_Add("audio_listener_position", F_AudioListenerPosition, 3, 0);
-    Code_Function_Add("audio_listener_velocity", F_AudioListenerVelocity, 3, 0);
+    Code_Function_Add("audio_listener_position", Served<&AudioFrontEngine::listenerPosition>, 3, 0);
+    Code_Function_Add("audio_listener_velocity", Served<&AudioFrontEngine::listenerVelocity>, 3, 0);
     Code_Function_Add("audio_listener_orientation", F_AudioListenerOrientation, 6, 0);
     Code_Function_Add("audio_emitter_create", F_AudioEmitterCreate, 0, 0);
     Code_Function_Add("audio_emitter_free", F_AudioEmitterFree, 1, 0);
@@ -840,12 +831,12 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_emitter_get_listener_mask", F_AudioEmitterGetListenerMask, 1, 0);
     Code_Function_Add("audio_emitter_set_listener_mask", F_AudioEmitterSetListenerMask, 2, 0);
     Code_Function_Add("audio_emitter_get_bus", F_AudioEmitterGetBus, 1, 0);
-    Code_Function_Add("audio_emitter_bus", F_AudioEmitterBus, 2, 0);
+    Code_Function_Add("audio_emitter_bus", Served<&AudioFrontEngine::emitterBus>, 2, 0);
     Code_Function_Add("audio_system", F_AudioSystem, 0, 0);
-    Code_Function_Add("audio_play_sound", F_AudioPlaySound, -1, 0);
-    Code_Function_Add("audio_play_sound_on", F_AudioPlaySoundOn, -1, 0);
-    Code_Function_Add("audio_play_sound_at", F_AudioPlaySoundAt, -1, 0);
-    Code_Function_Add("audio_play_sound_ext", F_AudioPlaySoundExt, 1, 0);
+    Code_Function_Add("audio_play_sound", Served<&AudioFrontEngine::playSound>, -1, 0);
+    Code_Function_Add("audio_play_sound_on", Served<&AudioFrontEngine::playSoundOn>, -1, 0);
+    Code_Function_Add("audio_play_sound_at", Served<&AudioFrontEngine::playSoundAt>, -1, 0);
+    Code_Function_Add("audio_play_sound_ext", Served<&AudioFrontEngine::playSoundExt>, 1, 0);
     Code_Function_Add("audio_falloff_set_model", F_AudioFalloffSetModel, 1, 0);
     Code_Function_Add("audio_stop_sound", F_AudioStopSound, 1, 0);
     Code_Function_Add("audio_pause_sound", F_AudioPauseSound, 1, 0);
@@ -871,8 +862,8 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_sound_pitch", F_AudioSoundPitch, 2, 0);
     Code_Function_Add("audio_stop_all", F_AudioStopAll, 0, 0);
     Code_Function_Add("audio_sound_length", F_AudioSoundLength, 1, 0);
-    Code_Function_Add("audio_listener_set_position", F_AudioListenerSetPosition, 4, 0);
-    Code_Function_Add("audio_listener_set_velocity", F_AudioListenerSetVelocity, 4, 0);
+    Code_Function_Add("audio_listener_set_position", Served<&AudioFrontEngine::listenerSetPosition>, 4, 0);
+    Code_Function_Add("audio_listener_set_velocity", Served<&AudioFrontEngine::listenerSetVelocity>, 4, 0);
     Code_Function_Add("audio_listener_set_orientation", F_AudioListenerSetOrientation, 7, 0);
     Code_Function_Add("audio_listener_get_data", F_AudioListenerGetData, 1, 0);
     Code_Function_Add("audio_set_master_gain", F_AudioSetMasterGain, 2, 0);
@@ -915,11 +906,11 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_get_listener_count", F_AudioGetListenerCount, 0, 0);
     Code_Function_Add("audio_create_sync_group", F_AudioCreateSyncGroup, 1, 0);
     Code_Function_Add("audio_destroy_sync_group", F_AudioDestroySyncGroup, 1, 0);
-    Code_Function_Add("audio_play_in_sync_group", F_AudioPlayInSyncGroup, 4, 0);
-    Code_Function_Add("audio_start_sync_group", F_AudioSyncGroupCommand<SyncGroup_Start>, 1, 0);
-    Code_Function_Add("audio_pause_sync_group", F_AudioSyncGroupCommand<SyncGroup_Pause>, 1, 0);
-    Code_Function_Add("audio_resume_sync_group", F_AudioSyncGroupCommand<SyncGroup_Resume>, 1, 0);
-    Code_Function_Add("audio_stop_sync_group", F_AudioSyncGroupCommand<SyncGroup_Stop>, 1, 0);
+    Code_Function_Add("audio_play_in_sync_group", Served<&AudioFrontEngine::playInSyncGroup>, 4, 0);
+    Code_Function_Add("audio_start_sync_group", F_AudioSyncGroupCommand<&AudioFrontEngine::syncStart>, 1, 0);
+    Code_Function_Add("audio_pause_sync_group", F_AudioSyncGroupCommand<&AudioFrontEngine::syncPause>, 1, 0);
+    Code_Function_Add("audio_resume_sync_group", F_AudioSyncGroupCommand<&AudioFrontEngine::syncResume>, 1, 0);
+    Code_Function_Add("audio_stop_sync_group", F_AudioSyncGroupCommand<&AudioFrontEngine::syncStop>, 1, 0);
     Code_Function_Add("audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1, 0);
     Code_Function_Add("audio_sync_group_debug", F_AudioSyncGroupDebug, 1, 0);
     Code_Function_Add("audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1, 0);
@@ -931,8 +922,8 @@ void Function_Sound_Init() {
     Code_Function_Add("audio_bus_get_emitters", F_AudioBusGetEmitters, 1, 0);
     Code_Function_Add("audio_bus_clear_emitters", F_AudioBusClearEmitters, 1, 0);
     Code_Function_Add("audio_debug", F_AudioDebug, 1, 0);
-    Code_Function_Add("lin_to_db", F_LinToDb, 1, 0);
-    Code_Function_Add("db_to_lin", F_DbToLin, 1, 0);
+    Code_Function_Add("lin_to_db", Served<&AudioFrontEngine::linToDb>, 1, 0);
+    Code_Function_Add("db_to_lin", Served<&AudioFrontEngine::dbToLin>, 1, 0);
 }
 
 void PostEvent(const AsyncMapEntry* entries, int32_t count, int32_t eventNumber) {
@@ -944,10 +935,12 @@ void PostEvent(const AsyncMapEntry* entries, int32_t count, int32_t eventNumber)
 
 void Audio_Init(bool on) {
     g_audioOn = on;
-    if (!on || g_engineUp) return;
-    Audio_BusTableReset();
-    Audio_EngineInit();
-    g_engineUp = true;
+    if (on && !g_engineUp) {
+        Audio_BusTableReset();
+        Audio_EngineInit();
+        g_engineUp = true;
+    }
+    SwitchEngine();
 }
 
 bool Audio_IsOn() {
@@ -955,7 +948,7 @@ bool Audio_IsOn() {
 }
 
 void Audio_PrepareSounds() {
-    if (g_audioOn) Audio_PrepareGroups();
+    E().prepareGroups();
 }
 
 namespace {
@@ -1036,8 +1029,9 @@ int32_t SampleBits(int32_t format) {
 
 }  // namespace
 
-void Audio_Update() {
-    if (!g_audioOn || !g_engineUp) return;
+namespace {
+
+void UpdateEngine() {
     Audio_Tick();
     AudioEndedVoice ended[64];
     while (int32_t count = Audio_TakeEndedVoices(ended, 64)) {
@@ -1057,12 +1051,20 @@ void Audio_Update() {
     PostRecordedData();
 }
 
-void Audio_ServiceStreams() {
-    if (g_audioOn && g_engineUp && OggAudio_Polling()) OggAudio_Update();
+}  // namespace
+
+void Audio_Update() {
+    E().update();
 }
 
-bool Audio_GroupLoadFile(int32_t group) {
-    if (!g_audioOn || !g_engineUp || group == 0 || group >= Audio_GroupCount() || Audio_GroupIsLoaded(group) ||
+void Audio_ServiceStreams() {
+    E().serviceStreams();
+}
+
+namespace {
+
+bool LoadGroupFile(int32_t group) {
+    if (group == 0 || group >= Audio_GroupCount() || Audio_GroupIsLoaded(group) ||
         Audio_GroupIsLoading(group))
         return false;
     char name[128];
@@ -1096,9 +1098,16 @@ bool Audio_GroupLoadFile(int32_t group) {
     return started;
 }
 
-int32_t Audio_CreateBufferSoundFrom(int32_t bufferIndex, int32_t format, int32_t rate, int32_t offset,
-                                    int32_t length, int32_t channels) {
-    if (!g_audioOn || !g_engineUp) return -1;
+}  // namespace
+
+bool Audio_GroupLoadFile(int32_t group) {
+    return E().groupLoadFile(group);
+}
+
+namespace {
+
+int32_t CreateBufferSound(int32_t bufferIndex, int32_t format, int32_t rate, int32_t offset,
+                          int32_t length, int32_t channels) {
     const char* kName = "audio_create_buffer_sound";
     Buffer_Standard* buffer = CheckedSoundBuffer(kName, bufferIndex);
     if (!buffer) return -1;
@@ -1132,16 +1141,31 @@ int32_t Audio_CreateBufferSoundFrom(int32_t bufferIndex, int32_t format, int32_t
     return id;
 }
 
-bool Audio_FreeBufferSoundOf(int32_t id) {
-    if (!g_audioOn || !g_engineUp) return false;
+}  // namespace
+
+int32_t Audio_CreateBufferSoundFrom(int32_t bufferIndex, int32_t format, int32_t rate, int32_t offset, int32_t length,
+                                    int32_t channels) {
+    return E().createBufferSound(bufferIndex, format, rate, offset, length, channels);
+}
+
+namespace {
+
+bool FreeBufferSound(int32_t id) {
     int32_t bufferIndex = Audio_FreeBufferSound(id);
     if (bufferIndex == -1) return false;
     ReleaseBufferUse(bufferIndex);
     return true;
 }
 
-int32_t Audio_CreatePlayQueueChecked(int32_t format, int32_t rate, int32_t channels) {
-    if (!g_audioOn || !g_engineUp) return -1;
+}  // namespace
+
+bool Audio_FreeBufferSoundOf(int32_t id) {
+    return E().freeBufferSound(id);
+}
+
+namespace {
+
+int32_t CreatePlayQueue(int32_t format, int32_t rate, int32_t channels) {
     if (uint32_t(channels) >= 3) {
         Error_Report("audio_create_play_queue: channels should be audio_mono, audio_stereo, or audio_3d");
         return -1;
@@ -1157,8 +1181,15 @@ int32_t Audio_CreatePlayQueueChecked(int32_t format, int32_t rate, int32_t chann
     return Audio_CreatePlayQueue(SampleBits(format), rate, channels, true);
 }
 
-int32_t Audio_QueueSoundChecked(int32_t queue, int32_t bufferIndex, int32_t offset, int32_t length) {
-    if (!g_audioOn || !g_engineUp) return -1;
+}  // namespace
+
+int32_t Audio_CreatePlayQueueChecked(int32_t format, int32_t rate, int32_t channels) {
+    return E().createPlayQueue(format, rate, channels);
+}
+
+namespace {
+
+int32_t QueueSound(int32_t queue, int32_t bufferIndex, int32_t offset, int32_t length) {
     Buffer_Standard* buffer = CheckedSoundBuffer("audio_queue_sound", bufferIndex);
     if (!buffer) return -1;
     if (offset < 0) {
@@ -1179,16 +1210,30 @@ int32_t Audio_QueueSoundChecked(int32_t queue, int32_t bufferIndex, int32_t offs
     return voice;
 }
 
-bool Audio_FreePlayQueueAndReport(int32_t queue) {
-    if (!g_audioOn || !g_engineUp) return false;
+}  // namespace
+
+int32_t Audio_QueueSoundChecked(int32_t queue, int32_t bufferIndex, int32_t offset, int32_t length) {
+    return E().queueSound(queue, bufferIndex, offset, length);
+}
+
+namespace {
+
+bool FreePlayQueue(int32_t queue) {
     bool freed = Audio_FreePlayQueue(queue);
     // The freed queue's buffers are handed back at once.
     PostQueueRecords();
     return freed;
 }
 
-int32_t Audio_CreateStreamFromFile(const char* name) {
-    if (!g_audioOn || !g_engineUp) return -1;
+}  // namespace
+
+bool Audio_FreePlayQueueAndReport(int32_t queue) {
+    return E().freePlayQueue(queue);
+}
+
+namespace {
+
+int32_t CreateStream(const char* name) {
     char path[1024];
     path[0] = 0;
     if (name && LoadSave_SaveFileExists(name)) {
@@ -1203,13 +1248,19 @@ int32_t Audio_CreateStreamFromFile(const char* name) {
     return Audio_CreateStream(path);
 }
 
+}  // namespace
+
+int32_t Audio_CreateStreamFromFile(const char* name) {
+    return E().createStream(name);
+}
+
 void Audio_StopAllNow() {
-    if (g_audioOn && g_engineUp) Audio_StopAll(true);
+    E().stopAll(true);
 }
 
 void Audio_PostSystemStatus() {
     const AsyncMapEntry entries[] = {{"event_type", 0.0, "audio_system_status"},
-                                     {"status", 0.0, g_audioOn ? "available" : "unavailable"}};
+                                     {"status", 0.0, E().available ? "available" : "unavailable"}};
     PostEvent(entries, 2, kEventSystem);
 }
 
@@ -1222,6 +1273,7 @@ void Audio_Shutdown() {
     Audio_EngineShutdown();
     FreeReleasedGroupData();
     g_engineUp = false;
+    SwitchEngine();
 }
 
 void Audio_StopForExit() {
@@ -1275,3 +1327,120 @@ void Audio_Install() {
     const BuiltinVariableBinding kVariables[] = {{"audio_bus_main", Audio_GetMainBusVariable, nullptr}};
     Variable_BuiltIn_Bind(kVariables);
 }
+
+namespace {
+
+const AudioFrontEngine kEngine = {
+    .available = true,
+    .playSound = F_AudioPlaySound,
+    .playSoundAt = F_AudioPlaySoundAt,
+    .playSoundExt = F_AudioPlaySoundExt,
+    .playSoundOn = F_AudioPlaySoundOn,
+    .listenerPosition = F_AudioListenerPosition,
+    .listenerVelocity = F_AudioListenerVelocity,
+    .listenerSetPosition = F_AudioListenerSetPosition,
+    .listenerSetVelocity = F_AudioListenerSetVelocity,
+    .emitterBus = F_AudioEmitterBus,
+    .playInSyncGroup = F_AudioPlayInSyncGroup,
+    .linToDb = F_LinToDb,
+    .dbToLin = F_DbToLin,
+    .soundArgument = SoundArgument,
+    .findVoice = Audio_FindVoice,
+    .stopSound = Audio_StopSound,
+    .isPlaying = Audio_IsPlaying,
+    .isPlayable = Audio_IsPlayable,
+    .soundType = Audio_SoundType,
+    .stopAll = Audio_StopAll,
+    .soundLength = Audio_SoundLength,
+    .soundName = Audio_SoundName,
+    .pauseSound = Audio_PauseSound,
+    .resumeSound = Audio_ResumeSound,
+    .pauseAll = Audio_PauseAll,
+    .resumeAll = Audio_ResumeAll,
+    .isPaused = Audio_IsPaused,
+    .setChannelCount = Audio_SetChannelCount,
+    .soundGroup = Audio_SoundGroup,
+    .soundGain = Audio_SoundGain,
+    .soundGetGain = Audio_SoundGetGain,
+    .soundPitch = Audio_SoundPitch,
+    .soundGetPitch = Audio_SoundGetPitch,
+    .setTrackPosition = Audio_SetTrackPosition,
+    .getTrackPosition = Audio_GetTrackPosition,
+    .soundLoop = Audio_SoundLoop,
+    .soundGetLoop = Audio_SoundGetLoop,
+    .soundLoopPoint = Audio_SoundLoopPoint,
+    .soundGetLoopPoint = Audio_SoundGetLoopPoint,
+    .soundSetListenerMask = Audio_SoundSetListenerMask,
+    .soundGetListenerMask = Audio_SoundGetListenerMask,
+    .listenerSetOrientation = Audio_ListenerSetOrientation,
+    .listenerGetData = Audio_ListenerGetData,
+    .listenerCount = 1,
+    .falloffSetModel = Audio_FalloffSetModel,
+    .setMasterGain = Audio_SetMasterGain,
+    .getMasterGain = Audio_GetMasterGain,
+    .getDefaultListenerMask = Audio_GetDefaultListenerMask,
+    .setDefaultListenerMask = Audio_SetDefaultListenerMask,
+    .emitterCreate = Audio_EmitterCreate,
+    .emitterExists = Audio_EmitterExists,
+    .emitter = [](int32_t index) -> SAudioEmitter* {
+        if (!Audio_EmitterExists(index)) {
+            Error_Report("Audio emitter with index %d does not exist!\n", int(index));
+            return nullptr;
+        }
+        return Audio_GetEmitter(index);
+    },
+    .busArgument = BusArgument,
+    .prepareGroups = Audio_PrepareGroups,
+    .groupLoadFile = LoadGroupFile,
+    .groupUnload = Audio_GroupUnload,
+    .groupIsLoaded = Audio_GroupIsLoaded,
+    .groupLoadProgress = Audio_GroupLoadProgress,
+    .groupName = Audio_GroupName,
+    .groupStopAll = Audio_GroupStopAll,
+    .groupSetGain = Audio_GroupSetGain,
+    .groupGain = Audio_GroupGain,
+    .groupAssets = Audio_GroupAssets,
+    .startRecording = Audio_StartRecording,
+    .stopRecording = Audio_StopRecording,
+    .recorderCount = Audio_RecorderCount,
+    .recorderInfo = Audio_RecorderInfo,
+    .syncCreate = SyncGroup_Create,
+    .syncDestroy = SyncGroup_Destroy,
+    .syncStart = SyncGroup_Start,
+    .syncPause = SyncGroup_Pause,
+    .syncResume = SyncGroup_Resume,
+    .syncStop = SyncGroup_Stop,
+    .syncTrackPosition = SyncGroup_TrackPosition,
+    .syncIsPlaying = SyncGroup_IsPlaying,
+    .syncIsPaused = SyncGroup_IsPaused,
+    .createBufferSound = CreateBufferSound,
+    .freeBufferSound = FreeBufferSound,
+    .createPlayQueue = CreatePlayQueue,
+    .queueSound = QueueSound,
+    .freePlayQueue = FreePlayQueue,
+    .createStream = CreateStream,
+    .destroyStream = Audio_DestroyStream,
+    .setDebugFlags = [](uint32_t flags) { g_AudioDebugFlags = flags; },
+    .debugSyncGroup =
+        [](int32_t group) {
+            g_AudioDebugFlags = group == -1 ? 0u : 0x40000020u;
+            g_AudioDebugSyncGroup = group;
+        },
+    .update = UpdateEngine,
+    .serviceStreams =
+        [] {
+            if (OggAudio_Polling()) OggAudio_Update();
+        },
+};
+
+const AudioFrontEngine* g_engine = &g_NullAudioEngine;
+
+const AudioFrontEngine& E() {
+    return *g_engine;
+}
+
+void SwitchEngine() {
+    g_engine = g_audioOn && g_engineUp ? &kEngine : &g_NullAudioEngine;
+}
+
+}  // namespace
