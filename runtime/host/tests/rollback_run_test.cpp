@@ -483,4 +483,15 @@ TEST_P(RollbackRefusalTest, MultiplayerAndOutOfOrderDefinitionsAreRefused) {
 }
 INSTANTIATE_TEST_SUITE_P(EachRefusal, RollbackRefusalTest, ::testing::Range(0, int(std::size(kRefusals))));
 
+// An "api_env=" value on the program's command line names the server the
+// session's API is reached at.
+TEST_F(RollbackRefusalTest, TheCommandLinesApiEnvironmentNamesTheServer) {
+    g_refusal = 0;
+    g_answers.clear();
+    std::string game = Pack("refuse", {{"obj_refuse", {{0, 0, 12}}}}, {0});
+    EXPECT_EQ(RunArguments({"-game", game, "-noaudio", "api_env=play.example.test"}), 1);
+    ASSERT_EQ(g_answers.size(), 2u);
+    EXPECT_EQ(g_answers[1], "https://play.example.test");
+}
+
 }  // namespace
