@@ -20,6 +20,7 @@
 #include "runtime/audio/audio_voices.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/core/array.h"
+#include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
@@ -375,6 +376,143 @@ TEST_F(SoundBuiltins, WithAudioOffEachBuiltinGivesItsOwnAnswer) {
     }
     Audio_Init(true);
     EXPECT_FALSE(Audio_IsPlaying(sound));
+}
+
+// With audio off, a builtin that reads its arguments still refuses a text
+// where it wants a number (MCI_command and audio_create_stream want a text);
+// one that reads none while there is no engine, or takes no argument at all,
+// takes anything.
+TEST_F(SoundBuiltins, WithAudioOffABuiltinReadsItsArgumentsOrNoneAsItAlwaysDid) {
+    Audio_Init(false);
+    const struct {
+        const char* name;
+        int argc;
+        bool refused;
+    } kCases[] = {
+        {"MCI_command", 1, false},
+        {"audio_listener_position", 3, false},
+        {"audio_listener_velocity", 3, false},
+        {"audio_listener_orientation", 6, true},
+        {"audio_emitter_create", 0, false},
+        {"audio_emitter_free", 1, true},
+        {"audio_emitter_exists", 1, true},
+        {"audio_emitter_get_x", 1, true},
+        {"audio_emitter_get_y", 1, true},
+        {"audio_emitter_get_z", 1, true},
+        {"audio_emitter_position", 4, true},
+        {"audio_emitter_get_vx", 1, true},
+        {"audio_emitter_get_vy", 1, true},
+        {"audio_emitter_get_vz", 1, true},
+        {"audio_emitter_velocity", 4, true},
+        {"audio_emitter_falloff", 4, true},
+        {"audio_emitter_get_gain", 1, true},
+        {"audio_emitter_gain", 2, true},
+        {"audio_emitter_get_pitch", 1, true},
+        {"audio_emitter_pitch", 2, true},
+        {"audio_emitter_get_listener_mask", 1, true},
+        {"audio_emitter_set_listener_mask", 2, true},
+        {"audio_emitter_get_bus", 1, true},
+        {"audio_emitter_bus", 2, false},
+        {"audio_system", 0, false},
+        {"audio_play_sound", 3, false},
+        {"audio_play_sound_on", 4, false},
+        {"audio_play_sound_at", 9, false},
+        {"audio_play_sound_ext", 1, false},
+        {"audio_falloff_set_model", 1, true},
+        {"audio_stop_sound", 1, true},
+        {"audio_pause_sound", 1, true},
+        {"audio_resume_sound", 1, true},
+        {"audio_pause_all", 0, false},
+        {"audio_resume_all", 0, false},
+        {"audio_is_playing", 1, true},
+        {"audio_is_paused", 1, true},
+        {"audio_exists", 1, false},
+        {"audio_system_is_available", 0, false},
+        {"audio_system_is_initialised", 0, false},
+        {"audio_sound_is_playable", 1, true},
+        {"audio_master_gain", 1, true},
+        {"audio_get_type", 1, true},
+        {"audio_channel_num", 1, true},
+        {"audio_play_music", 2, false},
+        {"audio_stop_music", 0, false},
+        {"audio_pause_music", 0, false},
+        {"audio_resume_music", 0, false},
+        {"audio_music_is_playing", 0, false},
+        {"audio_music_gain", 2, false},
+        {"audio_sound_gain", 3, true},
+        {"audio_sound_pitch", 2, true},
+        {"audio_stop_all", 0, false},
+        {"audio_sound_length", 1, true},
+        {"audio_listener_set_position", 4, false},
+        {"audio_listener_set_velocity", 4, false},
+        {"audio_listener_set_orientation", 7, true},
+        {"audio_listener_get_data", 1, true},
+        {"audio_set_master_gain", 2, true},
+        {"audio_get_master_gain", 1, true},
+        {"audio_sound_get_gain", 1, true},
+        {"audio_sound_get_pitch", 1, true},
+        {"audio_get_name", 1, true},
+        {"audio_sound_set_track_position", 2, true},
+        {"audio_sound_get_track_position", 1, true},
+        {"audio_sound_loop", 2, true},
+        {"audio_sound_get_loop", 1, true},
+        {"audio_sound_loop_start", 2, true},
+        {"audio_sound_get_loop_start", 1, true},
+        {"audio_sound_loop_end", 2, true},
+        {"audio_sound_get_loop_end", 1, true},
+        {"audio_group_load", 1, true},
+        {"audio_group_unload", 1, true},
+        {"audio_group_is_loaded", 1, true},
+        {"audio_group_load_progress", 1, true},
+        {"audio_group_name", 1, true},
+        {"audio_group_stop_all", 1, true},
+        {"audio_group_set_gain", 3, true},
+        {"audio_group_get_gain", 1, true},
+        {"audio_group_get_assets", 1, true},
+        {"audio_sound_get_audio_group", 1, true},
+        {"audio_create_buffer_sound", 6, true},
+        {"audio_free_buffer_sound", 1, true},
+        {"audio_create_play_queue", 3, true},
+        {"audio_free_play_queue", 0, false},
+        {"audio_queue_sound", 4, true},
+        {"audio_start_recording", 1, true},
+        {"audio_stop_recording", 1, true},
+        {"audio_get_recorder_count", 0, false},
+        {"audio_get_recorder_info", 1, true},
+        {"audio_sound_get_listener_mask", 1, true},
+        {"audio_sound_set_listener_mask", 2, true},
+        {"audio_get_listener_mask", 0, false},
+        {"audio_set_listener_mask", 1, true},
+        {"audio_get_listener_info", 0, false},
+        {"audio_get_listener_count", 0, false},
+        {"audio_create_sync_group", 1, true},
+        {"audio_destroy_sync_group", 1, true},
+        {"audio_play_in_sync_group", 4, false},
+        {"audio_start_sync_group", 1, true},
+        {"audio_pause_sync_group", 1, true},
+        {"audio_resume_sync_group", 1, true},
+        {"audio_stop_sync_group", 1, true},
+        {"audio_sync_group_get_track_pos", 1, true},
+        {"audio_sync_group_debug", 1, true},
+        {"audio_sync_group_is_playing", 1, true},
+        {"audio_sync_group_is_paused", 1, true},
+        {"audio_create_stream", 1, false},
+        {"audio_destroy_stream", 1, true},
+        {"audio_bus_create", 0, false},
+        {"audio_effect_create", 1, true},
+        {"audio_bus_get_emitters", 1, false},
+        {"audio_bus_clear_emitters", 1, false},
+        {"audio_debug", 1, true},
+        {"lin_to_db", 1, false},
+        {"db_to_lin", 1, false},
+    };
+    for (const auto& c : kCases) {
+        std::vector<RValue> args;
+        for (int i = 0; i < c.argc; ++i) args.push_back(Text("x"));
+        ErrorSuppressScope suppress;
+        Call(c.name, std::move(args));
+        EXPECT_EQ(suppress.Pending(), c.refused) << c.name;
+    }
 }
 
 TEST_F(SoundBuiltins, APlayAtAPositionSoundsThereAndPitchAndChannelsKeepTheirBounds) {
