@@ -5,8 +5,8 @@
 //
 // its values in the row's fixed order (a default where the statement leaves
 // a label out), and the triples whose labels the row knows become empty
-// texts. Nothing reads the folded form yet; the rewriters stand ready for a
-// front end that will.
+// texts. No event of the program reaches the rewriters: nothing reads the
+// folded form.
 //
 // What holds for every row: a folded token begins with a space, so it equals
 // no command word and a second call for the same `i` changes nothing; the
