@@ -148,6 +148,7 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
     const bool element = Stmt_IsElement(self);
     StmtWalkScope walk(self);
     for (int i = from < 0 ? 0 : from; i < to; ++i) {
+        StmtStatementScope statement(self);
         Stmt_Set(self, g_var_j, RValue(i));
         const RValue* start = Stmt_ElementAt(self, g_var_tok_ok, i);
         if (!start || !(start->Kind() == VALUE_NUMBER ? start->val == 1 : RValue_ToReal(start) == 1)) continue;

@@ -129,7 +129,7 @@ bool TextEquals(const RValue* value, std::string_view text) {
 // instance's `vari` holds name; -1 when none.
 int FindName(CInstance* instance, std::string_view name, int first, int last) {
     if (!instance) return -1;
-    RValue* names = Variable_FindOwnMember(instance, g_var_vari.id);
+    RValue* names = Stmt_Member(instance, g_var_vari);
     if (!names || names->Kind() != VALUE_ARRAY || !names->pArray) return -1;
     const int length = Array_Length(names->pArray);
     const int end = last < 0 ? length - 1 : std::min(last, length - 1);
@@ -140,7 +140,7 @@ int FindName(CInstance* instance, std::string_view name, int first, int last) {
 
 // The instance's `val` entry i as text; the empty text when `val` is shorter.
 std::string StoredValue(CInstance* instance, int i) {
-    RValue* values = Variable_FindOwnMember(instance, g_var_val.id);
+    RValue* values = Stmt_Member(instance, g_var_val);
     std::string text;
     if (values) Expr_ElementText(*values, i, &text);
     return text;

@@ -2,24 +2,80 @@
 // procedure that reports a program's run-time error.
 #include "app/interpreter/statements_state.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstdio>
 #include <vector>
 
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/member_cells.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/code_variable.h"
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/instance_select.h"
 #include "runtime/script/script.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_exec.h"
 
+namespace {
+
+// The member cells of the instance whose statement runs, as its reads found
+// them: a statement is offered to every family, and each reads the same few
+// members (tok, j, exx, the variable table) again. A cell stays put while its
+// member exists, so a cell once found serves until the statement ends or a
+// cell anywhere is given back; a member not found is looked up again, since
+// it may be written meanwhile. Members of the slot array are not kept.
+// Cells are kept by slot (instance variables are numbered from
+// VARIABLE_SLOT_BASE on), each stamped with the statement that found it, so a
+// new statement starts with none without clearing the table.
+struct MemberMemo {
+    static constexpr int kSlots = 4096;
+    CInstance* self = nullptr;
+    uint32_t freed = 0;
+    uint32_t statement = 1;
+    uint32_t stamps[kSlots] = {};
+    RValue* cells[kSlots] = {};
+};
+MemberMemo g_memo;
+
+void StartStatement(CInstance* self) {
+    g_memo.self = self;
+    g_memo.freed = MemberCells_FreedCount();
+    if (++g_memo.statement == 0) {
+        // After four thousand million statements the stamps start again.
+        std::fill(std::begin(g_memo.stamps), std::end(g_memo.stamps), 0u);
+        g_memo.statement = 1;
+    }
+}
+
+RValue* FindMember(CInstance* self, int slot) {
+    const int at = slot - VARIABLE_SLOT_BASE;
+    if (self != g_memo.self || at < 0 || at >= MemberMemo::kSlots) return Variable_FindOwnMember(self, slot);
+    if (MemberCells_FreedCount() != g_memo.freed) StartStatement(self);
+    if (g_memo.stamps[at] == g_memo.statement) return g_memo.cells[at];
+    RValue* cell = Variable_FindOwnMember(self, slot);
+    const bool inSlotArray = self->m_pSlots && cell >= self->m_pSlots && cell < self->m_pSlots + self->m_slotCount;
+    if (cell && !inSlotArray) {
+        g_memo.stamps[at] = g_memo.statement;
+        g_memo.cells[at] = cell;
+    }
+    return cell;
+}
+
+}  // namespace
+
+StmtStatementScope::StmtStatementScope(CInstance* self) : m_outer(g_memo.self) { StartStatement(self); }
+
+// The enclosing statement finds its cells again: this one's took the places.
+StmtStatementScope::~StmtStatementScope() { StartStatement(m_outer); }
+
 RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable) {
     if (!self || variable.id < 0) return nullptr;
-    return Variable_FindOwnMember(self, variable.id);
+    return FindMember(self, variable.id);
 }
 
 const RValue* Stmt_ElementAt(CInstance* self, const NameIdRecord& variable, int index) {

@@ -31,6 +31,18 @@ inline constexpr std::string_view kWhileMark = "<--w-->";
 
 // The own member of the instance, or null when it was never written.
 RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable);
+// While one statement of `self` runs, the member cells its reads find are
+// kept (see statements_state.cpp); scopes nest with the statements.
+class StmtStatementScope {
+public:
+    explicit StmtStatementScope(CInstance* self);
+    ~StmtStatementScope();
+    StmtStatementScope(const StmtStatementScope&) = delete;
+    StmtStatementScope& operator=(const StmtStatementScope&) = delete;
+
+private:
+    CInstance* m_outer;
+};
 // An element of an array member; null when the member is no array or the
 // index lies outside it. Reads past the end are how the statement scans end.
 const RValue* Stmt_ElementAt(CInstance* self, const NameIdRecord& variable, int index);

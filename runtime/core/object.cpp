@@ -8,6 +8,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/frame_arena.h"
 #include "runtime/core/gc_hooks.h"
+#include "runtime/core/member_cells.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/service_census.h"
 
@@ -103,6 +104,8 @@ QVObjectBase::~QVObjectBase() {
     m_pPrototype = nullptr;
 }
 
+std::atomic<uint32_t> g_MemberCellsFreed{0};
+
 void QVObjectBase::CreateMemberMap() { m_pMembers = new QVMemberMap(8); }
 
 RValue* QVObjectBase::NewMemberCell(int slot) {
@@ -126,6 +129,7 @@ RValue* QVObjectBase::NewMemberCell(int slot) {
 }
 
 void QVObjectBase::FreeMemberCell(RValue* cell) {
+    g_MemberCellsFreed.fetch_add(1, std::memory_order_relaxed);
     if (m_pInline && m_pInline->Holds(cell)) {
         m_pInline->slots[cell - m_pInline->cells] = QVInlineMembers::kFree;
         return;
@@ -316,6 +320,7 @@ bool DeferHeldValue(GCDeferredRelease* record, RValue* cell) {
 }  // namespace
 
 void QVObjectBase::ReleaseMembers(bool keepSmallMap, GCDeferredRelease* record) {
+    g_MemberCellsFreed.fetch_add(1, std::memory_order_relaxed);
     if (m_pSlots) {
         for (uint32_t i = 0; i < m_slotCount; ++i)
             if (!DeferHeldValue(record, &m_pSlots[i])) m_pSlots[i].SetUndefined();

@@ -197,6 +197,29 @@ TEST_F(StatementsRun, TheLookupsAnswerTheProgramsValuesOrNoVar) {
     EXPECT_EQ(double(image), 1);
 }
 
+// A statement keeps the member cells its reads found; a member removed and
+// written again lives in another cell, and the cell it left may already hold
+// another member.
+TEST_F(StatementsRun, AMemberRemovedDuringAStatementIsFoundAgainInItsNewCell) {
+    double exx = 0, vux = 0;
+    RunProgram(kSmallProgram, [&](CInstance* self) {
+        StmtStatementScope statement(self);
+        Stmt_Set(self, g_var_exx, RValue(1));
+        ASSERT_NE(Stmt_Member(self, g_var_exx), nullptr);
+        RValue* cell = self->FindMember(g_var_exx.id);
+        ASSERT_NE(cell, nullptr);
+        cell->SetUndefined();
+        self->FreeMemberCell(cell);
+        self->m_pMembers->Remove(g_var_exx.id);
+        Stmt_Set(self, g_var_vux, RValue(9));
+        Stmt_Set(self, g_var_exx, RValue(5));
+        exx = Stmt_Number(self, g_var_exx);
+        vux = Stmt_Number(self, g_var_vux);
+    });
+    EXPECT_EQ(exx, 5);
+    EXPECT_EQ(vux, 9);
+}
+
 TEST_F(StatementsRun, AValueCommandsResultGoesToItsEntryANewEntryOrTheWindow) {
     struct Step {
         const char* target;
