@@ -100,6 +100,10 @@ std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int 
     return Stmt_TextOf(Stmt_ElementAt(self, variable, index));
 }
 
+StmtHead Stmt_Head(CInstance* self, int j) {
+    return {Stmt_Tok(self, j), Stmt_Tok(self, j + 1) == "f=", Stmt_Tok(self, j + 2)};
+}
+
 RValue Stmt_TokValue(CInstance* self, int index) {
     const RValue* token = Stmt_ElementAt(self, g_var_tok, index);
     if (token && token->Kind() == VALUE_STRING) return *token;

@@ -94,10 +94,10 @@ const Command kCommands[] = {
     {"distruggi_interfaccia", nullptr, Interface_Destroy},
 };
 
-bool Matches(const Command& command, CInstance* self, int j) {
+bool Matches(const Command& command, const StmtHead& head) {
     const bool valueForm = command.dialog && command.dialog->form == BlockForm::Value;
-    if (valueForm) return Stmt_Tok(self, j + 1) == "f=" && Stmt_Tok(self, j + 2) == command.phrase;
-    return Stmt_Tok(self, j) == command.phrase;
+    if (valueForm) return head.valueForm && head.phrase == command.phrase;
+    return head.first == command.phrase;
 }
 
 }  // namespace
@@ -155,8 +155,9 @@ RValue& kxl_Script_funzioni_sulle_interfacce(CInstance* self, CInstance* other, 
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
+    const StmtHead head = Stmt_Head(self, j);
     for (const Command& command : kCommands) {
-        if (!Matches(command, self, j)) continue;
+        if (!Matches(command, head)) continue;
         if (command.dialog) Block_Run(*command.dialog, self, other, j);
         else if (command.create) command.create(self, other, j);
         return result;

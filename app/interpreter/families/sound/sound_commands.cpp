@@ -266,9 +266,9 @@ const std::vector<BlockCommand> kSound = {
     {"interrompi_tutti_i_suoni", {}, StopAll, BlockReading::None, BlockForm::Statement},
 };
 
-bool Matches(const BlockCommand& command, CInstance* self, int j) {
-    if (command.form == BlockForm::Statement) return Stmt_Tok(self, j) == command.phrase;
-    return Stmt_Tok(self, j + 1) == "f=" && Stmt_Tok(self, j + 2) == command.phrase;
+bool Matches(const BlockCommand& command, const StmtHead& head) {
+    if (command.form == BlockForm::Statement) return head.first == command.phrase;
+    return head.valueForm && head.phrase == command.phrase;
 }
 
 }  // namespace
@@ -312,8 +312,9 @@ RValue& kxl_Script_funzioni_sul_suono(CInstance* self, CInstance* other, RValue&
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
+    const StmtHead head = Stmt_Head(self, j);
     for (const BlockCommand& command : kSound) {
-        if (!Matches(command, self, j)) continue;
+        if (!Matches(command, head)) continue;
         Block_Run(command, self, other, j);
         Stmt_Set(self, g_var_exx, RValue(1));
         return result;
