@@ -185,6 +185,20 @@ bool IsPlainNumber(std::string_view text) {
 // value stops being a plain number (an infinity): the passes take the text.
 bool ReduceLinear(const Cells& cells, std::string* value) {
     if (cells.size() < 3 || cells.size() % 2 == 0) return false;
+    if (cells.size() == 3) {
+        // One operator, the commonest sum ("x + 1"): its level reduces it and
+        // the others pass it by, so it is reduced here without the lists.
+        const Cell &left = cells[0], &op = cells[1], &right = cells[2];
+        if (!left.present || !op.present || !right.present || !IsPlainNumber(left.text) || !IsPlainNumber(right.text) ||
+            op.text.size() != 1 || std::string_view("^*/+").find(op.text[0]) == std::string_view::npos)
+            return false;
+        const RValue a(Expr_StringIsReal(left.text)), b(Expr_StringIsReal(right.text));
+        const RValue reduced = op.text[0] == '+' ? Apply('+', b, a) : Apply(op.text[0], a, b);
+        std::string text = Stmt_FixedText(RValue_ToReal(&reduced));
+        if (!IsPlainNumber(text)) return false;
+        *value = std::move(text);
+        return true;
+    }
     std::vector<std::string> items;
     items.reserve(cells.size());
     for (size_t k = 0; k < cells.size(); ++k) {
