@@ -12,6 +12,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/member_cells.h"
+#include "runtime/core/string_set.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/code_variable.h"
@@ -118,9 +119,8 @@ double Stmt_Number(CInstance* self, const NameIdRecord& variable) {
 }
 
 RValue Stmt_Text(std::string_view text) {
-    std::string copy(text);
     RValue value;
-    RValue_SetString(&value, copy.c_str());
+    RValue_SetStringOfLength(&value, text.data(), text.size());
     return value;
 }
 

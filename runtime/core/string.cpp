@@ -5,6 +5,7 @@
 
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/convert.h"
+#include "runtime/core/string_set.h"
 #include "runtime/core/value.h"
 
 namespace {
@@ -61,6 +62,16 @@ void RValue_SetString(RValue* value, const char* text) {
     } else {
         record = NewRecord(nullptr, 0);
     }
+    value->ReleaseIfHeap();
+    value->kind = VALUE_STRING;
+    value->flags = 0;
+    value->pRefString = record;
+}
+
+void RValue_SetStringOfLength(RValue* value, const char* text, size_t length) {
+    if (length == 0) text = kEmptyText;
+    else if (const void* zero = std::memchr(text, 0, length)) length = size_t(static_cast<const char*>(zero) - text);
+    RefCountedString* record = NewRecord(CopyText(text, length), (uint32_t)length);
     value->ReleaseIfHeap();
     value->kind = VALUE_STRING;
     value->flags = 0;

@@ -131,6 +131,25 @@ const char* utf8_strrchr2(const char* text, char c1, char c2) {
 }
 
 const char* utf8_skip(const char* text, int count) {
-    while (count-- > 0 && *text) text += utf8_char_span(text);
+    if (count <= 0) return text;
+    // A position near the end of a long text walks all of it. No character
+    // is longer than four bytes, so the walk lies within the first 4 x count
+    // bytes, or up to the terminating zero: within them, eight bytes at a
+    // time that are all below 0x80 are eight characters.
+    const char* const end = text + strnlen(text, size_t(count) * 4);
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    while (count > 0 && text < end) {
+        if (count >= 8 && end - text >= 8) {
+            uint64_t bytes;
+            std::memcpy(&bytes, text, sizeof bytes);
+            if ((bytes & kHigh) == 0) {
+                text += 8;
+                count -= 8;
+                continue;
+            }
+        }
+        text += (unsigned char)*text < 0x80 ? 1 : utf8_char_span(text);
+        --count;
+    }
     return text;
 }

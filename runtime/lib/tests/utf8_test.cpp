@@ -63,3 +63,25 @@ TEST(Utf8, Comparisons) {
     EXPECT_NE(utf8_strncmp("abcx", "abcy", 4), 0);
     EXPECT_EQ(utf8_strncmp("ab", "ab", 10), 0);
 }
+
+// A skip lands where stepping one character at a time lands, inside long
+// runs of single bytes (which it steps over eight at a time), across longer
+// sequences, at the terminating zero and inside a sequence cut by it.
+TEST(Utf8, SkipStepsCharactersAndStopsAtTheZero) {
+    auto oneByOne = [](const char* text, int count) {
+        while (count-- > 0 && *text) text += utf8_char_span(text);
+        return text;
+    };
+    const std::string ascii(37, 'a');
+    const std::string texts[] = {
+        ascii,
+        ascii + "\xC3\xA8" + ascii + "\xE2\x82\xAC" + "xyz" + "\xF0\x9F\x98\x80" + ascii,
+        "\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8",
+        ascii + "\xE2\x82",  // a sequence cut by the zero
+        "",
+    };
+    for (const std::string& text : texts)
+        for (int count = -1; count <= int(text.size()) + 9; ++count)
+            EXPECT_EQ(utf8_skip(text.c_str(), count) - text.c_str(), oneByOne(text.c_str(), count) - text.c_str())
+                << "count " << count << " in a text of " << text.size() << " bytes";
+}

@@ -16,6 +16,7 @@
 // character.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,18 @@ std::string Evaluated(const BlockArgs& a, const std::string& text) {
 }
 std::string Expanded(const BlockArgs& a, const std::string& text) { return Expr_FillInText(a.self, a.other, text); }
 std::string Unquoted(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+    // Texts are long and their quotes few: the runs between quotes move
+    // whole rather than a character at a time.
+    size_t kept = text.find('"');
+    if (kept == std::string::npos) return text;
+    for (size_t from = kept + 1; from < text.size();) {
+        size_t quote = text.find('"', from);
+        if (quote == std::string::npos) quote = text.size();
+        std::memmove(&text[kept], text.data() + from, quote - from);
+        kept += quote - from;
+        from = quote + 1;
+    }
+    text.resize(kept);
     return text;
 }
 std::string Written(const BlockArgs& a, int slot) { return Expr_ValueText(a.Text(slot)); }
@@ -48,7 +60,14 @@ RValue Call(const BlockArgs& a, const NameIdRecord& builtin, std::vector<RValue>
 RValue T(const std::string& text) { return Stmt_Text(text); }
 std::string TextOf(const RValue& value) { return Expr_ValueText(value); }
 BlockOutcome Stored(const std::string& text) { return {Stmt_Text(text), BlockResult::Text}; }
-BlockOutcome Quoted(const std::string& text) { return Stored("\"" + text + "\""); }
+BlockOutcome Quoted(const std::string& text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return Stored(quoted);
+}
 
 // A position or count as the builtins read it, held inside their 32-bit
 // range so a huge number is past the end rather than wrapped around.
