@@ -17,12 +17,30 @@
 
 #if defined(ORVENA_LEAK_CHECK)
 #include <sanitizer/lsan_interface.h>
+
+#include <cstdlib>
+#include <thread>
 constexpr bool kFullShutdown = true;
 #else
 constexpr bool kFullShutdown = false;
 #endif
 
 namespace {
+
+// Under a leak checker, a run started with "ORVENA_LEAK_PROBE" in its
+// environment leaves one block behind on purpose: the checker's own test
+// sees it found whichever way the run ends. A thread that is gone makes it,
+// so no stale copy of its address stays on a stack the checker reads.
+void LeaveABlockWhenProbed() {
+#if defined(ORVENA_LEAK_CHECK)
+    if (!std::getenv("ORVENA_LEAK_PROBE")) return;
+    std::thread([] {
+        char* volatile block = new char[64];
+        block[0] = 1;
+        block = nullptr;
+    }).join();
+#endif
+}
 
 // A process that ends of a signal runs no exit handlers, the leak checker's
 // among them: under a checker the leaks are looked for before the signal.
@@ -38,6 +56,7 @@ int main(int argc, char** argv) {
     Code_SetCompiledCode(App_CompiledCode());
     Runtime_InstallAll();
     Runner_SetProcessEndsWithRun(!kFullShutdown);
+    LeaveABlockWhenProbed();
     const int code = Program_RunMain(argc, argv);
     if (const int quit = PlatSignal_QuitSignal()) {
         std::fflush(nullptr);
