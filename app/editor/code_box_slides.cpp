@@ -13,6 +13,7 @@
 // with the cursor at its end and the undo history emptied, so an undo never
 // reaches into another page.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "app/compiled_code.h"
@@ -21,6 +22,7 @@
 #include "app/widgets/text_box.h"
 #include "app/widgets/text_box_step.h"
 #include "runtime/core/stack_trace.h"
+#include "runtime/draw/room_renderer.h"
 
 namespace {
 
@@ -157,20 +159,48 @@ void kxl_Object_scheda_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue
     Rh_Set(box, g_var_cursor_position, RValue(1));
 }
 
+namespace {
+
+// Whether a tab draws wholly outside the part of the window a frame is
+// limited to (the rectangle around an idle editor's fading cursor): its
+// sprite where draw_self puts it, its label within a line of it either way.
+// A big program has hundreds of tabs, whose drawing would otherwise cost
+// each of those frames more than the rest of the page.
+bool TabOutsideLimit(CInstance* self, double labelX, double labelY, const RValue& label) {
+    float limit[4];
+    if (!RoomRenderer_DrawingLimit(limit)) return false;
+    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
+    const double sx = std::fabs(Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale)));
+    const double sy = std::fabs(Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale)));
+    const double reachX = Rh_Number(Rh_GetBuiltin(self, g_var_sprite_width)) * sx;
+    const double reachY = Rh_Number(Rh_GetBuiltin(self, g_var_sprite_height)) * sy;
+    const double textW = Rh_Number(Call(self, "string_width", {label}));
+    const double textH = Rh_Number(Call(self, "string_height", {label}));
+    constexpr double kSpare = 8;
+    const double left = std::min(x - reachX, labelX - textW) - kSpare, right = std::max(x + reachX, labelX + textW) + kSpare;
+    const double top = std::min(y - reachY, labelY - textH) - kSpare, bottom = std::max(y + reachY, labelY + textH) + kSpare;
+    if (!std::isfinite(left + right + top + bottom)) return false;
+    return right < limit[0] || left > limit[2] || bottom < limit[1] || top > limit[3];
+}
+
+}  // namespace
+
 void kxl_Object_scheda_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_scheda_Draw_73", 0);
     ArrayOwnerScope owner;
-    Call(self, "draw_self");
     CInstance* editor = Ed_Controller();
-    if (!editor) return;
     const double index = Rh_Real(self, g_var_index);
-    const bool active = Rh_Equals(Rh_Get(editor, g_var_slide_index), index);
-    Rh_Set(self, g_var_attiva, RValue(active ? 1 : 0));
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     const double labelY = y - 15 + Rh_Number(Rh_GetBuiltin(self, g_var_sprite_height)) / 2;
+    const bool active = editor && Rh_Equals(Rh_Get(editor, g_var_slide_index), index);
+    const RValue label = Call(self, "string", {RValue(index)});
+    const bool drawn = !TabOutsideLimit(self, active ? x : x + 5, labelY, label);
+    if (drawn) Call(self, "draw_self");
+    if (!editor) return;
+    Rh_Set(self, g_var_attiva, RValue(active ? 1 : 0));
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(active ? 1 : 0.5));
     Rh_SetBuiltin(self, g_var_depth, active ? RValue(int64_t(kActiveTabDepth)) : RValue(kTabDepthBehind));
-    Call(self, "draw_text", {RValue(active ? x : x + 5), RValue(labelY), Call(self, "string", {RValue(index)})});
+    if (drawn) Call(self, "draw_text", {RValue(active ? x : x + 5), RValue(labelY), label});
     // From five pages on the column shrinks to fit the window.
     const double pages = Rh_Real(editor, g_var_n_slide);
     if (pages >= 5) {

@@ -55,6 +55,8 @@ struct FrameLimit {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
 FrameLimit g_frameLimit;
+// The limit the frame being drawn keeps to, once the window was limited to it.
+FrameLimit g_drawingLimit;
 
 int32_t g_viewCurrent = 0;
 const CRoom* g_lastRoom = nullptr;
@@ -368,6 +370,7 @@ void RoomRenderer_Reset() {
     g_viewCurrent = 0;
     g_lastRoom = nullptr;
     g_frameLimit = FrameLimit{};
+    g_drawingLimit = FrameLimit{};
 }
 
 namespace {
@@ -410,6 +413,7 @@ bool MapThroughView(const CView& v, const FrameLimit& r, float scaleX, float sca
 void LimitThisFrame(CRoom* room, bool inUse, int32_t w, int32_t h) {
     const FrameLimit limit = g_frameLimit;
     g_frameLimit = FrameLimit{};
+    g_drawingLimit = FrameLimit{};
     if (!limit.set || inUse) return;
     float box[4] = {1e30f, 1e30f, -1e30f, -1e30f};
     if (room->m_enableViews) {
@@ -430,10 +434,17 @@ void LimitThisFrame(CRoom* room, bool inUse, int32_t w, int32_t h) {
     }
     const int32_t x1 = std::clamp(int32_t(std::floor(box[0])) - 2, 0, w), y1 = std::clamp(int32_t(std::floor(box[1])) - 2, 0, h);
     const int32_t x2 = std::clamp(int32_t(std::ceil(box[2])) + 2, x1, w), y2 = std::clamp(int32_t(std::ceil(box[3])) + 2, y1, h);
-    Display_LimitFrameTo(x1, y1, x2 - x1, y2 - y1);
+    if (Display_LimitFrameTo(x1, y1, x2 - x1, y2 - y1)) g_drawingLimit = limit;
 }
 
 }  // namespace
+
+bool RoomRenderer_DrawingLimit(float box[4]) {
+    if (!g_drawingLimit.set) return false;
+    box[0] = g_drawingLimit.left, box[1] = g_drawingLimit.top;
+    box[2] = g_drawingLimit.right, box[3] = g_drawingLimit.bottom;
+    return true;
+}
 
 void RoomRenderer_LimitNextFrame(bool limit, float left, float top, float right, float bottom) {
     g_frameLimit = limit ? FrameLimit{true, std::min(left, right), std::min(top, bottom), std::max(left, right),

@@ -72,6 +72,10 @@ void GR_Resize_For_Room(CRoom* room, int32_t* width, int32_t* height);
 // ignored where the room's views or the application surface make the
 // window's last picture unknown.
 void RoomRenderer_LimitNextFrame(bool limit, float left, float top, float right, float bottom);
+// While a frame is drawn into the window only inside such a rectangle: true,
+// and the rectangle of the room. A draw event that knows it draws wholly
+// outside it may leave its drawing out (what it sets still counts).
+bool RoomRenderer_DrawingLimit(float box[4]);
 
 // Forgets the application surface's and GUI state (a new game, tests).
 void RoomRenderer_Reset();

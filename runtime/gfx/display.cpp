@@ -325,11 +325,12 @@ bool Display_VSyncPace() {
     return result;
 }
 
-void Display_LimitFrameTo(int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!g_display.hasDevice || !g_display.frameOpen || Graphics::PendingScreenSource()) return;
+bool Display_LimitFrameTo(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!g_display.hasDevice || !g_display.frameOpen || Graphics::PendingScreenSource()) return false;
     const NativeTexture* screen = Graphics::ScreenTexture();
-    if (screen && screen->resources && screen->resources->texture)
-        PlatGpu_LimitDrawing(screen->resources->texture, x, y, w, h);
+    if (!screen || !screen->resources || !screen->resources->texture) return false;
+    PlatGpu_LimitDrawing(screen->resources->texture, x, y, w, h);
+    return true;
 }
 
 bool Display_NeverPresented() { return g_display.firstShow; }

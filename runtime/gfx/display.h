@@ -28,8 +28,9 @@ bool Display_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags
 bool Display_Present();
 // Until this frame is presented, what is drawn into the screen stays inside
 // the rectangle (x, y, w, h) of it, and the rest keeps the last frame's
-// pixels; none while the screen stands for a copy not made yet.
-void Display_LimitFrameTo(int32_t x, int32_t y, int32_t w, int32_t h);
+// pixels; none while the screen stands for a copy not made yet. True when
+// the frame is limited.
+bool Display_LimitFrameTo(int32_t x, int32_t y, int32_t w, int32_t h);
 bool Display_VSyncPace();
 void Display_BeginFrame();
 void Display_EndFrame();

@@ -444,7 +444,11 @@ TEST_F(EditorRun, AFadeFrameDrawnAroundTheCursorShowsWhatTheWholePageWould) {
         const int64_t before = Ed_CursorOnlyFrames();
         Timeline t;
         t.Wait(kFrom);
-        for (int k = 0; k < kFrames; ++k) t.Do([&, run] { runs[run].push_back(EditorFrame()); });
+        // Half way the pointer moves over the code: a whole page between fades.
+        for (int k = 0; k < kFrames; ++k) t.Do([&, run, k] {
+            runs[run].push_back(EditorFrame());
+            if (k == kFrames / 2) Move(600, 300);
+        });
         RunEditor(t.frame + 1, t);
         alone[run] = Ed_CursorOnlyFrames() - before;
         std::filesystem::remove_all(SaveArea());
@@ -462,6 +466,53 @@ TEST_F(EditorRun, AFadeFrameDrawnAroundTheCursorShowsWhatTheWholePageWould) {
         pictures.insert(runs[0][size_t(k)]);
     }
     EXPECT_GE(pictures.size(), size_t(4)) << "the cursor shows full, fading and gone";
+}
+
+// With a program of many slides the fade's frames still show what the
+// whole page would, its column of tabs included (their drawing is left out
+// where the frame cannot show it), before and after a whole page drawn
+// between them, and the tabs are there to see.
+TEST_F(EditorRun, AFadeFrameOverAColumnOfTabsShowsWhatTheWholePageWould) {
+    constexpr int kFrom = 12, kFrames = 50;
+    std::string program;
+    for (int k = 1; k <= 40 * 30; ++k) program += "x = " + std::to_string(k) + "\r\n";
+    std::vector<std::vector<uint8_t>> runs[2];
+    int64_t alone[2] = {};
+    double slides = 0;
+    for (int run = 0; run < 2; ++run) {
+        WriteSaveFile("grande.txt", program);
+        Ed_DrawCursorsAlone(run == 0);
+        const int64_t before = Ed_CursorOnlyFrames();
+        Timeline t;
+        t.Wait(6).Do([&] {
+            CInstance* editor = Editor();
+            Ed_LoadSlides(editor, editor, Builtin("file_text_open_read", {Rh_Text("grande.txt")}));
+            slides = Rh_Real(editor, g_var_n_slide);
+        });
+        t.Wait(kFrom);
+        // Half way the pointer moves over the code: a whole page between fades.
+        for (int k = 0; k < kFrames; ++k) t.Do([&, run, k] {
+            runs[run].push_back(EditorFrame());
+            if (k == kFrames / 2) Move(600, 300);
+        });
+        RunEditor(t.frame + 1, t);
+        alone[run] = Ed_CursorOnlyFrames() - before;
+        std::filesystem::remove_all(SaveArea());
+    }
+    Ed_DrawCursorsAlone(true);
+
+    EXPECT_GE(slides, 30);
+    EXPECT_GE(alone[0], 5) << "the fade's frames are drawn around the cursor";
+    EXPECT_EQ(alone[1], 0);
+    ASSERT_EQ(runs[0].size(), size_t(kFrames));
+    ASSERT_EQ(runs[1].size(), size_t(kFrames));
+    for (int k = 0; k < kFrames; ++k) {
+        ASSERT_FALSE(runs[0][size_t(k)].empty());
+        EXPECT_TRUE(runs[0][size_t(k)] == runs[1][size_t(k)]) << "frame " << k;
+    }
+    // The tabs' column stands at the right edge.
+    for (int k : {0, kFrames - 1})
+        EXPECT_GT(Inked(runs[0][size_t(k)], 1262, 50, 1299, 650), 200) << "the tabs are drawn in frame " << k;
 }
 
 // Once a key is let go, the key repeat's countdown runs on for a dozen
