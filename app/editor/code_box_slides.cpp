@@ -163,22 +163,24 @@ namespace {
 
 // Whether a tab draws wholly outside the part of the window a frame is
 // limited to (the rectangle around an idle editor's fading cursor): its
-// sprite where draw_self puts it, its label within a line of it either way.
+// sprite where draw_self puts it, its label within its own size of where it
+// is drawn, whatever the alignment.
 // A big program has hundreds of tabs, whose drawing would otherwise cost
 // each of those frames more than the rest of the page.
 bool TabOutsideLimit(CInstance* self, double labelX, double labelY, const RValue& label) {
     float limit[4];
     if (!RoomRenderer_DrawingLimit(limit)) return false;
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double sx = std::fabs(Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale)));
-    const double sy = std::fabs(Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale)));
-    const double reachX = Rh_Number(Rh_GetBuiltin(self, g_var_sprite_width)) * sx;
-    const double reachY = Rh_Number(Rh_GetBuiltin(self, g_var_sprite_height)) * sy;
+    auto builtin = [&](const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); };
+    const double x = builtin(g_var_x), y = builtin(g_var_y);
+    const double sx = builtin(g_var_image_xscale), sy = builtin(g_var_image_yscale);
+    const double x1 = x - builtin(g_var_sprite_xoffset) * sx, x2 = x1 + builtin(g_var_sprite_width) * sx;
+    // Its vertical origin is not read here: a whole height either way.
+    const double y1 = y - builtin(g_var_sprite_height) * std::fabs(sy), y2 = y + builtin(g_var_sprite_height) * std::fabs(sy);
     const double textW = Rh_Number(Call(self, "string_width", {label}));
     const double textH = Rh_Number(Call(self, "string_height", {label}));
     constexpr double kSpare = 8;
-    const double left = std::min(x - reachX, labelX - textW) - kSpare, right = std::max(x + reachX, labelX + textW) + kSpare;
-    const double top = std::min(y - reachY, labelY - textH) - kSpare, bottom = std::max(y + reachY, labelY + textH) + kSpare;
+    const double left = std::min({x1, x2, labelX - textW}) - kSpare, right = std::max({x1, x2, labelX + textW}) + kSpare;
+    const double top = std::min({y1, y2, labelY - textH}) - kSpare, bottom = std::max({y1, y2, labelY + textH}) + kSpare;
     if (!std::isfinite(left + right + top + bottom)) return false;
     return right < limit[0] || left > limit[2] || bottom < limit[1] || top > limit[3];
 }

@@ -2,6 +2,7 @@
 // the run button and F5, a refused program, the close button, the crash copy
 // and its one-window lock, and the options that change the page.
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <cstdio>
 #include <ctime>
@@ -432,38 +433,50 @@ TEST_F(EditorRun, AnIdleCursorsFadeDrawsThePageAFewTimesASecondNotEveryFrame) {
     EXPECT_GE(pictures.size(), size_t(4)) << "the cursor shows full, fading and gone";
 }
 
-// A frame drawn for the cursor's fade alone is drawn only around the
-// cursor, and shows byte for byte what the whole page drawn again would:
-// the same idle run, with and without, compared frame by frame.
-TEST_F(EditorRun, AFadeFrameDrawnAroundTheCursorShowsWhatTheWholePageWould) {
-    constexpr int kFrom = 8, kFrames = 50;
-    std::vector<std::vector<uint8_t>> runs[2];
+// The same idle run twice, the fade's frames drawn around the cursor and
+// then the whole page, the save area emptied after each: the frames read
+// back from `from` on, and how many were drawn around the cursor. `start` adds to the run before it idles,
+// `each` runs after frame k is read.
+struct FadeRuns {
+    std::vector<std::vector<uint8_t>> frames[2];
     int64_t alone[2] = {};
+};
+FadeRuns TwoFadeRuns(EditorRun& test, const std::filesystem::path& saveArea, int from, int frames,
+                     const std::function<void(Timeline&)>& start = {}, const std::function<void(int)>& each = {}) {
+    FadeRuns runs;
     for (int run = 0; run < 2; ++run) {
         Ed_DrawCursorsAlone(run == 0);
         const int64_t before = Ed_CursorOnlyFrames();
         Timeline t;
-        t.Wait(kFrom);
-        // Half way the pointer moves over the code: a whole page between fades.
-        for (int k = 0; k < kFrames; ++k) t.Do([&, run, k] {
-            runs[run].push_back(EditorFrame());
-            if (k == kFrames / 2) Move(600, 300);
+        if (start) start(t);
+        t.Wait(from);
+        for (int k = 0; k < frames; ++k) t.Do([&runs, &each, run, k] {
+            runs.frames[run].push_back(EditorRun::EditorFrame());
+            if (each) each(k);
         });
-        RunEditor(t.frame + 1, t);
-        alone[run] = Ed_CursorOnlyFrames() - before;
-        std::filesystem::remove_all(SaveArea());
+        test.RunEditor(t.frame + 1, t);
+        runs.alone[run] = Ed_CursorOnlyFrames() - before;
+        std::filesystem::remove_all(saveArea);
     }
     Ed_DrawCursorsAlone(true);
+    return runs;
+}
 
-    EXPECT_GE(alone[0], 5) << "the fade's frames are drawn around the cursor";
-    EXPECT_EQ(alone[1], 0);
-    ASSERT_EQ(runs[0].size(), size_t(kFrames));
-    ASSERT_EQ(runs[1].size(), size_t(kFrames));
+// A frame drawn for the cursor's fade alone is drawn only around the
+// cursor, and shows byte for byte what the whole page drawn again would:
+// the same idle run, with and without, compared frame by frame.
+TEST_F(EditorRun, AFadeFrameDrawnAroundTheCursorShowsWhatTheWholePageWould) {
+    constexpr int kFrames = 50;
+    const FadeRuns runs = TwoFadeRuns(*this, SaveArea(), 8, kFrames);
+    EXPECT_GE(runs.alone[0], 5) << "the fade's frames are drawn around the cursor";
+    EXPECT_EQ(runs.alone[1], 0);
+    ASSERT_EQ(runs.frames[0].size(), size_t(kFrames));
+    ASSERT_EQ(runs.frames[1].size(), size_t(kFrames));
     std::set<std::vector<uint8_t>> pictures;
     for (int k = 0; k < kFrames; ++k) {
-        ASSERT_FALSE(runs[0][size_t(k)].empty());
-        EXPECT_TRUE(runs[0][size_t(k)] == runs[1][size_t(k)]) << "frame " << k;
-        pictures.insert(runs[0][size_t(k)]);
+        ASSERT_FALSE(runs.frames[0][size_t(k)].empty());
+        EXPECT_TRUE(runs.frames[0][size_t(k)] == runs.frames[1][size_t(k)]) << "frame " << k;
+        pictures.insert(runs.frames[0][size_t(k)]);
     }
     EXPECT_GE(pictures.size(), size_t(4)) << "the cursor shows full, fading and gone";
 }
@@ -473,46 +486,34 @@ TEST_F(EditorRun, AFadeFrameDrawnAroundTheCursorShowsWhatTheWholePageWould) {
 // where the frame cannot show it), before and after a whole page drawn
 // between them, and the tabs are there to see.
 TEST_F(EditorRun, AFadeFrameOverAColumnOfTabsShowsWhatTheWholePageWould) {
-    constexpr int kFrom = 12, kFrames = 50;
+    constexpr int kFrames = 50;
     std::string program;
     for (int k = 1; k <= 40 * 30; ++k) program += "x = " + std::to_string(k) + "\r\n";
-    std::vector<std::vector<uint8_t>> runs[2];
-    int64_t alone[2] = {};
     double slides = 0;
-    for (int run = 0; run < 2; ++run) {
+    auto load = [&](Timeline& t) {
         WriteSaveFile("grande.txt", program);
-        Ed_DrawCursorsAlone(run == 0);
-        const int64_t before = Ed_CursorOnlyFrames();
-        Timeline t;
         t.Wait(6).Do([&] {
             CInstance* editor = Editor();
             Ed_LoadSlides(editor, editor, Builtin("file_text_open_read", {Rh_Text("grande.txt")}));
             slides = Rh_Real(editor, g_var_n_slide);
         });
-        t.Wait(kFrom);
-        // Half way the pointer moves over the code: a whole page between fades.
-        for (int k = 0; k < kFrames; ++k) t.Do([&, run, k] {
-            runs[run].push_back(EditorFrame());
-            if (k == kFrames / 2) Move(600, 300);
-        });
-        RunEditor(t.frame + 1, t);
-        alone[run] = Ed_CursorOnlyFrames() - before;
-        std::filesystem::remove_all(SaveArea());
-    }
-    Ed_DrawCursorsAlone(true);
-
+    };
+    // Half way the pointer moves over the code: a whole page between fades.
+    const FadeRuns runs = TwoFadeRuns(*this, SaveArea(), 12, kFrames, load, [](int k) {
+        if (k == kFrames / 2) Move(600, 300);
+    });
     EXPECT_GE(slides, 30);
-    EXPECT_GE(alone[0], 5) << "the fade's frames are drawn around the cursor";
-    EXPECT_EQ(alone[1], 0);
-    ASSERT_EQ(runs[0].size(), size_t(kFrames));
-    ASSERT_EQ(runs[1].size(), size_t(kFrames));
+    EXPECT_GE(runs.alone[0], 5) << "the fade's frames are drawn around the cursor";
+    EXPECT_EQ(runs.alone[1], 0);
+    ASSERT_EQ(runs.frames[0].size(), size_t(kFrames));
+    ASSERT_EQ(runs.frames[1].size(), size_t(kFrames));
     for (int k = 0; k < kFrames; ++k) {
-        ASSERT_FALSE(runs[0][size_t(k)].empty());
-        EXPECT_TRUE(runs[0][size_t(k)] == runs[1][size_t(k)]) << "frame " << k;
+        ASSERT_FALSE(runs.frames[0][size_t(k)].empty());
+        EXPECT_TRUE(runs.frames[0][size_t(k)] == runs.frames[1][size_t(k)]) << "frame " << k;
     }
     // The tabs' column stands at the right edge.
     for (int k : {0, kFrames - 1})
-        EXPECT_GT(Inked(runs[0][size_t(k)], 1262, 50, 1299, 650), 200) << "the tabs are drawn in frame " << k;
+        EXPECT_GT(Inked(runs.frames[0][size_t(k)], 1262, 50, 1299, 650), 200) << "the tabs are drawn in frame " << k;
 }
 
 // Once a key is let go, the key repeat's countdown runs on for a dozen
