@@ -105,7 +105,7 @@ void LayOutPiano(CInstance* self, double x, double y) {
     std::vector<const palette::Note*> byIndex(palette::kNoteCount);
     for (int k = 0; k < palette::kNoteCount; ++k) byIndex[palette::NoteAt(k).index] = &palette::NoteAt(k);
     for (int k = 0; k < palette::kNoteCount; ++k) {
-        Rh_Set(self, g_var_nota, Rh_Text(byIndex[k]->name), k);
+        Rh_Set(self, g_var_nota, Rh_Text(std::string(byIndex[k]->name)), k);
         const bool white = k < 7;
         const RValue made = white ? Create(self, x - 305 + 88 * k, y + 60, kObjectPianoKey)
                                   : Create(self, x + kBlackX[k - 7], y + 58, kObjectPianoKey);

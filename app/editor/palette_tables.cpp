@@ -3,7 +3,9 @@
 #include "app/editor/palette_tables.h"
 
 #include "app/interpreter/colour_words.h"
+#include "app/interpreter/note_and_constant_names.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -315,22 +317,6 @@ constexpr ColourItem kColours[kColourCount] = {
     {" nero ", "ROSSO: 0\nVERDE: 0\nBLU: 0"},
 };
 
-// 131 Hz is Do; each factor is the note's whole frequency over 131.
-constexpr Note kNotes[kNoteCount] = {
-    {"Do", false, 0, 1.0},
-    {"Do diesis", true, 7, 1.061068702290076},
-    {"Re", false, 1, 1.122137404580153},
-    {"Re diesis", true, 8, 1.190839694656489},
-    {"Mi", false, 2, 1.259541984732824},
-    {"Fa", false, 3, 1.33587786259542},
-    {"Fa diesis", true, 9, 1.412213740458015},
-    {"Sol", false, 4, 1.49618320610687},
-    {"Sol diesis", true, 10, 1.587786259541985},
-    {"La", false, 5, 1.679389312977099},
-    {"La diesis", true, 11, 1.778625954198473},
-    {"Si", false, 6, 1.885496183206107},
-};
-
 }  // namespace
 
 const ColourItem& ColourAt(int item) { return kColours[item]; }
@@ -351,7 +337,23 @@ int ColourOfNumber(double number) {
     return -1;
 }
 
-const Note& NoteAt(int order) { return kNotes[order]; }
+// The piano's keys are the notes without the flats, which share a key with
+// the sharp below them; the creator numbers the white keys 0 to 6, then the
+// black ones 7 to 11.
+const Note& NoteAt(int order) {
+    static const std::array<Note, kNoteCount> notes = [] {
+        std::array<Note, kNoteCount> keys{};
+        int made = 0, white = 0, black = 0;
+        for (const NoteName& note : kNoteNames) {
+            if (note.step == NoteName::Flat) continue;
+            const bool sharp = note.step == NoteName::Sharp;
+            keys[size_t(made++)] = {note.spoken, sharp, sharp ? 7 + black++ : white++,
+                                    std::strtod(std::string(note.ratio).c_str(), nullptr)};
+        }
+        return keys;
+    }();
+    return notes[size_t(order)];
+}
 
 const std::string& ConstructTemplate(int construct) {
     static const std::vector<std::string> templates = MakeConstructs();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace palette {
@@ -55,7 +56,7 @@ int ColourOfNumber(double number);
 // The piano's twelve notes in the order every key tests them, with the pitch
 // factor of each (its frequency over Do's, as written).
 struct Note {
-    const char* name;
+    std::string_view name;
     bool black;
     int index;     // the creator's index: the frame of the key picture
     double pitch;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/interpreter/element_properties.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/untaken_statements.h"
 #include "runtime/core/stack_trace.h"
@@ -65,24 +66,6 @@ bool HasBound(int argc, RValue** args, int k) {
     return k < argc && args[k] && args[k]->Kind() != VALUE_UNDEFINED && args[k]->Kind() != VALUE_UNSET;
 }
 
-// The ten names whose built-in variable follows an increase or decrease.
-struct StepProperty {
-    std::string_view name;
-    const NameIdRecord& variable;
-};
-const StepProperty kStepProperties[] = {
-    {"X", g_var_x},
-    {"Y", g_var_y},
-    {"TRASPARENZA", g_var_image_alpha},
-    {"ROTAZIONE", g_var_image_angle},
-    {"DIREZIONE", g_var_direction},
-    {"VELOCITA", g_var_speed},
-    {"SCALA_ASSE_X", g_var_image_xscale},
-    {"SCALA_ASSE_Y", g_var_image_yscale},
-    {"VELOCITA_ANIMAZIONE", g_var_image_speed},
-    {"FOTOGRAMMA", g_var_image_index},
-};
-
 // aumenta / diminuisci over the first `vlen` entries of `table`'s variables:
 // every entry of the name changes, none is created.
 void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sign, bool propertyStep) {
@@ -103,8 +86,9 @@ void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sig
         const std::string text = Stmt_NumberText(value);
         Stmt_SetElement(table, g_var_val, v, Stmt_Text(text));
         if (!propertyStep) continue;
-        for (const StepProperty& property : kStepProperties)
-            if (property.name == name) Stmt_SetBuiltin(self, property.variable, std::strtod(text.c_str(), nullptr));
+        for (const ElementProperty& property : kElementProperties)
+            if (property.stepped && property.label == name)
+                Stmt_SetBuiltin(self, *property.variable, std::strtod(text.c_str(), nullptr));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_internal.h"
+#include "app/interpreter/note_and_constant_names.h"
 
 namespace {
 
@@ -72,28 +73,9 @@ struct FixedRow {
     std::string_view value;
 };
 
-// Truth words, and the notes as the ratio of their frequency in whole hertz
-// (131, 139, 147, 156, 165, 175, 185, 196, 208, 220, 233, 247) to that of Do,
-// with at most 16 significant digits; the constants truncated to at most ten
-// decimals.
-constexpr FixedRow kFixed[] = {
+// The truth words; the notes and constants come from their own list.
+constexpr FixedRow kTruthWords[] = {
     {"vero", "1"}, {"falso", "0"}, {"intero", "1"}, {"intera", "1"}, {"nullo", "0"}, {"niente", "0"},
-    {"Do", "1"},
-    {"Do_diesis", "1.061068702290076"}, {"Re_bemolle", "1.061068702290076"},
-    {"Re", "1.122137404580153"},
-    {"Re_diesis", "1.190839694656489"}, {"Mi_bemolle", "1.190839694656489"},
-    {"Mi", "1.259541984732824"},
-    {"Fa", "1.33587786259542"},
-    {"Fa_diesis", "1.412213740458015"}, {"Sol_bemolle", "1.412213740458015"},
-    {"Sol", "1.49618320610687"},
-    {"Sol_diesis", "1.587786259541985"}, {"La_bemolle", "1.587786259541985"},
-    {"La", "1.679389312977099"},
-    {"La_diesis", "1.778625954198473"}, {"Si_bemolle", "1.778625954198473"},
-    {"Si", "1.885496183206107"},
-    {"Pi_greco", "3.1415926535"}, {"numero_di_Nepero", "2.7182818284"}, {"sezione_aurea", "1.6180339887"},
-    {"un_mezzo", "0.5"}, {"un_terzo", "0.3333333333"}, {"un_quarto", "0.25"}, {"un_quinto", "0.2"},
-    {"un_sesto", "0.1666666666"}, {"un_settimo", "0.1428571428"}, {"un_ottavo", "0.125"},
-    {"un_nono", "0.111111111"}, {"un_decimo", "0.1"}, {"tre_quarti", "0.75"}, {"due_terzi", "0.6666666666"},
 };
 
 // The nine colours of "colore_casuale": red, aqua, yellow, orange, blue,
@@ -103,7 +85,10 @@ constexpr int kRandomColours[] = {255, 16776960, 65535, 4235519, 16711680, 16777
 const std::unordered_map<std::string, NamedRow>& NamedTable() {
     static const std::unordered_map<std::string, NamedRow> table = [] {
         std::unordered_map<std::string, NamedRow> rows;
-        for (const FixedRow& row : kFixed) rows.emplace(std::string(row.name), NamedRow{Named::Text, row.value});
+        for (const FixedRow& row : kTruthWords) rows.emplace(std::string(row.name), NamedRow{Named::Text, row.value});
+        for (const NoteName& note : kNoteNames) rows.emplace(std::string(note.name), NamedRow{Named::Text, note.ratio});
+        for (const ConstantName& constant : kConstantNames)
+            if (constant.operand) rows.emplace(std::string(constant.name), NamedRow{Named::Text, constant.value});
         const std::pair<std::string_view, Named> computed[] = {
             {"x_casuale", Named::RandomX},          {"y_casuale", Named::RandomY},
             {"x_del_mouse", Named::MouseX},         {"y_del_mouse", Named::MouseY},

@@ -1,9 +1,12 @@
 // Key and mouse state phrases, note, sound and font names and the loop
 // marker: each multi-word name the language offers becomes one token, a
 // built-in sound becomes the index of its asset.
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "app/interpreter/note_and_constant_names.h"
 #include "app/interpreter/tokenizer.h"
 #include "app/interpreter/tokenizer_text.h"
 
@@ -46,11 +49,19 @@ constexpr TokRule kWheel[] = {
     {"rotella_del_mouse in giù", "rotella_del_mouse_in_giu"},
 };
 
-constexpr TokRule kNoteNames[] = {
-    {"Do diesis", "Do_diesis"},   {"Re bemolle", "Re_bemolle"}, {"Re diesis", "Re_diesis"},
-    {"Mi bemolle", "Mi_bemolle"}, {"Fa diesis", "Fa_diesis"},   {"Sol diesis", "Sol_diesis"},
-    {"La bemolle", "La_bemolle"}, {"La diesis", "La_diesis"},   {"Si bemolle", "Si_bemolle"},
-};
+// The spoken sharps and flats, joined in the order of their list.
+constexpr size_t kJoinedNotes = [] {
+    size_t count = 0;
+    for (const NoteName& note : kNoteNames) count += note.joined;
+    return count;
+}();
+constexpr std::array<TokRule, kJoinedNotes> kNoteJoins = [] {
+    std::array<TokRule, kJoinedNotes> rules{};
+    size_t k = 0;
+    for (const NoteName& note : kNoteNames)
+        if (note.joined) rules[k++] = {note.spoken, note.name};
+    return rules;
+}();
 
 // The find texts of the built-in sounds; the asset is the find text with
 // each space written "_".
@@ -107,7 +118,7 @@ void Tokenizer_KeyStates(std::string& message) {
 
 void Tokenizer_NotesSoundsFonts(std::string& message,
                                 const std::function<std::string(const std::string&)>& soundIndexText) {
-    Tok_ApplyRules(message, kNoteNames);
+    Tok_ApplyRules(message, kNoteJoins);
     for (const char* sound : kBuiltInSounds) {
         std::string asset = sound;
         for (char& c : asset)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/interpreter/colour_words.h"
+#include "app/interpreter/note_and_constant_names.h"
 #include "app/interpreter/tokenizer.h"
 #include "app/interpreter/tokenizer_text.h"
 
@@ -103,43 +104,6 @@ struct NamedValue {
     const char* value;
 };
 
-// Notes (ratio to Do), constants and fractions.
-constexpr NamedValue kNamedValues[] = {
-    {"Do", "1"},
-    {"Do_diesis", "1.061068702290076"},
-    {"Re_bemolle", "1.061068702290076"},
-    {"Re", "1.122137404580153"},
-    {"Re_diesis", "1.190839694656489"},
-    {"Mi_bemolle", "1.190839694656489"},
-    {"Mi", "1.259541984732824"},
-    {"Fa", "1.33587786259542"},
-    {"Fa_diesis", "1.412213740458015"},
-    {"Sol_bemolle", "1.412213740458015"},
-    {"Sol", "1.49618320610687"},
-    {"Sol_diesis", "1.587786259541985"},
-    {"La_bemolle", "1.587786259541985"},
-    {"La", "1.679389312977099"},
-    {"La_diesis", "1.778625954198473"},
-    {"Si_bemolle", "1.778625954198473"},
-    {"Si", "1.885496183206107"},
-    {"Pi_greco", "3.1415926535"},
-    {"numero_di_Nepero", "2.7182818284"},
-    {"sezione_aurea", "1.6180339887"},
-    {"un_mezzo", "0.5"},
-    {"mezza", "0.5"},
-    {"mezzo", "0.5"},
-    {"un_terzo", "0.3333333333"},
-    {"un_quarto", "0.25"},
-    {"un_quinto", "0.2"},
-    {"un_sesto", "0.1666666666"},
-    {"un_settimo", "0.1428571428"},
-    {"un_ottavo", "0.125"},
-    {"un_nono", "0.111111111"},
-    {"un_decimo", "0.1"},
-    {"tre_quarti", "0.75"},
-    {"due_terzi", "0.6666666666"},
-};
-
 constexpr const char* kFoldConditionWords[] = {"se", "finche", "e", "o", "o_esclusivamente", "non"};
 
 constexpr NamedValue kAlignments[] = {
@@ -189,8 +153,10 @@ void Tokenizer_FoldTokens(std::vector<std::string>& tok) {
         for (const NamedValue& alignment : kAlignments)
             if (token == alignment.name) token = alignment.value;
         if (const char* number = ColourWord_Number(token)) token = number;
-        for (const NamedValue& named : kNamedValues)
-            if (token == named.name) token = named.value;
+        for (const NoteName& note : kNoteNames)
+            if (token == note.name) token = note.ratio;
+        for (const ConstantName& constant : kConstantNames)
+            if (token == constant.name) token = constant.value;
         if (!StartsWithQuote(token)) Tok_ReplaceAll(token, "/carriage_return/", "");
     }
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/interpreter/element_properties.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
@@ -123,41 +124,15 @@ WindowName WindowNameOf(std::string_view name) {
     return WindowName::None;
 }
 
-// Element properties an assignment moves, turns, scales, colours or times
-// at once; timers and the lifetime take seconds and keep steps.
-struct Property {
-    std::string_view name;
-    const NameIdRecord& variable;
-    double scale;
-};
-const Property kProperties[] = {
-    {"X", g_var_x, 1},
-    {"Y", g_var_y, 1},
-    {"TRASPARENZA", g_var_image_alpha, 1},
-    {"ROTAZIONE", g_var_image_angle, 1},
-    {"DIREZIONE", g_var_direction, 1},
-    {"VELOCITA", g_var_speed, 1},
-    {"SCALA_ASSE_X", g_var_image_xscale, 1},
-    {"SCALA_ASSE_Y", g_var_image_yscale, 1},
-    {"VELOCITA_ANIMAZIONE", g_var_image_speed, 1},
-    {"FOTOGRAMMA", g_var_image_index, 1},
-    {"COLORE", g_var_image_blend, 1},
-    {"TIMER_1", g_var_timer_1, 30},
-    {"TIMER_2", g_var_timer_2, 30},
-    {"TIMER_3", g_var_timer_3, 30},
-    {"TIMER_4", g_var_timer_4, 30},
-    {"DURATA", g_var_durata, 30},
-};
-
 // A value that spells no number leaves the property as it was: the
 // runtime's conversion would end the whole run for a program's typo.
 void SetProperty(CInstance* self, std::string_view name, const RValue& value) {
-    for (const Property& property : kProperties) {
-        if (property.name != name) continue;
+    for (const ElementProperty& property : kElementProperties) {
+        if (property.label != name) continue;
         double number = 0;
         if (!Stmt_TryReal(value, &number)) return;
-        if (property.scale == 1) Stmt_SetBuiltin(self, property.variable, number);
-        else Stmt_Set(self, property.variable, RValue(number * property.scale));
+        if (property.steps) Stmt_Set(self, *property.variable, RValue(number * kElementStepsPerSecond));
+        else Stmt_SetBuiltin(self, *property.variable, number);
         return;
     }
 }

@@ -15,6 +15,7 @@
 
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
+#include "app/interpreter/element_properties.h"
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/run_resources.h"
 #include "app/base/runhost_glue.h"
@@ -55,25 +56,7 @@ int Length(CInstance* self, const NameIdRecord& variable) {
     return array.Kind() == VALUE_ARRAY ? Array_Length(array.pArray) : 0;
 }
 
-// A property whose built-in the element's own table follows.
-struct Property {
-    const char* label;
-    const NameIdRecord& builtin;
-};
-const Property kFollowed[] = {
-    {"X", g_var_x},
-    {"Y", g_var_y},
-    {"TRASPARENZA", g_var_image_alpha},
-    {"ROTAZIONE", g_var_image_angle},
-    {"DIREZIONE", g_var_direction},
-    {"VELOCITA", g_var_speed},
-    {"SCALA_ASSE_X", g_var_image_xscale},
-    {"SCALA_ASSE_Y", g_var_image_yscale},
-    {"VELOCITA_ANIMAZIONE", g_var_image_speed},
-    {"FOTOGRAMMA", g_var_image_index},
-};
 const NameIdRecord* const kTimers[] = {&g_var_timer_1, &g_var_timer_2, &g_var_timer_3, &g_var_timer_4};
-const char* const kTimerLabels[] = {"TIMER_1", "TIMER_2", "TIMER_3", "TIMER_4"};
 
 RValue Quoted(const RValue& text) { return Rh_Text("\"" + Rh_String(text) + "\""); }
 
@@ -82,7 +65,7 @@ RValue Quoted(const RValue& text) { return Rh_Text("\"" + Rh_String(text) + "\""
 RValue TimerSeconds(CInstance* self, CInstance* other, const NameIdRecord& timer) {
     const RValue text = Rh_Get(self, timer);
     if (IsText(text, "*")) return text;
-    return Rh_Text(Rh_String(RValue(Rh_StringIsReal(self, other, text) / 30)));
+    return Rh_Text(Rh_String(RValue(Rh_StringIsReal(self, other, text) / kElementStepsPerSecond)));
 }
 
 // The locals named by a label take the element's current values.
@@ -91,11 +74,13 @@ void RefreshLocals(CInstance* self, CInstance* other) {
     for (int v = 0; v < names; ++v) {
         Rh_Set(self, g_var_v, RValue(v));
         const std::string name = Rh_String(Rh_Get(self, g_var_vari, v));
-        for (const Property& property : kFollowed)
-            if (name == property.label) Rh_Set(self, g_var_val, Rh_Text(Rh_String(Rh_GetBuiltin(self, property.builtin))), v);
-        if (name == "COLORE") Rh_Set(self, g_var_val, Rh_Text(Rh_String(Rh_GetBuiltin(self, g_var_image_blend))), v);
-        for (int k = 0; k < 4; ++k)
-            if (name == kTimerLabels[k]) Rh_Set(self, g_var_val, TimerSeconds(self, other, *kTimers[k]), v);
+        for (const ElementProperty& property : kElementProperties) {
+            if (property.refresh == PropertyRefresh::Never || name != property.label) continue;
+            Rh_Set(self, g_var_val,
+                   property.steps ? TimerSeconds(self, other, *property.variable)
+                                  : Rh_Text(Rh_String(Rh_GetBuiltin(self, *property.variable))),
+                   v);
+        }
     }
 }
 
@@ -432,15 +417,17 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     for (int vv = 0; vv < size; ++vv) {
         Rh_Set(self, g_var_vv, RValue(vv));
         const std::string name = Rh_String(Rh_Get(self, g_var_vari, vv));
-        for (const Property& property : kFollowed) {
-            if (name != property.label) continue;
+        for (const ElementProperty& property : kElementProperties) {
+            if (property.refresh != PropertyRefresh::EveryDraw || name != property.label) continue;
+            if (property.steps) {
+                Rh_Set(self, g_var_val, TimerSeconds(self, other, *property.variable), vv);
+                continue;
+            }
             // An unchanged value keeps the text the program gave it.
-            const RValue now = Rh_GetBuiltin(self, property.builtin);
+            const RValue now = Rh_GetBuiltin(self, *property.variable);
             if (Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vv)) != Rh_Number(now))
                 Rh_Set(self, g_var_val, Rh_Text(Rh_String(now)), vv);
         }
-        for (int k = 0; k < 4; ++k)
-            if (name == kTimerLabels[k]) Rh_Set(self, g_var_val, TimerSeconds(self, other, *kTimers[k]), vv);
     }
     if (!IsText(codeIndex, "no code"))
         RunScript(kxl_Script_execute_function_ext, self, other, {Rh_Get(self, g_var_DISEGNA), Rh_Get(self, g_var_totale_tok)});

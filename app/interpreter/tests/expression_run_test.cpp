@@ -224,6 +224,8 @@ TEST_F(ExpressionRun, OperandsPassThroughOrResolveToVariablesAndNamedValues) {
             {"Do", "1"}, {"Re_bemolle", "1.061068702290076"}, {"Do_diesis", "1.061068702290076"},
             {"Fa", "1.33587786259542"}, {"Si", "1.885496183206107"}, {"un_nono", "0.111111111"},
             {"Pi_greco", "3.1415926535"}, {"PI_GRECO", "0"}, {"tre_quarti", "0.75"}, {"un_sesto", "0.1666666666"},
+            // "mezza" and "mezzo" the tokenizer folds, but they are no operands.
+            {"un_mezzo", "0.5"}, {"mezza", "0"}, {"mezzo", "0"},
             {"nome_finestra", "Prova"}, {"colore_sfondo", "1193046"}, {"ripetizione", "3"},
             // The shortest state name; a function key has none.
             {"tasto_1_e_premuto", "0"}, {"tasto_F1_e_premuto", "0"}, {"rotella_del_mouse_in_giu", "0"},

@@ -293,8 +293,9 @@ TEST(TokenizerRules, MainSplitAndFolding) {
         {{"", "vero", "nullo", "Vero", "[vero", "falso]", "[vero]", "z"}, {"", "1", "0", "Vero", "[1", "0]", "1]", "z"}},
         {{"", "al_centro", "rosso", "bianco", "oro", "azzurro", "z"},
          {"", "\"al centro\"", "255", "16777215", "55295", "16744192", "z"}},
-        {{"", "Do", "La", "Re_bemolle", "Fa", "Pi_greco", "un_nono", "mezza", "z"},
-         {"", "1", "1.679389312977099", "1.061068702290076", "1.33587786259542", "3.1415926535", "0.111111111", "0.5", "z"}},
+        {{"", "Do", "La", "Re_bemolle", "Fa", "Pi_greco", "un_nono", "mezza", "mezzo", "Sol_bemolle", "z"},
+         {"", "1", "1.679389312977099", "1.061068702290076", "1.33587786259542", "3.1415926535", "0.111111111", "0.5",
+          "0.5", "1.412213740458015", "z"}},
         {{"", "ciao/carriage_return/", "\"riga/carriage_return/due\"", "z"}, {"", "ciao", "\"riga/carriage_return/due\"", "z"}},
     };
     for (const Case& c : cases) {

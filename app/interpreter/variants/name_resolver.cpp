@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/interpreter/note_and_constant_names.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
@@ -193,25 +194,6 @@ const Key kKeys[] = {
     {"sinistro_del_mouse", 0, 1}, {"destro_del_mouse", 0, 2}, {"centrale_del_mouse", 0, 3},
 };
 
-struct Note {
-    const char* name;
-    const char* value;
-};
-const Note kNotes[] = {
-    {"Do", "1"},
-    {"Do_diesis", "1.061068702290076"},   {"Re_bemolle", "1.061068702290076"},
-    {"Re", "1.122137404580153"},
-    {"Re_diesis", "1.190839694656489"},   {"Mi_bemolle", "1.190839694656489"},
-    {"Mi", "1.259541984732824"},
-    {"Fa", "1.33587786259542"},
-    {"Fa_diesis", "1.412213740458015"},   {"Sol_bemolle", "1.412213740458015"},
-    {"Sol", "1.49618320610687"},
-    {"Sol_diesis", "1.587786259541985"},  {"La_bemolle", "1.587786259541985"},
-    {"La", "1.679389312977099"},
-    {"La_diesis", "1.778625954198473"},   {"Si_bemolle", "1.778625954198473"},
-    {"Si", "1.885496183206107"},
-};
-
 // The value text of a built-in name, in table order; false for none.
 bool BuiltinName(CInstance* self, const std::string& name, std::string* value) {
     const struct {
@@ -256,9 +238,9 @@ bool BuiltinName(CInstance* self, const std::string& name, std::string* value) {
         *value = TextOf(StringOf(self, turned));
         return true;
     }
-    for (const Note& note : kNotes)
+    for (const NoteName& note : kNoteNames)
         if (name == note.name) {
-            *value = note.value;
+            *value = note.ratio;
             return true;
         }
     return false;
