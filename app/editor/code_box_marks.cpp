@@ -18,12 +18,13 @@
 #include "app/widgets/text_box.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
+#include "gamedata/asset_indices.h"
 
 namespace {
 
 constexpr double kCyan = 16776960, kRed = 255, kOrange = 4235519, kMagenta = 16711935, kDarkGreen = 32768;
 constexpr double kWhite = 16777215;
-constexpr int kArrowMarkerSprite = 50, kDebugMarkerSprite = 54;
+constexpr int kArrowMarkerSprite = game_sprite::spr_freccia, kDebugMarkerSprite = game_sprite::spr_debug;
 
 RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args = {}) {
     return Rh_Call(w, w, name, args);

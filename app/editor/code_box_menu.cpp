@@ -14,12 +14,14 @@
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kObjectTastoMaiusc = 0, kObjectTastoMinusc = 3, kObjectTastoTaglia = 11,
-              kObjectTastoIncolla = 12;
+constexpr int kObjectTastoMaiusc = game_object::tasto_maiusc, kObjectTastoMinusc = game_object::tasto_minusc,
+              kObjectTastoTaglia = game_object::tasto_taglia,
+              kObjectTastoIncolla = game_object::tasto_incolla;
 // In the order the menu is closed and opened.
 constexpr int kMenuButtons[] = {kObjectTastoTaglia, kObjectTastoCopia, kObjectTastoIncolla, kObjectTastoMaiusc,
                                 kObjectTastoMinusc};

@@ -17,6 +17,7 @@
 #include "app/editor/palette.h"
 #include "app/editor/project_store.h"
 #include "app/runhost/widgets.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -24,9 +25,9 @@ namespace {
 
 constexpr double kNone = -4;
 constexpr int kIconCount = 16;
-constexpr int kSpriteIcons = 61;
-constexpr int kObjectControlBarHor = 41;
-constexpr int kFontTitle = 3;
+constexpr int kSpriteIcons = game_sprite::spr_icone_immagine;
+constexpr int kObjectControlBarHor = game_object::control_bar_hor;
+constexpr int kFontTitle = game_font::fnt_widget;
 constexpr int kCaptureWidth = 1300, kCaptureHeight = 700;
 constexpr double kStripTop = 47, kLine = 15;
 

@@ -8,12 +8,15 @@
 #include "app/editor/palette.h"
 #include "app/editor/unsaved_work.h"
 #include "app/runhost/runhost.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kSpriteEyeColour = 35, kSpriteBodyColour = 36, kSpriteArrows = kSpriteDirectionArrows;
+constexpr int kSpriteEyeColour = game_sprite::spr_colore_occhi;
+constexpr int kSpriteBodyColour = game_sprite::spr_colore_corpo;
+constexpr int kSpriteArrows = kSpriteDirectionArrows;
 enum class Arrow { Right = 0, Down = 1, Left = 2, Up = 3 };
 
 struct DirectionButton {

@@ -10,35 +10,36 @@
 #include <vector>
 
 #include "app/base/game_indices.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/value.h"
 
 class CInstance;
 
 // Objects of the editor screen.
-constexpr int kObjectWindowsSizeCtrl = 7;
-constexpr int kObjectUpdateCtrl = 8;
-constexpr int kObjectTastoEsegui = 13;
-constexpr int kObjectTastoSalva = 15;
-constexpr int kObjectTastoCarica = 16;
-constexpr int kObjectTastoOpzioni = 17;
-constexpr int kObjectTastoEsciTutorial = 18;
-constexpr int kObjectPopUp = 19;
-constexpr int kObjectIconaGen = 20;
-constexpr int kObjectFolderInt = 21;
-constexpr int kObjectMouseSensor = 31;
-constexpr int kObjectScheda = 36;
-constexpr int kObjectGiocoMovIntCtrl = 55;
-constexpr int kObjectTastoCopia = 10;
-constexpr int kObjectLoadCtrl = 2;
-constexpr int kObjectSaveCtrl = 61;
+constexpr int kObjectWindowsSizeCtrl = game_object::windows_size_ctrl;
+constexpr int kObjectUpdateCtrl = game_object::update_ctrl;
+constexpr int kObjectTastoEsegui = game_object::tasto_esegui;
+constexpr int kObjectTastoSalva = game_object::tasto_salva;
+constexpr int kObjectTastoCarica = game_object::tasto_carica;
+constexpr int kObjectTastoOpzioni = game_object::tasto_opzioni;
+constexpr int kObjectTastoEsciTutorial = game_object::tasto_esci_tutorial;
+constexpr int kObjectPopUp = game_object::pop_up;
+constexpr int kObjectIconaGen = game_object::icona_gen;
+constexpr int kObjectFolderInt = game_object::folder_int;
+constexpr int kObjectMouseSensor = game_object::mouse_sensor;
+constexpr int kObjectScheda = game_object::scheda;
+constexpr int kObjectGiocoMovIntCtrl = game_object::gioco_mov_int_ctrl;
+constexpr int kObjectTastoCopia = game_object::tasto_copia;
+constexpr int kObjectLoadCtrl = game_object::load_ctrl;
+constexpr int kObjectSaveCtrl = game_object::save_ctrl;
 
 // Sprites and fonts of the editor screen.
-constexpr int kSpriteTextCursor = 0;
-constexpr int kSpriteButtonPlate = 44;
-constexpr int kSpriteHintIcon = 52;
-constexpr int kSpriteProjectBox = 63;
-constexpr int kSpriteMessageBox = 64;
-constexpr int kFontDialog = 4;
+constexpr int kSpriteTextCursor = game_sprite::spr_cursore;
+constexpr int kSpriteButtonPlate = game_sprite::spr_tasto;
+constexpr int kSpriteHintIcon = game_sprite::spr_suggerimento;
+constexpr int kSpriteProjectBox = game_sprite::spr_finestra_progetto;
+constexpr int kSpriteMessageBox = game_sprite::spr_messaggio;
+constexpr int kFontDialog = game_font::fnt_riavvio;
 
 constexpr double kColourWhite = 16777215;
 // The dark grey of the overlays and the second texts, 0x404040.

@@ -12,11 +12,12 @@
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kObjectMagnifyControl = 72;
+constexpr int kObjectMagnifyControl = game_object::obj_Magnify_Control;
 
 RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
     return Rh_Call(self, self, name, args);

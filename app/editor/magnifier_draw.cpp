@@ -11,12 +11,17 @@
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
 constexpr double kWhite = 16777215;
-constexpr int kSpriteLensMask = 67, kSpriteLensOverlay = 68;
+// The plain lens takes its mask and overlay as sprites 67 and 68. The game
+// data has no lens picture: those indices hold two construct pictures, named
+// here as what they are. Nothing creates the plain lens.
+constexpr int kSpriteLensMask = game_sprite::spr_costrutto_aumenta;
+constexpr int kSpriteLensOverlay = game_sprite::spr_costrutto_ripeti_per;
 
 RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
     return Rh_Call(self, self, name, args);

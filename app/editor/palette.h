@@ -6,47 +6,53 @@
 #include <string>
 
 #include "app/editor/editor_screen.h"
+#include "gamedata/asset_indices.h"
 
 // The palette's objects.
-constexpr int kObjectCostruttoInt = 22;
-constexpr int kObjectTastoPrincFunz = 23;
-constexpr int kObjectFunzioniInt = 24;
-constexpr int kObjectFunzioneInt = 25;
-constexpr int kObjectTastieraSimboli = 26;
-constexpr int kObjectCostanteSuonoInt = 27;
-constexpr int kObjectVariabileInt = 28;
-constexpr int kObjectColorIcon = 29;
-constexpr int kObjectPianoKey = 30;
-constexpr int kObjectFontInt = 32;
-constexpr int kObjectScreenshotCtrl = 68;
+constexpr int kObjectCostruttoInt = game_object::costrutto_int;
+constexpr int kObjectTastoPrincFunz = game_object::tasto_princ_funz;
+constexpr int kObjectFunzioniInt = game_object::funzioni_int;
+constexpr int kObjectFunzioneInt = game_object::funzione_int;
+constexpr int kObjectTastieraSimboli = game_object::tastiera_simboli;
+constexpr int kObjectCostanteSuonoInt = game_object::costante_suono_int;
+constexpr int kObjectVariabileInt = game_object::variabile_int;
+constexpr int kObjectColorIcon = game_object::color_icon;
+constexpr int kObjectPianoKey = game_object::piano_key;
+constexpr int kObjectFontInt = game_object::font_int;
+constexpr int kObjectScreenshotCtrl = game_object::screenshot_ctrl;
 // The direction game's buttons beside the code; the arrows' frames are 0
 // right, 1 down, 2 left, 3 up.
-constexpr int kObjectGiocoMovInt = 14;
-constexpr int kSpriteDirectionArrows = 37;
+constexpr int kObjectGiocoMovInt = game_object::gioco_mov_int;
+constexpr int kSpriteDirectionArrows = game_sprite::spr_frecce;
 
 // Its sprites, by role.
-constexpr int kSpriteCategoryIcons = 65;
-constexpr int kSpriteConstructStart = 66;
-constexpr int kSpriteConstructStep = 67;  // frame 0 increment, 1 decrement
-constexpr int kSpriteConstructCounted = 68;
-constexpr int kSpriteConstructWhile = 69;
-constexpr int kSpriteConstructIf = 70;
-constexpr int kSpriteMarkConstructs = 71;
-constexpr int kSpriteMarkFunctions = 72;
-constexpr int kSpriteMarkKits = 73;
-constexpr int kSpriteMarkList = 74;
-constexpr int kSpriteGroupPanel = 77;
-constexpr int kSpriteFunctionLabel = 78;
-constexpr int kSpriteFunctionLabelBody = 79;
-constexpr int kSpritePalettePanel = 26;   // behind the colour and note pages, origin top centre
-constexpr int kSpriteNotePictures = 28;   // one frame per note, by the key's index
-constexpr int kSpriteLabelEnd = 29;       // the name label's rounded end, mirrored on the right
-constexpr int kSpriteLabelMiddle = 46;    // its middle, one column stretched by the name's width
-constexpr int kSpriteLabelCap = 93;
-constexpr int kSpriteLabelBody = 94;
-constexpr int kSpriteSymbolKeys = 95;
-constexpr int kSpriteFontItem = 96;
-constexpr int kSpriteFontList = 97;
+constexpr int kSpriteCategoryIcons = game_sprite::spr_icone_palette;
+constexpr int kSpriteConstructStart = game_sprite::spr_costrutto_inizia;
+// Frame 0 increment, 1 decrement.
+constexpr int kSpriteConstructStep = game_sprite::spr_costrutto_aumenta;
+constexpr int kSpriteConstructCounted = game_sprite::spr_costrutto_ripeti_per;
+constexpr int kSpriteConstructWhile = game_sprite::spr_costrutto_ripeti_finche;
+constexpr int kSpriteConstructIf = game_sprite::spr_costrutto_se;
+constexpr int kSpriteMarkConstructs = game_sprite::spr_segno_costrutti;
+constexpr int kSpriteMarkFunctions = game_sprite::spr_segno_funzioni;
+constexpr int kSpriteMarkKits = game_sprite::spr_segno_kit;
+constexpr int kSpriteMarkList = game_sprite::spr_segno_lista;
+constexpr int kSpriteGroupPanel = game_sprite::spr_pannello_gruppo;
+constexpr int kSpriteFunctionLabel = game_sprite::spr_etichetta_funzione;
+constexpr int kSpriteFunctionLabelBody = game_sprite::spr_etichetta_corpo;
+// Behind the colour and note pages, origin top centre.
+constexpr int kSpritePalettePanel = game_sprite::spr_pannello_pagina;
+// One frame per note, by the key's index.
+constexpr int kSpriteNotePictures = game_sprite::spr_note;
+// The name label's rounded end, mirrored on the right.
+constexpr int kSpriteLabelEnd = game_sprite::spr_etichetta_nome_fine;
+// The name label's middle, one column stretched by the name's width.
+constexpr int kSpriteLabelMiddle = game_sprite::spr_etichetta_nome_corpo;
+constexpr int kSpriteLabelCap = game_sprite::spr_etichetta_capo;
+constexpr int kSpriteLabelBody = game_sprite::spr_etichetta_striscia;
+constexpr int kSpriteSymbolKeys = game_sprite::spr_tastiera_simboli;
+constexpr int kSpriteFontItem = game_sprite::spr_carattere;
+constexpr int kSpriteFontList = game_sprite::spr_lista_caratteri;
 
 // The palette categories of the bar, by the icon's frame.
 constexpr int kCategoryConstructs = 0, kCategoryFunctions = 1, kCategoryColours = 2, kCategoryNotes = 3,

@@ -8,6 +8,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 constexpr double kYoungFrames = 10;
 constexpr int kKeyControl = 17;
-constexpr int kNoteSound = 14;
+constexpr int kNoteSound = game_sound::suono_nota_piano;
 constexpr double kWhiteKey = 16777215, kBlackKey = 4210752;
 constexpr double kPurple = 8388736, kYellow = 65535;
 // The white keys' hover rectangle, whatever their picture.

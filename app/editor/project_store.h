@@ -6,14 +6,15 @@
 
 #include <string>
 
+#include "gamedata/asset_indices.h"
 #include "runtime/core/value.h"
 
 class CInstance;
 
-constexpr int kSpriteScreenBackground = 102;
-constexpr int kSpriteRowActions = 103;  // frame 0 delete, frame 1 rename
-constexpr int kSpriteProjectIcon = 104;
-constexpr int kFontTitles = 2, kFontDates = 3;
+constexpr int kSpriteScreenBackground = game_sprite::spr_sfondo_progetti;
+constexpr int kSpriteRowActions = game_sprite::spr_azioni_progetto;  // frame 0 delete, frame 1 rename
+constexpr int kSpriteProjectIcon = game_sprite::spr_progetto;
+constexpr int kFontTitles = game_font::fnt_tasto, kFontDates = game_font::fnt_widget;
 
 // Lists the index newest first into the screen's `progetto` (project_index.h).
 // The open screen keeps the number of projects in `files` (-1 without

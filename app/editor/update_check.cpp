@@ -14,6 +14,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/update_check.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/stack_trace.h"
@@ -27,7 +28,7 @@ namespace {
 const char* const kVersion = "1.653";
 const char* const kPage = "versione_orvena.ini";
 const char* const kNoUpdates = "Impossibile trovare gli aggiornamenti: controlla la connessione internet.";
-constexpr int kFontPanel = 2;
+constexpr int kFontPanel = game_font::fnt_tasto;
 constexpr double kCheckDelay = 15;
 constexpr double kHttpOk = 200;
 

@@ -2,13 +2,15 @@
 // panel's buttons.
 #pragma once
 
+#include "gamedata/asset_indices.h"
+
 #include <string>
 
 class CInstance;
 
 // The update panel's objects.
-constexpr int kObjectTastoCambiamenti = 34;
-constexpr int kObjectTastoUpdate = 35;
+constexpr int kObjectTastoCambiamenti = game_object::tasto_cambiamenti;
+constexpr int kObjectTastoUpdate = game_object::tasto_update;
 
 // Starts the check in the controller's create event: the program's version,
 // the page left by an earlier start deleted, the download of this start's

@@ -4,11 +4,12 @@
 // so its room-start event runs in every room.
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kRoomEditorIndex = 2;
+constexpr int kRoomEditorIndex = game_room::Editor;
 constexpr double kCentreDelay = 3, kRestoreDelay = 10;
 
 RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {

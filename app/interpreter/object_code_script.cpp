@@ -10,6 +10,7 @@
 #include "app/interpreter/object_code_script.h"
 #include "app/interpreter/run_resources.h"
 #include "app/interpreter/user_functions.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -21,9 +22,9 @@
 namespace {
 
 // The run controller, whose tables and token cache every element reads.
-constexpr int kObjectRunController = 6;
+constexpr int kObjectRunController = game_object::main_code_ctrl;
 // The editor screen, where a refused program sends the user back.
-constexpr int kRoomEditor = 2;
+constexpr int kRoomEditor = game_room::Editor;
 // Cache rows that the run controller empties when it starts.
 constexpr int kCacheRows = 100;
 

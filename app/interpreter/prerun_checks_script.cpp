@@ -7,6 +7,7 @@
 
 #include "app/compiled_code.h"
 #include "app/interpreter/prerun_checks.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value.h"
@@ -16,9 +17,9 @@
 namespace {
 
 // The editor's slide tabs, shown again by a refusal with sound.
-constexpr int kObjectSlideTab = 36;
+constexpr int kObjectSlideTab = game_object::scheda;
 // The sound a program's errors play.
-constexpr int kErrorSound = 11;
+constexpr int kErrorSound = game_sound::suono_errore;
 
 RValue Text(const std::string& text) {
     RValue value;

@@ -12,18 +12,19 @@
 
 #include "app/compiled_code.h"
 #include "app/interpreter/program_table.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/value.h"
 
 class CInstance;
 
 // Objects and rooms as the game data numbers them.
-constexpr int kObjectMainCodeCtrl = 6;
-constexpr int kObjectEsemplare = 52;
-constexpr int kRoomIntro = 0;
-constexpr int kRoomEditor = 2;
-constexpr int kRoomMain = 3;
+constexpr int kObjectMainCodeCtrl = game_object::main_code_ctrl;
+constexpr int kObjectEsemplare = game_object::esemplare;
+constexpr int kRoomIntro = game_room::Intro;
+constexpr int kRoomEditor = game_room::Editor;
+constexpr int kRoomMain = game_room::main_room;
 // The sound every run-time error report starts with.
-constexpr int kSoundError = 11;
+constexpr int kSoundError = game_sound::suono_errore;
 
 // Block marks: a marked token equals no statement or command word.
 inline constexpr std::string_view kIfSkipMark = "<--d-->";

@@ -13,21 +13,22 @@
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kObjectController = 54;
-constexpr int kObjectCharacter = 57;
-constexpr int kObjectCoin = 56;
-constexpr int kObjectGoal = 58;
-constexpr int kObjectVictory = 59;
+constexpr int kObjectController = game_object::gioco_movimento_ctrl;
+constexpr int kObjectCharacter = game_object::player_mov;
+constexpr int kObjectCoin = game_object::monetina;
+constexpr int kObjectGoal = game_object::end_mov;
+constexpr int kObjectVictory = game_object::win_animation;
 
-constexpr int kSpriteGrid = 7;
-constexpr int kSpriteFirstLevel = 8;  // levels 1 to 3: sprites 8 to 10
-constexpr int kFontGame = 4;
-constexpr int kSoundCoin = 15;
-constexpr int kSoundGoal = 10;
+constexpr int kSpriteGrid = game_sprite::spr_griglia_gioco;
+constexpr int kSpriteFirstLevel = game_sprite::spr_percorso_1;  // levels 1 to 3: sprites 8 to 10
+constexpr int kFontGame = game_font::fnt_riavvio;
+constexpr int kSoundCoin = game_sound::suono_moneta;
+constexpr int kSoundGoal = game_sound::suono_ok;
 
 constexpr double kSquare = 50;
 constexpr int kQueue = 100;

@@ -19,13 +19,14 @@
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/run_resources.h"
 #include "app/base/runhost_glue.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kSpriteElement = 5;
-constexpr int kSpriteMissing = 6;
+constexpr int kSpriteElement = game_sprite::spr_esemplare;
+constexpr int kSpriteMissing = game_sprite::spr_immagine_mancante;
 // The token of the loop section in every element's stream.
 constexpr int kLoopToken = 61;
 

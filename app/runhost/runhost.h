@@ -3,28 +3,29 @@
 #pragma once
 
 #include "app/base/game_indices.h"
+#include "gamedata/asset_indices.h"
 
 class CInstance;
 struct RValue;
 
 // Objects.
-constexpr int kObjectPausaCtrl = 4;
-constexpr int kObjectMainCodeCtrl = 6;
-constexpr int kObjectPerformanceAlert = 66;
-constexpr int kObjectTutorialCtrl = 69;
-constexpr int kObjectObjMic = 70;
-constexpr int kObjectGifCtrl = 71;
-constexpr int kObjectTestAntiEpilessia = 74;
+constexpr int kObjectPausaCtrl = game_object::pausa_ctrl;
+constexpr int kObjectMainCodeCtrl = game_object::main_code_ctrl;
+constexpr int kObjectPerformanceAlert = game_object::performance_alert;
+constexpr int kObjectTutorialCtrl = game_object::tutorial_ctrl;
+constexpr int kObjectObjMic = game_object::obj_mic;
+constexpr int kObjectGifCtrl = game_object::gif_ctrl;
+constexpr int kObjectTestAntiEpilessia = game_object::test_anti_epilessia;
 
 // Sprites and fonts.
-constexpr int kSpriteWarning = 53;
-constexpr int kFontRestart = 4;
+constexpr int kSpriteWarning = game_sprite::spr_attenzione;
+constexpr int kFontRestart = game_font::fnt_riavvio;
 // The editor's text font and its bold, and the dyslexia-friendly pair that
 // replaces them.
-constexpr int kFontEditor = 0;
-constexpr int kFontEditorBold = 1;
-constexpr int kFontDyslexia = 5;
-constexpr int kFontDyslexiaBold = 6;
+constexpr int kFontEditor = game_font::fnt_text;
+constexpr int kFontEditorBold = game_font::fnt_text_bold;
+constexpr int kFontDyslexia = game_font::fnt_dislessia;
+constexpr int kFontDyslexiaBold = game_font::fnt_dislessia_bold;
 
 // The window's close command, as the window-command extension names it.
 constexpr int kWindowCommandClose = 61536;

@@ -8,11 +8,12 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/widgets.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kObjectOptionChoice = 45;
+constexpr int kObjectOptionChoice = game_object::option_box;
 
 bool SameText(const RValue& a, const RValue& b) {
     return a.Kind() == VALUE_STRING && b.Kind() == VALUE_STRING && Rh_String(a) == Rh_String(b);

@@ -13,12 +13,13 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/widgets.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
 // The text cursor of the fields and their selection colours.
-constexpr int kSpriteTextCursor = 0;
+constexpr int kSpriteTextCursor = game_sprite::spr_cursore;
 constexpr double kSelectionBlue = 50 + 151 * 256 + 253 * 65536;
 constexpr double kCursorBeam = -4, kCursorArrow = 0;
 constexpr double kLineSeparation = 30;

@@ -12,11 +12,12 @@
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/widgets.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kFontKeyLabel = 2;
+constexpr int kFontKeyLabel = game_font::fnt_tasto;
 
 double Builtin(CInstance* self, const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); }
 

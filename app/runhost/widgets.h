@@ -9,15 +9,17 @@
 // widget, or a second widget of the same name, gets every write too.
 #pragma once
 
+#include "gamedata/asset_indices.h"
+
 #include <string>
 
 class CInstance;
 struct RValue;
 
 // The font the widgets' labels are drawn and measured in.
-constexpr int kFontWidget = 3;
+constexpr int kFontWidget = game_font::fnt_widget;
 // The check mark the check box draws, origin at its centre.
-constexpr int kSpriteCheckMark = 56;
+constexpr int kSpriteCheckMark = game_sprite::spr_spunta;
 
 // The Create values all widgets share; `name` is the widget's own default
 // (the empty text for the check box).

@@ -9,11 +9,12 @@
 #include "app/widgets/text_box.h"
 #include "app/base/game_indices.h"
 #include "app/base/runhost_glue.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kCursorSprite = 0;
+constexpr int kCursorSprite = game_sprite::spr_cursore;
 constexpr double kCursorTime = 700000;
 constexpr double kEolnWidth = 6;
 constexpr double kUndoStates = 32;

@@ -23,13 +23,14 @@
 #include "app/widgets/text_box.h"
 #include "app/widgets/code_box_hooks.h"
 #include "app/base/runhost_glue.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
 constexpr int kWorldMatrix = 2;
-constexpr int kSelectionShader = 0;
+constexpr int kSelectionShader = game_shader::sh_selection;
 constexpr int kMiddleButton = 3;
 constexpr double kDrawEndDepth = -9999;
 constexpr double kWhite = 16777215;

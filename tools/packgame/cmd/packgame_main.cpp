@@ -1,10 +1,16 @@
 // packgame <manifest folder> <output file>: packs the manifest into a game
 // data file, and writes the files it needs beside it (audio groups).
+// packgame --indices <manifest folder> <header>: writes the header of the
+// assets' indices that the application's code names them by.
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_indices.h"
 
 namespace {
 
@@ -22,11 +28,31 @@ bool WriteWhole(const std::string& output, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// A header that says what it said before is left alone, so the code that
+// includes it is not built again for a manifest change that moves no index.
+int WriteIndices(const std::string& folder, const std::string& header) {
+    std::vector<ManifestAssetIndex> indices;
+    std::string error;
+    if (!Manifest_AssetIndices(folder, indices, error)) {
+        std::fprintf(stderr, "packgame: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string text = Manifest_AssetIndexHeader(indices);
+    std::ifstream existing(header, std::ios::binary);
+    std::stringstream before;
+    before << existing.rdbuf();
+    if (existing && before.str() == text) return 0;
+    return WriteWhole(header, std::vector<uint8_t>(text.begin(), text.end())) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--indices") == 0) return WriteIndices(argv[2], argv[3]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: packgame <manifest folder> <output file>\n");
+        std::fprintf(stderr,
+                     "usage: packgame <manifest folder> <output file>\n"
+                     "       packgame --indices <manifest folder> <header>\n");
         return 2;
     }
     std::vector<uint8_t> image;

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <map>
 
+#include "gamedata/asset_indices.h"
 #include "runtime/data/chunk_layouts.h"
 #include "tools/packgame/manifest.h"
+#include "tools/packgame/manifest_indices.h"
 
 namespace {
 
@@ -32,6 +34,12 @@ public:
     std::string Pack(std::vector<uint8_t>& image, ManifestSideFiles* sideFiles = nullptr) const {
         std::string error;
         if (!Manifest_Pack(m_path.string(), image, error, sideFiles) && error.empty()) error = "failed";
+        return error;
+    }
+    // The assets' indices as the header takes them, or the error text.
+    std::string Indices(std::vector<ManifestAssetIndex>& indices) const {
+        std::string error;
+        if (!Manifest_AssetIndices(m_path.string(), indices, error) && error.empty()) error = "failed";
         return error;
     }
 
@@ -392,6 +400,98 @@ TEST(ManifestFolders, AFontsAdvanceHoldsForEveryGlyphOrThePackFails) {
         EXPECT_EQ(fonts[0].glyphs.size(), 95u + 96u);
         for (const FontGlyphRecord& g : fonts[0].glyphs) EXPECT_EQ(g.shift, 7) << "U+" << std::hex << g.ch;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The header is read as the packer reads: a file's own index, a list's place,
+// holes left out; a name the application cannot take as its own stays in the
+// list without a constant; an index given twice fails as the pack does.
+TEST(ManifestFolders, TheIndexHeaderNamesEachAssetAtItsIndex) {
+    ManifestFolder folder({{"game.json", R"({"header": {"version": 15, "name": "indices"},
+                              "sprites": [{"name": "spr_a", "frames": []}, null, {"name": "spr_c", "frames": []}],
+                              "shaders": [{"name": "sh_own"}, {"name": "__runtime_shader"}]})"},
+                           {"objects/a.json", R"({"index": 4, "name": "obj_four"})"},
+                           {"objects/b.json", R"({"index": 1, "name": "obj_one"})"},
+                           {"rooms/r.json", R"({"index": 2, "name": "room_two"})"}});
+    std::vector<ManifestAssetIndex> indices;
+    ASSERT_EQ(folder.Indices(indices), "");
+    std::vector<std::string> rows;
+    for (const ManifestAssetIndex& row : indices)
+        rows.push_back(std::string(row.kind) + " " + row.name + " " + std::to_string(row.index));
+    EXPECT_EQ(rows, (std::vector<std::string>{"object obj_one 1", "object obj_four 4", "room room_two 2",
+                                              "sprite spr_a 0", "sprite spr_c 2", "shader sh_own 0",
+                                              "shader __runtime_shader 1"}));
+    const std::string header = Manifest_AssetIndexHeader(indices);
+    for (const char* line :
+         {"namespace game_object {\ninline constexpr int obj_one = 1;\ninline constexpr int obj_four = 4;\n}",
+          "namespace game_sprite {\ninline constexpr int spr_a = 0;\ninline constexpr int spr_c = 2;\n}",
+          "    {\"shader\", \"__runtime_shader\", 1},\n"})
+        EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+    EXPECT_EQ(header.find("int __runtime_shader"), std::string::npos) << header;
+
+    ManifestFolder twice({{"game.json", kGame},
+                          {"objects/a.json", R"({"index": 0, "name": "x"})"},
+                          {"objects/b.json", R"({"index": 0, "name": "y"})"}});
+    EXPECT_EQ(twice.Indices(indices), "objects/b.json.index: is given twice");
+}
+
+// The header the application is built with against the game data it runs
+// on: every asset packed is listed under its own name at its own index.
+TEST(ManifestFolders, TheProgramsOwnGameDataHoldsEveryAssetWhereTheHeaderSays) {
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
+    std::map<std::string, std::vector<std::string>> packed;
+    const auto keep = [&](const char* kind, size_t index, const char* name) {
+        std::vector<std::string>& names = packed[kind];
+        if (names.size() <= index) names.resize(index + 1);
+        names[index] = name ? name : "";
+    };
+    std::vector<ObjectSource> objects;
+    ReadChunk(image, "OBJT", [&](ChunkIn& in) { OBJT_Layout(in, objects, 15); });
+    for (size_t i = 0; i < objects.size(); ++i)
+        if (objects[i].present) keep("object", i, objects[i].name);
+    std::vector<RoomRecord> rooms;
+    ReadChunk(image, "ROOM", [&](ChunkIn& in) { ROOM_Layout(in, rooms); });
+    for (size_t i = 0; i < rooms.size(); ++i)
+        if (rooms[i].present) keep("room", i, rooms[i].name);
+    std::vector<FontRecord> fonts;
+    ReadChunk(image, "FONT", [&](ChunkIn& in) { FONT_Layout(in, fonts, 15); });
+    for (size_t i = 0; i < fonts.size(); ++i)
+        if (fonts[i].present) keep("font", i, fonts[i].name);
+    std::vector<SoundRecord> sounds;
+    ReadChunk(image, "SOND", [&](ChunkIn& in) { SOND_Layout(in, sounds); });
+    for (size_t i = 0; i < sounds.size(); ++i)
+        if (sounds[i].present) {
+            const std::string file = sounds[i].file;
+            keep("sound", i, file.substr(0, file.rfind('.')).c_str());
+        }
+    std::vector<SpriteRecord> sprites;
+    ReadChunk(image, "SPRT", [&](ChunkIn& in) { SPRT_Layout(in, sprites, true); });
+    for (size_t i = 0; i < sprites.size(); ++i)
+        if (sprites[i].present) keep("sprite", i, sprites[i].name);
+    std::vector<ShaderRecordSource> shaders;
+    ReadChunk(image, "SHDR", [&](ChunkIn& in) { SHDR_Layout(in, shaders); });
+    for (size_t i = 0; i < shaders.size(); ++i)
+        if (shaders[i].present) keep("shader", i, shaders[i].name);
+
+    std::map<std::string, size_t> listed;
+    for (const GameAssetIndex& row : kGameAssetIndices) {
+        ++listed[row.kind];
+        const std::vector<std::string>& names = packed[row.kind];
+        ASSERT_LT(size_t(row.index), names.size()) << row.kind << " " << row.name;
+        EXPECT_EQ(names[size_t(row.index)], row.name) << row.kind << " " << row.index;
+    }
+    for (const auto& [kind, names] : packed)
+        EXPECT_EQ(listed[kind], size_t(std::count_if(names.begin(), names.end(),
+                                                     [](const std::string& name) { return !name.empty(); })))
+            << kind;
+    // The constants are the list's rows.
+    EXPECT_EQ(packed["object"][game_object::main_code_ctrl], "main_code_ctrl");
+    EXPECT_EQ(packed["sprite"][game_sprite::spr_immagine_mancante], "spr_immagine_mancante");
 }
 
 }  // namespace

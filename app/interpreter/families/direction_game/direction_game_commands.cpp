@@ -14,14 +14,15 @@
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_commands.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/instance_select.h"
 
 namespace {
 
-constexpr int kObjectGameController = 54;
-constexpr int kObjectCharacter = 57;
+constexpr int kObjectGameController = game_object::gioco_movimento_ctrl;
+constexpr int kObjectCharacter = game_object::player_mov;
 constexpr std::string_view kDeactivateMark = "<deactivate>";
 
 struct Move {

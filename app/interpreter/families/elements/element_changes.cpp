@@ -24,6 +24,7 @@
 
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/statements_state.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/instance.h"
@@ -33,8 +34,8 @@
 
 namespace {
 
-constexpr int kObjectProbe1 = 50;
-constexpr int kObjectProbe2 = 51;
+constexpr int kObjectProbe1 = game_object::puntatore1;
+constexpr int kObjectProbe2 = game_object::puntatore2;
 constexpr const char* kNothingGiven = "***";
 
 std::string TextOf(const RValue& value) {

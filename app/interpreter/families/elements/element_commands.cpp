@@ -23,6 +23,7 @@
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/families/elements/element_destroy.h"
 #include "app/interpreter/statements_state.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr int kObjectOggetto = 48;
+constexpr int kObjectOggetto = game_object::oggetto;
 // The colour of a property not given: white.
 constexpr double kWhite = 16777215;
 
@@ -38,7 +39,7 @@ constexpr double kWhite = 16777215;
 constexpr int kArgs = 20;
 constexpr int kImage = 6;
 // The game data's missing-image picture.
-constexpr int kSpriteMissingPicture = 6;
+constexpr int kSpriteMissingPicture = game_sprite::spr_immagine_mancante;
 constexpr int kColour = 8;
 const char* const kLabels[kArgs] = {
     nullptr,          "(NOME:",      "(X:",       "(Y:",       "(SCALA_ASSE_X:",         "(SCALA_ASSE_Y:",

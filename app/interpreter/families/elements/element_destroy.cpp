@@ -25,6 +25,7 @@
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_destroy.h"
 #include "app/interpreter/statements_state.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/instance.h"
@@ -34,7 +35,7 @@
 
 namespace {
 
-constexpr int kObjectOggetto = 48;
+constexpr int kObjectOggetto = game_object::oggetto;
 
 std::string TextOf(CInstance* self, const NameIdRecord& variable) {
     return std::string(Stmt_TextOf(Stmt_Member(self, variable)));

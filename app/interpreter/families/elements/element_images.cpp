@@ -12,14 +12,15 @@
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/statements_state.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value_print.h"
 #include "runtime/script/variable_access.h"
 
 namespace {
 
-constexpr int kSpriteMissingImage = 6;
-constexpr int kSpriteBlockedAddress = 55;
+constexpr int kSpriteMissingImage = game_sprite::spr_immagine_mancante;
+constexpr int kSpriteBlockedAddress = game_sprite::spr_immagine_bloccata;
 constexpr const char* kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp"};
 
 std::string TextOf(const RValue& value) {

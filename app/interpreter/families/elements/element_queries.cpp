@@ -18,6 +18,7 @@
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/statements_state.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/value_print.h"
@@ -25,9 +26,9 @@
 
 namespace {
 
-constexpr int kObjectProbe = 49;
-constexpr int kObjectProbe1 = 50;
-constexpr int kObjectProbe2 = 51;
+constexpr int kObjectProbe = game_object::puntatore;
+constexpr int kObjectProbe1 = game_object::puntatore1;
+constexpr int kObjectProbe2 = game_object::puntatore2;
 // The runtime's value for no instance.
 constexpr double kNoInstance = -4;
 constexpr const char* kNothingGiven = "***";

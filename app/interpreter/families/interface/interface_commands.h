@@ -5,21 +5,23 @@
 // the statement says, in the same statement.
 #pragma once
 
+#include "gamedata/asset_indices.h"
+
 #include <cstdint>
 #include <string>
 
 class CInstance;
 
 // Objects of the widgets as the game data numbers them.
-constexpr int kObjectCheckBox = 40;
-constexpr int kObjectSliderHorizontal = 41;
-constexpr int kObjectSliderVertical = 42;
-constexpr int kObjectSwitch = 43;
-constexpr int kObjectOptionGroup = 44;
-constexpr int kObjectOptionChoice = 45;
-constexpr int kObjectTextBox = 46;
-constexpr int kObjectTextBoxMultiline = 47;
-constexpr int kObjectVirtualKey = 38;
+constexpr int kObjectCheckBox = game_object::check_box;
+constexpr int kObjectSliderHorizontal = game_object::control_bar_hor;
+constexpr int kObjectSliderVertical = game_object::control_bar_ver;
+constexpr int kObjectSwitch = game_object::interruttore;
+constexpr int kObjectOptionGroup = game_object::option_ctrl;
+constexpr int kObjectOptionChoice = game_object::option_box;
+constexpr int kObjectTextBox = game_object::text_box;
+constexpr int kObjectTextBoxMultiline = game_object::text_box_multiline;
+constexpr int kObjectVirtualKey = game_object::tasto_virtuale;
 
 // A dialog text with its embedded expressions ("< punti >") replaced by
 // their values, as the message and the question show it. `text` is the

@@ -10,6 +10,7 @@
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/families/interface/interface_commands.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-constexpr int kObjectPause = 4;
-constexpr int kObjectGifRecorder = 71;
+constexpr int kObjectPause = game_object::pausa_ctrl;
+constexpr int kObjectGifRecorder = game_object::gif_ctrl;
 constexpr int kRunStepsPerSecond = 30;
 
 std::string TextOf(const RValue& value) {

@@ -9,12 +9,13 @@
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/families/interface/interface_commands.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
 
-constexpr int kObjectKeyClass = 53;
+constexpr int kObjectKeyClass = game_object::classe_tasto;
 constexpr double kSilver = 12632256;
 
 const NameIdRecord* const kArgs[10] = {&g_var_arg0, &g_var_arg1, &g_var_arg2, &g_var_arg3, &g_var_arg4,

@@ -12,18 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "gamedata/asset_indices.h"
 #include "runtime/core/value.h"
 
 class CInstance;
 struct NameIdRecord;
 
 // The melody player and the short-lived instance that sounds one note.
-constexpr int kObjectMelodiaCtrl = 75;
-constexpr int kObjectSoundInst = 76;
+constexpr int kObjectMelodiaCtrl = game_object::melodia_ctrl;
+constexpr int kObjectSoundInst = game_object::sound_inst;
 // The microphone's level, a positioned sound, and a web sound's download.
-constexpr int kObjectMic = 70;
-constexpr int kObjectAudioDinamico = 77;
-constexpr int kObjectObjGetAudio = 78;
+constexpr int kObjectMic = game_object::obj_mic;
+constexpr int kObjectAudioDinamico = game_object::audio_dinamico;
+constexpr int kObjectObjGetAudio = game_object::obj_get_audio;
 
 // The stream of the save-area file `name`, opened on its first use in this
 // run; -1 when the audio engine is off.

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "gamedata/asset_indices.h"
 
 class CInstance;
 
-constexpr int kObjectTabella = 37;
+constexpr int kObjectTabella = game_object::tabella;
 // A table grows as far as a program writes, by rows and by columns. The one
 // bound is on a single write: the row (or a row's cells) it reaches must
 // fit one array the runtime can allocate without taking the machine's
