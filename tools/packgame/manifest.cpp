@@ -260,8 +260,7 @@ bool Manifest_PackGameJson(const std::string& json, const std::string& folder, s
     return packed;
 }
 
-bool Manifest_Pack(const std::string& folder, std::vector<uint8_t>& image, std::string& error,
-                   ManifestSideFiles* sideFiles) {
+bool Manifest_ReadGameJson(const std::string& folder, std::string& json, std::string& error) {
     std::ifstream file(folder + "/game.json", std::ios::binary);
     if (!file) {
         error = folder + "/game.json cannot be read";
@@ -269,5 +268,13 @@ bool Manifest_Pack(const std::string& folder, std::vector<uint8_t>& image, std::
     }
     std::stringstream text;
     text << file.rdbuf();
-    return Manifest_PackGameJson(text.str(), folder, image, error, sideFiles);
+    json = text.str();
+    return true;
+}
+
+bool Manifest_Pack(const std::string& folder, std::vector<uint8_t>& image, std::string& error,
+                   ManifestSideFiles* sideFiles) {
+    std::string json;
+    return Manifest_ReadGameJson(folder, json, error) &&
+           Manifest_PackGameJson(json, folder, image, error, sideFiles);
 }

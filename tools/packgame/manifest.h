@@ -62,6 +62,8 @@ void Manifest_PackShaders(json_object* value, ManifestPack& pack);
 // Packs game.json (its text) into an image; files it names are read from folder.
 bool Manifest_PackGameJson(const std::string& json, const std::string& folder, std::vector<uint8_t>& image,
                            std::string& error, ManifestSideFiles* sideFiles = nullptr);
+// The text of the folder's game.json; false with error when it cannot be read.
+bool Manifest_ReadGameJson(const std::string& folder, std::string& json, std::string& error);
 // Packs the manifest folder.
 bool Manifest_Pack(const std::string& folder, std::vector<uint8_t>& image, std::string& error,
                    ManifestSideFiles* sideFiles = nullptr);

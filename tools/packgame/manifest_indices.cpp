@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_folder.h"
 #include "tools/packgame/manifest_json.h"
 
@@ -68,14 +68,9 @@ bool IsOwnIdentifier(const std::string& name) {
 bool Manifest_AssetIndices(const std::string& folder, std::vector<ManifestAssetIndex>& indices,
                            std::string& error) {
     indices.clear();
-    std::ifstream file(folder + "/game.json", std::ios::binary);
-    if (!file) {
-        error = folder + "/game.json cannot be read";
-        return false;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    json_object* game = json_tokener_parse(text.str().c_str());
+    std::string text;
+    if (!Manifest_ReadGameJson(folder, text, error)) return false;
+    json_object* game = json_tokener_parse(text.c_str());
     if (!game) {
         error = "game.json: is not JSON";
         return false;

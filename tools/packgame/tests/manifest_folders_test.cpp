@@ -445,38 +445,38 @@ TEST(ManifestFolders, TheProgramsOwnGameDataHoldsEveryAssetWhereTheHeaderSays) {
     std::string error;
     ASSERT_TRUE(Manifest_Pack(ORVENA_GAMEDATA_DIR, image, error)) << error;
     std::map<std::string, std::vector<std::string>> packed;
-    const auto keep = [&](const char* kind, size_t index, const char* name) {
+    const auto keep = [&](const char* kind, size_t index, const std::string& name) {
         std::vector<std::string>& names = packed[kind];
         if (names.size() <= index) names.resize(index + 1);
-        names[index] = name ? name : "";
+        names[index] = name;
+    };
+    const auto keepNamed = [&](const char* kind, const auto& records) {
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].present && records[i].name) keep(kind, i, records[i].name);
     };
     std::vector<ObjectSource> objects;
     ReadChunk(image, "OBJT", [&](ChunkIn& in) { OBJT_Layout(in, objects, 15); });
-    for (size_t i = 0; i < objects.size(); ++i)
-        if (objects[i].present) keep("object", i, objects[i].name);
+    keepNamed("object", objects);
     std::vector<RoomRecord> rooms;
     ReadChunk(image, "ROOM", [&](ChunkIn& in) { ROOM_Layout(in, rooms); });
-    for (size_t i = 0; i < rooms.size(); ++i)
-        if (rooms[i].present) keep("room", i, rooms[i].name);
+    keepNamed("room", rooms);
     std::vector<FontRecord> fonts;
     ReadChunk(image, "FONT", [&](ChunkIn& in) { FONT_Layout(in, fonts, 15); });
-    for (size_t i = 0; i < fonts.size(); ++i)
-        if (fonts[i].present) keep("font", i, fonts[i].name);
+    keepNamed("font", fonts);
+    std::vector<SpriteRecord> sprites;
+    ReadChunk(image, "SPRT", [&](ChunkIn& in) { SPRT_Layout(in, sprites, true); });
+    keepNamed("sprite", sprites);
+    std::vector<ShaderRecordSource> shaders;
+    ReadChunk(image, "SHDR", [&](ChunkIn& in) { SHDR_Layout(in, shaders); });
+    keepNamed("shader", shaders);
+    // A sound's name is its file's without the extension.
     std::vector<SoundRecord> sounds;
     ReadChunk(image, "SOND", [&](ChunkIn& in) { SOND_Layout(in, sounds); });
     for (size_t i = 0; i < sounds.size(); ++i)
         if (sounds[i].present) {
             const std::string file = sounds[i].file;
-            keep("sound", i, file.substr(0, file.rfind('.')).c_str());
+            keep("sound", i, file.substr(0, file.rfind('.')));
         }
-    std::vector<SpriteRecord> sprites;
-    ReadChunk(image, "SPRT", [&](ChunkIn& in) { SPRT_Layout(in, sprites, true); });
-    for (size_t i = 0; i < sprites.size(); ++i)
-        if (sprites[i].present) keep("sprite", i, sprites[i].name);
-    std::vector<ShaderRecordSource> shaders;
-    ReadChunk(image, "SHDR", [&](ChunkIn& in) { SHDR_Layout(in, shaders); });
-    for (size_t i = 0; i < shaders.size(); ++i)
-        if (shaders[i].present) keep("shader", i, shaders[i].name);
 
     std::map<std::string, size_t> listed;
     for (const GameAssetIndex& row : kGameAssetIndices) {
