@@ -3,11 +3,12 @@
 // box's cursor, and gone with the phrase.
 #include "app/editor/palette.h"
 #include "app/editor/tests/editor_run_support.h"
+#include "gamedata/asset_indices.h"
 
 namespace editor_test {
 namespace {
 
-constexpr int kObjectGiocoMovInt = 14;
+constexpr int kObjectGiocoMovInt = game_object::gioco_mov_int;
 
 size_t Occurrences(const std::string& text, const std::string& sought) {
     size_t n = 0;

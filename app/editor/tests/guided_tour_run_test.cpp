@@ -7,12 +7,13 @@
 
 #include "app/editor/tests/editor_run_support.h"
 #include "app/editor/unsaved_work.h"
+#include "gamedata/asset_indices.h"
 
 namespace editor_test {
 namespace {
 
 constexpr int kDialogX = 650, kDialogRowY = 550;
-constexpr int kObjectTutorialCtrl = 69;
+constexpr int kObjectTutorialCtrl = game_object::tutorial_ctrl;
 constexpr int kRunRoomWidth = 1000;
 
 int Instances(int object) { return int(Rh_Number(EditorRun::Builtin("instance_number", {RValue(double(object))}))); }

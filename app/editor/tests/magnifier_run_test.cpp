@@ -4,11 +4,12 @@
 #include <functional>
 
 #include "app/editor/tests/editor_run_support.h"
+#include "gamedata/asset_indices.h"
 
 namespace editor_test {
 namespace {
 
-constexpr int kSpriteThreeFrames = 78;
+constexpr int kSpriteThreeFrames = game_sprite::spr_etichetta_funzione;
 
 RValue Lens(Rh_ScriptFunction script, std::initializer_list<RValue> args = {}) {
     CInstance* lens = EditorRun::Editor();

@@ -15,13 +15,14 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kObjectUpdateCtrl = 8;
+constexpr int kObjectUpdateCtrl = game_object::update_ctrl;
 constexpr uint32_t kRed = 0x0000FF;
 
 // What a first start writes: the INI layer keeps the order keys were

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/runhost/tests/elements_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
 #include "runtime/audio/audio_voices.h"
 
@@ -17,7 +18,7 @@ namespace {
 using namespace elements_run;
 
 constexpr int kGame = 54, kCharacter = 57;
-constexpr int kSoundCoin = 15, kSoundGoal = 10;
+constexpr int kSoundCoin = game_sound::suono_moneta, kSoundGoal = game_sound::suono_ok;
 
 // The three levels walked along their drawn paths.
 const std::string kThreeLevels =

@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
 #include "runtime/core/timing.h"
 #include "runtime/window/game_window.h"
@@ -23,7 +24,7 @@ namespace {
 
 using namespace elements_run;
 
-constexpr int kObjectProbe1 = 50, kObjectProbe2 = 51;
+constexpr int kObjectProbe1 = game_object::puntatore1, kObjectProbe2 = game_object::puntatore2;
 
 double X(CInstance* e) { return Rh_Number(Rh_GetBuiltin(e, g_var_x)); }
 double Y(CInstance* e) { return Rh_Number(Rh_GetBuiltin(e, g_var_y)); }

@@ -9,10 +9,11 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "gamedata/asset_indices.h"
 
 namespace elements_run {
 
-constexpr int kObjectElement = 52;
+constexpr int kObjectElement = game_object::esemplare;
 
 inline CInstance* Controller() {
     return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));

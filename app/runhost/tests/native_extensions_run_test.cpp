@@ -21,6 +21,7 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "platform/quit_signal.h"
 #include "platform/tests/pushed_events.h"
 #include "runtime/data/chunk_in.h"
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kEmptyProgram = "INIZIA\nCICLO CONTINUO\n";
-constexpr int kObjectSampleWindowClose = 65;
+constexpr int kObjectSampleWindowClose = game_object::obj_sample_ex_patch_windowclose;
 
 CInstance* Controller() {
     return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));

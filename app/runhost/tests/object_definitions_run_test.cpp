@@ -15,6 +15,7 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/elements_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
 #include "runtime/core/array.h"
 #include "runtime/gfx/tests/image_test_support.h"
@@ -23,8 +24,13 @@
 namespace {
 
 constexpr int kWidth = 1000, kHeight = 700;
-constexpr int kObjectTable = 37, kObjectDefinition = 48, kObjectElement = 52, kObjectKeyClass = 53;
-constexpr int kObjectProbe = 49, kObjectProbe1 = 50, kObjectProbe2 = 51;
+constexpr int kObjectTable = game_object::tabella;
+constexpr int kObjectDefinition = game_object::oggetto;
+constexpr int kObjectElement = game_object::esemplare;
+constexpr int kObjectKeyClass = game_object::classe_tasto;
+constexpr int kObjectProbe = game_object::puntatore;
+constexpr int kObjectProbe1 = game_object::puntatore1;
+constexpr int kObjectProbe2 = game_object::puntatore2;
 // The game data's element picture is a blue disc; its stand-ins cross red.
 constexpr uint32_t kGreen = 0x00FF00, kCross = 0x1E1EDC, kElementBlue = 0xDC6E28;
 

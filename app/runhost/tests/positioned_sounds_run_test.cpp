@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/runhost/tests/elements_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_voices.h"
 
@@ -15,7 +16,9 @@ namespace {
 
 using namespace elements_run;
 
-constexpr int kSoundBau = 3, kSoundOk = 10, kObjectPlaced = 77;
+constexpr int kSoundBau = game_sound::suono_bau;
+constexpr int kSoundOk = game_sound::suono_ok;
+constexpr int kObjectPlaced = game_object::audio_dinamico;
 
 struct Placed {
     int sound;

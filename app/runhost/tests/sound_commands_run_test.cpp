@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/runhost/tests/elements_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/audio/audio_voices.h"
 #include "runtime/audio/tests/test_ogg.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 using namespace elements_run;
 
-constexpr int kSoundBau = 3, kSoundOk = 10;
+constexpr int kSoundBau = game_sound::suono_bau, kSoundOk = game_sound::suono_ok;
 
 struct Voice {
     int sound;
@@ -157,7 +158,9 @@ TEST_F(SoundCommandsRun, TheStopCommandsStopWhatTheyName) {
 
 namespace {
 
-constexpr int kSoundNotaPiano = 14, kObjectMelodyPlayer = 75, kObjectNote = 76;
+constexpr int kSoundNotaPiano = game_sound::suono_nota_piano;
+constexpr int kObjectMelodyPlayer = game_object::melodia_ctrl;
+constexpr int kObjectNote = game_object::sound_inst;
 
 struct Note {
     int frame;

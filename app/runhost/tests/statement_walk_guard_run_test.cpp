@@ -24,6 +24,7 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "platform/quit_signal.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/room_change.h"
@@ -104,7 +105,7 @@ TEST_F(StatementWalkGuardRun, AWalkHoldingAFrameForTenSecondsEndsTheRunInTheEdit
     }
 }
 
-constexpr int kObjectElement = 52;
+constexpr int kObjectElement = game_object::esemplare;
 
 // The elements in the room now.
 int ElementCount() {

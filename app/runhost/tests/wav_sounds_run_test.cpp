@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/runhost/tests/elements_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/audio/audio_sound_data.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/audio/audio_voices.h"
@@ -21,7 +22,7 @@ using namespace elements_run;
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kObjectWavExport = 80;
+constexpr int kObjectWavExport = game_object::WAV_Export;
 
 void Number(Bytes& b, uint32_t v, int width) {
     for (int k = 0; k < width; ++k) b.push_back(uint8_t(v >> (8 * k)));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/runhost/tests/elements_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/audio/audio_emitters.h"
 #include "runtime/audio/audio_voices.h"
 #include "runtime/audio/tests/test_ogg.h"
@@ -21,7 +22,9 @@ namespace {
 
 using namespace elements_run;
 
-constexpr int kObjectPlaced = 77, kObjectDownloader = 78, kObjectMelodyPlayer = 75;
+constexpr int kObjectPlaced = game_object::audio_dinamico;
+constexpr int kObjectDownloader = game_object::obj_get_audio;
+constexpr int kObjectMelodyPlayer = game_object::melodia_ctrl;
 
 class WebSoundsRun : public ElementsRun {
 protected:

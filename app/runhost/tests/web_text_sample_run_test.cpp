@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "app/runhost/tests/elements_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
 #include "runtime/io/tests/loopback_http_server.h"
 #include "runtime/window/game_window.h"
@@ -18,7 +19,7 @@ namespace {
 
 using namespace elements_run;
 
-constexpr int kObjectTextSample = 79;
+constexpr int kObjectTextSample = game_object::obj_get_text;
 constexpr uint32_t kBlack = 0xFF000000;
 
 void PushWheel(int y) {
