@@ -49,7 +49,7 @@ RValue Undefined() {
 }
 
 RValue Write(CInstance* self, CInstance* other, const RValue& buffer, Type type, const RValue& value) {
-    return Rh_Call(self, other, "buffer_write", {buffer, RValue(double(type)), value});
+    return Rh_Call(self, other, g_fn_buffer_write, {buffer, RValue(double(type)), value});
 }
 
 RValue Prepare(CInstance* self, CInstance* other, int size) {
@@ -59,7 +59,7 @@ RValue Prepare(CInstance* self, CInstance* other, int size) {
 }
 
 RValue Address(CInstance* self, CInstance* other, const RValue& buffer) {
-    return Rh_Call(self, other, "buffer_get_address", {buffer});
+    return Rh_Call(self, other, g_fn_buffer_get_address, {buffer});
 }
 
 RValue Run(const Wrapper& w, CInstance* self, CInstance* other, int argc, RValue** args) {
@@ -70,27 +70,27 @@ RValue Run(const Wrapper& w, CInstance* self, CInstance* other, int argc, RValue
             Write(self, other, buffer, w.fields[k].type, argument);
             continue;
         }
-        const bool exists = Rh_True(Rh_Call(self, other, "buffer_exists", {argument}));
+        const bool exists = Rh_True(Rh_Call(self, other, g_fn_buffer_exists, {argument}));
         Write(self, other, buffer, Type::U64,
-              exists ? Rh_Call(self, other, "int64", {Address(self, other, argument)}) : RValue(0));
-        Write(self, other, buffer, Type::S32, exists ? Rh_Call(self, other, "buffer_get_size", {argument}) : RValue(0));
-        Write(self, other, buffer, Type::S32, exists ? Rh_Call(self, other, "buffer_tell", {argument}) : RValue(0));
+              exists ? Rh_Call(self, other, g_fn_int64, {Address(self, other, argument)}) : RValue(0));
+        Write(self, other, buffer, Type::S32, exists ? Rh_Call(self, other, g_fn_buffer_get_size, {argument}) : RValue(0));
+        Write(self, other, buffer, Type::S32, exists ? Rh_Call(self, other, g_fn_buffer_tell, {argument}) : RValue(0));
     }
-    const RValue answered = Rh_Call(self, other, w.raw, {Address(self, other, buffer), RValue(w.size)});
+    const RValue answered = Rh_CallExtension(self, other, w.raw, {Address(self, other, buffer), RValue(w.size)});
     if (w.result == Result::Direct) return answered;
     if (w.result == Result::Text) {
         if (Rh_Equals(answered, 0)) return Undefined();
-        if (Rh_Number(Rh_Call(self, other, "buffer_get_size", {buffer})) < Rh_Number(answered))
-            Rh_Call(self, other, "buffer_resize", {buffer, answered});
-        Rh_Call(self, other, "buffer_set_used_size", {buffer, answered});
-        Rh_Call(self, other, w.post, {Address(self, other, buffer), answered});
+        if (Rh_Number(Rh_Call(self, other, g_fn_buffer_get_size, {buffer})) < Rh_Number(answered))
+            Rh_Call(self, other, g_fn_buffer_resize, {buffer, answered});
+        Rh_Call(self, other, g_fn_buffer_set_used_size, {buffer, answered});
+        Rh_CallExtension(self, other, w.post, {Address(self, other, buffer), answered});
     } else if (!Rh_True(answered)) {
         return Undefined();
     }
-    Rh_Call(self, other, "buffer_seek", {buffer, RValue(0), RValue(0)});
-    if (!Rh_True(Rh_Call(self, other, "buffer_read", {buffer, RValue(double(Type::Bool))}))) return Undefined();
+    Rh_Call(self, other, g_fn_buffer_seek, {buffer, RValue(0), RValue(0)});
+    if (!Rh_True(Rh_Call(self, other, g_fn_buffer_read, {buffer, RValue(double(Type::Bool))}))) return Undefined();
     const Type type = w.result == Result::Text ? Type::String : w.resultType;
-    return Rh_Call(self, other, "buffer_read", {buffer, RValue(double(type))});
+    return Rh_Call(self, other, g_fn_buffer_read, {buffer, RValue(double(type))});
 }
 
 const ArgumentField kHandle{Type::F64};
@@ -104,12 +104,12 @@ RValue& kxl_Script_Arduino_prepare_buffer(CInstance* self, CInstance* other, RVa
     const RValue size = Rh_Argument(argc, args, 0);
     RValue buffer = Rh_GetGlobal(g_var___Arduino_buffer);
     if (buffer.Kind() == VALUE_UNDEFINED || buffer.Kind() == VALUE_UNSET) {
-        buffer = Rh_Call(self, other, "buffer_create", {size, RValue(1), RValue(1)});
+        buffer = Rh_Call(self, other, g_fn_buffer_create, {size, RValue(1), RValue(1)});
         Rh_SetGlobal(g_var___Arduino_buffer, buffer);
-    } else if (Rh_Number(Rh_Call(self, other, "buffer_get_size", {buffer})) < Rh_Number(size)) {
-        Rh_Call(self, other, "buffer_resize", {buffer, size});
+    } else if (Rh_Number(Rh_Call(self, other, g_fn_buffer_get_size, {buffer})) < Rh_Number(size)) {
+        Rh_Call(self, other, g_fn_buffer_resize, {buffer, size});
     }
-    Rh_Call(self, other, "buffer_seek", {buffer, RValue(0), RValue(0)});
+    Rh_Call(self, other, g_fn_buffer_seek, {buffer, RValue(0), RValue(0)});
     result = buffer;
     return result;
 }

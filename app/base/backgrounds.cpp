@@ -31,9 +31,9 @@ std::vector<RValue> Elements(const RValue& array) {
 }
 
 RValue Pair(CInstance* self, CInstance* other, const RValue& element, const RValue& layer) {
-    RValue pair = Rh_Call(self, other, "array_create", {RValue(2), RValue(-1)});
-    Rh_Call(self, other, "array_set", {pair, RValue(0), element});
-    Rh_Call(self, other, "array_set", {pair, RValue(1), layer});
+    RValue pair = Rh_Call(self, other, g_fn_array_create, {RValue(2), RValue(-1)});
+    Rh_Call(self, other, g_fn_array_set, {pair, RValue(0), element});
+    Rh_Call(self, other, g_fn_array_set, {pair, RValue(1), layer});
     return pair;
 }
 
@@ -55,8 +55,8 @@ RValue& kxl_Script___background_set_element(CInstance* self, CInstance* other, R
     RValue layerIds[kSlots];
     bool isForeground[kSlots] = {};
     for (RValue& id : layerIds) id = RValue(-1);
-    for (const RValue& layer : Elements(Rh_Call(self, other, "layer_get_all"))) {
-        const std::string name = Rh_Call(self, other, "layer_get_name", {layer}).CStrOrEmpty();
+    for (const RValue& layer : Elements(Rh_Call(self, other, g_fn_layer_get_all))) {
+        const std::string name = Rh_Call(self, other, g_fn_layer_get_name, {layer}).CStrOrEmpty();
         const bool fore = Contains(name, kForeground);
         if (fore || Contains(name, kBackground)) {
             // Only the one character after the prefix counts.
@@ -69,7 +69,7 @@ RValue& kxl_Script___background_set_element(CInstance* self, CInstance* other, R
         } else if (Contains(name, kColour)) {
             colourLayer = layer;
         } else {
-            const double depth = double(Rh_Call(self, other, "layer_get_depth", {layer}));
+            const double depth = double(Rh_Call(self, other, g_fn_layer_get_depth, {layer}));
             nearest = std::min(nearest, depth);
             farthest = std::max(farthest, depth);
         }
@@ -79,9 +79,9 @@ RValue& kxl_Script___background_set_element(CInstance* self, CInstance* other, R
     for (int n = 0; n < 8; ++n) {
         if (Rh_Equals(layerIds[n], -1)) continue;
         const double depth = isForeground[n] ? near - n * kStep : (far - kStep) - n * kStep;
-        Rh_Call(self, other, "layer_depth", {layerIds[n], RValue(depth)});
+        Rh_Call(self, other, g_fn_layer_depth, {layerIds[n], RValue(depth)});
     }
-    if (!Rh_Equals(colourLayer, -1)) Rh_Call(self, other, "layer_depth", {colourLayer, RValue(far)});
+    if (!Rh_Equals(colourLayer, -1)) Rh_Call(self, other, g_fn_layer_depth, {colourLayer, RValue(far)});
 
     const RValue number = Arg(argc, args, 0);
     const bool colour = Rh_Equals(number, -1);
@@ -96,20 +96,20 @@ RValue& kxl_Script___background_set_element(CInstance* self, CInstance* other, R
         depth = isFore ? near - b * kStep : (far - kStep) - b * kStep;
         old = layerIds[b];
     }
-    if (!Rh_Equals(old, -1)) Rh_Call(self, other, "layer_destroy", {old});
-    RValue layer = Rh_Call(self, other, "layer_create", {RValue(depth), Rh_Text(name)});
-    Rh_Call(self, other, "layer_x", {layer, Arg(argc, args, 4)});
-    Rh_Call(self, other, "layer_y", {layer, Arg(argc, args, 5)});
-    Rh_Call(self, other, "layer_hspeed", {layer, Arg(argc, args, 11)});
-    Rh_Call(self, other, "layer_vspeed", {layer, Arg(argc, args, 12)});
-    RValue element = Rh_Call(self, other, "layer_background_create", {layer, Arg(argc, args, 3)});
+    if (!Rh_Equals(old, -1)) Rh_Call(self, other, g_fn_layer_destroy, {old});
+    RValue layer = Rh_Call(self, other, g_fn_layer_create, {RValue(depth), Rh_Text(name)});
+    Rh_Call(self, other, g_fn_layer_x, {layer, Arg(argc, args, 4)});
+    Rh_Call(self, other, g_fn_layer_y, {layer, Arg(argc, args, 5)});
+    Rh_Call(self, other, g_fn_layer_hspeed, {layer, Arg(argc, args, 11)});
+    Rh_Call(self, other, g_fn_layer_vspeed, {layer, Arg(argc, args, 12)});
+    RValue element = Rh_Call(self, other, g_fn_layer_background_create, {layer, Arg(argc, args, 3)});
     const struct {
-        const char* builtin;
+        const NameIdRecord& builtin;
         int argument;
     } settings[] = {
-        {"layer_background_visible", 1}, {"layer_background_htiled", 6},  {"layer_background_vtiled", 7},
-        {"layer_background_xscale", 8},  {"layer_background_yscale", 9}, {"layer_background_stretch", 10},
-        {"layer_background_blend", 13},  {"layer_background_alpha", 14},
+        {g_fn_layer_background_visible, 1}, {g_fn_layer_background_htiled, 6},  {g_fn_layer_background_vtiled, 7},
+        {g_fn_layer_background_xscale, 8},  {g_fn_layer_background_yscale, 9}, {g_fn_layer_background_stretch, 10},
+        {g_fn_layer_background_blend, 13},  {g_fn_layer_background_alpha, 14},
     };
     for (const auto& setting : settings) Rh_Call(self, other, setting.builtin, {element, Arg(argc, args, setting.argument)});
     result = Pair(self, other, element, layer);
@@ -121,8 +121,8 @@ RValue& kxl_Script___background_get_colour_element(CInstance* self, CInstance* o
     ArrayOwnerScope owner;
     RValue element(-1), found(-1);
     bool haveLayer = false;
-    for (const RValue& layer : Elements(Rh_Call(self, other, "layer_get_all"))) {
-        if (!Contains(Rh_Call(self, other, "layer_get_name", {layer}).CStrOrEmpty(), kColour)) continue;
+    for (const RValue& layer : Elements(Rh_Call(self, other, g_fn_layer_get_all))) {
+        if (!Contains(Rh_Call(self, other, g_fn_layer_get_name, {layer}).CStrOrEmpty(), kColour)) continue;
         found = layer;
         haveLayer = true;
         break;
@@ -130,8 +130,8 @@ RValue& kxl_Script___background_get_colour_element(CInstance* self, CInstance* o
     if (haveLayer) {
         RValue layer(-1);
         // The last background element of the layer wins.
-        for (const RValue& candidate : Elements(Rh_Call(self, other, "layer_get_all_elements", {found})))
-            if (Rh_Equals(Rh_Call(self, other, "layer_get_element_type", {candidate}), 1)) element = candidate, layer = found;
+        for (const RValue& candidate : Elements(Rh_Call(self, other, g_fn_layer_get_all_elements, {found})))
+            if (Rh_Equals(Rh_Call(self, other, g_fn_layer_get_element_type, {candidate}), 1)) element = candidate, layer = found;
         result = Pair(self, other, element, layer);
         return result;
     }
@@ -155,7 +155,7 @@ RValue& kxl_Script___background_get_colour(CInstance* self, CInstance* other, RV
     StackTraceFrame frame("kxl_Script___background_get_colour", 0);
     ArrayOwnerScope owner;
     RValue element = ColourElement(self, other);
-    result = Rh_Equals(element, -1) ? RValue(0) : Rh_Call(self, other, "layer_background_get_blend", {element});
+    result = Rh_Equals(element, -1) ? RValue(0) : Rh_Call(self, other, g_fn_layer_background_get_blend, {element});
     return result;
 }
 
@@ -168,7 +168,7 @@ RValue& kxl_Script___background_set_colour(CInstance* self, CInstance* other, RV
         return result;
     }
     RValue colour = Arg(argc, args, 0);
-    Rh_Call(self, other, "layer_background_blend", {element, colour});
+    Rh_Call(self, other, g_fn_layer_background_blend, {element, colour});
     result = colour;
     return result;
 }

@@ -43,7 +43,7 @@ static_assert(std::size(kObjectDepths) == 54);
 
 RValue Argument(int argc, RValue** args, int index) { return Rh_Argument(argc, args, index); }
 
-void Forward(CInstance* self, CInstance* other, const char* builtin, int argc, RValue** args) {
+void Forward(CInstance* self, CInstance* other, const NameIdRecord& builtin, int argc, RValue** args) {
     Rh_Call(self, other, builtin, {Argument(argc, args, 0)});
 }
 
@@ -61,9 +61,9 @@ RValue& kxl_Script___global_object_depths(CInstance* self, CInstance* other, RVa
     const int count = int(std::size(kObjectDepths));
     for (int i = 0; i < count; ++i) Rh_SetGlobal(g_var___objectDepths, RValue(kObjectDepths[i].depth), i);
     for (int i = 0; i < count; ++i) Rh_SetGlobal(g_var___objectNames, Rh_Text(kObjectDepths[i].name), i);
-    Rh_SetGlobal(g_var___objectID2Depth, Rh_Call(self, other, "array_create", {RValue(0)}));
+    Rh_SetGlobal(g_var___objectID2Depth, Rh_Call(self, other, g_fn_array_create, {RValue(0)}));
     for (int i = 0; i < count; ++i) {
-        const double n = double(Rh_Call(self, other, "asset_get_index", {Rh_GetGlobal(g_var___objectNames, i)}));
+        const double n = double(Rh_Call(self, other, g_fn_asset_get_index, {Rh_GetGlobal(g_var___objectNames, i)}));
         if (n >= 0) Rh_SetGlobal(g_var___objectID2Depth, Rh_GetGlobal(g_var___objectDepths, i), int(n));
     }
     return result;
@@ -71,8 +71,8 @@ RValue& kxl_Script___global_object_depths(CInstance* self, CInstance* other, RVa
 
 RValue& kxl_Script___init_global(CInstance* self, CInstance* other, RValue& result, int, RValue**) {
     StackTraceFrame frame("kxl_Script___init_global", 0);
-    Rh_Call(self, other, "layer_force_draw_depth", {RValue(true), RValue(0)});
-    Rh_Call(self, other, "draw_set_colour", {RValue(0)});
+    Rh_Call(self, other, g_fn_layer_force_draw_depth, {RValue(true), RValue(0)});
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(0)});
     return result;
 }
 
@@ -121,24 +121,24 @@ RValue& kxl_Script_instance_create(CInstance* self, CInstance* other, RValue& re
     RValue object = Argument(argc, args, 2), depth;
     RValue* lookup[1] = {&object};
     kxl_Script_object_get_depth(self, other, depth, 1, lookup);
-    result = Rh_Call(self, other, "instance_create_depth", {Argument(argc, args, 0), Argument(argc, args, 1), depth, object});
+    result = Rh_Call(self, other, g_fn_instance_create_depth, {Argument(argc, args, 0), Argument(argc, args, 1), depth, object});
     return result;
 }
 
 RValue& kxl_Script_draw_enable_alphablend(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-    Forward(self, other, "gpu_set_blendenable", argc, args);
+    Forward(self, other, g_fn_gpu_set_blendenable, argc, args);
     return result;
 }
 RValue& kxl_Script_draw_set_alpha_test(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-    Forward(self, other, "gpu_set_alphatestenable", argc, args);
+    Forward(self, other, g_fn_gpu_set_alphatestenable, argc, args);
     return result;
 }
 RValue& kxl_Script_draw_set_alpha_test_ref_value(CInstance* self, CInstance* other, RValue& result, int argc,
                                                  RValue** args) {
-    Forward(self, other, "gpu_set_alphatestref", argc, args);
+    Forward(self, other, g_fn_gpu_set_alphatestref, argc, args);
     return result;
 }
 RValue& kxl_Script_draw_set_blend_mode(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
-    Forward(self, other, "gpu_set_blendmode", argc, args);
+    Forward(self, other, g_fn_gpu_set_blendmode, argc, args);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -23,19 +24,25 @@ RValue Defined(RValue value) {
 }
 }  // namespace
 
-RValue Rh_Call(CInstance* self, CInstance* other, const char* name, std::initializer_list<RValue> args) {
+RValue Rh_Call(CInstance* self, CInstance* other, const NameIdRecord& builtin, std::initializer_list<RValue> args) {
+    RValue result;
+    std::vector<RValue> list(args);
+    Builtin_Call(builtin.id, result, self, other, int(list.size()), list.data());
+    return Defined(result);
+}
+
+RValue Rh_Call(CInstance* self, const NameIdRecord& builtin, std::initializer_list<RValue> args) {
+    return Rh_Call(self, self, builtin, args);
+}
+
+RValue Rh_CallExtension(CInstance* self, CInstance* other, const char* name, std::initializer_list<RValue> args) {
     RValue result;
     int32_t id = FUNCTION_ID_NONE;
-    if (!Code_Function_Find(name, &id)) return Defined(result);
+    if (!Code_Function_Find(name, &id) || id < FUNCTION_ID_EXTENSION_BASE) return Defined(result);
     std::vector<RValue> list(args);
-    if (id >= FUNCTION_ID_EXTENSION_BASE) {
-        // A native extension's function, as compiled code calls one by its id.
-        std::vector<RValue*> pointers;
-        for (RValue& value : list) pointers.push_back(&value);
-        VM_CallExtensionFunction(self, other, &result, int(pointers.size()), id, pointers.data());
-        return Defined(result);
-    }
-    Builtin_Call(id, result, self, other, int(list.size()), list.data());
+    std::vector<RValue*> pointers;
+    for (RValue& value : list) pointers.push_back(&value);
+    VM_CallExtensionFunction(self, other, &result, int(pointers.size()), id, pointers.data());
     return Defined(result);
 }
 
@@ -70,7 +77,7 @@ std::string Rh_String(const RValue& value) {
     // A text is its own string. Most values the run host reads are texts,
     // and every element reads dozens of them each frame.
     if (value.Kind() == VALUE_STRING) return value.CStrOrEmpty();
-    RValue text = Rh_Call(nullptr, nullptr, "string", {value});
+    RValue text = Rh_Call(nullptr, nullptr, g_fn_string, {value});
     return text.CStrOrEmpty();
 }
 

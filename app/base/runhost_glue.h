@@ -1,5 +1,5 @@
 // What the run host's scripts and events share: calls of the runtime's
-// builtins by name with the caller's self and other, and reads and writes of
+// builtins by their bound records with the caller's self and other, and reads and writes of
 // instance, global and builtin variables by the slots the compiled-code list
 // gave them. The events read as the scripts they are through these; nothing
 // here keeps state across calls.
@@ -13,10 +13,19 @@
 class CInstance;
 struct NameIdRecord;
 
-// A builtin called as compiled code calls it. A name that no module
-// registered answers undefined and does nothing, so an event keeps running
-// where a service of a later step is not there yet.
-RValue Rh_Call(CInstance* self, CInstance* other, const char* name, std::initializer_list<RValue> args = {});
+// A builtin called as compiled code calls it: by its record in the
+// compiled-code lists (g_fn_<name>), which the start binds once. A name no
+// module registered stops the start with the loader's message, so a lost
+// registration cannot leave a call that silently does nothing.
+RValue Rh_Call(CInstance* self, CInstance* other, const NameIdRecord& builtin, std::initializer_list<RValue> args = {});
+// The same with self as both instances, as an object's own code calls.
+RValue Rh_Call(CInstance* self, const NameIdRecord& builtin, std::initializer_list<RValue> args = {});
+// A function of a native extension the game data declares, found by its
+// name when called (extensions load with the game, after the start binds the
+// builtins); undefined where the game has none.
+RValue Rh_CallExtension(CInstance* self, CInstance* other, const char* name, std::initializer_list<RValue> args = {});
+// Whether the program has a function of this name (a builtin, a script or an
+// extension's function).
 bool Rh_HasBuiltin(const char* name);
 // One of the application's scripts, called as compiled code calls a script
 // it knows: directly, with the caller's self and other.

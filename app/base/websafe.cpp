@@ -32,7 +32,7 @@ void kxl_Object_websafe_ctrl_Create_0(CInstance* self, CInstance* other, CCode*,
     }
     // Lists of earlier versions, no longer read.
     for (const char* old : {"bltmp.txt", "black_list_aggiornata.txt", "black_list.txt"})
-        if (Rh_True(Rh_Call(self, other, "file_exists", {Rh_Text(old)}))) Rh_Call(self, other, "file_delete", {Rh_Text(old)});
+        if (Rh_True(Rh_Call(self, other, g_fn_file_exists, {Rh_Text(old)}))) Rh_Call(self, other, g_fn_file_delete, {Rh_Text(old)});
 }
 
 // Every entry is lower case: the address is compared in lower case too, so
@@ -43,7 +43,7 @@ RValue& kxl_Script_websafe_url(CInstance* self, CInstance* other, RValue& result
     std::string address = argc > 0 && args[0] ? Rh_String(*args[0]) : "";
     std::transform(address.begin(), address.end(), address.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    CInstance* list = Rh_InstanceOf(Rh_Call(self, other, "instance_find", {RValue(double(kObjectWebsafeCtrl)), RValue(0)}));
+    CInstance* list = Rh_InstanceOf(Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectWebsafeCtrl)), RValue(0)}));
     RValue url = list ? Rh_Get(list, g_var_url) : RValue();
     const int length = url.Kind() == VALUE_ARRAY ? Array_Length(url.pArray) : 0;
     result = 1.0;

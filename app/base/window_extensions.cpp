@@ -21,16 +21,16 @@ enum class Field : int { S32 = 6, Bool = 10, U64 = 12 };
 constexpr const char* kCloseQuestion = "Are you sure you want to quit? You may lose any unsaved progress!";
 
 void Write(CInstance* self, CInstance* other, const RValue& buffer, Field type, const RValue& value) {
-    Rh_Call(self, other, "buffer_write", {buffer, RValue(double(type)), value});
+    Rh_Call(self, other, g_fn_buffer_write, {buffer, RValue(double(type)), value});
 }
 
 // The record starts with the main window's handle as a 64-bit integer.
 void WriteHandle(CInstance* self, CInstance* other, const RValue& buffer) {
-    Write(self, other, buffer, Field::U64, Rh_Call(self, other, "int64", {Rh_Call(self, other, "window_handle")}));
+    Write(self, other, buffer, Field::U64, Rh_Call(self, other, g_fn_int64, {Rh_Call(self, other, g_fn_window_handle)}));
 }
 
 RValue CallRaw(CInstance* self, CInstance* other, const char* raw, const RValue& buffer, double size) {
-    return Rh_Call(self, other, raw, {Rh_Call(self, other, "buffer_get_address", {buffer}), RValue(size)});
+    return Rh_CallExtension(self, other, raw, {Rh_Call(self, other, g_fn_buffer_get_address, {buffer}), RValue(size)});
 }
 
 RValue Prepare(CInstance* self, CInstance* other, double size) {
@@ -65,12 +65,12 @@ RValue& kxl_Script_window_command_hook_prepare_buffer(CInstance* self, CInstance
     const RValue size = Rh_Argument(argc, args, 0);
     RValue buffer = Rh_GetGlobal(g_var___window_command_hook_buffer);
     if (buffer.Kind() == VALUE_UNDEFINED || buffer.Kind() == VALUE_UNSET) {
-        buffer = Rh_Call(self, other, "buffer_create", {size, RValue(1), RValue(1)});
+        buffer = Rh_Call(self, other, g_fn_buffer_create, {size, RValue(1), RValue(1)});
         Rh_SetGlobal(g_var___window_command_hook_buffer, buffer);
-    } else if (Rh_Number(Rh_Call(self, other, "buffer_get_size", {buffer})) < Rh_Number(size)) {
-        Rh_Call(self, other, "buffer_resize", {buffer, size});
+    } else if (Rh_Number(Rh_Call(self, other, g_fn_buffer_get_size, {buffer})) < Rh_Number(size)) {
+        Rh_Call(self, other, g_fn_buffer_resize, {buffer, size});
     }
-    Rh_Call(self, other, "buffer_seek", {buffer, RValue(0), RValue(0)});
+    Rh_Call(self, other, g_fn_buffer_seek, {buffer, RValue(0), RValue(0)});
     result = buffer;
     return result;
 }
@@ -166,7 +166,7 @@ RValue& kxl_Script_window_set_visible_w(CInstance* self, CInstance* other, RValu
 RValue& kxl_Script_ex_patch_window_close_initialize(CInstance* self, CInstance* other, RValue& result, int,
                                                     RValue**) {
     StackTraceFrame frame("kxl_Script_ex_patch_window_close_initialize", 0);
-    Rh_Call(self, other, "ex_patch_window_close_initialize_n", {Rh_Call(self, other, "window_handle")});
+    Rh_CallExtension(self, other, "ex_patch_window_close_initialize_n", {Rh_Call(self, other, g_fn_window_handle)});
     Rh_SetGlobal(g_var__ex_patch_window_close_message, Rh_Text(kCloseQuestion));
     result = RValue(1);
     return result;
@@ -175,14 +175,14 @@ RValue& kxl_Script_ex_patch_window_close_initialize(CInstance* self, CInstance* 
 RValue& kxl_Script_ex_patch_window_close_capture(CInstance* self, CInstance* other, RValue& result, int argc,
                                                  RValue** args) {
     StackTraceFrame frame("kxl_Script_ex_patch_window_close_capture", 0);
-    Rh_Call(self, other, "ex_patch_window_close_capture_n", {Rh_Argument(argc, args, 0)});
+    Rh_CallExtension(self, other, "ex_patch_window_close_capture_n", {Rh_Argument(argc, args, 0)});
     result = RValue(1);
     return result;
 }
 
 RValue& kxl_Script_ex_patch_window_close_event(CInstance* self, CInstance* other, RValue& result, int, RValue**) {
     StackTraceFrame frame("kxl_Script_ex_patch_window_close_event", 0);
-    result = Rh_Call(self, other, "ex_patch_window_close_event_n");
+    result = Rh_CallExtension(self, other, "ex_patch_window_close_event_n");
     return result;
 }
 
@@ -208,8 +208,8 @@ void kxl_Object_obj_sample_ex_patch_windowclose_Create_0(CInstance* self, CInsta
 
 void kxl_Object_obj_sample_ex_patch_windowclose_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_obj_sample_ex_patch_windowclose_Step_0", 0);
-    if (Rh_True(Rh_Call(self, other, "keyboard_check_pressed", {RValue(27)}))) Rh_Call(self, other, "game_end");
+    if (Rh_True(Rh_Call(self, other, g_fn_keyboard_check_pressed, {RValue(27)}))) Rh_Call(self, other, g_fn_game_end);
     if (Rh_True(Rh_Script(self, other, kxl_Script_ex_patch_window_close_event)) &&
-        Rh_True(Rh_Call(self, other, "show_question", {Rh_GetGlobal(g_var__ex_patch_window_close_message)})))
-        Rh_Call(self, other, "game_end");
+        Rh_True(Rh_Call(self, other, g_fn_show_question, {Rh_GetGlobal(g_var__ex_patch_window_close_message)})))
+        Rh_Call(self, other, g_fn_game_end);
 }

@@ -26,10 +26,6 @@ constexpr double kCyan = 16776960, kRed = 255, kOrange = 4235519, kMagenta = 167
 constexpr double kWhite = 16777215;
 constexpr int kArrowMarkerSprite = game_sprite::spr_freccia, kDebugMarkerSprite = game_sprite::spr_debug;
 
-RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(w, w, name, args);
-}
-
 // `string_char_at`: a position of 0 or less gives the first character, one
 // past the end nothing.
 char32_t CharAt(const std::u32string& text, double position) {
@@ -60,7 +56,7 @@ std::u32string ReplaceAll(std::u32string text, const std::u32string& from, const
 }
 
 void Box(CInstance* w, double x, double base, double top, double bottom) {
-    Call(w, "draw_rectangle_colour",
+    Rh_Call(w, g_fn_draw_rectangle_colour,
          {RValue(x), RValue(base + 6), RValue(x - 8), RValue(base - 18), RValue(top), RValue(top), RValue(bottom),
           RValue(bottom), RValue(0)});
 }
@@ -146,19 +142,19 @@ void Ed_BracketHighlight(CInstance* w, const CodeBoxLines& lines, int zc, CInsta
             const double pitch = Rh_True(Rh_GetGlobal(g_var_dislessia)) ? 9 : 7;
             Box(w, offsetX + offsetX + (i - 1) * pitch, base(zc + n), kCyan, kCyan);
             if (!c.forward && n < 0) {
-                Call(w, "draw_set_colour", {RValue(c.redrawColour)});
-                Call(w, "draw_text", {RValue(offsetX + offsetX + (i - 2) * 7), RValue(top + 15 * (zc + n - 1)),
+                Rh_Call(w, g_fn_draw_set_colour, {RValue(c.redrawColour)});
+                Rh_Call(w, g_fn_draw_text, {RValue(offsetX + offsetX + (i - 2) * 7), RValue(top + 15 * (zc + n - 1)),
                                       Tb_Text(std::u32string(1, c.p))});
-                Call(w, "draw_set_colour", {RValue(kDarkGreen)});
+                Rh_Call(w, g_fn_draw_set_colour, {RValue(kDarkGreen)});
             }
         } else if (c.forward) {
             if (editor && Rh_Equals(Rh_Get(editor, g_var_slide_index), Rh_Real(editor, g_var_n_slide))) {
                 Box(w, Tb_Width(w, line(lastLine)), base(zc + n), kRed, kOrange);
-                Call(w, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+                Rh_Call(w, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
             }
         } else {
             Box(w, offsetX + width, base(zc), kRed, kOrange);
-            Call(w, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+            Rh_Call(w, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
         }
     }
 }
@@ -198,11 +194,11 @@ void Ed_LineOverlays(CInstance* w, const std::u32string& plain, const std::strin
         const size_t arrows = Count(visible, U"-*>");
         for (size_t k = 1; k <= arrows; ++k) {
             const double p = Pos(work, U"-*>");
-            Call(w, "draw_set_alpha", {RValue(1)});
-            Call(w, "draw_sprite_ext",
+            Rh_Call(w, g_fn_draw_set_alpha, {RValue(1)});
+            Rh_Call(w, g_fn_draw_sprite_ext,
                  {RValue(kArrowMarkerSprite), dyslexia, RValue(offsetX + prefixWidth(work, p) - 7.6 * double(k) - 1),
                   RValue(lineY + 1), RValue(0.75), RValue(0.75), RValue(0), RValue(kWhite), RValue(0.75)});
-            Call(w, "draw_set_alpha", {RValue(1)});
+            Rh_Call(w, g_fn_draw_set_alpha, {RValue(1)});
             work.replace(size_t(p) - 1, 3, U"-*<}");
         }
     }
@@ -220,11 +216,11 @@ void Ed_LineOverlays(CInstance* w, const std::u32string& plain, const std::strin
         double from = 1;
         for (size_t k = Count(plain, U"debug"); k > 0; --k) {
             const double p = PosFrom(plain, U"debug", from);
-            Call(w, "draw_set_alpha", {RValue(1)});
-            Call(w, "draw_sprite_ext",
+            Rh_Call(w, g_fn_draw_set_alpha, {RValue(1)});
+            Rh_Call(w, g_fn_draw_sprite_ext,
                  {RValue(kDebugMarkerSprite), RValue(0), RValue(offsetX + prefixWidth(plain, p) - 6), RValue(lineY + 1),
                   RValue(1), RValue(1), RValue(0), RValue(kWhite), RValue(1)});
-            Call(w, "draw_set_alpha", {RValue(1)});
+            Rh_Call(w, g_fn_draw_set_alpha, {RValue(1)});
             from = p + 5;
         }
     }
@@ -240,10 +236,10 @@ void Ed_LineOverlays(CInstance* w, const std::u32string& plain, const std::strin
         const double p = PosFrom(plain, selected, from);
         if (p == 0) break;
         const double x1 = offsetX + prefixWidth(plain, p) - a;
-        Call(w, "draw_set_alpha", {RValue(0.5)});
-        Call(w, "draw_rectangle",
+        Rh_Call(w, g_fn_draw_set_alpha, {RValue(0.5)});
+        Rh_Call(w, g_fn_draw_rectangle,
              {RValue(x1), RValue(lineY + b), RValue(x1 + selectedWidth), RValue(lineY + c), RValue(true)});
-        Call(w, "draw_set_alpha", {RValue(1)});
+        Rh_Call(w, g_fn_draw_set_alpha, {RValue(1)});
         from = p + double(selected.size());
     }
 }

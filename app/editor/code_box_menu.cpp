@@ -31,13 +31,9 @@ constexpr double kMenuDepth = -999;
 constexpr double kGrey = 12632256, kWhite = 16777215;
 constexpr double kVirtualKeyboardPlatform = 4;
 
-RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(w, w, name, args);
-}
-
 void CloseMenu(CInstance* self) {
     for (int object : kMenuButtons)
-        Ed_ForEach(self, object, [](CInstance* button) { Rh_Call(button, button, "instance_destroy", {}); });
+        Ed_ForEach(self, object, [](CInstance* button) { Rh_Call(button, button, g_fn_instance_destroy, {}); });
 }
 
 enum class Action { kCut, kCopy, kPaste, kUpper, kLower };
@@ -56,20 +52,20 @@ void Act(CInstance* button, Action action) {
     RValue changed;
     switch (action) {
     case Action::kCopy:
-        Call(box, "clipboard_set_text", {Call(box, "string_copy", {text, s, n})});
+        Rh_Call(box, g_fn_clipboard_set_text, {Rh_Call(box, g_fn_string_copy, {text, s, n})});
         return;
     case Action::kCut:
-        Call(box, "clipboard_set_text", {Call(box, "string_copy", {text, s, n})});
-        changed = Call(box, "string_delete", {text, s, n});
+        Rh_Call(box, g_fn_clipboard_set_text, {Rh_Call(box, g_fn_string_copy, {text, s, n})});
+        changed = Rh_Call(box, g_fn_string_delete, {text, s, n});
         break;
     case Action::kPaste:
-        changed = Call(box, "string_insert", {Call(box, "clipboard_get_text"), text, Rh_Get(box, g_var_cursor_position)});
+        changed = Rh_Call(box, g_fn_string_insert, {Rh_Call(box, g_fn_clipboard_get_text), text, Rh_Get(box, g_var_cursor_position)});
         break;
     case Action::kUpper:
     case Action::kLower:
         Rh_Set(box, g_var_ns,
-               Call(box, action == Action::kUpper ? "string_upper" : "string_lower", {Call(box, "string_copy", {text, s, n})}));
-        changed = Call(box, "string_insert", {Rh_Get(box, g_var_ns), Call(box, "string_delete", {text, s, n}), s});
+               Rh_Call(box, action == Action::kUpper ? g_fn_string_upper : g_fn_string_lower, {Rh_Call(box, g_fn_string_copy, {text, s, n})}));
+        changed = Rh_Call(box, g_fn_string_insert, {Rh_Get(box, g_var_ns), Rh_Call(box, g_fn_string_delete, {text, s, n}), s});
         break;
     }
     Rh_Set(box, g_var__new_text, changed);
@@ -92,7 +88,7 @@ void Step(CInstance* self, double offset, bool greys) {
 
 void Enter(CInstance* self) {
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
-    Call(self, "window_set_cursor", {RValue(kArrow)});
+    Rh_Call(self, g_fn_window_set_cursor, {RValue(kArrow)});
 }
 
 }  // namespace
@@ -101,7 +97,7 @@ void kxl_Object_obj_input_text_Mouse_54(CInstance* self, CInstance* other, CCode
     StackTraceFrame frame("kxl_Object_obj_input_text_Mouse_54", 0);
     ArrayOwnerScope owner;
     CloseMenu(self);
-    if (!Tb_Flag(self, g_var_selection_enabled) || !Rh_Equals(Call(self, "window_get_cursor"), kTextBeam)) return;
+    if (!Tb_Flag(self, g_var_selection_enabled) || !Rh_Equals(Rh_Call(self, g_fn_window_get_cursor), kTextBeam)) return;
     Rh_Set(self, g_var_ym, Rh_GetBuiltin(self, g_var_mouse_y));
     Rh_Set(self, g_var_xm, Rh_GetBuiltin(self, g_var_mouse_x));
     if (Rh_Real(self, g_var_ym) > kMenuBottom) Rh_Set(self, g_var_ym, RValue(kMenuBottom));
@@ -116,8 +112,8 @@ void kxl_Object_obj_input_text_Mouse_54(CInstance* self, CInstance* other, CCode
 void kxl_Object_obj_input_text_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_obj_input_text_Mouse_53", 0);
     if (!Rh_Equals(Rh_GetBuiltin(self, g_var_os_type), kVirtualKeyboardPlatform)) return;
-    if (!Rh_Equals(Call(self, "keyboard_virtual_status"), 0)) return;
-    Call(self, "keyboard_virtual_show", {RValue(0), RValue(0), RValue(0), RValue(false)});
+    if (!Rh_Equals(Rh_Call(self, g_fn_keyboard_virtual_status), 0)) return;
+    Rh_Call(self, g_fn_keyboard_virtual_show, {RValue(0), RValue(0), RValue(0), RValue(false)});
     Rh_Set(self, g_var_enabled, RValue(1));
 }
 
@@ -151,8 +147,8 @@ MENU_BUTTON(tasto_minusc, Action::kLower, 200, true)
 void kxl_Object_tasto_copia_Mouse_56(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_copia_Mouse_56", 0);
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
-    Call(self, "instance_destroy", {});
+    Rh_Call(self, g_fn_instance_destroy, {});
     for (int object : kMenuButtons)
         if (object != kObjectTastoCopia)
-            Ed_ForEach(self, object, [](CInstance* button) { Rh_Call(button, button, "instance_destroy", {}); });
+            Ed_ForEach(self, object, [](CInstance* button) { Rh_Call(button, button, g_fn_instance_destroy, {}); });
 }

@@ -33,18 +33,14 @@ constexpr int kLinesKept = 39;
 constexpr double kLastLineCursorY = 585;
 constexpr double kActiveTabDepth = -100000000000, kTabDepthBehind = -1000;
 
-RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(w, w, name, args);
-}
-
 std::string SlideText(CInstance* editor, double k) { return Rh_String(Rh_Get(editor, g_var_slide_text, int(k))); }
 void SetSlideText(CInstance* editor, double k, const std::string& text) {
     Rh_Set(editor, g_var_slide_text, Rh_Text(text), int(k));
 }
 
 void ClearUndo(CInstance* box) {
-    Call(box, "ds_list_clear", {Rh_Get(box, g_var_undo_redo_text_list)});
-    Call(box, "ds_list_clear", {Rh_Get(box, g_var_undo_redo_cursor_position_list)});
+    Rh_Call(box, g_fn_ds_list_clear, {Rh_Get(box, g_var_undo_redo_text_list)});
+    Rh_Call(box, g_fn_ds_list_clear, {Rh_Get(box, g_var_undo_redo_cursor_position_list)});
     Rh_Set(box, g_var_undo_redo_position, RValue(0));
 }
 
@@ -113,7 +109,7 @@ bool Ed_EditorEnter(TbStep& s) {
     }
     SetSlideText(editor, shown, Tb_Encode(s.text));
     if (Ed_Exists(editor, kObjectScheda)) {
-        if (Rh_Number(Call(editor, "array_length_1d", {Rh_Get(editor, g_var_slide_text)})) <= shown + 1) AppendSlide(editor);
+        if (Rh_Number(Rh_Call(editor, g_fn_array_length_1d, {Rh_Get(editor, g_var_slide_text)})) <= shown + 1) AppendSlide(editor);
         SetSlideText(editor, shown + 1, Tb_Encode(moved.substr(1)) + "\n" + SlideText(editor, shown + 1));
     }
     Rh_Set(box, g_var_cursor_special, RValue(1));
@@ -176,8 +172,8 @@ bool TabOutsideLimit(CInstance* self, double labelX, double labelY, const RValue
     const double x1 = x - builtin(g_var_sprite_xoffset) * sx, x2 = x1 + builtin(g_var_sprite_width) * sx;
     // Its vertical origin is not read here: a whole height either way.
     const double y1 = y - builtin(g_var_sprite_height) * std::fabs(sy), y2 = y + builtin(g_var_sprite_height) * std::fabs(sy);
-    const double textW = Rh_Number(Call(self, "string_width", {label}));
-    const double textH = Rh_Number(Call(self, "string_height", {label}));
+    const double textW = Rh_Number(Rh_Call(self, g_fn_string_width, {label}));
+    const double textH = Rh_Number(Rh_Call(self, g_fn_string_height, {label}));
     constexpr double kSpare = 8;
     const double left = std::min({x1, x2, labelX - textW}) - kSpare, right = std::max({x1, x2, labelX + textW}) + kSpare;
     const double top = std::min({y1, y2, labelY - textH}) - kSpare, bottom = std::max({y1, y2, labelY + textH}) + kSpare;
@@ -195,14 +191,14 @@ void kxl_Object_scheda_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     const double labelY = y - 15 + Rh_Number(Rh_GetBuiltin(self, g_var_sprite_height)) / 2;
     const bool active = editor && Rh_Equals(Rh_Get(editor, g_var_slide_index), index);
-    const RValue label = Call(self, "string", {RValue(index)});
+    const RValue label = Rh_Call(self, g_fn_string, {RValue(index)});
     const bool drawn = !TabOutsideLimit(self, active ? x : x + 5, labelY, label);
-    if (drawn) Call(self, "draw_self");
+    if (drawn) Rh_Call(self, g_fn_draw_self);
     if (!editor) return;
     Rh_Set(self, g_var_attiva, RValue(active ? 1 : 0));
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(active ? 1 : 0.5));
     Rh_SetBuiltin(self, g_var_depth, active ? RValue(int64_t(kActiveTabDepth)) : RValue(kTabDepthBehind));
-    if (drawn) Call(self, "draw_text", {RValue(active ? x : x + 5), RValue(labelY), label});
+    if (drawn) Rh_Call(self, g_fn_draw_text, {RValue(active ? x : x + 5), RValue(labelY), label});
     // From five pages on the column shrinks to fit the window.
     const double pages = Rh_Real(editor, g_var_n_slide);
     if (pages >= 5) {

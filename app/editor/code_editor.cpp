@@ -206,10 +206,10 @@ void ColourComments(std::string& ctext, int zc, CodeLineStates& states) {
 class ObjectLineStates : public CodeLineStates {
 public:
     explicit ObjectLineStates(CInstance* self) {
-        const int count = int(Rh_Number(Rh_Call(self, self, "instance_number", {RValue(kObjectInputText)})));
+        const int count = int(Rh_Number(Rh_Call(self, self, g_fn_instance_number, {RValue(kObjectInputText)})));
         for (int n = 0; n < count; ++n)
             if (CInstance* each = Rh_InstanceOf(
-                    Rh_Call(self, self, "instance_find", {RValue(kObjectInputText), RValue(n)})))
+                    Rh_Call(self, self, g_fn_instance_find, {RValue(kObjectInputText), RValue(n)})))
                 m_instances.push_back(each);
     }
     CInstance* First() const { return m_instances.empty() ? nullptr : m_instances.front(); }

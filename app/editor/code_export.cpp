@@ -39,9 +39,6 @@ constexpr Area kTitleField = {50, 375, 55, 93};
 constexpr Area kCancel = {820, 1000, 190, 250};
 constexpr Area kSave = {1050, 1230, 190, 250};
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
 double Mouse(CInstance* self, const NameIdRecord& v) { return Rh_Number(Rh_GetBuiltin(self, v)); }
 bool Inside(CInstance* self, const Area& a) {
     const double mx = Mouse(self, g_var_mouse_x), my = Mouse(self, g_var_mouse_y);
@@ -57,7 +54,7 @@ bool OverIcon(CInstance* self, int k) {
     const double mx = Mouse(self, g_var_mouse_x), my = Mouse(self, g_var_mouse_y);
     return mx > IconX(k) && mx < IconX(k) + 26 && my > IconY(k) && my < IconY(k) + 26;
 }
-double Highlight(CInstance* self) { return Rh_Number(Call(self, "merge_color", {RValue(65280), RValue(65535), RValue(0.95)})); }
+double Highlight(CInstance* self) { return Rh_Number(Rh_Call(self, g_fn_merge_color, {RValue(65280), RValue(65535), RValue(0.95)})); }
 
 double PictureHeight(double lines) { return 70 + 5 + kLine * (lines + 1); }
 
@@ -97,15 +94,15 @@ RValue Slider(CInstance* self, double y, const char* name, const char* label, do
 // widget keeps with it.
 void BackToEditor(CInstance* self) {
     const RValue box = Rh_Get(self, g_var_box_titolo);
-    if (CInstance* w = Rh_InstanceOf(box)) Rh_Call(w, w, "instance_destroy");
+    if (CInstance* w = Rh_InstanceOf(box)) Rh_Call(w, w, g_fn_instance_destroy);
     Rh_Set(self, g_var_box_titolo, RValue(kNone));
-    Call(self, "room_goto", {RValue(double(kRoomEditor))});
+    Rh_Call(self, g_fn_room_goto, {RValue(double(kRoomEditor))});
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 2);
 }
 
 void FreeSurface(CInstance* self, const NameIdRecord& v) {
     const RValue surface = Rh_Get(self, v);
-    if (!Rh_Equals(surface, kNone) && Rh_True(Call(self, "surface_exists", {surface}))) Call(self, "surface_free", {surface});
+    if (!Rh_Equals(surface, kNone) && Rh_True(Rh_Call(self, g_fn_surface_exists, {surface}))) Rh_Call(self, g_fn_surface_free, {surface});
     Rh_Set(self, v, RValue(kNone));
 }
 
@@ -117,48 +114,48 @@ void Compose(CInstance* self) {
     CInstance* width = Rh_InstanceOf(Rh_Get(self, g_var_int));
     CInstance* hue = Rh_InstanceOf(Rh_Get(self, g_var_int2));
     const RValue surface = Rh_Get(self, g_var_code_surf);
-    if (!width || !hue || !Exists(self, g_var_box_titolo) || !Rh_True(Call(self, "surface_exists", {surface}))) return;
+    if (!width || !hue || !Exists(self, g_var_box_titolo) || !Rh_True(Rh_Call(self, g_fn_surface_exists, {surface}))) return;
     const double W = Rh_Real(width, g_var_index), n = Rh_Real(self, g_var_n_line), h = Rh_Real(hue, g_var_index);
-    Call(self, "surface_resize", {surface, RValue(W), Call(self, "surface_get_height", {surface})});
-    Call(self, "surface_set_target", {surface});
-    Call(self, "draw_clear_alpha", {RValue(kColourWhite), RValue(0)});
+    Rh_Call(self, g_fn_surface_resize, {surface, RValue(W), Rh_Call(self, g_fn_surface_get_height, {surface})});
+    Rh_Call(self, g_fn_surface_set_target, {surface});
+    Rh_Call(self, g_fn_draw_clear_alpha, {RValue(kColourWhite), RValue(0)});
     for (int g = 1; g <= 9; ++g) {
-        Call(self, "draw_set_alpha", {RValue(1.0 / g)});
-        Call(self, "draw_rectangle", {RValue(20 - g), RValue(20 - g), RValue(W - 50), RValue(59 + kLine * (n + 1) + 1.25 * g),
+        Rh_Call(self, g_fn_draw_set_alpha, {RValue(1.0 / g)});
+        Rh_Call(self, g_fn_draw_rectangle, {RValue(20 - g), RValue(20 - g), RValue(W - 50), RValue(59 + kLine * (n + 1) + 1.25 * g),
                                       RValue(false)});
     }
-    Call(self, "draw_set_alpha", {RValue(1)});
-    Rh_Set(self, g_var_blu1, Call(self, "make_color_hsv", {RValue(h), RValue(255), RValue(150)}));
-    Rh_Set(self, g_var_blu2, Call(self, "make_color_hsv", {RValue(h), RValue(255), RValue(180)}));
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Set(self, g_var_blu1, Rh_Call(self, g_fn_make_color_hsv, {RValue(h), RValue(255), RValue(150)}));
+    Rh_Set(self, g_var_blu2, Rh_Call(self, g_fn_make_color_hsv, {RValue(h), RValue(255), RValue(180)}));
     const RValue top = Rh_Get(self, g_var_blu1), bottom = Rh_Get(self, g_var_blu2);
-    Call(self, "draw_rectangle_colour", {RValue(20), RValue(20), RValue(W - 100), RValue(50), top, top, bottom, bottom, RValue(false)});
-    Call(self, "draw_sprite", {RValue(double(kSpriteIcons)), Rh_Get(self, g_var_icon), RValue(30), RValue(22)});
-    Call(self, "draw_set_font", {RValue(double(Rh_Equals(Rh_GetGlobal(g_var_dislessia), 1) ? kFontDyslexiaBold : kFontTitle))});
+    Rh_Call(self, g_fn_draw_rectangle_colour, {RValue(20), RValue(20), RValue(W - 100), RValue(50), top, top, bottom, bottom, RValue(false)});
+    Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteIcons)), Rh_Get(self, g_var_icon), RValue(30), RValue(22)});
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(Rh_Equals(Rh_GetGlobal(g_var_dislessia), 1) ? kFontDyslexiaBold : kFontTitle))});
     const RValue title = Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box_titolo)});
     for (int k = 0; k < 3; ++k)
-        Call(self, "draw_text_colour", {RValue(63), RValue(21), title, RValue(kColourWhite), RValue(kColourWhite),
+        Rh_Call(self, g_fn_draw_text_colour, {RValue(63), RValue(21), title, RValue(kColourWhite), RValue(kColourWhite),
                                         RValue(kColourWhite), RValue(kColourWhite), RValue(1)});
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
-    for (int k = 0; k < 3; ++k) Call(self, "draw_sprite", {Rh_Get(self, g_var_code_spr), RValue(0), RValue(0), RValue(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
+    for (int k = 0; k < 3; ++k) Rh_Call(self, g_fn_draw_sprite, {Rh_Get(self, g_var_code_spr), RValue(0), RValue(0), RValue(0)});
     // Subtractive black lines: each multiplies the alpha under it by 1 - a.
     Rh_Script(self, self, kxl_Script_draw_set_blend_mode, {RValue(3)});
     for (int g = 0; g < 1000; ++g) {
-        Call(self, "draw_set_alpha", {RValue(FadeAlpha(g, 100))});
-        Call(self, "draw_set_colour", {RValue(0)});
+        Rh_Call(self, g_fn_draw_set_alpha, {RValue(FadeAlpha(g, 100))});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
         for (int twice = 0; twice < 2; ++twice)
-            Call(self, "draw_line", {RValue(W - 20 - g), RValue(0), RValue(W - 20 - g - 20), RValue(50)});
-        Call(self, "draw_set_alpha", {RValue(FadeAlpha(g, 200))});
-        Call(self, "draw_line", {RValue(W - 50 - g), RValue(57 + kLine * (n + 1)), RValue(W - 50 - g), RValue(70 + kLine * (n + 1))});
-        Call(self, "draw_set_colour", {RValue(0)});
+            Rh_Call(self, g_fn_draw_line, {RValue(W - 20 - g), RValue(0), RValue(W - 20 - g - 20), RValue(50)});
+        Rh_Call(self, g_fn_draw_set_alpha, {RValue(FadeAlpha(g, 200))});
+        Rh_Call(self, g_fn_draw_line, {RValue(W - 50 - g), RValue(57 + kLine * (n + 1)), RValue(W - 50 - g), RValue(70 + kLine * (n + 1))});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
     }
     Rh_Script(self, self, kxl_Script_draw_set_blend_mode, {RValue(0)});
-    Call(self, "surface_reset_target");
-    Call(self, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, g_fn_surface_reset_target);
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
 }
 
 void DrawButton(CInstance* self, double x, double hue) {
-    Call(self, "draw_sprite_ext", {RValue(double(kSpriteButtonPlate)), RValue(0), RValue(x), RValue(225), RValue(1), RValue(0.75),
-                                   RValue(0), Call(self, "make_color_hsv", {RValue(hue), RValue(200), RValue(210)}), RValue(1)});
+    Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteButtonPlate)), RValue(0), RValue(x), RValue(225), RValue(1), RValue(0.75),
+                                   RValue(0), Rh_Call(self, g_fn_make_color_hsv, {RValue(hue), RValue(200), RValue(210)}), RValue(1)});
 }
 
 }  // namespace
@@ -173,12 +170,12 @@ std::string Ed_SafeTitle(const std::string& title) {
 void kxl_Object_screenshot_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_screenshot_ctrl_Create_0", 0);
     ArrayOwnerScope owner;
-    Call(self, "application_surface_enable", {RValue(true)});
+    Rh_Call(self, g_fn_application_surface_enable, {RValue(true)});
     // The runtime makes the application surface at the next frame, at the
     // editor's size; one that is there already is brought to that size.
     const RValue application = Rh_GetBuiltin(self, g_var_application_surface);
-    if (Rh_True(Call(self, "surface_exists", {application})))
-        Call(self, "surface_resize", {application, RValue(kCaptureWidth), RValue(kCaptureHeight)});
+    if (Rh_True(Rh_Call(self, g_fn_surface_exists, {application})))
+        Rh_Call(self, g_fn_surface_resize, {application, RValue(kCaptureWidth), RValue(kCaptureHeight)});
     Rh_Script(self, other, kxl_Script_window_command_hook, {RValue(double(kWindowCommandClose))});
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
     Rh_Set(self, g_var_int, RValue(kNone));
@@ -201,22 +198,22 @@ void kxl_Object_screenshot_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode
     ArrayOwnerScope owner;
     CInstance* editor = Ed_Controller();
     const double lines = editor ? Rh_Real(editor, g_var_n_line) : 0;
-    Rh_Set(self, g_var_code_surf, Call(self, "surface_create", {RValue(kCaptureWidth), RValue(PictureHeight(lines))}));
+    Rh_Set(self, g_var_code_surf, Rh_Call(self, g_fn_surface_create, {RValue(kCaptureWidth), RValue(PictureHeight(lines))}));
     Rh_Set(self, g_var_n_line, RValue(lines));
-    const RValue part = Call(self, "surface_create", {RValue(kCaptureWidth), RValue(PictureHeight(lines))});
+    const RValue part = Rh_Call(self, g_fn_surface_create, {RValue(kCaptureWidth), RValue(PictureHeight(lines))});
     Rh_Set(self, g_var_code_part, part);
-    Call(self, "surface_set_target", {part});
-    Call(self, "draw_clear_alpha", {RValue(kColourWhite), RValue(0)});
+    Rh_Call(self, g_fn_surface_set_target, {part});
+    Rh_Call(self, g_fn_draw_clear_alpha, {RValue(kColourWhite), RValue(0)});
     // Four copies build partly transparent pixels up towards opaque.
     for (int k = 0; k < 4; ++k)
-        Call(self, "draw_surface_part", {Rh_GetBuiltin(self, g_var_application_surface), RValue(0), RValue(kStripTop),
+        Rh_Call(self, g_fn_draw_surface_part, {Rh_GetBuiltin(self, g_var_application_surface), RValue(0), RValue(kStripTop),
                                          RValue(kCaptureWidth), RValue(9 + kLine * (lines + 1)), RValue(20), RValue(50)});
-    Call(self, "surface_reset_target");
-    Rh_Set(self, g_var_code_spr, Call(self, "sprite_create_from_surface", {part, RValue(0), RValue(0), RValue(1300), RValue(1000),
+    Rh_Call(self, g_fn_surface_reset_target);
+    Rh_Set(self, g_var_code_spr, Rh_Call(self, g_fn_sprite_create_from_surface, {part, RValue(0), RValue(0), RValue(1300), RValue(1000),
                                                                           RValue(false), RValue(true), RValue(0), RValue(0)}));
-    Call(self, "draw_set_alpha", {RValue(1)});
-    Call(self, "application_surface_enable", {RValue(false)});
-    Call(self, "room_goto", {RValue(double(kRoomDialog))});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, g_fn_application_surface_enable, {RValue(false)});
+    Rh_Call(self, g_fn_room_goto, {RValue(double(kRoomDialog))});
     Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(true)});
     Rh_SetBuiltin(self, g_var_alarm, RValue(3), 1);
 }
@@ -232,13 +229,13 @@ void kxl_Object_screenshot_ctrl_Alarm_1(CInstance* self, CInstance* other, CCode
     Rh_Script(self, other, kxl_Script_input_text_set_enabled, {box, RValue(true)});
     Rh_Script(self, other, kxl_Script_input_text_set_misc,
               {box, RValue(1), RValue(double(kSpriteTextCursor)), RValue(0), RValue(20),
-               Call(self, "make_color_rgb", {RValue(50), RValue(151), RValue(253)}), RValue(1), RValue(kColourWhite),
+               Rh_Call(self, g_fn_make_color_rgb, {RValue(50), RValue(151), RValue(253)}), RValue(1), RValue(kColourWhite),
                RValue(1), RValue(1)});
     Rh_Script(self, other, kxl_Script_input_text_set_text, {box, Rh_Text("Esempio")});
     Rh_Set(self, g_var_int,
            Slider(self, 135, "Larghezza", "Larghezza immagine", 800,
-                  Rh_Number(Call(self, "make_color_rgb", {RValue(230), RValue(240), RValue(230)})), 400, 1200));
-    const double green = Rh_Number(Call(self, "make_color_hsv", {RValue(100), RValue(255), RValue(180)}));
+                  Rh_Number(Rh_Call(self, g_fn_make_color_rgb, {RValue(230), RValue(240), RValue(230)})), 400, 1200));
+    const double green = Rh_Number(Rh_Call(self, g_fn_make_color_hsv, {RValue(100), RValue(255), RValue(180)}));
     Rh_Set(self, g_var_int2, Slider(self, 220, "Colore_spec_int", "Colore sfondo", 100, green, 0, 255));
     if (CInstance* hue = Rh_InstanceOf(Rh_Get(self, g_var_int2))) {
         Rh_Set(hue, g_var_index, RValue(100));
@@ -272,14 +269,14 @@ void kxl_Object_screenshot_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RVa
     StackTraceFrame frame("kxl_Object_screenshot_ctrl_Alarm_4", 0);
     ArrayOwnerScope owner;
     const RValue name =
-        Call(self, "get_save_filename", {Rh_Text(".png"), Rh_Text(Rh_String(Rh_Get(self, g_var_titolo_safe)) + ".png")});
+        Rh_Call(self, g_fn_get_save_filename, {Rh_Text(".png"), Rh_Text(Rh_String(Rh_Get(self, g_var_titolo_safe)) + ".png")});
     const std::string chosen = Rh_String(name);
     if (!chosen.empty()) {
         const RValue surface = Rh_Get(self, g_var_code_surf);
-        const bool saved = Rh_True(Call(self, "surface_exists", {surface})) &&
-                           Rh_Number(Call(self, "surface_save", {surface, name})) >= 0 &&
-                           Rh_True(Call(self, "file_exists", {name}));
-        if (!saved) Call(self, "show_message", {Rh_Text("Impossibile salvare l'immagine.")});
+        const bool saved = Rh_True(Rh_Call(self, g_fn_surface_exists, {surface})) &&
+                           Rh_Number(Rh_Call(self, g_fn_surface_save, {surface, name})) >= 0 &&
+                           Rh_True(Rh_Call(self, g_fn_file_exists, {name}));
+        if (!saved) Rh_Call(self, g_fn_show_message, {Rh_Text("Impossibile salvare l'immagine.")});
     }
     BackToEditor(self);
 }
@@ -294,10 +291,10 @@ void kxl_Object_screenshot_ctrl_Alarm_2(CInstance* self, CInstance* other, CCode
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
     Rh_SetGlobal(g_var_ico_select, RValue(0));
     const RValue sprite = Rh_Get(self, g_var_code_spr);
-    if (!Rh_Equals(sprite, kNone) && Rh_True(Call(self, "sprite_exists", {sprite}))) Call(self, "sprite_delete", {sprite});
+    if (!Rh_Equals(sprite, kNone) && Rh_True(Rh_Call(self, g_fn_sprite_exists, {sprite}))) Rh_Call(self, g_fn_sprite_delete, {sprite});
     FreeSurface(self, g_var_code_surf);
     FreeSurface(self, g_var_code_part);
-    Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 void kxl_Object_screenshot_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
@@ -306,64 +303,64 @@ void kxl_Object_screenshot_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomDialog)) {
         // The labels and the sliders' captions are white: they stand on the
         // project screens' dark background, not on the room's white.
-        Call(self, "draw_sprite", {RValue(double(kSpriteScreenBackground)), RValue(0), RValue(0), RValue(0)});
+        Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteScreenBackground)), RValue(0), RValue(0), RValue(0)});
         const RValue surface = Rh_Get(self, g_var_code_surf);
-        if (Rh_True(Call(self, "surface_exists", {surface}))) {
-            for (int k = 0; k < 3; ++k) Call(self, "draw_surface", {surface, RValue(50), RValue(350)});
+        if (Rh_True(Rh_Call(self, g_fn_surface_exists, {surface}))) {
+            for (int k = 0; k < 3; ++k) Rh_Call(self, g_fn_draw_surface, {surface, RValue(50), RValue(350)});
         } else {
             Rh_Set(self, g_var_code_surf,
-                   Call(self, "surface_create", {RValue(kCaptureWidth), RValue(PictureHeight(Rh_Real(self, g_var_n_line)))}));
+                   Rh_Call(self, g_fn_surface_create, {RValue(kCaptureWidth), RValue(PictureHeight(Rh_Real(self, g_var_n_line)))}));
         }
-        Call(self, "draw_roundrect_colour",
+        Rh_Call(self, g_fn_draw_roundrect_colour,
              {RValue(50), RValue(55), RValue(375), RValue(93), RValue(kColourWhite), RValue(kColourWhite), RValue(false)});
         for (const auto& [x, y, text] : {std::tuple{55.0, 34.0, "Titolo"}, std::tuple{555.0, 46.0, "Icona"}})
-            Call(self, "draw_text_transformed_colour",
+            Rh_Call(self, g_fn_draw_text_transformed_colour,
                  {RValue(x), RValue(y), Rh_Text(text), RValue(0.75), RValue(0.75), RValue(0), RValue(kColourWhite),
                   RValue(kColourWhite), RValue(kColourWhite), RValue(kColourWhite), RValue(1)});
         if (CInstance* hue = Exists(self, g_var_int2) ? Rh_InstanceOf(Rh_Get(self, g_var_int2)) : nullptr) {
             const double h = Rh_Real(hue, g_var_index);
-            Rh_Set(hue, g_var_color, Call(self, "make_color_hsv", {RValue(h), RValue(255), RValue(180)}));
+            Rh_Set(hue, g_var_color, Rh_Call(self, g_fn_make_color_hsv, {RValue(h), RValue(255), RValue(180)}));
             Rh_Set(hue, g_var_etichetta,
-                   Rh_Text("Colore sfondo: " + Rh_String(Call(self, "round", {RValue(h)})) + " (tinta HSV)"));
+                   Rh_Text("Colore sfondo: " + Rh_String(Rh_Call(self, g_fn_round, {RValue(h)})) + " (tinta HSV)"));
         }
         if (CInstance* width = Exists(self, g_var_int) ? Rh_InstanceOf(Rh_Get(self, g_var_int)) : nullptr)
             Rh_Set(width, g_var_etichetta,
-                   Rh_Text("Larghezza immagine: " + Rh_String(Call(self, "round", {Rh_Get(width, g_var_index)})) + " pixel"));
+                   Rh_Text("Larghezza immagine: " + Rh_String(Rh_Call(self, g_fn_round, {Rh_Get(width, g_var_index)})) + " pixel"));
     }
     if (Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {RValue(double(kWindowCommandClose))})))
         BackToEditor(self);
-    if (Outside(self, kTitleField)) Call(self, "window_set_cursor", {RValue(-2)});
+    if (Outside(self, kTitleField)) Rh_Call(self, g_fn_window_set_cursor, {RValue(-2)});
     for (int k = 0; k < kIconCount; ++k) {
         const RValue scale = Rh_Get(self, g_var_scale, k);
-        Call(self, "draw_sprite_ext", {RValue(double(kSpriteIcons)), RValue(double(k)), RValue(IconX(k)), RValue(IconY(k)), scale,
+        Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteIcons)), RValue(double(k)), RValue(IconX(k)), RValue(IconY(k)), scale,
                                        scale, RValue(0), Rh_Get(self, g_var_sel_col, k), RValue(1)});
-        if (OverIcon(self, k)) Call(self, "window_set_cursor", {RValue(-21)});
+        if (OverIcon(self, k)) Rh_Call(self, g_fn_window_set_cursor, {RValue(-21)});
     }
-    if (Inside(self, kTitleField)) Call(self, "window_set_cursor", {RValue(-4)});
+    if (Inside(self, kTitleField)) Rh_Call(self, g_fn_window_set_cursor, {RValue(-4)});
     Compose(self);
     DrawButton(self, 910, 0);
     DrawButton(self, 1140, 100);
-    Call(self, "draw_set_halign", {RValue(1)});
-    Call(self, "draw_set_valign", {RValue(1)});
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-    Call(self, "draw_text_transformed", {RValue(910), RValue(225), Rh_Text("Annulla"), RValue(0.35), RValue(0.35), RValue(0)});
-    Call(self, "draw_text_transformed", {RValue(1140), RValue(225), Rh_Text("Salva immagine"), RValue(0.35), RValue(0.35), RValue(0)});
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
-    Call(self, "draw_set_colour", {RValue(0)});
-    Call(self, "draw_set_halign", {RValue(0)});
-    Call(self, "draw_set_valign", {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+    Rh_Call(self, g_fn_draw_text_transformed, {RValue(910), RValue(225), Rh_Text("Annulla"), RValue(0.35), RValue(0.35), RValue(0)});
+    Rh_Call(self, g_fn_draw_text_transformed, {RValue(1140), RValue(225), Rh_Text("Salva immagine"), RValue(0.35), RValue(0.35), RValue(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(0)});
 }
 
 void kxl_Object_screenshot_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_screenshot_ctrl_Draw_75", 0);
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
-    Rh_Set(self, g_var_bcc, Call(self, "make_color_hsv", {RValue(35), RValue(200), RValue(200)}));
+    Rh_Set(self, g_var_bcc, Rh_Call(self, g_fn_make_color_hsv, {RValue(35), RValue(200), RValue(200)}));
     const RValue c = Rh_Get(self, g_var_bcc);
     // No application surface to size it by: the room is the window.
-    Call(self, "draw_set_alpha", {RValue(0.25)});
-    Call(self, "draw_rectangle_color", {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width),
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.25)});
+    Rh_Call(self, g_fn_draw_rectangle_color, {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width),
                                         Rh_GetBuiltin(self, g_var_room_height), c, c, c, c, RValue(false)});
-    Call(self, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
 }

@@ -33,10 +33,6 @@ namespace {
 
 constexpr int kIncludeCacheEntries = 100;
 
-RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(w, w, name, args);
-}
-
 // Overlapping occurrences count separately, as `string_count` counts them.
 size_t Count(std::u32string_view text, std::u32string_view sought) {
     if (sought.empty()) return 0;
@@ -162,7 +158,7 @@ size_t Tokenise(Tokens& tokens, const std::u32string& text, const std::vector<ch
 void EmptyEntries(CInstance* w, const NameIdRecord& list, size_t count) {
     const RValue v = Rh_Get(w, list);
     if (v.Kind() != VALUE_ARRAY) return;
-    const size_t length = size_t(Rh_Number(Call(w, "array_length_1d", {v})));
+    const size_t length = size_t(Rh_Number(Rh_Call(w, g_fn_array_length_1d, {v})));
     const RValue empty = Rh_Text("");
     for (size_t k = 0; k < std::min(count, length); ++k) {
         const RValue entry = Rh_Get(w, list, int(k));
@@ -174,23 +170,23 @@ void EmptyEntries(CInstance* w, const NameIdRecord& list, size_t count) {
 // opened reads as missing.
 std::u32string ReadIncluded(CInstance* w, const std::u32string& name) {
     const RValue fileName = Tb_Text(name);
-    if (!Rh_True(Call(w, "file_exists", {fileName}))) return {};
+    if (!Rh_True(Rh_Call(w, g_fn_file_exists, {fileName}))) return {};
     const RValue path = Rh_Text(Rh_String(Rh_GetBuiltin(w, g_var_working_directory)) + Tb_Encode(name));
-    const RValue file = Call(w, "file_text_open_read", {path});
+    const RValue file = Rh_Call(w, g_fn_file_text_open_read, {path});
     if (Rh_Number(file) < 0) return {};
     std::string content;
-    while (!Rh_True(Call(w, "file_text_eof", {file}))) {
-        content += Rh_String(Call(w, "file_text_read_string", {file}));
+    while (!Rh_True(Rh_Call(w, g_fn_file_text_eof, {file}))) {
+        content += Rh_String(Rh_Call(w, g_fn_file_text_read_string, {file}));
         content += '#';
-        Call(w, "file_text_readln", {file});
+        Rh_Call(w, g_fn_file_text_readln, {file});
     }
-    Call(w, "file_text_close", {file});
+    Rh_Call(w, g_fn_file_text_close, {file});
     return Tb_Decode(content);
 }
 
 std::u32string CachedText(CInstance* w, const NameIdRecord& list, size_t k) {
     const RValue v = Rh_Get(w, list);
-    if (v.Kind() != VALUE_ARRAY || double(k) >= Rh_Number(Call(w, "array_length_1d", {v}))) return {};
+    if (v.Kind() != VALUE_ARRAY || double(k) >= Rh_Number(Rh_Call(w, g_fn_array_length_1d, {v}))) return {};
     const RValue entry = Rh_Get(w, list, int(k));
     return entry.Kind() == VALUE_STRING ? Tb_Decode(Rh_String(entry)) : std::u32string();
 }
@@ -305,7 +301,7 @@ void Ed_CodeScan(CInstance* w, CInstance* other, CInstance* editor) {
     Rh_Set(w, g_var__new_code, RValue(0));
     const Codes codes = ReadCodes(w);
     std::u32string program = Tb_Get32(editor, g_var_message_box);
-    const size_t estimate = size_t(Rh_Number(Call(w, "round", {RValue(double(program.size()) / 1.5)})));
+    const size_t estimate = size_t(Rh_Number(Rh_Call(w, g_fn_round, {RValue(double(program.size()) / 1.5)})));
     if (!program.empty() && !Holds(program, U"includi") && Tb_Is(Rh_Get(w, g_var_no_includi), 0)) {
         EmptyEntries(w, g_var_includi, kIncludeCacheEntries);
         EmptyEntries(w, g_var_includi_cont, kIncludeCacheEntries);

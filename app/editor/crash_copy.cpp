@@ -41,10 +41,6 @@ struct PendingCopy {
 };
 PendingCopy g_pendingCopy;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 bool HoldsText(const std::string& text) { return text.find_first_not_of("\r\n") != std::string::npos; }
 
 }  // namespace
@@ -64,14 +60,14 @@ namespace {
 bool WriteCopy(CInstance* self, CInstance* editor, const RValue& file, const std::string& text) {
     Rh_Set(editor, g_var_file, file);
     if (Rh_Equals(file, -1)) return false;
-    Call(self, "file_text_write_string", {file, Rh_Text(text)});
-    return Rh_True(Call(self, "file_text_close", {file}));
+    Rh_Call(self, g_fn_file_text_write_string, {file, Rh_Text(text)});
+    return Rh_True(Rh_Call(self, g_fn_file_text_close, {file}));
 }
 
 }  // namespace
 
 void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
-    const RValue file = Call(self, "file_text_open_write", {Rh_Text("backup.txt")});
+    const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
     const std::string text = Ed_JoinSlides(editor);
     Rh_Set(editor, g_var_str, Rh_Text(text));
     const bool written = WriteCopy(self, editor, file, text);
@@ -80,26 +76,26 @@ void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
 
 void Ed_RetryCrashCopy(CInstance* self, CInstance* editor) {
     if (!g_pendingCopy.behind) return;
-    const RValue file = Call(self, "file_text_open_write", {Rh_Text("backup.txt")});
+    const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
     if (WriteCopy(self, editor, file, g_pendingCopy.text)) g_pendingCopy = PendingCopy{};
 }
 
 void Ed_WriteStamp(CInstance* self) {
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), Call(self, "date_current_datetime")});
-    Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(1)});
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), Rh_Call(self, g_fn_date_current_datetime)});
+    Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(1)});
+    Rh_Call(self, g_fn_ini_close);
 }
 
 void Ed_WriteCleanExit(CInstance* self) {
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), RValue(0)});
-    Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
-    Call(self, "ini_close");
-    const RValue file = Call(self, "file_text_open_write", {Rh_Text("backup.txt")});
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), RValue(0)});
+    Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
+    Rh_Call(self, g_fn_ini_close);
+    const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
     if (Rh_Equals(file, -1)) return;
-    Call(self, "file_text_write_string", {file, Rh_Text("")});
-    Call(self, "file_text_close", {file});
+    Rh_Call(self, g_fn_file_text_write_string, {file, Rh_Text("")});
+    Rh_Call(self, g_fn_file_text_close, {file});
 }
 
 EdWindowLock Ed_TakeWindowLock(CInstance*, int* error) {
@@ -125,28 +121,28 @@ void Ed_ReleaseWindowLock() {
 void Ed_ReadRunningMark(CInstance* self) {
     // A new editor has written no copy yet, so none is behind.
     g_pendingCopy = PendingCopy{};
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Rh_Set(self, g_var_crash, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)}));
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_Set(self, g_var_crash, Rh_Call(self, g_fn_ini_read_real, {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)}));
+    Rh_Call(self, g_fn_ini_close);
 
     // Any line holding text makes a copy worth giving back, not only a
     // first line that does.
     std::string held;
-    if (Rh_True(Call(self, "file_exists", {Rh_Text("backup.txt")}))) {
-        const RValue file = Call(self, "file_text_open_read", {Rh_Text("backup.txt")});
+    if (Rh_True(Rh_Call(self, g_fn_file_exists, {Rh_Text("backup.txt")}))) {
+        const RValue file = Rh_Call(self, g_fn_file_text_open_read, {Rh_Text("backup.txt")});
         if (!Rh_Equals(file, -1)) {
-            while (!HoldsText(held) && !Rh_True(Call(self, "file_text_eof", {file}))) {
-                held = Rh_String(Call(self, "file_text_read_string", {file}));
-                Call(self, "file_text_readln", {file});
+            while (!HoldsText(held) && !Rh_True(Rh_Call(self, g_fn_file_text_eof, {file}))) {
+                held = Rh_String(Rh_Call(self, g_fn_file_text_read_string, {file}));
+                Rh_Call(self, g_fn_file_text_readln, {file});
             }
-            Call(self, "file_text_close", {file});
+            Rh_Call(self, g_fn_file_text_close, {file});
         }
     }
     Rh_Set(self, g_var_t, Rh_Text(held));
     if (!HoldsText(held)) {
-        Call(self, "ini_open", {Rh_Text("setting.ini")});
-        Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
-        Call(self, "ini_close");
+        Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+        Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
+        Rh_Call(self, g_fn_ini_close);
         Rh_Set(self, g_var_crash, RValue(0));
     }
 }
@@ -160,11 +156,11 @@ bool Ed_RecoveryFirst(CInstance* self) {
 }
 
 void Ed_StartupChecks(CInstance* self, CInstance* other) {
-    Call(self, "ini_open", {Rh_Text("opzioni.ini")});
-    if (!Rh_True(Call(self, "ini_key_exists", {Rh_Text("Orvena"), Rh_Text("finestre_multiple")})))
-        Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)});
-    Rh_Set(self, g_var_finestre_multiple, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)}));
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("opzioni.ini")});
+    if (!Rh_True(Rh_Call(self, g_fn_ini_key_exists, {Rh_Text("Orvena"), Rh_Text("finestre_multiple")})))
+        Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)});
+    Rh_Set(self, g_var_finestre_multiple, Rh_Call(self, g_fn_ini_read_real, {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)}));
+    Rh_Call(self, g_fn_ini_close);
     if (!Rh_Equals(Rh_Get(self, g_var_crash), 1)) return;
     // Given back once: a later return to the editor finds nothing pending.
     Rh_Set(self, g_var_crash, RValue(0));
@@ -180,10 +176,10 @@ void Ed_StartupChecks(CInstance* self, CInstance* other) {
     }
     // A user who never opened a project has no last title: the work comes
     // back untitled, not under the number the reader gives a missing key.
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Rh_SetGlobal(g_var_nome_progetto, Rh_Text(Rh_String(Call(self, "ini_read_string", {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), Rh_Text("")}))));
-    Call(self, "ini_close");
-    const RValue file = Call(self, "file_text_open_read", {Rh_Text("backup.txt")});
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_SetGlobal(g_var_nome_progetto, Rh_Text(Rh_String(Rh_Call(self, g_fn_ini_read_string, {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), Rh_Text("")}))));
+    Rh_Call(self, g_fn_ini_close);
+    const RValue file = Rh_Call(self, g_fn_file_text_open_read, {Rh_Text("backup.txt")});
     Rh_Set(self, g_var_file, file);
     if (!Rh_Equals(file, -1)) Ed_LoadSlides(self, other, file);
 }

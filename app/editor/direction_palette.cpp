@@ -52,12 +52,12 @@ void Insert(CInstance* self, const RValue& text) {
     CInstance* editor = Ed_Controller();
     if (!editor) return;
     const RValue box = Rh_Get(editor, g_var_box);
-    CInstance* first = Rh_InstanceOf(Pal_Call(self, "instance_find", {RValue(double(kObjectInputText)), RValue(0)}));
+    CInstance* first = Rh_InstanceOf(Rh_Call(self, g_fn_instance_find, {RValue(double(kObjectInputText)), RValue(0)}));
     if (!first) return;
     const RValue cursor = Rh_Get(first, g_var_cursor_position);
     Ed_ForEach(self, kObjectInputText, [&](CInstance* w) {
         Rh_Set(w, g_var_text, Rh_Script(w, w, kxl_Script_input_text_get_text, {box}));
-        Rh_Script(w, w, kxl_Script_input_text_set_text, {box, Pal_Call(self, "string_insert", {text, Rh_Get(w, g_var_text), cursor})});
+        Rh_Script(w, w, kxl_Script_input_text_set_text, {box, Rh_Call(self, g_fn_string_insert, {text, Rh_Get(w, g_var_text), cursor})});
     });
 }
 
@@ -86,7 +86,7 @@ void kxl_Object_gioco_mov_int_ctrl_Create_0(CInstance* self, CInstance* other, C
 
 void kxl_Object_gioco_mov_int_ctrl_Destroy_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_gioco_mov_int_ctrl_Destroy_0", 0);
-    Pal_Call(self, "instance_destroy", {RValue(double(kObjectGiocoMovInt))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectGiocoMovInt))});
 }
 
 void kxl_Object_gioco_mov_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -97,7 +97,7 @@ void kxl_Object_gioco_mov_int_Create_0(CInstance* self, CInstance*, CCode*, RVal
 void kxl_Object_gioco_mov_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_gioco_mov_int_Step_0", 0);
     if (Rh_True(Rh_GetBuiltin(self, g_var_visible)) &&
-        Rh_True(Pal_Call(self, "place_meeting", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+        Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
                                                   RValue(double(kObjectMouseSensor))}))) {
         Rh_SetGlobal(g_var_ms_enter, RValue(1));
         Rh_SetGlobal(g_var_special_int_ms, RValue(1));
@@ -126,11 +126,11 @@ void kxl_Object_gioco_mov_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValu
     const int sprite = int(Pal_Builtin(self, g_var_sprite_index)), image = int(Pal_Builtin(self, g_var_image_index));
     if (const char* text = Template(sprite, image)) Rh_SetGlobal(g_var_snippet_function, Rh_Text(text));
     Insert(self, Rh_GetGlobal(g_var_snippet_function));
-    CInstance* tour = Rh_InstanceOf(Pal_Call(self, "instance_find", {RValue(double(kObjectTutorialCtrl)), RValue(0)}));
+    CInstance* tour = Rh_InstanceOf(Rh_Call(self, g_fn_instance_find, {RValue(double(kObjectTutorialCtrl)), RValue(0)}));
     if (!tour || image != int(Arrow::Down)) return;
     const double step = Rh_Real(tour, g_var_step);
     if (step < 3 || step > 6) return;
-    const RValue under = Pal_Call(self, "draw_getpixel", {Rh_GetBuiltin(self, g_var_mouse_x), Rh_GetBuiltin(self, g_var_mouse_y)});
-    Pal_Call(self, "effect_create_above", {RValue(0), Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y), RValue(1), under});
+    const RValue under = Rh_Call(self, g_fn_draw_getpixel, {Rh_GetBuiltin(self, g_var_mouse_x), Rh_GetBuiltin(self, g_var_mouse_y)});
+    Rh_Call(self, g_fn_effect_create_above, {RValue(0), Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y), RValue(1), under});
     Rh_Set(tour, g_var_step, RValue(step + 1));
 }

@@ -20,10 +20,6 @@ constexpr int kKeyControl = 17, kKeyI = 73, kKeyUp = 38;
 constexpr double kCodeBoxColour = 32768;
 constexpr double kSelectionYellow = 65535;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 // A second editor of the same user stands by: it ends and touches nothing.
 bool StandingBy(CInstance* self) { return Rh_Equals(Rh_Get(self, g_var_altra_finestra_aperta), 1); }
 
@@ -52,24 +48,24 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     StackTraceFrame frame("kxl_Object_editor_ctrl_Create_0", 0);
     ArrayOwnerScope owner;
     // Which window may run is settled first, before any file is written.
-    Call(self, "ini_open", {Rh_Text("opzioni.ini")});
-    Rh_Set(self, g_var_finestre_multiple, Call(self, "ini_read_real", {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)}));
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("opzioni.ini")});
+    Rh_Set(self, g_var_finestre_multiple, Rh_Call(self, g_fn_ini_read_real, {Rh_Text("Orvena"), Rh_Text("finestre_multiple"), RValue(0)}));
+    Rh_Call(self, g_fn_ini_close);
     Rh_Set(self, g_var_altra_finestra_aperta, RValue(0));
     int lockError = 0;
     const EdWindowLock lock =
         Rh_Equals(Rh_Get(self, g_var_finestre_multiple), 0) ? Ed_TakeWindowLock(self, &lockError) : EdWindowLock::Taken;
     if (lock == EdWindowLock::Unwritable)
-        Call(self, "show_message",
+        Rh_Call(self, g_fn_show_message,
              {Rh_Text("Non posso scrivere nella cartella dei salvataggi (" + Store_ReasonOf(lockError) +
                       "): i progetti e la copia di sicurezza non verranno salvati.")});
     if (lock == EdWindowLock::HeldElsewhere) {
         Rh_Set(self, g_var_altra_finestra_aperta, RValue(1));
         // The start that gives way says so: it would otherwise vanish unseen.
-        Call(self, "show_message", {Rh_Text(kEditorAlreadyOpen)});
-        Call(self, "window_set_size", {RValue(1), RValue(1)});
-        Call(self, "window_set_position", {RValue(0), RValue(2000)});
-        Call(self, "game_end");
+        Rh_Call(self, g_fn_show_message, {Rh_Text(kEditorAlreadyOpen)});
+        Rh_Call(self, g_fn_window_set_size, {RValue(1), RValue(1)});
+        Rh_Call(self, g_fn_window_set_position, {RValue(0), RValue(2000)});
+        Rh_Call(self, g_fn_game_end);
         return;
     }
 
@@ -81,8 +77,8 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
                   Rh_Number(Rh_GetBuiltin(self, g_var_room_height)) / 2, kObjectUpdateCtrl);
 
     Rh_SetGlobal(g_var_nome_progetto, Rh_Text(""));
-    if (!Rh_True(Call(self, "directory_exists", {Rh_Text("Progetti salvati")})))
-        Call(self, "directory_create", {Rh_Text("Progetti salvati")});
+    if (!Rh_True(Rh_Call(self, g_fn_directory_exists, {Rh_Text("Progetti salvati")})))
+        Rh_Call(self, g_fn_directory_create, {Rh_Text("Progetti salvati")});
     Rh_Set(self, g_var_slide_index, RValue(1));
     Rh_Set(self, g_var_n_slide, RValue(1));
     Rh_Set(self, g_var_slide_text, Rh_Text(""), 1);
@@ -95,10 +91,10 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     Rh_Set(self, g_var_original_message, Rh_Text(""));
     Rh_Set(self, g_var_n_line, RValue(0));
     CharacterCodes(self);
-    Call(self, "application_surface_enable", {RValue(false)});
-    Call(self, "window_set_size", {RValue(1300), RValue(700)});
-    Call(self, "room_set_width", {RValue(double(kRoomEditor)), RValue(1300)});
-    Rh_Set(self, g_var_w_height, RValue(Rh_Number(Call(self, "window_get_width")) / 100 * 53.84615384615385));
+    Rh_Call(self, g_fn_application_surface_enable, {RValue(false)});
+    Rh_Call(self, g_fn_window_set_size, {RValue(1300), RValue(700)});
+    Rh_Call(self, g_fn_room_set_width, {RValue(double(kRoomEditor)), RValue(1300)});
+    Rh_Set(self, g_var_w_height, RValue(Rh_Number(Rh_Call(self, g_fn_window_get_width)) / 100 * 53.84615384615385));
     Ed_Create(self, other, 0, 0, kObjectWindowsSizeCtrl);
 
     const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
@@ -119,7 +115,7 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     Ed_SetCodeBoxLook(self, 1);
     Rh_SetGlobal(g_var_cursor_y, RValue(0));
     Rh_Script(self, other, kxl_Script___background_set_colour,
-              {Call(self, "make_colour_hsv", {RValue(96), RValue(150), RValue(150)})});
+              {Rh_Call(self, g_fn_make_colour_hsv, {RValue(96), RValue(150), RValue(150)})});
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
     Ed_Create(self, other, Rh_Number(Rh_GetBuiltin(self, g_var_x)), Rh_Number(Rh_GetBuiltin(self, g_var_y)),
               kObjectMouseSensor);
@@ -133,13 +129,13 @@ void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RV
     StackTraceFrame frame("kxl_Object_editor_ctrl_Step_0", 0);
     ArrayOwnerScope owner;
     if (StandingBy(self)) return;
-    const bool version = Rh_True(Call(self, "keyboard_check", {RValue(kKeyControl)})) &&
-                         Rh_True(Call(self, "keyboard_check", {RValue(kKeyI)}));
-    const RValue shown = Call(self, "variable_global_get", {Rh_Text("version")});
-    Call(self, "window_set_caption",
+    const bool version = Rh_True(Rh_Call(self, g_fn_keyboard_check, {RValue(kKeyControl)})) &&
+                         Rh_True(Rh_Call(self, g_fn_keyboard_check, {RValue(kKeyI)}));
+    const RValue shown = Rh_Call(self, g_fn_variable_global_get, {Rh_Text("version")});
+    Rh_Call(self, g_fn_window_set_caption,
          {Rh_Text(version ? "Orvena - Versione " + (shown.Kind() == VALUE_STRING ? Rh_String(shown) : std::string("1.653"))
                           : "Orvena")});
-    Call(self, "window_set_fullscreen", {RValue(false)});
+    Rh_Call(self, g_fn_window_set_fullscreen, {RValue(false)});
 
     if (Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {RValue(double(kWindowCommandClose))})) &&
         !Ed_Exists(self, kObjectPopUp)) {
@@ -147,10 +143,10 @@ void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RV
             if (CInstance* pop = Ed_OpenDialog(self, other))
                 Ed_SetDialogMode(pop, "Se chiudi senza salvare il tuo\r\nlavoro attuale verrà cancellato", g_var_chiudi);
         } else {
-            Call(self, "ini_open", {Rh_Text("setting.ini")});
-            Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
-            Call(self, "ini_close");
-            Call(self, "game_end");
+            Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+            Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});
+            Rh_Call(self, g_fn_ini_close);
+            Rh_Call(self, g_fn_game_end);
         }
     }
     if (Rh_Equals(RValue(Ed_Option(self, "ico_select", 0)), 0)) {
@@ -165,8 +161,8 @@ void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RV
     else
         Ed_RetryCrashCopy(self, self);
     Ed_WriteStamp(self);
-    if (Rh_True(Call(self, "keyboard_check", {RValue(kKeyControl)})) &&
-        Rh_True(Call(self, "keyboard_check_pressed", {RValue(kKeyUp)})))
+    if (Rh_True(Rh_Call(self, g_fn_keyboard_check, {RValue(kKeyControl)})) &&
+        Rh_True(Rh_Call(self, g_fn_keyboard_check_pressed, {RValue(kKeyUp)})))
         Pal_RestoreBar(self, other);
 }
 

@@ -17,10 +17,6 @@ namespace {
 constexpr double kRuleLeft = 8421504, kRuleRight = 12632256;
 constexpr double kBandOrange = 4235519;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 bool StandingBy(CInstance* self) { return Rh_Equals(Rh_Get(self, g_var_altra_finestra_aperta), 1); }
 
 double BackgroundColour(CInstance* self) {
@@ -53,7 +49,7 @@ void SetVisible(CInstance* self, int object, bool visible) {
 
 void DirectionGameMode(CInstance* self, CInstance* other) {
     const RValue text = Rh_Script(self, other, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)});
-    if (Rh_Number(Call(self, "string_count", {Rh_Text("usa gioco delle direzioni"), text})) >= 1) {
+    if (Rh_Number(Rh_Call(self, g_fn_string_count, {Rh_Text("usa gioco delle direzioni"), text})) >= 1) {
         if (!Ed_Exists(self, kObjectGiocoMovIntCtrl)) Ed_Create(self, other, 0, 0, kObjectGiocoMovIntCtrl);
         SetVisible(self, kObjectFolderInt, false);
         SetVisible(self, kObjectIconaGen, false);
@@ -64,12 +60,12 @@ void DirectionGameMode(CInstance* self, CInstance* other) {
         if (!Ed_Exists(self, kObjectTastoEsciTutorial)) Ed_Create(self, other, 1185, 23, kObjectTastoEsciTutorial);
         return;
     }
-    Call(self, "instance_destroy", {RValue(double(kObjectGiocoMovIntCtrl))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectGiocoMovIntCtrl))});
     SetVisible(self, kObjectTastoOpzioni, true);
     if (!Rh_Equals(Rh_GetBuiltin(self, g_var_os_type), 1)) SetVisible(self, kObjectFolderInt, true);
     SetVisible(self, kObjectIconaGen, true);
-    Call(self, "instance_destroy", {RValue(double(kObjectTutorialCtrl))});
-    Call(self, "instance_destroy", {RValue(double(kObjectTastoEsciTutorial))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectTutorialCtrl))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectTastoEsciTutorial))});
 }
 
 // The pointer's shape: the text beam over the code while nothing else lies
@@ -80,17 +76,17 @@ void MouseCursor(CInstance* self) {
     const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
     const double roomHeight = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
     if (!(my >= 50 && mx <= roomWidth - 20 && my <= roomHeight - 50)) {
-        Call(self, "window_set_cursor", {RValue(0)});
+        Rh_Call(self, g_fn_window_set_cursor, {RValue(0)});
         return;
     }
     bool palette = false;
     for (int object : kPaletteItemObjects) palette = palette || Ed_Exists(self, object);
     const RValue special = Rh_GetGlobal(g_var_special_int_ms);
     if (palette || Rh_Equals(special, 1)) {
-        Call(self, "window_set_cursor", {RValue(Rh_Equals(Rh_GetGlobal(g_var_ms_enter), 1) ? -21 : 0)});
+        Rh_Call(self, g_fn_window_set_cursor, {RValue(Rh_Equals(Rh_GetGlobal(g_var_ms_enter), 1) ? -21 : 0)});
     } else if (Rh_Equals(special, 0) && !Ed_Exists(self, kObjectTastoCopia) && !Ed_Exists(self, kObjectUpdateCtrl) &&
                !Ed_Exists(self, kObjectPopUp)) {
-        Call(self, "window_set_cursor", {RValue(-4)});
+        Rh_Call(self, g_fn_window_set_cursor, {RValue(-4)});
     }
 }
 
@@ -104,17 +100,17 @@ void MouseCursor(CInstance* self) {
 int g_askedWidth = -1, g_askedHeight = -1;
 
 void KeepProportions(CInstance* self) {
-    const double width = Rh_Number(Call(self, "window_get_width")), height = Rh_Number(Call(self, "window_get_height"));
+    const double width = Rh_Number(Rh_Call(self, g_fn_window_get_width)), height = Rh_Number(Rh_Call(self, g_fn_window_get_height));
     if (std::floor(height) == std::floor(width / 100 * 53.84615384615385) ||
-        width == Rh_Number(Call(self, "display_get_width")))
+        width == Rh_Number(Rh_Call(self, g_fn_display_get_width)))
         return;
     if (int(width) == g_askedWidth && int(height) == g_askedHeight) return;
     g_askedWidth = int(width);
     g_askedHeight = int(height);
     Rh_Set(self, g_var_w_height, RValue(width / 100 * 53.84615384615385));
-    Call(self, "window_set_size", {RValue(width), Rh_Get(self, g_var_w_height)});
-    if (CInstance* box = Rh_InstanceOf(Call(self, "instance_find", {RValue(double(kObjectInputText)), RValue(0)})))
-        Call(self, "surface_free", {Rh_Get(box, g_var_sf_main)});
+    Rh_Call(self, g_fn_window_set_size, {RValue(width), Rh_Get(self, g_var_w_height)});
+    if (CInstance* box = Rh_InstanceOf(Rh_Call(self, g_fn_instance_find, {RValue(double(kObjectInputText)), RValue(0)})))
+        Rh_Call(self, g_fn_surface_free, {Rh_Get(box, g_var_sf_main)});
 }
 
 }  // namespace
@@ -127,62 +123,62 @@ void kxl_Object_editor_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RV
     const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
     const double roomHeight = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
     const bool dyslexia = Rh_True(Rh_GetGlobal(g_var_dislessia));
-    Call(self, "draw_set_valign", {RValue(0)});
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_rectangle", {RValue(45), RValue(45), RValue(roomWidth), RValue(roomHeight), RValue(false)});
-    Call(self, "draw_set_alpha", {RValue(0.8)});
-    Call(self, "draw_rectangle", {RValue(0), RValue(45), RValue(42), RValue(roomHeight), RValue(false)});
-    Call(self, "draw_set_alpha", {RValue(1)});
-    Rh_Set(self, g_var_evid, Call(self, "make_colour_rgb", {RValue(246), RValue(255), RValue(204)}));
-    Rh_Set(self, g_var_evid2, Call(self, "make_colour_rgb", {RValue(232), RValue(255), RValue(204)}));
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_rectangle, {RValue(45), RValue(45), RValue(roomWidth), RValue(roomHeight), RValue(false)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.8)});
+    Rh_Call(self, g_fn_draw_rectangle, {RValue(0), RValue(45), RValue(42), RValue(roomHeight), RValue(false)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Set(self, g_var_evid, Rh_Call(self, g_fn_make_colour_rgb, {RValue(246), RValue(255), RValue(204)}));
+    Rh_Set(self, g_var_evid2, Rh_Call(self, g_fn_make_colour_rgb, {RValue(232), RValue(255), RValue(204)}));
     if (Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y)) > 50) {
         const double cursorY = Rh_Number(Rh_GetGlobal(g_var_cursor_y));
         const RValue top = Rh_Get(self, g_var_evid), bottom = Rh_Get(self, g_var_evid2);
-        Call(self, "draw_rectangle_colour",
+        Rh_Call(self, g_fn_draw_rectangle_colour,
              {RValue(45), RValue(cursorY + (dyslexia ? 51 : 50)), RValue(roomWidth), RValue(cursorY + (dyslexia ? 67 : 65)),
               top, top, bottom, bottom, RValue(false)});
     }
 
     // Line numbers, in the room's colour, right-aligned against the gutter.
-    Call(self, "draw_set_halign", {RValue(2)});
-    Call(self, "draw_set_colour", {RValue(BackgroundColour(self))});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(2)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(BackgroundColour(self))});
     CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box));
     const double top = box ? Rh_Number(Rh_GetBuiltin(box, g_var_y)) + Rh_Real(box, g_var_offset_y) : 50;
     const double first = Ed_FirstLineNumber(self);
-    Call(self, "draw_text", {RValue(35), RValue(top), Call(self, "string", {RValue(first)})});
-    Rh_Set(self, g_var_n_line, Call(self, "string_count", {Rh_Text("\n"), Rh_Get(self, g_var_message_box)}));
+    Rh_Call(self, g_fn_draw_text, {RValue(35), RValue(top), Rh_Call(self, g_fn_string, {RValue(first)})});
+    Rh_Set(self, g_var_n_line, Rh_Call(self, g_fn_string_count, {Rh_Text("\n"), Rh_Get(self, g_var_message_box)}));
     const double lines = Rh_Real(self, g_var_n_line);
     for (double i = 0; i < lines; i += 1) {
         Rh_Set(self, g_var_i, RValue(i));
-        Call(self, "draw_text", {RValue(35), RValue(top + 15 * (i + 1)), Call(self, "string", {RValue(first + 1 + i)})});
+        Rh_Call(self, g_fn_draw_text, {RValue(35), RValue(top + 15 * (i + 1)), Rh_Call(self, g_fn_string, {RValue(first + 1 + i)})});
     }
-    Call(self, "draw_set_halign", {RValue(0)});
-    Call(self, "draw_set_colour", {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
 
     DirectionGameMode(self, other);
 
     if (Rh_Equals(RValue(Ed_Option(self, "righe_editor", 0)), 1)) {
-        Call(self, "draw_set_alpha", {RValue(0.2)});
+        Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.2)});
         for (double y = dyslexia ? 67 : 65; y < roomHeight - 40; y += 15)
-            Call(self, "draw_line_color", {RValue(0), RValue(y), RValue(roomWidth), RValue(y), RValue(kRuleLeft), RValue(kRuleRight)});
-        Call(self, "draw_set_alpha", {RValue(1)});
+            Rh_Call(self, g_fn_draw_line_color, {RValue(0), RValue(y), RValue(roomWidth), RValue(y), RValue(kRuleLeft), RValue(kRuleRight)});
+        Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     }
     if (Rh_Equals(RValue(Ed_Option(self, "colonne_editor", 0)), 1)) {
-        Call(self, "draw_set_alpha", {RValue(0.2)});
+        Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.2)});
         for (double x = 50; x < roomWidth - 40; x += dyslexia ? 9 : 7)
-            Call(self, "draw_line_color",
+            Rh_Call(self, g_fn_draw_line_color,
                  {RValue(x), RValue(50), RValue(x), RValue(roomHeight - 50), RValue(kRuleRight), RValue(kRuleRight)});
-        Call(self, "draw_set_alpha", {RValue(1)});
+        Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     }
     if (Rh_Equals(RValue(Ed_Option(self, "righe_colorate", 0)), 1)) {
-        Call(self, "draw_set_alpha", {RValue(0.15)});
-        const RValue lower = Call(self, "merge_color", {RValue(65535), RValue(kBandOrange), RValue(0.5)});
+        Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.15)});
+        const RValue lower = Rh_Call(self, g_fn_merge_color, {RValue(65535), RValue(kBandOrange), RValue(0.5)});
         for (double y = dyslexia ? 67 : 65; y < roomHeight - 60; y += 15)
             if (std::fmod(y, 2) > 0.5)
-                Call(self, "draw_rectangle_colour",
+                Rh_Call(self, g_fn_draw_rectangle_colour,
                      {RValue(45), RValue(y), RValue(roomWidth - 30), RValue(y + 15), RValue(kBandOrange), RValue(kBandOrange),
                       lower, lower, RValue(false)});
-        Call(self, "draw_set_alpha", {RValue(1)});
+        Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     }
 }
 
@@ -193,32 +189,32 @@ void kxl_Object_editor_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*
     Rh_Set(self, g_var_slide_text, Rh_Get(self, g_var_message_box), int(Rh_Real(self, g_var_slide_index)));
     const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
     const double roomHeight = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_rectangle", {RValue(roomWidth - 20), RValue(0), RValue(roomWidth), RValue(roomHeight), RValue(false)});
-    Call(self, "draw_set_colour", {RValue(BackgroundColour(self))});
-    Call(self, "draw_set_alpha", {RValue(0.2)});
-    Call(self, "draw_rectangle", {RValue(roomWidth - 20), RValue(0), RValue(roomWidth), RValue(roomHeight), RValue(false)});
-    Call(self, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_rectangle, {RValue(roomWidth - 20), RValue(0), RValue(roomWidth), RValue(roomHeight), RValue(false)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(BackgroundColour(self))});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.2)});
+    Rh_Call(self, g_fn_draw_rectangle, {RValue(roomWidth - 20), RValue(0), RValue(roomWidth), RValue(roomHeight), RValue(false)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     MouseCursor(self);
     Ed_DrawHintBar(self);
     KeepProportions(self);
-    if (!Rh_String(Rh_Get(self, g_var_sel)).empty()) Call(self, "window_set_cursor", {RValue(-21)});
+    if (!Rh_String(Rh_Get(self, g_var_sel)).empty()) Rh_Call(self, g_fn_window_set_cursor, {RValue(-21)});
 }
 
 void kxl_Object_editor_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_editor_ctrl_Draw_75", 0);
     ArrayOwnerScope owner;
     if (StandingBy(self) || !Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
-    Rh_Set(self, g_var_bcc, Call(self, "make_color_hsv", {RValue(35), RValue(200), RValue(200)}));
+    Rh_Set(self, g_var_bcc, Rh_Call(self, g_fn_make_color_hsv, {RValue(35), RValue(200), RValue(200)}));
     if (Rh_Real(self, g_var_af) < 0.25) Rh_Set(self, g_var_af, RValue(Rh_Real(self, g_var_af) + 0.00075));
     // The editor draws without the application surface, whose size would
     // cover nothing: the veil covers the room, which fills the window.
     const RValue colour = Rh_Get(self, g_var_bcc);
-    Call(self, "draw_set_alpha", {Rh_Get(self, g_var_af)});
-    Call(self, "draw_rectangle_colour",
+    Rh_Call(self, g_fn_draw_set_alpha, {Rh_Get(self, g_var_af)});
+    Rh_Call(self, g_fn_draw_rectangle_colour,
          {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height), colour,
           colour, colour, colour, RValue(false)});
-    Call(self, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
 }
 
 void kxl_Object_editor_ctrl_Keyboard_1(CInstance* self, CInstance* other, CCode*, RValue*) {

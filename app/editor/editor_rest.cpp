@@ -180,8 +180,8 @@ uint64_t SceneDigest(CInstance* self) {
     }
     MixVariables(d, g_GlobalObject);
     MixValue(d, Rh_Script(self, self, kxl_Script___background_get_colour, {}), 0);
-    MixValue(d, Rh_Call(self, self, "window_get_width"), 0);
-    MixValue(d, Rh_Call(self, self, "window_get_height"), 0);
+    MixValue(d, Rh_Call(self, self, g_fn_window_get_width), 0);
+    MixValue(d, Rh_Call(self, self, g_fn_window_get_height), 0);
     MixInput(d);
     return d.h;
 }
@@ -202,16 +202,16 @@ bool CursorRectangle(CInstance* self, float box[4]) {
     for (CInstance* w = room->m_pFirstActive; w; w = w->m_pNext) {
         if (!(Rh_Real(w, g_var_cursor_time) > 0)) continue;
         const RValue sprite = Rh_Get(w, g_var_cursor), matrix = Rh_Get(w, g_var_matrix_cursor);
-        if (matrix.Kind() != VALUE_ARRAY || !Rh_True(Rh_Call(self, self, "sprite_exists", {sprite}))) return false;
+        if (matrix.Kind() != VALUE_ARRAY || !Rh_True(Rh_Call(self, self, g_fn_sprite_exists, {sprite}))) return false;
         const double scale = Rh_Real(w, g_var_cursor_scale);
         const double x = Rh_Real(w, g_var_cursor_offset_x), y = Rh_Real(w, g_var_cursor_offset_y);
-        const double left = x - Rh_Number(Rh_Call(self, self, "sprite_get_xoffset", {sprite})) * scale;
-        const double top = y - Rh_Number(Rh_Call(self, self, "sprite_get_yoffset", {sprite})) * scale;
-        const double right = left + Rh_Number(Rh_Call(self, self, "sprite_get_width", {sprite})) * scale;
-        const double bottom = top + Rh_Number(Rh_Call(self, self, "sprite_get_height", {sprite})) * scale;
+        const double left = x - Rh_Number(Rh_Call(self, self, g_fn_sprite_get_xoffset, {sprite})) * scale;
+        const double top = y - Rh_Number(Rh_Call(self, self, g_fn_sprite_get_yoffset, {sprite})) * scale;
+        const double right = left + Rh_Number(Rh_Call(self, self, g_fn_sprite_get_width, {sprite})) * scale;
+        const double bottom = top + Rh_Number(Rh_Call(self, self, g_fn_sprite_get_height, {sprite})) * scale;
         for (double cx : {left, right})
             for (double cy : {top, bottom}) {
-                const RValue at = Rh_Call(self, self, "matrix_transform_vertex", {matrix, RValue(cx), RValue(cy), RValue(0)});
+                const RValue at = Rh_Call(self, self, g_fn_matrix_transform_vertex, {matrix, RValue(cx), RValue(cy), RValue(0)});
                 if (at.Kind() != VALUE_ARRAY || Array_Length(at.pArray) < 2) return false;
                 const double px = Rh_Number(*Array_ElementAt(at.pArray, 0)), py = Rh_Number(*Array_ElementAt(at.pArray, 1));
                 if (!std::isfinite(px) || !std::isfinite(py)) return false;
@@ -222,7 +222,7 @@ bool CursorRectangle(CInstance* self, float box[4]) {
     return box[0] <= box[2];
 }
 
-void SetDrawing(CInstance* self, bool on) { Rh_Call(self, self, "draw_enable_drawevent", {RValue(on)}); }
+void SetDrawing(CInstance* self, bool on) { Rh_Call(self, self, g_fn_draw_enable_drawevent, {RValue(on)}); }
 
 }  // namespace
 

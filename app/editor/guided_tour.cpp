@@ -20,10 +20,6 @@ constexpr double kPulseStep = 0.02, kPulseTop = 0.4;
 constexpr double kStartMessageDelay = 40;
 constexpr double kBlue = 16711680;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 bool StepIs(CInstance* self, double step) { return Rh_Equals(Rh_Get(self, g_var_step), step); }
 
 // The pulse moves first; the glows of this frame take its new strength. It
@@ -43,12 +39,12 @@ double Pulse(CInstance* self) {
 
 // The control drawn over itself, added to what is there, larger by a.
 void Glow(CInstance* self, CInstance* control, const RValue& frame, double a, double alpha) {
-    Call(self, "gpu_set_blendmode", {RValue(1)});
-    Call(self, "draw_sprite_ext",
+    Rh_Call(self, g_fn_gpu_set_blendmode, {RValue(1)});
+    Rh_Call(self, g_fn_draw_sprite_ext,
          {Rh_GetBuiltin(control, g_var_sprite_index), frame, Rh_GetBuiltin(control, g_var_x), Rh_GetBuiltin(control, g_var_y),
           RValue(Rh_Number(Rh_GetBuiltin(control, g_var_image_xscale)) + a),
           RValue(Rh_Number(Rh_GetBuiltin(control, g_var_image_yscale)) + a), RValue(0), RValue(kColourWhite), RValue(alpha)});
-    Call(self, "gpu_set_blendmode", {RValue(0)});
+    Rh_Call(self, g_fn_gpu_set_blendmode, {RValue(0)});
 }
 
 void Message(CInstance* self, const char* text) {
@@ -67,9 +63,9 @@ void kxl_Object_tutorial_ctrl_Create_0(CInstance* self, CInstance* other, CCode*
     Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(true)});
     Rh_SetBuiltin(self, g_var_alarm, RValue(kStartMessageDelay), 0);
     // Offered once: the next start asks no more.
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Call(self, "ini_write_string", {Rh_Text("Orvena"), Rh_Text("prima_volta"), Rh_Text("0")});
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_Call(self, g_fn_ini_write_string, {Rh_Text("Orvena"), Rh_Text("prima_volta"), Rh_Text("0")});
+    Rh_Call(self, g_fn_ini_close);
 }
 
 void kxl_Object_tutorial_ctrl_Alarm_0(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -85,14 +81,14 @@ void kxl_Object_tutorial_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValu
     if (StepIs(self, 1) || StepIs(self, 7))
         Ed_ForEach(self, kObjectTastoEsegui, [&](CInstance* button) { Glow(self, button, RValue(0), a, a); });
     if (StepIs(self, 2) && Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomMain)) {
-        Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-        Call(self, "draw_set_halign", {RValue(1)});
+        Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+        Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
         const double x = Rh_Number(Rh_GetBuiltin(self, g_var_room_width)) / 2 - 30, scale = 0.35 + a / 2;
-        Call(self, "draw_text_transformed_color",
+        Rh_Call(self, g_fn_draw_text_transformed_color,
              {RValue(x), RValue(610 + a * 30), Rh_Text("[ ESC ]"), RValue(scale), RValue(scale), RValue(0), RValue(kBlue),
               RValue(kBlue), RValue(kBlue), RValue(kBlue), RValue(a)});
-        Call(self, "draw_set_halign", {RValue(0)});
-        Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+        Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+        Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     }
     if (StepIs(self, 3) || StepIs(self, 4) || StepIs(self, 5) || StepIs(self, 6))
         Ed_ForEach(self, kObjectGiocoMovInt, [&](CInstance* item) {

@@ -18,9 +18,6 @@ constexpr const char* kArrow = "-->";
 constexpr const char* kArrowDescription = "La freccia indica gli argomenti utilizzati dalla funzione invocata";
 constexpr double kBarTop = 670;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
 double Builtin(CInstance* self, const NameIdRecord& v) { return Rh_Number(Rh_GetBuiltin(self, v)); }
 
 // A position of the hint or the code, 1-based; below 1 reads the first
@@ -46,7 +43,7 @@ std::string ReplaceAll(const std::string& text, const std::string& what, const s
     }
 }
 
-bool Clicked(CInstance* self) { return Rh_True(Call(self, "mouse_check_button_pressed", {RValue(1)})); }
+bool Clicked(CInstance* self) { return Rh_True(Rh_Call(self, g_fn_mouse_check_button_pressed, {RValue(1)})); }
 
 // The item goes in where the cursor's line or call ends: at the first "}",
 // "(" or line feed at or after the cursor, a blank before it after a ")".
@@ -87,7 +84,7 @@ void Ed_HintBarStep(CInstance* self, CInstance*) {
         if (Clicked(self)) Insert(self, kArrow);
         return;
     }
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     const double len = double(h.size());
     const char32_t c = At(h, q);
     Rh_Set(self, g_var_len, RValue(len));
@@ -113,21 +110,21 @@ void Ed_HintBarStep(CInstance* self, CInstance*) {
 }
 
 void Ed_DrawHintBar(CInstance* self) {
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_set_colour", {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
     const std::string hint = Rh_String(Rh_Get(self, g_var_suggerimento));
     if (hint.empty() || !Rh_Equals(RValue(Ed_Option(self, "ico_select", 0)), 0)) return;
     const double roomWidth = Builtin(self, g_var_room_width), roomHeight = Builtin(self, g_var_room_height);
     const double wf = Rh_Real(self, g_var_wf);
     const bool dyslexia = Rh_True(Rh_GetGlobal(g_var_dislessia));
-    Call(self, "draw_set_alpha", {RValue(0.85)});
-    Call(self, "draw_rectangle_colour",
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.85)});
+    Rh_Call(self, g_fn_draw_rectangle_colour,
          {RValue(0), RValue(kBarTop), RValue(roomWidth), RValue(700), RValue(kColourDarkGrey), RValue(kColourDarkGrey),
           RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(false)});
-    Call(self, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     double span = Rh_Real(self, g_var_sugg_span);
-    Call(self, "draw_sprite", {RValue(double(kSpriteHintIcon)), RValue(0), RValue(span + 5), RValue(672)});
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteHintIcon)), RValue(0), RValue(span + 5), RValue(672)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
     const std::string sel = Rh_String(Rh_Get(self, g_var_sel));
     const std::string raw = ReplaceFirst(hint, Rh_String(Rh_Get(self, g_var_sel_format)), sel);
     Rh_Set(self, g_var_suggerimento_raw, Rh_Text(raw));
@@ -137,43 +134,43 @@ void Ed_DrawHintBar(CInstance* self) {
         Rh_Set(self, g_var_col, col);
         const std::string& within = sel == kArrow ? hint : raw;
         const double at = double(Tb_Decode(within.substr(0, within.find(sel))).size());
-        const double width = Rh_Number(Call(self, "string_width", {Rh_Text(sel)}));
+        const double width = Rh_Number(Rh_Call(self, g_fn_string_width, {Rh_Text(sel)}));
         xx = 35 + at * wf + width / 2 + span;
         Rh_Set(self, g_var_xx, RValue(xx));
         const double xxx = std::min(xx, roomWidth - 160);
         Rh_Set(self, g_var_xxx, RValue(xxx));
-        Call(self, "draw_roundrect_color", {RValue(xxx - 150), RValue(550), RValue(xxx + 150), RValue(650), col, col, RValue(false)});
+        Rh_Call(self, g_fn_draw_roundrect_color, {RValue(xxx - 150), RValue(550), RValue(xxx + 150), RValue(650), col, col, RValue(false)});
         if (xx < roomWidth - 20)
-            Call(self, "draw_triangle_color",
+            Rh_Call(self, g_fn_draw_triangle_color,
                  {RValue(xx - 10), RValue(650), RValue(xx + 10), RValue(650), RValue(xx), RValue(660), col, col, col, RValue(false)});
         const double w = width / 2 + 4;
-        Call(self, "draw_roundrect_color_ext",
+        Rh_Call(self, g_fn_draw_roundrect_color_ext,
              {RValue(xx - w), RValue(roomHeight - 26), RValue(xx + w - 1), RValue(roomHeight - 4), RValue(20), RValue(20),
               RValue(kColourWhite), RValue(15132390), RValue(false)});
-        Call(self, "draw_set_halign", {RValue(1)});
-        Call(self, "draw_set_valign", {RValue(1)});
-        Call(self, "draw_text_ext_colour",
+        Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+        Rh_Call(self, g_fn_draw_set_valign, {RValue(1)});
+        Rh_Call(self, g_fn_draw_text_ext_colour,
              {RValue(xxx), RValue(roomHeight - 100), Rh_Get(self, g_var_suggerimento_argomento), RValue(15), RValue(275),
               RValue(kColourWhite), RValue(kColourWhite), RValue(kColourWhite), RValue(kColourWhite), RValue(1)});
-        Call(self, "draw_set_valign", {RValue(0)});
-        Call(self, "draw_set_halign", {RValue(0)});
-        Call(self, "draw_roundrect_color_ext",
+        Rh_Call(self, g_fn_draw_set_valign, {RValue(0)});
+        Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+        Rh_Call(self, g_fn_draw_roundrect_color_ext,
              {RValue(xx - w - 1), RValue(roomHeight - 27), RValue(xx + w), RValue(roomHeight - 3), RValue(20), RValue(20),
               RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(true)});
     }
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     const double longest = dyslexia ? 140 : 180;
     const bool resting = Builtin(self, g_var_mouse_y) > roomHeight - 30 && Builtin(self, g_var_mouse_x) > roomWidth - 150;
     if (double(Tb_Decode(raw).size()) > longest && resting) {
-        if (std::fabs(span) < Rh_Number(Call(self, "string_width", {Rh_Text(raw)})) - 1239) span -= 2;
+        if (std::fabs(span) < Rh_Number(Rh_Call(self, g_fn_string_width, {Rh_Text(raw)})) - 1239) span -= 2;
     } else {
         span = 0;
     }
     Rh_Set(self, g_var_sugg_span, RValue(span));
     Rh_Script(self, self, kxl_Script_draw_text_custom, {RValue(35 + span), RValue(dyslexia ? 675 : 678), Rh_Text(hint), RValue(1)});
-    Call(self, "draw_set_colour", {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
     if (sel == kArrow)
-        Call(self, "draw_sprite_ext",
+        Rh_Call(self, g_fn_draw_sprite_ext,
              {RValue(50), RValue(dyslexia ? 1 : 0), RValue(xx - 13), RValue(dyslexia ? 676 : 678), RValue(0.75), RValue(0.75),
               RValue(0), RValue(kColourWhite), RValue(1)});
 }

@@ -28,10 +28,6 @@ constexpr double kReachStep = 30, kReachMost = 150;
 // A frame longer than this ends the search: the machine is struggling.
 constexpr double kSlowFrame = 100000000;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 // The code as the search reads it: a position below 1 reads the first
 // character, one past the end reads nothing.
 struct Code {
@@ -74,12 +70,12 @@ enum class Search { Hint, Arrow };
 void RunSearch(CInstance* self, Search kind) {
     const bool arrowCheck = kind == Search::Arrow;
     Rh_Set(self, g_var_sugg_time, RValue(Rh_Real(self, g_var_sugg_time) + 1));
-    bool arrow = Rh_True(Call(self, "keyboard_check_pressed", {RValue(kKeyOem102)})) &&
-                 Rh_True(Call(self, "keyboard_check", {RValue(kKeyShift)}));
+    bool arrow = Rh_True(Rh_Call(self, g_fn_keyboard_check_pressed, {RValue(kKeyOem102)})) &&
+                 Rh_True(Rh_Call(self, g_fn_keyboard_check, {RValue(kKeyShift)}));
     // Shift and that key is ">" on an Italian keyboard; other layouts type it
     // elsewhere, so the typed character counts too.
     for (int k = 0; k < g_IOTypedLength && !arrow; ++k) arrow = g_IOFrame.typedText[k] == '>';
-    if (arrow || Rh_True(Call(self, "mouse_check_button_pressed", {RValue(1)}))) Rh_Set(self, g_var_sugg_time, RValue(101));
+    if (arrow || Rh_True(Rh_Call(self, g_fn_mouse_check_button_pressed, {RValue(1)}))) Rh_Set(self, g_var_sugg_time, RValue(101));
     if (!(Rh_Real(self, g_var_sugg_time) > (arrowCheck ? 1 : 100))) return;
 
     CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box));

@@ -19,10 +19,6 @@ namespace {
 
 constexpr int kObjectMagnifyControl = game_object::obj_Magnify_Control;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 void Log(CInstance* self, const std::string& message) {
     Rh_Script(self, self, kxl_Script_magnify_log, {Rh_Text(message)});
 }
@@ -32,7 +28,7 @@ void Log(CInstance* self, const std::string& message) {
 CInstance* Lens(CInstance* self, int argc, RValue** args, int position, const std::string& missing) {
     if (argc <= position) return self;
     const RValue given = *args[position];
-    CInstance* lens = Rh_True(Call(self, "instance_exists", {given})) ? Rh_InstanceOf(given) : nullptr;
+    CInstance* lens = Rh_True(Rh_Call(self, g_fn_instance_exists, {given})) ? Rh_InstanceOf(given) : nullptr;
     if (!lens) Log(self, missing);
     return lens;
 }
@@ -48,13 +44,13 @@ RValue& Done(RValue& result, const RValue& value) {
 // the room's without views. Only a surface that is there is resized.
 void SizeApplicationSurface(CInstance* self) {
     const RValue surface = Rh_GetBuiltin(self, g_var_application_surface);
-    if (!Rh_True(Call(self, "surface_exists", {surface}))) return;
+    if (!Rh_True(Rh_Call(self, g_fn_surface_exists, {surface}))) return;
     if (Rh_True(Rh_GetBuiltin(self, g_var_view_enabled))) {
         const RValue camera = Rh_GetBuiltin(self, g_var_view_camera, 0);
-        Call(self, "surface_resize",
-             {surface, Call(self, "camera_get_view_width", {camera}), Call(self, "camera_get_view_height", {camera})});
+        Rh_Call(self, g_fn_surface_resize,
+             {surface, Rh_Call(self, g_fn_camera_get_view_width, {camera}), Rh_Call(self, g_fn_camera_get_view_height, {camera})});
     } else {
-        Call(self, "surface_resize", {surface, Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height)});
+        Rh_Call(self, g_fn_surface_resize, {surface, Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height)});
     }
 }
 
@@ -81,7 +77,7 @@ void SetSize(CInstance* self, CInstance* lens, const RValue& value, const NameId
         return;
     }
     Rh_Set(lens, variable, RValue(size));
-    Call(lens, "surface_free", {Rh_Get(lens, g_var_mag_surf)});
+    Rh_Call(lens, g_fn_surface_free, {Rh_Get(lens, g_var_mag_surf)});
 }
 
 }  // namespace
@@ -89,19 +85,19 @@ void SetSize(CInstance* self, CInstance* lens, const RValue& value, const NameId
 RValue& kxl_Script_magnify_log(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_magnify_log", 0);
     const RValue message = Rh_Argument(argc, args, 0);
-    Call(self, "show_debug_message", {Rh_Text(">>>>>>>>>> Utimate Magnify Log: " + Rh_String(message))});
+    Rh_Call(self, g_fn_show_debug_message, {Rh_Text(">>>>>>>>>> Utimate Magnify Log: " + Rh_String(message))});
     return Done(result, RValue());
 }
 
 RValue& kxl_Script_magnify_create(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_magnify_create", 0);
     RValue layer = Rh_Argument(argc, args, 4);
-    if (layer.Kind() == VALUE_STRING) layer = Call(self, "layer_get_id", {layer});
-    if (!Rh_True(Call(self, "layer_exists", {layer}))) {
+    if (layer.Kind() == VALUE_STRING) layer = Rh_Call(self, g_fn_layer_get_id, {layer});
+    if (!Rh_True(Rh_Call(self, g_fn_layer_exists, {layer}))) {
         Log(self, "magnify_create() - ERROR! Given layer ID doesn't exist. _new layer created at depth 0.");
-        layer = Call(self, "layer_create", {RValue(0), Rh_Text("Magnify_Layer")});
+        layer = Rh_Call(self, g_fn_layer_create, {RValue(0), Rh_Text("Magnify_Layer")});
     }
-    const RValue made = Call(self, "instance_create_layer", {RValue(0), RValue(0), layer, RValue(double(kObjectMagnifyControl))});
+    const RValue made = Rh_Call(self, g_fn_instance_create_layer, {RValue(0), RValue(0), layer, RValue(double(kObjectMagnifyControl))});
     if (CInstance* lens = Rh_InstanceOf(made)) {
         Rh_Set(lens, g_var_mag_x, Rh_Argument(argc, args, 2));
         Rh_Set(lens, g_var_mag_y, Rh_Argument(argc, args, 3));
@@ -115,7 +111,7 @@ RValue& kxl_Script_magnify_setup(CInstance* self, CInstance*, RValue& result, in
     StackTraceFrame frame("kxl_Script_magnify_setup", 0);
     CInstance* lens = self;
     if (argc > 11) {
-        lens = Rh_True(Call(self, "instance_exists", {*args[11]})) ? Rh_InstanceOf(*args[11]) : nullptr;
+        lens = Rh_True(Rh_Call(self, g_fn_instance_exists, {*args[11]})) ? Rh_InstanceOf(*args[11]) : nullptr;
         if (!lens) {
             Log(self, "magnify_setup() - ERROR! Given instance ID does not exist.");
             return Done(result, RValue(false));
@@ -155,7 +151,7 @@ RValue& kxl_Script_magnify_zoom_out(CInstance* self, CInstance*, RValue& result,
 RValue& kxl_Script_magnify_free(CInstance* self, CInstance*, RValue& result, int, RValue**) {
     StackTraceFrame frame("kxl_Script_magnify_free", 0);
     const RValue surface = Rh_Get(self, g_var_mag_surf);
-    if (Rh_True(Call(self, "surface_exists", {surface}))) Call(self, "surface_free", {surface});
+    if (Rh_True(Rh_Call(self, g_fn_surface_exists, {surface}))) Rh_Call(self, g_fn_surface_free, {surface});
     return Done(result, RValue());
 }
 
@@ -200,10 +196,10 @@ RValue& kxl_Script_magnify_set_sprite(CInstance* self, CInstance*, RValue& resul
     CInstance* lens = Lens(self, argc, args, 2, MissingInstance("magnify_set_sprite"));
     if (!lens) return Done(result, RValue(false));
     const RValue sprite = Rh_Argument(argc, args, 0);
-    if (Rh_True(Call(self, "sprite_exists", {sprite}))) {
+    if (Rh_True(Rh_Call(self, g_fn_sprite_exists, {sprite}))) {
         Rh_Set(lens, g_var_mag_sprite, sprite);
         // One step back into range, not a remainder.
-        const double frames = Rh_Number(Call(self, "sprite_get_number", {sprite}));
+        const double frames = Rh_Number(Rh_Call(self, g_fn_sprite_get_number, {sprite}));
         double image = Rh_Number(Rh_Argument(argc, args, 1));
         if (image >= frames) image -= frames;
         else if (image < 0) image += frames;
@@ -226,11 +222,11 @@ RValue& kxl_Script_magnify_set_shape(CInstance* self, CInstance*, RValue& result
     const double shape = Rh_Number(Rh_Argument(argc, args, 0));
     if (IsShapeCode(shape)) {
         Rh_Set(lens, g_var_mag_shape, RValue(int64_t(std::llround(shape))));
-    } else if (Rh_True(Call(self, "sprite_exists", {Rh_Get(lens, g_var_mag_sprite)}))) {
+    } else if (Rh_True(Rh_Call(self, g_fn_sprite_exists, {Rh_Get(lens, g_var_mag_sprite)}))) {
         Rh_Set(lens, g_var_mag_shape, RValue(int64_t(-1)));
     } else {
         Rh_Set(lens, g_var_mag_shape, RValue(int64_t(0)));
-        Call(self, "show_debug_message", {Rh_Text("MAGNIFY ERROR: Unknown shape given.")});
+        Rh_Call(self, g_fn_show_debug_message, {Rh_Text("MAGNIFY ERROR: Unknown shape given.")});
     }
     Rh_Set(lens, g_var_mag_outline, Rh_Argument(argc, args, 1));
     return Done(result, RValue(true));
@@ -242,7 +238,7 @@ RValue& kxl_Script_magnify_set_overlay(CInstance* self, CInstance*, RValue& resu
     if (!lens) return Done(result, RValue(false));
     Rh_Set(lens, g_var_mag_overlay_sprite, Rh_Argument(argc, args, 0));
     Rh_Set(lens, g_var_mag_overlay, Rh_Argument(argc, args, 1));
-    if (Rh_True(Rh_Get(lens, g_var_mag_overlay)) && !Rh_True(Call(self, "sprite_exists", {Rh_Get(lens, g_var_mag_overlay_sprite)}))) {
+    if (Rh_True(Rh_Get(lens, g_var_mag_overlay)) && !Rh_True(Rh_Call(self, g_fn_sprite_exists, {Rh_Get(lens, g_var_mag_overlay_sprite)}))) {
         Rh_Set(lens, g_var_mag_overlay, RValue(false));
         Rh_Set(lens, g_var_mag_overlay_sprite, RValue(-1));
         Log(self, "magnify_set_overlay() -  ERROR! No overlay sprite selected.");

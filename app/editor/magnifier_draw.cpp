@@ -23,9 +23,6 @@ constexpr double kWhite = 16777215;
 constexpr int kSpriteLensMask = game_sprite::spr_costrutto_aumenta;
 constexpr int kSpriteLensOverlay = game_sprite::spr_costrutto_ripeti_per;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
 RValue& Nothing(RValue& result) {
     result = RValue();
     return result;
@@ -47,10 +44,10 @@ double LensHeight(CInstance* self) { return Rh_Number(Rh_Script(self, self, kxl_
 void Toggle(CInstance* self) {
     Rh_Set(self, g_var_enable, RValue(!Rh_True(Rh_Get(self, g_var_enable))));
     const RValue surface = Rh_GetBuiltin(self, g_var_application_surface);
-    const RValue width = Call(self, "window_get_width");
-    if (Rh_True(Call(self, "surface_exists", {surface})) && !Rh_Equals(Call(self, "surface_get_width", {surface}), Rh_Number(width)))
-        Call(self, "surface_resize", {surface, width, Call(self, "window_get_height")});
-    Call(self, "application_surface_enable", {Rh_Get(self, g_var_enable)});
+    const RValue width = Rh_Call(self, g_fn_window_get_width);
+    if (Rh_True(Rh_Call(self, g_fn_surface_exists, {surface})) && !Rh_Equals(Rh_Call(self, g_fn_surface_get_width, {surface}), Rh_Number(width)))
+        Rh_Call(self, g_fn_surface_resize, {surface, width, Rh_Call(self, g_fn_window_get_height)});
+    Rh_Call(self, g_fn_application_surface_enable, {Rh_Get(self, g_var_enable)});
 }
 
 }  // namespace
@@ -59,10 +56,10 @@ RValue& kxl_Script_magnify_draw_ellipse(CInstance* self, CInstance*, RValue& res
     StackTraceFrame frame("kxl_Script_magnify_draw_ellipse", 0);
     const double w = Arg(argc, args, 0), h = Arg(argc, args, 1), o = Outline(Rh_Argument(argc, args, 2));
     if (o == 0) {
-        Call(self, "draw_ellipse_colour", {RValue(0), RValue(0), RValue(w), RValue(h), RValue(kWhite), RValue(kWhite), RValue(false)});
+        Rh_Call(self, g_fn_draw_ellipse_colour, {RValue(0), RValue(0), RValue(w), RValue(h), RValue(kWhite), RValue(kWhite), RValue(false)});
     } else {
-        Call(self, "draw_ellipse_colour", {RValue(0), RValue(0), RValue(w), RValue(h), RValue(0), RValue(0), RValue(false)});
-        Call(self, "draw_ellipse_colour", {RValue(o), RValue(o), RValue(w - o), RValue(h - o), RValue(kWhite), RValue(kWhite), RValue(false)});
+        Rh_Call(self, g_fn_draw_ellipse_colour, {RValue(0), RValue(0), RValue(w), RValue(h), RValue(0), RValue(0), RValue(false)});
+        Rh_Call(self, g_fn_draw_ellipse_colour, {RValue(o), RValue(o), RValue(w - o), RValue(h - o), RValue(kWhite), RValue(kWhite), RValue(false)});
     }
     return Nothing(result);
 }
@@ -71,7 +68,7 @@ RValue& kxl_Script_magnify_draw_box(CInstance* self, CInstance*, RValue& result,
     StackTraceFrame frame("kxl_Script_magnify_draw_box", 0);
     const double w = Arg(argc, args, 0), h = Arg(argc, args, 1), o = Outline(Rh_Argument(argc, args, 2));
     auto box = [&](double x1, double y1, double x2, double y2, double c) {
-        Call(self, "draw_rectangle_colour",
+        Rh_Call(self, g_fn_draw_rectangle_colour,
              {RValue(x1), RValue(y1), RValue(x2), RValue(y2), RValue(c), RValue(c), RValue(c), RValue(c), RValue(false)});
     };
     if (o == 0) {
@@ -87,7 +84,7 @@ RValue& kxl_Script_magnify_draw_triangle(CInstance* self, CInstance*, RValue& re
     StackTraceFrame frame("kxl_Script_magnify_draw_triangle", 0);
     const double w = Arg(argc, args, 0), h = Arg(argc, args, 1), o = Outline(Rh_Argument(argc, args, 2));
     auto triangle = [&](double x1, double y1, double x2, double y2, double x3, double y3, double c) {
-        Call(self, "draw_triangle_colour", {RValue(x1), RValue(y1), RValue(x2), RValue(y2), RValue(x3), RValue(y3), RValue(c),
+        Rh_Call(self, g_fn_draw_triangle_colour, {RValue(x1), RValue(y1), RValue(x2), RValue(y2), RValue(x3), RValue(y3), RValue(c),
                                             RValue(c), RValue(c), RValue(false)});
     };
     if (o == 0) {
@@ -104,12 +101,12 @@ RValue& kxl_Script_magnify_draw_roundrect(CInstance* self, CInstance*, RValue& r
     StackTraceFrame frame("kxl_Script_magnify_draw_roundrect", 0);
     const double w = Arg(argc, args, 0), h = Arg(argc, args, 1), o = Outline(Rh_Argument(argc, args, 2));
     if (o == 0) {
-        Call(self, "draw_roundrect_colour_ext",
+        Rh_Call(self, g_fn_draw_roundrect_colour_ext,
              {RValue(0), RValue(0), RValue(w), RValue(h), RValue(35), RValue(35), RValue(kWhite), RValue(kWhite), RValue(false)});
     } else {
-        Call(self, "draw_roundrect_colour_ext",
+        Rh_Call(self, g_fn_draw_roundrect_colour_ext,
              {RValue(0), RValue(0), RValue(w), RValue(h), RValue(35), RValue(35), RValue(0), RValue(0), RValue(false)});
-        Call(self, "draw_roundrect_colour_ext", {RValue(o), RValue(o), RValue(w - o), RValue(h - o), RValue(w / 4), RValue(h / 4),
+        Rh_Call(self, g_fn_draw_roundrect_colour_ext, {RValue(o), RValue(o), RValue(w - o), RValue(h - o), RValue(w / 4), RValue(h / 4),
                                                  RValue(kWhite), RValue(kWhite), RValue(false)});
     }
     return Nothing(result);
@@ -119,20 +116,20 @@ RValue& kxl_Script_magnify_draw(CInstance* self, CInstance*, RValue& result, int
     StackTraceFrame frame("kxl_Script_magnify_draw", 0);
     const RValue width = Rh_Get(self, g_var_mag_width), height = Rh_Get(self, g_var_mag_height);
     RValue surface = Rh_Get(self, g_var_mag_surf);
-    if (!Rh_True(Call(self, "surface_exists", {surface}))) {
-        surface = Call(self, "surface_create", {width, height});
+    if (!Rh_True(Rh_Call(self, g_fn_surface_exists, {surface}))) {
+        surface = Rh_Call(self, g_fn_surface_create, {width, height});
         Rh_Set(self, g_var_mag_surf, surface);
-        Call(self, "surface_set_target", {surface});
-        Call(self, "draw_clear_alpha", {RValue(kWhite), RValue(0)});
-        Call(self, "surface_reset_target");
+        Rh_Call(self, g_fn_surface_set_target, {surface});
+        Rh_Call(self, g_fn_draw_clear_alpha, {RValue(kWhite), RValue(0)});
+        Rh_Call(self, g_fn_surface_reset_target);
         return Nothing(result);
     }
-    Call(self, "surface_set_target", {surface});
-    Call(self, "draw_clear_alpha", {RValue(kWhite), RValue(0)});
+    Rh_Call(self, g_fn_surface_set_target, {surface});
+    Rh_Call(self, g_fn_draw_clear_alpha, {RValue(kWhite), RValue(0)});
     const double halfWidth = Rh_Number(width) / 2, halfHeight = Rh_Number(height) / 2;
     const RValue sprite = Rh_Get(self, g_var_mag_sprite);
     if (!Rh_Equals(sprite, -1)) {
-        Call(self, "draw_sprite_stretched", {sprite, Rh_Get(self, g_var_mag_image), RValue(0), RValue(0), width, height});
+        Rh_Call(self, g_fn_draw_sprite_stretched, {sprite, Rh_Get(self, g_var_mag_image), RValue(0), RValue(0), width, height});
     } else {
         using Shape = RValue& (*)(CInstance*, CInstance*, RValue&, int, RValue**);
         const Shape shapes[] = {kxl_Script_magnify_draw_ellipse, kxl_Script_magnify_draw_box, kxl_Script_magnify_draw_triangle,
@@ -142,21 +139,21 @@ RValue& kxl_Script_magnify_draw(CInstance* self, CInstance*, RValue& result, int
             if (Rh_Equals(shape, k)) Rh_Script(self, self, shapes[k], {width, height, Rh_Get(self, g_var_mag_outline)});
     }
     // Destination alpha, zero: the picture through the mask's alpha alone.
-    Call(self, "gpu_set_blendmode_ext", {RValue(7), RValue(1)});
+    Rh_Call(self, g_fn_gpu_set_blendmode_ext, {RValue(7), RValue(1)});
     const double zoom = Rh_Real(self, g_var_mag_zoom);
     double dx = halfWidth - Rh_Real(self, g_var_mag_x) * zoom, dy = halfHeight - Rh_Real(self, g_var_mag_y) * zoom;
     if (Rh_True(Rh_GetBuiltin(self, g_var_view_enabled))) {
         const RValue camera = Rh_GetBuiltin(self, g_var_view_camera, 0);
-        dx = halfWidth - std::abs(Rh_Number(Call(self, "camera_get_view_x", {camera})) - Rh_Real(self, g_var_mag_x)) * zoom;
-        dy = halfHeight - std::abs(Rh_Number(Call(self, "camera_get_view_y", {camera})) - Rh_Real(self, g_var_mag_y)) * zoom;
+        dx = halfWidth - std::abs(Rh_Number(Rh_Call(self, g_fn_camera_get_view_x, {camera})) - Rh_Real(self, g_var_mag_x)) * zoom;
+        dy = halfHeight - std::abs(Rh_Number(Rh_Call(self, g_fn_camera_get_view_y, {camera})) - Rh_Real(self, g_var_mag_y)) * zoom;
     }
-    Call(self, "draw_surface_ext", {Rh_GetBuiltin(self, g_var_application_surface), RValue(dx), RValue(dy), RValue(zoom),
+    Rh_Call(self, g_fn_draw_surface_ext, {Rh_GetBuiltin(self, g_var_application_surface), RValue(dx), RValue(dy), RValue(zoom),
                                     RValue(zoom), RValue(0), RValue(kWhite), RValue(1)});
-    Call(self, "gpu_set_blendmode", {RValue(0)});
+    Rh_Call(self, g_fn_gpu_set_blendmode, {RValue(0)});
     if (Rh_True(Rh_Get(self, g_var_mag_overlay)))
-        Call(self, "draw_sprite", {Rh_Get(self, g_var_mag_overlay_sprite), RValue(0), RValue(halfWidth), RValue(halfHeight)});
-    Call(self, "surface_reset_target");
-    Call(self, "draw_surface", {surface, Rh_Get(self, g_var_mag_draw_x), Rh_Get(self, g_var_mag_draw_y)});
+        Rh_Call(self, g_fn_draw_sprite, {Rh_Get(self, g_var_mag_overlay_sprite), RValue(0), RValue(halfWidth), RValue(halfHeight)});
+    Rh_Call(self, g_fn_surface_reset_target);
+    Rh_Call(self, g_fn_draw_surface, {surface, Rh_Get(self, g_var_mag_draw_x), Rh_Get(self, g_var_mag_draw_y)});
     return Nothing(result);
 }
 
@@ -181,12 +178,12 @@ void kxl_Object_obj_Magnify_Control_CleanUp_0(CInstance* self, CInstance*, CCode
 
 void kxl_Object_obj_Magnify_DEMO_Control_1_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Create_0", 0);
-    Call(self, "ini_open", {Rh_Text("opzioni.ini")});
-    Rh_Set(self, g_var_l, Call(self, "ini_read_real", {Rh_Text("accessiblità_editor"), Rh_Text("lente_ingrandimento"), RValue(0)}));
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("opzioni.ini")});
+    Rh_Set(self, g_var_l, Rh_Call(self, g_fn_ini_read_real, {Rh_Text("accessiblità_editor"), Rh_Text("lente_ingrandimento"), RValue(0)}));
+    Rh_Call(self, g_fn_ini_close);
     Setup(self, 900, 200, -1, 3, 2, -1);
     Rh_Set(self, g_var_enable, RValue(0));
-    if (Rh_Equals(Rh_Get(self, g_var_l), 0)) Call(self, "instance_destroy");
+    if (Rh_Equals(Rh_Get(self, g_var_l), 0)) Rh_Call(self, g_fn_instance_destroy);
 }
 
 // One press flips `enable` three times: in the press step, then alarm 0 and
@@ -254,19 +251,19 @@ void kxl_Object_obj_Magnify_DEMO_Control_1_Draw_0(CInstance* self, CInstance*, C
     if (mx > 450 && w != 900) Rh_Script(self, self, kxl_Script_magnify_set_width, {RValue(900)});
     Rh_Script(self, self, kxl_Script_magnify_set_pos, {RValue(mx), RValue(my)});
     Rh_Script(self, self, kxl_Script_magnify_set_draw_pos, {RValue(x), RValue(y)});
-    Call(self, "draw_set_colour", {RValue(kWhite)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kWhite)});
     Rh_Script(self, self, kxl_Script_magnify_draw);
-    Call(self, "draw_set_colour", {Rh_Script(self, self, kxl_Script___background_get_colour)});
-    Call(self, "draw_roundrect_ext", {RValue(x), RValue(y), RValue(x + LensWidth(self)), RValue(y + LensHeight(self)), RValue(35),
+    Rh_Call(self, g_fn_draw_set_colour, {Rh_Script(self, self, kxl_Script___background_get_colour)});
+    Rh_Call(self, g_fn_draw_roundrect_ext, {RValue(x), RValue(y), RValue(x + LensWidth(self)), RValue(y + LensHeight(self)), RValue(35),
                                       RValue(35), RValue(true)});
-    Call(self, "draw_set_colour", {RValue(kWhite)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kWhite)});
 }
 
 void kxl_Object_obj_Magnify_DEMO_Control_1_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Other_5", 0);
     Rh_Script(self, self, kxl_Script_magnify_free);
     Rh_Set(self, g_var_enable, RValue(0));
-    Call(self, "application_surface_enable", {RValue(false)});
+    Rh_Call(self, g_fn_application_surface_enable, {RValue(false)});
 }
 
 void kxl_Object_obj_Magnify_DEMO_Control_1_Destroy_0(CInstance* self, CInstance*, CCode*, RValue*) {

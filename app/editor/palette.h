@@ -65,7 +65,6 @@ constexpr int kPaletteItemObjects[] = {kObjectCostruttoInt,    kObjectFunzioneIn
                                        kObjectColorIcon,       kObjectPianoKey,    kObjectTastieraSimboli,
                                        kObjectTastoPrincFunz};
 
-RValue Pal_Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {});
 double Pal_Builtin(CInstance* self, const NameIdRecord& variable);
 
 // Inserts `text` at the code box's cursor and writes the cursor right after

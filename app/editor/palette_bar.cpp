@@ -125,14 +125,10 @@ void LayOutPiano(CInstance* self, double x, double y) {
 
 void Pal_DrawBoldText(CInstance* self, double x, double y, const RValue& text) {
     for (double a = 0; a < 360; a += 72)
-        Pal_Call(self, "draw_text_transformed",
-                 {RValue(x + Rh_Number(Pal_Call(self, "lengthdir_x", {RValue(0.25), RValue(a)}))),
-                  RValue(y + Rh_Number(Pal_Call(self, "lengthdir_y", {RValue(0.25), RValue(a)}))), text, RValue(1),
+        Rh_Call(self, g_fn_draw_text_transformed,
+                 {RValue(x + Rh_Number(Rh_Call(self, g_fn_lengthdir_x, {RValue(0.25), RValue(a)}))),
+                  RValue(y + Rh_Number(Rh_Call(self, g_fn_lengthdir_y, {RValue(0.25), RValue(a)}))), text, RValue(1),
                   RValue(1), RValue(0)});
-}
-
-RValue Pal_Call(CInstance* self, const char* name, std::initializer_list<RValue> args) {
-    return Rh_Call(self, self, name, args);
 }
 
 double Pal_Builtin(CInstance* self, const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); }
@@ -151,7 +147,7 @@ void Pal_InsertAtCursor(CInstance* self, const std::string& text, double advance
     const RValue held = Rh_Script(w, w, kxl_Script_input_text_get_text, {box});
     Rh_Set(w, g_var_text, held);
     Rh_Script(w, w, kxl_Script_input_text_set_text,
-              {box, Pal_Call(self, "string_insert", {Rh_Text(text), held, cursor})});
+              {box, Rh_Call(self, g_fn_string_insert, {Rh_Text(text), held, cursor})});
     // The press was the item's: the box under it must not place its cursor
     // there when it wakes in this same step.
     Rh_Set(w, g_var_mouse_press_elsewhere, RValue(true));
@@ -169,13 +165,13 @@ void Pal_CreateBar(CInstance* self, bool every) {
 }
 
 void Pal_RestoreBar(CInstance* self, CInstance*) {
-    Pal_Call(self, "ini_open", {Rh_Text("opzioni.ini")});
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("opzioni.ini")});
     for (int image : kRestoreOrder)
-        Pal_Call(self, "ini_write_real", {Rh_Text("opzioni_contenuti"), Rh_Text(kIcons[image].key), RValue(1)});
-    Pal_Call(self, "ini_close");
-    Pal_Call(self, "instance_destroy", {RValue(double(kObjectIconaGen))});
+        Rh_Call(self, g_fn_ini_write_real, {Rh_Text("opzioni_contenuti"), Rh_Text(kIcons[image].key), RValue(1)});
+    Rh_Call(self, g_fn_ini_close);
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectIconaGen))});
     for (int image : kCreationOrder)
-        if (kIcons[image].shown) Pal_Call(self, "variable_global_set", {Rh_Text(kIcons[image].shown), RValue(1)});
+        if (kIcons[image].shown) Rh_Call(self, g_fn_variable_global_set, {Rh_Text(kIcons[image].shown), RValue(1)});
     Pal_CreateBar(self, true);
 }
 
@@ -203,7 +199,7 @@ void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
         category != kCategorySounds && category != kCategoryVariables && category != kCategoryKeyboard &&
         category != kCategoryFonts && category != kCategoryExport)
         return;
-    for (int object : kPaletteItemObjects) Pal_Call(self, "instance_destroy", {RValue(double(object))});
+    for (int object : kPaletteItemObjects) Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))});
     Ed_ForEach(self, kObjectIconaGen, [](CInstance* icon) { Rh_Set(icon, g_var_select, RValue(0)); });
     Rh_Set(self, g_var_select, RValue(1));
     Rh_SetGlobal(g_var_ico_select, RValue(1));
@@ -227,13 +223,13 @@ void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
 void kxl_Object_icona_gen_Mouse_5(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_icona_gen_Mouse_5", 0);
     ArrayOwnerScope owner;
-    if (!Rh_True(Pal_Call(self, "keyboard_check", {RValue(kKeyControl)}))) return;
+    if (!Rh_True(Rh_Call(self, g_fn_keyboard_check, {RValue(kKeyControl)}))) return;
     const int category = Frame(self);
     if (category < 0 || category > 10 || !kIcons[category].key) return;
-    Pal_Call(self, "ini_open", {Rh_Text("opzioni.ini")});
-    Pal_Call(self, "ini_write_real", {Rh_Text("opzioni_contenuti"), Rh_Text(kIcons[category].key), RValue(0)});
-    Pal_Call(self, "ini_close");
-    Pal_Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("opzioni.ini")});
+    Rh_Call(self, g_fn_ini_write_real, {Rh_Text("opzioni_contenuti"), Rh_Text(kIcons[category].key), RValue(0)});
+    Rh_Call(self, g_fn_ini_close);
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 void kxl_Object_icona_gen_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -246,20 +242,20 @@ void kxl_Object_icona_gen_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
     const bool selected = Rh_Equals(Rh_Get(self, g_var_select), 1);
     const RValue x = Rh_GetBuiltin(self, g_var_x);
     if (category == kCategoryKits && selected && Ed_Exists(self, kObjectFunzioneInt))
-        Pal_Call(self, "draw_sprite", {RValue(double(kSpriteMarkKits)), RValue(0), x, RValue(23 + 30)});
+        Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteMarkKits)), RValue(0), x, RValue(23 + 30)});
     Rh_SetBuiltin(self, g_var_y, RValue(23));
-    Pal_Call(self, "draw_self");
-    const double distance = Rh_Number(Pal_Call(self, "point_distance", {x, RValue(23), Rh_GetBuiltin(self, g_var_mouse_x),
+    Rh_Call(self, g_fn_draw_self);
+    const double distance = Rh_Number(Rh_Call(self, g_fn_point_distance, {x, RValue(23), Rh_GetBuiltin(self, g_var_mouse_x),
                                                                          Rh_GetBuiltin(self, g_var_mouse_y)}));
     if (category >= 0 && category <= 10 && distance < Pal_Builtin(self, g_var_sprite_width) / 2) {
         double captionX = kIcons[category].captionX;
         if (category == 2 && Ed_Exists(self, kObjectTutorialCtrl)) captionX = Rh_Number(x) + 25;
-        Pal_Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-        Pal_Call(self, "draw_set_colour", {RValue(kColourWhite)});
-        Pal_Call(self, "draw_text_transformed",
+        Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+        Rh_Call(self, g_fn_draw_text_transformed,
                  {RValue(captionX), RValue(14), Rh_Text(kIcons[category].caption), RValue(0.3), RValue(0.3), RValue(0)});
-        Pal_Call(self, "draw_set_colour", {RValue(0)});
-        Pal_Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+        Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     }
     if (category == kCategoryUndo) {
         CInstance* w = Rh_InstanceOf(box);
@@ -268,11 +264,11 @@ void kxl_Object_icona_gen_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
     }
     if (!selected) return;
     if (category == kCategoryConstructs)
-        Pal_Call(self, "draw_sprite", {RValue(double(kSpriteMarkConstructs)), RValue(0), x, RValue(23 + 30)});
+        Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteMarkConstructs)), RValue(0), x, RValue(23 + 30)});
     else if (category == kCategoryFunctions)
-        Pal_Call(self, "draw_sprite", {RValue(double(kSpriteMarkFunctions)), RValue(0), x, RValue(23 + 30)});
+        Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteMarkFunctions)), RValue(0), x, RValue(23 + 30)});
     else if (category == 8)
-        Pal_Call(self, "draw_sprite", {RValue(double(kSpriteMarkList)), RValue(0), x, RValue(23 + 25)});
+        Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteMarkList)), RValue(0), x, RValue(23 + 25)});
 }
 
 void kxl_Object_mouse_sensor_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {

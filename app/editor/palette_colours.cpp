@@ -50,22 +50,22 @@ void kxl_Object_color_icon_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*)
     if (row >= 0) Rh_Set(self, g_var_text, Rh_Text(palette::ColourAt(row).text));
     const RValue text = Rh_Get(self, g_var_text);
     Rh_SetGlobal(g_var_snippet_function, text);
-    Pal_InsertAtCursor(self, Rh_String(text), Rh_Number(Pal_Call(self, "string_length", {text})));
+    Pal_InsertAtCursor(self, Rh_String(text), Rh_Number(Rh_Call(self, g_fn_string_length, {text})));
 }
 
 void kxl_Object_color_icon_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_color_icon_Mouse_53", 0);
     if (!(Rh_Real(self, g_var_time) > kYoungFrames)) return;
     Pal_ClosePalette(self);
-    Pal_Call(self, "instance_destroy", {Num(kObjectColorIcon)});
+    Rh_Call(self, g_fn_instance_destroy, {Num(kObjectColorIcon)});
 }
 
 void kxl_Object_color_icon_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_color_icon_Draw_0", 0);
     Rh_Set(self, g_var_time, Num(Rh_Real(self, g_var_time) + 1));
     if (Pal_Builtin(self, g_var_image_blend) == kRosso)
-        Pal_Call(self, "draw_sprite", {Num(kSpritePalettePanel), Num(0), Num(550), Num(50)});
-    if (Rh_True(Pal_Call(self, "place_meeting", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+        Rh_Call(self, g_fn_draw_sprite, {Num(kSpritePalettePanel), Num(0), Num(550), Num(50)});
+    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
                                                   Num(kObjectMouseSensor)})))
         Rh_SetGlobal(g_var_ms_enter, Num(1));
 }
@@ -76,15 +76,15 @@ void kxl_Object_color_icon_Draw_73(CInstance* self, CInstance*, CCode*, RValue*)
     const RValue blend = Rh_GetBuiltin(self, g_var_image_blend);
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
     if (Rh_Number(blend) == kNero) {
-        Pal_Call(self, "draw_set_alpha", {Num(0.25)});
-        Pal_Call(self, "draw_rectangle_colour", {Num(227), Num(85), Num(874), Num(626), Num(kColourWhite), Num(0),
+        Rh_Call(self, g_fn_draw_set_alpha, {Num(0.25)});
+        Rh_Call(self, g_fn_draw_rectangle_colour, {Num(227), Num(85), Num(874), Num(626), Num(kColourWhite), Num(0),
                                                  Num(kColourWhite), Num(0), RValue(false)});
-        Pal_Call(self, "draw_set_alpha", {Num(1)});
+        Rh_Call(self, g_fn_draw_set_alpha, {Num(1)});
     }
-    Pal_Call(self, "draw_sprite_ext", {Rh_GetBuiltin(self, g_var_sprite_index), Num(0), Num(x), Num(y + 2), Num(1),
+    Rh_Call(self, g_fn_draw_sprite_ext, {Rh_GetBuiltin(self, g_var_sprite_index), Num(0), Num(x), Num(y + 2), Num(1),
                                        Num(1), Rh_GetBuiltin(self, g_var_image_angle),
-                                       Pal_Call(self, "merge_color", {Num(0), blend, Num(0.5)}), Num(1)});
-    Pal_Call(self, "draw_self");
+                                       Rh_Call(self, g_fn_merge_color, {Num(0), blend, Num(0.5)}), Num(1)});
+    Rh_Call(self, g_fn_draw_self);
     if (!Rh_Equals(Rh_Get(self, g_var_enter), 1)) return;
 
     const int row = Row(self);
@@ -93,27 +93,27 @@ void kxl_Object_color_icon_Draw_73(CInstance* self, CInstance*, CCode*, RValue*)
         Rh_Set(self, g_var_text2, Rh_Text(palette::ColourAt(row).tooltip));
     }
     const RValue text = Rh_Get(self, g_var_text);
-    const double w = Rh_Number(Pal_Call(self, "string_width", {text}));
-    Pal_Call(self, "draw_set_alpha", {Num(0.85)});
-    Pal_Call(self, "draw_rectangle_colour", {Num(950), Num(375), Num(1025 + w), Num(500), Num(kColourWhite),
+    const double w = Rh_Number(Rh_Call(self, g_fn_string_width, {text}));
+    Rh_Call(self, g_fn_draw_set_alpha, {Num(0.85)});
+    Rh_Call(self, g_fn_draw_rectangle_colour, {Num(950), Num(375), Num(1025 + w), Num(500), Num(kColourWhite),
                                              Num(kColourWhite), Num(kColourWhite), Num(kColourWhite), RValue(false)});
-    Pal_Call(self, "draw_set_alpha", {Num(1)});
-    Pal_Call(self, "draw_text", {Num(970), Num(385), Rh_Get(self, g_var_text2)});
-    const RValue col = Pal_Call(self, "merge_color", {Num(kPurple), Num(16776960), Num(0.25)});
+    Rh_Call(self, g_fn_draw_set_alpha, {Num(1)});
+    Rh_Call(self, g_fn_draw_text, {Num(970), Num(385), Rh_Get(self, g_var_text2)});
+    const RValue col = Rh_Call(self, g_fn_merge_color, {Num(kPurple), Num(16776960), Num(0.25)});
     Rh_Set(self, g_var_col, col);
-    Pal_Call(self, "draw_sprite_ext", {Num(kSpriteLabelEnd), Num(0), Num(960), Num(450), Num(1), Num(1), Num(0), col, Num(1)});
-    Pal_Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
-    const double len = Rh_Number(Pal_Call(self, "string_width", {text}));
+    Rh_Call(self, g_fn_draw_sprite_ext, {Num(kSpriteLabelEnd), Num(0), Num(960), Num(450), Num(1), Num(1), Num(0), col, Num(1)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
+    const double len = Rh_Number(Rh_Call(self, g_fn_string_width, {text}));
     Rh_Set(self, g_var_len, Num(len));
-    Pal_Call(self, "draw_sprite_ext",
+    Rh_Call(self, g_fn_draw_sprite_ext,
              {Num(kSpriteLabelEnd), Num(0), Num(960), Num(450), Num(1), Num(1), Num(0), Num(kPurple), Num(1)});
     Rh_Set(self, g_var_len2, Num(len));
-    Pal_Call(self, "draw_sprite_ext",
+    Rh_Call(self, g_fn_draw_sprite_ext,
              {Num(kSpriteLabelMiddle), Num(0), Num(987), Num(451), Num(len), Num(1), Num(0), Num(kPurple), Num(1)});
-    Pal_Call(self, "draw_sprite_ext",
+    Rh_Call(self, g_fn_draw_sprite_ext,
              {Num(kSpriteLabelEnd), Num(0), Num(1014 + len), Num(450), Num(-1), Num(1), Num(0), Num(kPurple), Num(1)});
-    Pal_Call(self, "draw_set_colour", {Num(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_colour, {Num(kColourWhite)});
     Pal_DrawBoldText(self, 985, 460, text);
-    Pal_Call(self, "draw_set_colour", {Num(0)});
-    Pal_Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_colour, {Num(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
 }

@@ -32,7 +32,7 @@ double KeptLength(CInstance* self, const std::string& text) {
     std::string kept;
     for (char c : text)
         if (c != '\r') kept += c;
-    return Rh_Number(Pal_Call(self, "string_length", {Rh_Text(kept)}));
+    return Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(kept)}));
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void kxl_Object_costrutto_int_Create_0(CInstance* self, CInstance*, CCode*, RVal
 void kxl_Object_costrutto_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_costrutto_int_Step_0", 0);
     if (Rh_Equals(Rh_GetGlobal(g_var_ico_select), 0)) {
-        Pal_Call(self, "instance_destroy");
+        Rh_Call(self, g_fn_instance_destroy);
         return;
     }
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
@@ -59,7 +59,7 @@ void kxl_Object_costrutto_int_Mouse_53(CInstance* self, CInstance*, CCode*, RVal
     StackTraceFrame frame("kxl_Object_costrutto_int_Mouse_53", 0);
     if (!(Rh_Real(self, g_var_time) > kYoungSteps)) return;
     Pal_ClosePalette(self);
-    Pal_Call(self, "instance_destroy", {RValue(double(kObjectCostruttoInt))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectCostruttoInt))});
 }
 
 void kxl_Object_costrutto_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
@@ -77,13 +77,13 @@ void kxl_Object_costrutto_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValu
         Pal_InsertAtCursor(self, text, construct == 0 ? -1 : KeptLength(self, text));
     }
     Pal_ClosePalette(self);
-    Pal_Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 void kxl_Object_costrutto_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_costrutto_int_Draw_0", 0);
-    Pal_Call(self, "draw_self");
-    if (Rh_True(Pal_Call(self, "place_meeting", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+    Rh_Call(self, g_fn_draw_self);
+    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
                                                   RValue(double(kObjectMouseSensor))})))
         Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }

@@ -50,7 +50,7 @@ RValue PreviewFont(CInstance* self, int k) {
     if (kept.Kind() != VALUE_ARRAY) {
         for (int i = kFontItemCount - 1; i >= 0; --i)
             Rh_SetGlobal(g_var_font_anteprima,
-                         Pal_Call(self, "font_add",
+                         Rh_Call(self, g_fn_font_add,
                                   {Rh_Text(FontFile(kFontItems[i].name)), RValue(20), RValue(false), RValue(false),
                                    RValue(32), RValue(128)}),
                          i);
@@ -95,7 +95,7 @@ void kxl_Object_font_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) 
     StackTraceFrame frame("kxl_Object_font_int_Mouse_53", 0);
     if (!(Rh_Real(self, g_var_time) > kYoungSteps)) return;
     Pal_ClosePalette(self);
-    Pal_Call(self, "instance_destroy", {RValue(double(kObjectFontInt))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectFontInt))});
 }
 
 void kxl_Object_font_int_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -116,54 +116,54 @@ void kxl_Object_font_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     const RValue text = Rh_Get(self, g_var_text);
     Rh_SetGlobal(g_var_snippet_function, text);
     const std::string inserted = Rh_String(text) + " ";
-    Pal_InsertAtCursor(self, inserted, Rh_Number(Pal_Call(self, "string_length", {Rh_Text(inserted)})));
+    Pal_InsertAtCursor(self, inserted, Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(inserted)})));
 }
 
 void kxl_Object_font_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_font_int_Draw_0", 0);
     ArrayOwnerScope owner;
-    if (Rh_True(Pal_Call(self, "place_meeting", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
                                                   RValue(double(kObjectMouseSensor))})))
         Rh_SetGlobal(g_var_ms_enter, RValue(1));
     if (Rh_String(Rh_Get(self, g_var_text)) == kFontItems[0].name)
-        Pal_Call(self, "draw_sprite",
+        Rh_Call(self, g_fn_draw_sprite,
                  {RValue(double(kSpriteFontList)), RValue(0), RValue(Pal_Builtin(self, g_var_room_width) / 2), RValue(50)});
-    Pal_Call(self, "draw_self");
+    Rh_Call(self, g_fn_draw_self);
 }
 
 void kxl_Object_font_int_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_font_int_Draw_73", 0);
     ArrayOwnerScope owner;
-    Pal_Call(self, "draw_self");
+    Rh_Call(self, g_fn_draw_self);
     const RValue text = Rh_Get(self, g_var_text);
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
     if (Rh_Equals(Rh_Get(self, g_var_enter), 1)) {
-        const double len = Rh_Number(Pal_Call(self, "string_width", {text}));
+        const double len = Rh_Number(Rh_Call(self, g_fn_string_width, {text}));
         Rh_Set(self, g_var_len, RValue(len));
-        Pal_Call(self, "draw_sprite_ext", {RValue(double(kSpriteFunctionLabel)), RValue(0), RValue(650), RValue(650),
+        Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteFunctionLabel)), RValue(0), RValue(650), RValue(650),
                                            RValue(1), RValue(1), RValue(0), RValue(kPurple), RValue(1)});
         Rh_Set(self, g_var_len2, RValue(len));
-        Pal_Call(self, "draw_sprite_ext", {RValue(double(kSpriteFunctionLabelBody)), RValue(0), RValue(677), RValue(651),
+        Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteFunctionLabelBody)), RValue(0), RValue(677), RValue(651),
                                            RValue(len), RValue(1), RValue(0), RValue(kPurple), RValue(1)});
-        Pal_Call(self, "draw_sprite_ext", {RValue(double(kSpriteFunctionLabel)), RValue(0), RValue(704 + len), RValue(650),
+        Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteFunctionLabel)), RValue(0), RValue(704 + len), RValue(650),
                                            RValue(-1), RValue(1), RValue(0), RValue(kPurple), RValue(1)});
-        Pal_Call(self, "draw_set_colour", {RValue(kColourWhite)});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
         // Five copies a quarter pixel apart make the white name a little bolder.
         for (double a = 0; a < 360; a += 72)
-            Pal_Call(self, "draw_text_transformed",
-                     {RValue(675 + Rh_Number(Pal_Call(self, "lengthdir_x", {RValue(0.25), RValue(a)}))),
-                      RValue(660 + Rh_Number(Pal_Call(self, "lengthdir_y", {RValue(0.25), RValue(a)}))), text, RValue(1),
+            Rh_Call(self, g_fn_draw_text_transformed,
+                     {RValue(675 + Rh_Number(Rh_Call(self, g_fn_lengthdir_x, {RValue(0.25), RValue(a)}))),
+                      RValue(660 + Rh_Number(Rh_Call(self, g_fn_lengthdir_y, {RValue(0.25), RValue(a)}))), text, RValue(1),
                       RValue(1), RValue(0)});
-        Pal_Call(self, "draw_set_colour", {RValue(0)});
-        Pal_Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
-        Pal_Call(self, "draw_sprite_ext",
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+        Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
+        Rh_Call(self, g_fn_draw_sprite_ext,
                  {Rh_GetBuiltin(self, g_var_sprite_index), RValue(0), RValue(x), RValue(y), Rh_GetBuiltin(self, g_var_image_xscale),
                   Rh_GetBuiltin(self, g_var_image_yscale), RValue(0), RValue(kYellow), RValue(0.75)});
     }
     if (HasPreview(self)) {
-        Pal_Call(self, "draw_set_font", {Rh_Get(self, g_var_font)});
-        Pal_Call(self, "draw_text_transformed",
+        Rh_Call(self, g_fn_draw_set_font, {Rh_Get(self, g_var_font)});
+        Rh_Call(self, g_fn_draw_text_transformed,
                  {RValue(x - 290), RValue(y - 30), Rh_Text(kSample), RValue(0.73), RValue(0.73), RValue(0)});
-        Pal_Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+        Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     }
 }

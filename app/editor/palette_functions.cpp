@@ -19,11 +19,11 @@ constexpr double kEntryX = 525, kItemX = 830, kSecondColumnX = 1030;
 int Frame(CInstance* self) { return int(Pal_Builtin(self, g_var_image_index)); }
 
 bool OverSensor(CInstance* self) {
-    return Rh_True(Pal_Call(self, "place_meeting", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+    return Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
                                                      RValue(double(kObjectMouseSensor))}));
 }
 
-void Destroy(CInstance* self, int object) { Pal_Call(self, "instance_destroy", {RValue(double(object))}); }
+void Destroy(CInstance* self, int object) { Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))}); }
 
 void DisableCodeBox(CInstance* self) {
     if (CInstance* editor = Ed_Controller())
@@ -82,7 +82,7 @@ void kxl_Object_tasto_princ_funz_Mouse_53(CInstance* self, CInstance*, CCode*, R
     StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_53", 0);
     if (!(Rh_Real(self, g_var_time) > kYoungSteps) || !Rh_Equals(Rh_GetGlobal(g_var_ms_enter), 0)) return;
     Pal_ClosePalette(self);
-    Pal_Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 void kxl_Object_tasto_princ_funz_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
@@ -112,8 +112,8 @@ void kxl_Object_tasto_princ_funz_Mouse_4(CInstance* self, CInstance*, CCode*, RV
 
 void kxl_Object_tasto_princ_funz_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_princ_funz_Draw_73", 0);
-    Pal_Call(self, "draw_self");
-    if (Rh_Equals(Rh_Get(self, g_var_select), 1)) Pal_Call(self, "draw_self");
+    Rh_Call(self, g_fn_draw_self);
+    if (Rh_Equals(Rh_Get(self, g_var_select), 1)) Rh_Call(self, g_fn_draw_self);
 }
 
 // Function category entries.
@@ -131,7 +131,7 @@ void kxl_Object_funzioni_int_Create_0(CInstance* self, CInstance*, CCode*, RValu
 void kxl_Object_funzioni_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_funzioni_int_Step_0", 0);
     if (Rh_Equals(Rh_GetGlobal(g_var_ico_select), 0)) {
-        Pal_Call(self, "instance_destroy");
+        Rh_Call(self, g_fn_instance_destroy);
         return;
     }
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
@@ -171,7 +171,7 @@ void kxl_Object_funzioni_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*
         if (panel.first != category) continue;
         const double x = Pal_Builtin(self, g_var_x) - 25, y = Pal_Builtin(self, g_var_y);
         auto part = [&](int frame, double top, double scale) {
-            Pal_Call(self, "draw_sprite_ext", {RValue(double(kSpriteGroupPanel)), RValue(double(frame)), RValue(x),
+            Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteGroupPanel)), RValue(double(frame)), RValue(x),
                                                RValue(top), RValue(0.97), RValue(scale), RValue(0), RValue(kColourWhite),
                                                RValue(1)});
         };
@@ -186,18 +186,18 @@ void kxl_Object_funzioni_int_Draw_73(CInstance* self, CInstance*, CCode*, RValue
     StackTraceFrame frame("kxl_Object_funzioni_int_Draw_73", 0);
     ArrayOwnerScope owner;
     const RValue x = Rh_GetBuiltin(self, g_var_x), y = Rh_GetBuiltin(self, g_var_y);
-    Pal_Call(self, "draw_self");
+    Rh_Call(self, g_fn_draw_self);
     if (Rh_Equals(Rh_Get(self, g_var_select), 1))
-        Pal_Call(self, "draw_sprite", {Rh_GetBuiltin(self, g_var_sprite_index), Rh_GetBuiltin(self, g_var_image_index), x, y});
+        Rh_Call(self, g_fn_draw_sprite, {Rh_GetBuiltin(self, g_var_sprite_index), Rh_GetBuiltin(self, g_var_image_index), x, y});
     if (OverSensor(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
-    Pal_Call(self, "draw_set_font", {RValue(double(kFontDialog))});
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
     const int category = Frame(self);
     if (category >= 0 && category < palette::kFunctionCategoryCount)
-        Pal_Call(self, "draw_text_transformed_color",
+        Rh_Call(self, g_fn_draw_text_transformed_color,
                  {RValue(Rh_Number(x) + 65), RValue(Rh_Number(y) + 12), Rh_Text(palette::Category(category).title),
                   RValue(0.35), RValue(0.35), RValue(0), RValue(kColourDarkGrey), RValue(kColourDarkGrey),
                   RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(1)});
-    Pal_Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
 }
 
 // Function items and kit entries.
@@ -244,11 +244,11 @@ void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, 
     const std::string text = palette::CallTemplate(Rh_String(Rh_Get(self, g_var_text)));
     Rh_Set(self, g_var_text, Rh_Text(text));
     const palette::Kit* kit = palette::KitTitled(text);
-    if (kit) Rh_Set(self, g_var_file, Pal_Call(self, "file_text_open_read", {Rh_Text(kit->file)}));
+    if (kit) Rh_Set(self, g_var_file, Rh_Call(self, g_fn_file_text_open_read, {Rh_Text(kit->file)}));
     Rh_SetGlobal(g_var_snippet_function, Rh_Text(text));
     if (Rh_Equals(Rh_Get(self, g_var_gioco), 0)) {
         const std::string inserted = text + " ";
-        Pal_InsertAtCursor(self, inserted, Rh_Number(Pal_Call(self, "string_length", {Rh_Text(inserted)})));
+        Pal_InsertAtCursor(self, inserted, Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(inserted)})));
         return;
     }
     if (!kit) return;
@@ -261,7 +261,7 @@ void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, 
             Ed_SetDialogMode(dialog, "Se apri un kit pronto il tuo\r\nlavoro attuale verrà cancellato", g_var_kit);
             Rh_Set(dialog, g_var_kit_file, file);
         } else if (!Rh_Equals(file, -1)) {
-            Pal_Call(self, "file_text_close", {file});
+            Rh_Call(self, g_fn_file_text_close, {file});
         }
         return;
     }
@@ -273,27 +273,27 @@ void kxl_Object_funzione_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*
     ArrayOwnerScope owner;
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
     const RValue text = Rh_Get(self, g_var_text);
-    Pal_Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
-    const double len = Rh_Number(Pal_Call(self, "string_width", {text}));
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
+    const double len = Rh_Number(Rh_Call(self, g_fn_string_width, {text}));
     Rh_Set(self, g_var_len, RValue(len));
-    Pal_Call(self, "draw_sprite", {RValue(double(kSpriteFunctionLabel)), RValue(0), RValue(x), RValue(y)});
+    Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteFunctionLabel)), RValue(0), RValue(x), RValue(y)});
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(std::max(len / 70, 1.5)));
     const double len2 = std::max(len - 65, 30.0);
     Rh_Set(self, g_var_len2, RValue(len2));
-    Pal_Call(self, "draw_sprite_ext", {RValue(double(kSpriteFunctionLabelBody)), RValue(0), RValue(x + 87), RValue(y + 1),
+    Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteFunctionLabelBody)), RValue(0), RValue(x + 87), RValue(y + 1),
                                        RValue(len2), RValue(1), RValue(0), RValue(kColourWhite), RValue(1)});
-    Pal_Call(self, "draw_sprite", {RValue(double(kSpriteFunctionLabel)), RValue(2), RValue(x + 87 + len2), RValue(y)});
-    Pal_Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Pal_Call(self, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteFunctionLabel)), RValue(2), RValue(x + 87 + len2), RValue(y)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     const double lift = 2 * Rh_Number(Rh_GetGlobal(g_var_dislessia));
     // Five copies a quarter pixel apart make the white name a little bolder.
     for (double a = 0; a < 360; a += 72)
-        Pal_Call(self, "draw_text_transformed",
-                 {RValue(x + 10 + Rh_Number(Pal_Call(self, "lengthdir_x", {RValue(0.25), RValue(a)}))),
-                  RValue(y + 12 - lift + Rh_Number(Pal_Call(self, "lengthdir_y", {RValue(0.25), RValue(a)}))), text,
+        Rh_Call(self, g_fn_draw_text_transformed,
+                 {RValue(x + 10 + Rh_Number(Rh_Call(self, g_fn_lengthdir_x, {RValue(0.25), RValue(a)}))),
+                  RValue(y + 12 - lift + Rh_Number(Rh_Call(self, g_fn_lengthdir_y, {RValue(0.25), RValue(a)}))), text,
                   RValue(1), RValue(1), RValue(0)});
-    Pal_Call(self, "draw_set_colour", {RValue(0)});
-    Pal_Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     if (OverSensor(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 

@@ -95,7 +95,7 @@ double KeptLength(CInstance* self, const std::string& text) {
     std::string kept;
     for (char c : text)
         if (c != '\r') kept += c;
-    return Rh_Number(Pal_Call(self, "string_length", {Rh_Text(kept)}));
+    return Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(kept)}));
 }
 
 void Insert(CInstance* self, const std::string& text) {
@@ -108,11 +108,11 @@ void Age(CInstance* self) { Rh_Set(self, g_var_time, RValue(Now(self, g_var_time
 void CloseWhenOld(CInstance* self, int object) {
     if (!(Now(self, g_var_time) > kYoungSteps)) return;
     Pal_ClosePalette(self);
-    Pal_Call(self, "instance_destroy", {RValue(double(object))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))});
 }
 
 void MarkHover(CInstance* self) {
-    if (Rh_True(Pal_Call(self, "place_meeting", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
                                                   RValue(double(kObjectMouseSensor))})))
         Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
@@ -123,36 +123,36 @@ void MarkHover(CInstance* self) {
 void DrawLabel(CInstance* self, double colour) {
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
     const RValue text = Rh_Get(self, g_var_text);
-    const double len = Rh_Number(Pal_Call(self, "string_width", {text}));
+    const double len = Rh_Number(Rh_Call(self, g_fn_string_width, {text}));
     Rh_Set(self, g_var_len, RValue(len));
-    Pal_Call(self, "draw_sprite_ext", {RValue(double(kSpriteLabelCap)), RValue(0), RValue(x), RValue(y), RValue(1), RValue(1),
+    Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteLabelCap)), RValue(0), RValue(x), RValue(y), RValue(1), RValue(1),
                                        RValue(0), RValue(colour), RValue(1)});
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(len / 70));
     const double len2 = std::max(len, 50.0);
     Rh_Set(self, g_var_len2, RValue(len2));
-    Pal_Call(self, "draw_sprite_ext", {RValue(double(kSpriteLabelBody)), RValue(0), RValue(x + 27), RValue(y + 1), RValue(len2),
+    Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteLabelBody)), RValue(0), RValue(x + 27), RValue(y + 1), RValue(len2),
                                        RValue(1), RValue(0), RValue(colour), RValue(1)});
-    Pal_Call(self, "draw_sprite_ext", {RValue(double(kSpriteLabelCap)), RValue(0), RValue(x + 50 + len2), RValue(y), RValue(-1),
+    Rh_Call(self, g_fn_draw_sprite_ext, {RValue(double(kSpriteLabelCap)), RValue(0), RValue(x + 50 + len2), RValue(y), RValue(-1),
                                        RValue(1), RValue(0), RValue(colour), RValue(1)});
-    Pal_Call(self, "draw_set_colour", {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
     for (double a = 0; a < 360; a += 72)
-        Pal_Call(self, "draw_text_transformed",
-                 {RValue(x + 20 + Rh_Number(Pal_Call(self, "lengthdir_x", {RValue(0.25), RValue(a)}))),
-                  RValue(y + 10 + Rh_Number(Pal_Call(self, "lengthdir_y", {RValue(0.25), RValue(a)}))), text, RValue(1), RValue(1),
+        Rh_Call(self, g_fn_draw_text_transformed,
+                 {RValue(x + 20 + Rh_Number(Rh_Call(self, g_fn_lengthdir_x, {RValue(0.25), RValue(a)}))),
+                  RValue(y + 10 + Rh_Number(Rh_Call(self, g_fn_lengthdir_y, {RValue(0.25), RValue(a)}))), text, RValue(1), RValue(1),
                   RValue(0)});
-    Pal_Call(self, "draw_set_colour", {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
     MarkHover(self);
 }
 
 double WindowGreen(CInstance* self) {
-    return Rh_Number(Pal_Call(self, "merge_color", {RValue(32768), RValue(16776960), RValue(0.35)}));
+    return Rh_Number(Rh_Call(self, g_fn_merge_color, {RValue(32768), RValue(16776960), RValue(0.35)}));
 }
 
 // The file pick of "altro suono..." and "Immagine...": the chosen path in
 // double quotes, or the empty text. The window stays as it is: the dialog is
 // the desktop's own window, and a shrunk window would redraw its code box.
 std::string PickQuoted(CInstance* self, const char* filter) {
-    const std::string path = Rh_String(Pal_Call(self, "get_open_filename", {Rh_Text(filter), Rh_Text("")}));
+    const std::string path = Rh_String(Rh_Call(self, g_fn_get_open_filename, {Rh_Text(filter), Rh_Text("")}));
     return path.empty() ? std::string() : "\"" + path + "\"";
 }
 
@@ -160,7 +160,7 @@ RValue SoundOf(CInstance* self) {
     std::string name = Text(self);
     for (char& c : name)
         if (c == ' ') c = '_';
-    return Pal_Call(self, "asset_get_index", {Rh_Text(name)});
+    return Rh_Call(self, g_fn_asset_get_index, {Rh_Text(name)});
 }
 
 bool IsSound(const RValue& sound) { return Rh_Number(sound) >= 0; }
@@ -232,7 +232,7 @@ void kxl_Object_tastiera_simboli_Mouse_53(CInstance* self, CInstance*, CCode*, R
     StackTraceFrame frame("kxl_Object_tastiera_simboli_Mouse_53", 0);
     if (!(Now(self, g_var_time) > kYoungSteps) || !Rh_Equals(Rh_GetGlobal(g_var_dentro_function), 0)) return;
     Pal_ClosePalette(self);
-    Pal_Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 void kxl_Object_tastiera_simboli_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
@@ -267,34 +267,34 @@ void kxl_Object_tastiera_simboli_Mouse_4(CInstance* self, CInstance*, CCode*, RV
 void kxl_Object_tastiera_simboli_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tastiera_simboli_Draw_0", 0);
     ArrayOwnerScope owner;
-    Pal_Call(self, "draw_self");
+    Rh_Call(self, g_fn_draw_self);
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
     // The symbols on the keys, in the editor font, centred on each key.
-    Pal_Call(self, "draw_set_colour", {RValue(0)});
-    Pal_Call(self, "draw_set_halign", {RValue(1)});
-    Pal_Call(self, "draw_set_valign", {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(1)});
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 7; ++c) {
             const double cx = c == 0 ? x + kFirstKey / 2 : x + c * kKeyPitch + (kKeyPitch - 4) / 2 + 2;
             const double cy = r == 0 ? y + kFirstKey / 2 : y + r * kKeyPitch + (kKeyPitch - 4) / 2 + 2;
             const std::string text = kSymbolKeys[r][c].text;
             const double scale = text.size() > 3 ? 0.55 : 1;
-            Pal_Call(self, "draw_text_transformed",
+            Rh_Call(self, g_fn_draw_text_transformed,
                      {RValue(cx), RValue(cy), Rh_Text(text), RValue(scale), RValue(scale), RValue(0)});
         }
-    Pal_Call(self, "draw_set_valign", {RValue(0)});
-    Pal_Call(self, "draw_set_halign", {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
     const RValue description = Rh_Get(self, g_var_description);
     if (!Rh_Equals(Rh_GetGlobal(g_var_ms_enter), 1) || Rh_String(description) == "?") return;
-    Pal_Call(self, "draw_set_alpha", {RValue(0.85)});
-    const double w = Rh_Number(Pal_Call(self, "string_width", {description}));
-    const double h = Rh_Number(Pal_Call(self, "string_height", {description}));
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.85)});
+    const double w = Rh_Number(Rh_Call(self, g_fn_string_width, {description}));
+    const double h = Rh_Number(Rh_Call(self, g_fn_string_height, {description}));
     const RValue c(kColourDarkGrey);
-    Pal_Call(self, "draw_rectangle_color",
+    Rh_Call(self, g_fn_draw_rectangle_color,
              {RValue(x - 7), RValue(y + 195), RValue(x + w + 5), RValue(y + 195 + h + 10), c, c, c, c, RValue(0)});
-    Pal_Call(self, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     const RValue white(kColourWhite);
-    Pal_Call(self, "draw_text_colour", {RValue(x), RValue(y + 200), description, white, white, white, white, RValue(1)});
+    Rh_Call(self, g_fn_draw_text_colour, {RValue(x), RValue(y + 200), description, white, white, white, white, RValue(1)});
 }
 
 // The sounds.
@@ -319,7 +319,7 @@ void kxl_Object_costante_suono_int_Mouse_10(CInstance* self, CInstance*, CCode*,
     StackTraceFrame frame("kxl_Object_costante_suono_int_Mouse_10", 0);
     ArrayOwnerScope owner;
     const RValue sound = SoundOf(self);
-    if (Text(self) != kOtherSound && IsSound(sound)) Pal_Call(self, "audio_play_sound", {sound, RValue(1), RValue(false)});
+    if (Text(self) != kOtherSound && IsSound(sound)) Rh_Call(self, g_fn_audio_play_sound, {sound, RValue(1), RValue(false)});
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
@@ -327,7 +327,7 @@ void kxl_Object_costante_suono_int_Mouse_11(CInstance* self, CInstance*, CCode*,
     StackTraceFrame frame("kxl_Object_costante_suono_int_Mouse_11", 0);
     ArrayOwnerScope owner;
     const RValue sound = SoundOf(self);
-    if (Text(self) != kOtherSound && IsSound(sound)) Pal_Call(self, "audio_stop_sound", {sound});
+    if (Text(self) != kOtherSound && IsSound(sound)) Rh_Call(self, g_fn_audio_stop_sound, {sound});
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
 }
 
@@ -342,7 +342,7 @@ void kxl_Object_costante_suono_int_Mouse_4(CInstance* self, CInstance*, CCode*, 
         Rh_Set(self, g_var_text, Rh_Text(text));
     } else {
         const RValue sound = SoundOf(self);
-        if (IsSound(sound)) Pal_Call(self, "audio_play_sound", {sound, RValue(1), RValue(false)});
+        if (IsSound(sound)) Rh_Call(self, g_fn_audio_play_sound, {sound, RValue(1), RValue(false)});
     }
     Insert(self, text + " ");
 }
@@ -352,7 +352,7 @@ void kxl_Object_costante_suono_int_Draw_0(CInstance* self, CInstance*, CCode*, R
     ArrayOwnerScope owner;
     const std::string text = Text(self);
     if (text == kSounds[0])
-        Pal_Call(self, "draw_sprite", {RValue(double(kSpriteMarkList)), RValue(0), RValue(Pal_Builtin(self, g_var_x) + 150),
+        Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteMarkList)), RValue(0), RValue(Pal_Builtin(self, g_var_x) + 150),
                                        RValue(Pal_Builtin(self, g_var_y) - 55)});
     DrawLabel(self, text == kOtherSound ? WindowGreen(self) : 8388736);
 }
@@ -406,11 +406,11 @@ void kxl_Object_variabile_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue
     ArrayOwnerScope owner;
     const std::string text = Text(self);
     if (text == kVariables[0].label)
-        Pal_Call(self, "draw_sprite", {RValue(double(kSpriteMarkList)), RValue(0), RValue(Pal_Builtin(self, g_var_x) + 150),
+        Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteMarkList)), RValue(0), RValue(Pal_Builtin(self, g_var_x) + 150),
                                        RValue(Pal_Builtin(self, g_var_y) - 55)});
     bool window = false;
     for (const VariableEntry& e : kVariables) window = window || (e.window && text == e.label);
-    const double phrase = Rh_Number(Pal_Call(self, "merge_color", {RValue(16711680), RValue(16776960), RValue(0.5)}));
-    Pal_Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+    const double phrase = Rh_Number(Rh_Call(self, g_fn_merge_color, {RValue(16711680), RValue(16776960), RValue(0.5)}));
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     DrawLabel(self, window ? WindowGreen(self) : phrase);
 }

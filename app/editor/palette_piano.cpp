@@ -26,15 +26,15 @@ RValue Num(double value) { return RValue(value); }
 
 bool IsWhite(CInstance* self) { return Pal_Builtin(self, g_var_image_blend) == kWhiteKey; }
 bool IsBlack(CInstance* self) { return Pal_Builtin(self, g_var_image_blend) == kBlackKey; }
-bool CtrlHeld(CInstance* self) { return Rh_True(Pal_Call(self, "keyboard_check", {Num(kKeyControl)})); }
+bool CtrlHeld(CInstance* self) { return Rh_True(Rh_Call(self, g_fn_keyboard_check, {Num(kKeyControl)})); }
 bool OnBlackKey() { return Rh_Equals(Rh_GetGlobal(g_var_black_key), 1); }
 
 void Sound(CInstance* self) {
     const std::string name = Rh_String(Rh_Get(self, g_var_text));
     for (int k = 0; k < palette::kNoteCount; ++k)
         if (name == palette::NoteAt(k).name)
-            Pal_Call(self, "audio_sound_pitch", {Num(kNoteSound), Num(palette::NoteAt(k).pitch)});
-    Pal_Call(self, "audio_play_sound", {Num(kNoteSound), Num(1), Num(0)});
+            Rh_Call(self, g_fn_audio_sound_pitch, {Num(kNoteSound), Num(palette::NoteAt(k).pitch)});
+    Rh_Call(self, g_fn_audio_play_sound, {Num(kNoteSound), Num(1), Num(0)});
     Rh_Set(self, g_var_sound, Num(1));
 }
 
@@ -85,7 +85,7 @@ void kxl_Object_piano_key_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
     const RValue text = Rh_Get(self, g_var_text);
     Rh_SetGlobal(g_var_snippet_function, text);
     const std::string inserted = Rh_String(text) + " ";
-    Pal_InsertAtCursor(self, inserted, Rh_Number(Pal_Call(self, "string_length", {Rh_Text(inserted)})));
+    Pal_InsertAtCursor(self, inserted, Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(inserted)})));
 }
 
 // A right or middle press sounds whatever key it lands on, a white key under
@@ -104,7 +104,7 @@ void kxl_Object_piano_key_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*)
     StackTraceFrame frame("kxl_Object_piano_key_Mouse_53", 0);
     if (!(Rh_Real(self, g_var_time) > kYoungFrames) || CtrlHeld(self)) return;
     Pal_ClosePalette(self);
-    Pal_Call(self, "instance_destroy", {Num(kObjectPianoKey)});
+    Rh_Call(self, g_fn_instance_destroy, {Num(kObjectPianoKey)});
 }
 
 void kxl_Object_piano_key_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -112,7 +112,7 @@ void kxl_Object_piano_key_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_time, Num(Rh_Real(self, g_var_time) + 1));
     if (Rh_String(Rh_Get(self, g_var_text)) == "Do")
-        Pal_Call(self, "draw_sprite", {Num(kSpritePalettePanel), Num(0), Num(590), Num(50)});
+        Rh_Call(self, g_fn_draw_sprite, {Num(kSpritePalettePanel), Num(0), Num(590), Num(50)});
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
     const double mx = Pal_Builtin(self, g_var_mouse_x), my = Pal_Builtin(self, g_var_mouse_y);
     if (IsWhite(self) && !OnBlackKey() && mx > x && mx < x + kWhiteWidth && my > y && my < y + kWhiteHeight) {
@@ -121,7 +121,7 @@ void kxl_Object_piano_key_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
     }
     if (Rh_Equals(Rh_Get(self, g_var_enter), 1) && !CtrlHeld(self) && Rh_Equals(Rh_Get(self, g_var_sound), 0)) Sound(self);
     if (Rh_Equals(Rh_Get(self, g_var_enter), 0)) Rh_Set(self, g_var_sound, Num(0));
-    if (Rh_True(Pal_Call(self, "place_meeting", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
                                                   Num(kObjectMouseSensor)})))
         Rh_SetGlobal(g_var_ms_enter, Num(1));
 }
@@ -132,24 +132,24 @@ void kxl_Object_piano_key_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) 
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
     const RValue x = Rh_GetBuiltin(self, g_var_x), y = Rh_GetBuiltin(self, g_var_y);
     const RValue xscale = Rh_GetBuiltin(self, g_var_image_xscale), yscale = Rh_GetBuiltin(self, g_var_image_yscale);
-    Pal_Call(self, "draw_sprite_ext", {sprite, Num(0), x, Num(Rh_Number(y) + 2), xscale, yscale, Num(0),
-                                       Pal_Call(self, "merge_color", {Num(0), Rh_GetBuiltin(self, g_var_image_blend), Num(0.5)}),
+    Rh_Call(self, g_fn_draw_sprite_ext, {sprite, Num(0), x, Num(Rh_Number(y) + 2), xscale, yscale, Num(0),
+                                       Rh_Call(self, g_fn_merge_color, {Num(0), Rh_GetBuiltin(self, g_var_image_blend), Num(0.5)}),
                                        Num(1)});
-    Pal_Call(self, "draw_self");
+    Rh_Call(self, g_fn_draw_self);
     if (!Rh_Equals(Rh_Get(self, g_var_enter), 1)) return;
-    Pal_Call(self, "draw_sprite", {Num(kSpriteNotePictures), Rh_Get(self, g_var_i), Num(1000), Num(400)});
+    Rh_Call(self, g_fn_draw_sprite, {Num(kSpriteNotePictures), Rh_Get(self, g_var_i), Num(1000), Num(400)});
     const RValue text = Rh_Get(self, g_var_text);
-    const double len = Rh_Number(Pal_Call(self, "string_width", {text}));
+    const double len = Rh_Number(Rh_Call(self, g_fn_string_width, {text}));
     Rh_Set(self, g_var_len, Num(len));
     Rh_Set(self, g_var_len2, Num(len));
-    Pal_Call(self, "draw_sprite_ext",
+    Rh_Call(self, g_fn_draw_sprite_ext,
              {Num(kSpriteLabelEnd), Num(0), Num(1000), Num(450), Num(1), Num(1), Num(0), Num(kPurple), Num(1)});
-    Pal_Call(self, "draw_sprite_ext",
+    Rh_Call(self, g_fn_draw_sprite_ext,
              {Num(kSpriteLabelMiddle), Num(0), Num(1027), Num(451), Num(len), Num(1), Num(0), Num(kPurple), Num(1)});
-    Pal_Call(self, "draw_sprite_ext",
+    Rh_Call(self, g_fn_draw_sprite_ext,
              {Num(kSpriteLabelEnd), Num(0), Num(1054 + len), Num(450), Num(-1), Num(1), Num(0), Num(kPurple), Num(1)});
-    Pal_Call(self, "draw_set_colour", {Num(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_colour, {Num(kColourWhite)});
     Pal_DrawBoldText(self, 1025, 460, text);
-    Pal_Call(self, "draw_set_colour", {Num(0)});
-    Pal_Call(self, "draw_sprite_ext", {sprite, Num(0), x, y, xscale, yscale, Num(0), Num(kYellow), Num(0.75)});
+    Rh_Call(self, g_fn_draw_set_colour, {Num(0)});
+    Rh_Call(self, g_fn_draw_sprite_ext, {sprite, Num(0), x, y, xscale, yscale, Num(0), Num(kYellow), Num(0.75)});
 }

@@ -131,7 +131,7 @@ std::string Ed_PhrasesToSymbols(const std::string& text) {
 void kxl_Object_editor_ctrl_Keyboard_17(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_editor_ctrl_Keyboard_17", 0);
     ArrayOwnerScope owner;
-    if (!Rh_True(Rh_Call(self, self, "keyboard_check_pressed", {RValue(kKeyB)}))) return;
+    if (!Rh_True(Rh_Call(self, self, g_fn_keyboard_check_pressed, {RValue(kKeyB)}))) return;
     const RValue box = Rh_Get(self, g_var_box);
     Rh_Set(self, g_var_m, Rh_Script(self, self, kxl_Script_input_text_get_text, {box}));
     Rh_Set(self, g_var_m, Rh_Text(Ed_PhrasesToSymbols(Rh_String(Rh_Get(self, g_var_m)))));

@@ -40,39 +40,35 @@ constexpr DialogButton kButtons[] = {
 
 constexpr double kRowTop = 170, kRowBottom = 227;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 void WriteCrash(CInstance* self, double value) {
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Call(self, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(value)});
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(value)});
+    Rh_Call(self, g_fn_ini_close);
 }
 
 bool Flag(CInstance* self, const NameIdRecord& flag) { return Rh_Equals(Rh_Get(self, flag), 1); }
 
 double TintColour(CInstance* self, Tint tint) {
     switch (tint) {
-    case Tint::Green: return Rh_Number(Call(self, "make_color_hsv", {RValue(100), RValue(200), RValue(210)}));
-    case Tint::Red: return Rh_Number(Call(self, "make_color_hsv", {RValue(0), RValue(200), RValue(210)}));
+    case Tint::Green: return Rh_Number(Rh_Call(self, g_fn_make_color_hsv, {RValue(100), RValue(200), RValue(210)}));
+    case Tint::Red: return Rh_Number(Rh_Call(self, g_fn_make_color_hsv, {RValue(0), RValue(200), RValue(210)}));
     case Tint::Grey: break;
     }
-    return Rh_Number(Call(self, "merge_color", {RValue(kColourDarkGrey), RValue(8421504), RValue(0.5)}));
+    return Rh_Number(Rh_Call(self, g_fn_merge_color, {RValue(kColourDarkGrey), RValue(8421504), RValue(0.5)}));
 }
 
 void Plate(CInstance* self, double x, double y, const DialogButton& b) {
-    Call(self, "draw_sprite_ext",
+    Rh_Call(self, g_fn_draw_sprite_ext,
          {RValue(double(kSpriteButtonPlate)), RValue(0), RValue(x + b.offset), RValue(y + 200), RValue(0.75), RValue(0.75),
           RValue(0), RValue(TintColour(self, b.tint)), RValue(1)});
-    Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_set_halign", {RValue(1)});
-    Call(self, "draw_text_transformed",
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_text_transformed,
          {RValue(x + b.offset), RValue(y + 182), Rh_Text(b.label), RValue(0.5), RValue(0.5), RValue(0)});
-    Call(self, "draw_set_halign", {RValue(0)});
-    Call(self, "draw_set_colour", {RValue(0)});
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
 }
 
 bool Inside(const DialogButton& b, double x, double y, double mx, double my) {
@@ -146,7 +142,7 @@ void kxl_Object_pop_up_Destroy_0(CInstance* self, CInstance*, CCode*, RValue*) {
     // the runtime has few text-file handles, and the crash copy needs one.
     const RValue kitFile = Rh_Get(self, g_var_kit_file);
     if (kitFile.Kind() != VALUE_STRING && Rh_Number(kitFile) >= 0) {
-        Call(self, "file_text_close", {kitFile});
+        Rh_Call(self, g_fn_file_text_close, {kitFile});
         Rh_Set(self, g_var_kit_file, RValue(-1));
     }
     WriteCrash(self, 1);
@@ -154,7 +150,7 @@ void kxl_Object_pop_up_Destroy_0(CInstance* self, CInstance*, CCode*, RValue*) {
 
 void kxl_Object_pop_up_Alarm_3(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_pop_up_Alarm_3", 0);
-    Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 void kxl_Object_pop_up_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -163,44 +159,44 @@ void kxl_Object_pop_up_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     const PopUpLayout layout = Ed_PopUpLayout(self);
     const bool recovery = Flag(self, g_var_recupero);
-    Call(self, "draw_set_alpha", {RValue(0.75)});
-    Call(self, "draw_rectangle_colour",
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.75)});
+    Rh_Call(self, g_fn_draw_rectangle_colour,
          {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height),
           RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(0), RValue(0), RValue(false)});
-    Call(self, "draw_set_alpha", {RValue(1)});
-    Call(self, "draw_self");
-    Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_set_halign", {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, g_fn_draw_self);
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
     auto text = [&](const NameIdRecord& which, double dy, double scale) {
-        Call(self, "draw_text_transformed", {RValue(x), RValue(y + dy), Rh_Get(self, which), RValue(scale), RValue(scale), RValue(0)});
+        Rh_Call(self, g_fn_draw_text_transformed, {RValue(x), RValue(y + dy), Rh_Get(self, which), RValue(scale), RValue(scale), RValue(0)});
     };
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
     if (recovery) {
         text(g_var_text, -75, 0.75);
-        Call(self, "draw_set_colour", {RValue(kColourDarkGrey)});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourDarkGrey)});
         text(g_var_text2, 60, 0.7);
     } else {
         if (Rh_Equals(sprite, kSpriteProjectBox)) text(g_var_text, -90, 0.6);
         if (Rh_Equals(sprite, kSpriteMessageBox)) text(g_var_text, -80, 1);
-        Call(self, "draw_set_colour", {RValue(kColourDarkGrey)});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourDarkGrey)});
         text(g_var_text2, 80, 0.7);
     }
-    Call(self, "draw_set_halign", {RValue(0)});
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
-    Call(self, "window_set_cursor", {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_window_set_cursor, {RValue(0)});
 
     for (const DialogButton& b : kButtons)
         if (b.layout == layout) Plate(self, x, y, b);
     if (layout == PopUpLayout::RenameProject) {
-        Call(self, "draw_set_colour", {RValue(8421504)});
-        Call(self, "draw_roundrect_ext",
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(8421504)});
+        Rh_Call(self, g_fn_draw_roundrect_ext,
              {RValue(x - 200), RValue(y + 75), RValue(x + 200), RValue(y + 115), RValue(10), RValue(10), RValue(true)});
-        Call(self, "draw_set_colour", {RValue(0)});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
     }
     const double mx = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y));
     for (const DialogButton& b : kButtons)
-        if (b.layout == layout && Inside(b, x, y, mx, my)) Call(self, "window_set_cursor", {RValue(-21)});
+        if (b.layout == layout && Inside(b, x, y, mx, my)) Rh_Call(self, g_fn_window_set_cursor, {RValue(-21)});
 
     if (CInstance* editor = Ed_Controller())
         Rh_Script(self, self, kxl_Script_input_text_set_enabled, {Rh_Get(editor, g_var_box), RValue(false)});

@@ -14,12 +14,8 @@
 
 namespace {
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
-void Destroy(CInstance* self, int object) { Call(self, "instance_destroy", {RValue(double(object))}); }
-void CloseNow(CInstance* pop) { Call(pop, "instance_destroy"); }
+void Destroy(CInstance* self, int object) { Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))}); }
+void CloseNow(CInstance* pop) { Rh_Call(pop, g_fn_instance_destroy); }
 void CloseLater(CInstance* pop) { Rh_SetBuiltin(pop, g_var_alarm, RValue(1), 3); }
 
 void EndTour(CInstance* self) {
@@ -29,9 +25,9 @@ void EndTour(CInstance* self) {
 
 void ForgetProjectTitle(CInstance* self) {
     Rh_SetGlobal(g_var_nome_progetto, Rh_Text(""));
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Call(self, "ini_write_string", {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), Rh_GetGlobal(g_var_nome_progetto)});
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_Call(self, g_fn_ini_write_string, {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), Rh_GetGlobal(g_var_nome_progetto)});
+    Rh_Call(self, g_fn_ini_close);
 }
 
 // A file loaded into the slides counts as saved: it is the text as it lies.
@@ -66,10 +62,10 @@ void Discard(CInstance* pop, CInstance* other, CInstance* editor) {
     if (Rh_True(Rh_Get(pop, g_var_chiudi))) {
         // The work is given up: the end writes an empty copy and a clean mark.
         Rh_Script(pop, other, kxl_Script_input_text_set_text, {box, Rh_Text("")});
-        Call(pop, "game_end");
+        Rh_Call(pop, g_fn_game_end);
     }
     if (Rh_True(Rh_Get(pop, g_var_apri))) {
-        Call(pop, "instance_create_layer",
+        Rh_Call(pop, g_fn_instance_create_layer,
              {Rh_GetBuiltin(pop, g_var_x), Rh_GetBuiltin(pop, g_var_y), Rh_Text("Instances"), RValue(double(kObjectLoadCtrl))});
         CloseNow(pop);
     }
@@ -88,7 +84,7 @@ void Discard(CInstance* pop, CInstance* other, CInstance* editor) {
 }
 
 CInstance* ProjectList(CInstance* pop, CInstance* other) {
-    CInstance* list = Rh_InstanceOf(Call(pop, "instance_find", {RValue(double(kObjectLoadCtrl)), RValue(0)}));
+    CInstance* list = Rh_InstanceOf(Rh_Call(pop, g_fn_instance_find, {RValue(double(kObjectLoadCtrl)), RValue(0)}));
     if (list) Rh_Set(list, g_var_i, Rh_Get(pop, g_var_file_index));
     (void)other;
     return list;
@@ -100,30 +96,30 @@ void DeleteProject(CInstance* pop, CInstance* other) {
     if (CInstance* list = ProjectList(pop, other)) {
         const std::string d = Section(list);
         const int files = int(Rh_Real(list, g_var_files));
-        Call(list, "ini_open", {Rh_Text(Prj_IndexPath(list))});
+        Rh_Call(list, g_fn_ini_open, {Rh_Text(Prj_IndexPath(list))});
         // The file to remove is named by this entry's own title, read before
         // the sections below it move up.
-        const RValue name = Call(list, "ini_read_string", {Rh_Text(d), Rh_Text("titolo"), Rh_Text("?")});
-        const bool titled = Rh_True(Call(list, "ini_key_exists", {Rh_Text(d), Rh_Text("titolo")}));
+        const RValue name = Rh_Call(list, g_fn_ini_read_string, {Rh_Text(d), Rh_Text("titolo"), Rh_Text("?")});
+        const bool titled = Rh_True(Rh_Call(list, g_fn_ini_key_exists, {Rh_Text(d), Rh_Text("titolo")}));
         Rh_Set(list, g_var_name, name);
         for (int k = std::stoi(d); k <= files - 1; ++k) {
             const std::string to = std::to_string(k), from = std::to_string(k + 1);
-            Call(list, "ini_write_real", {Rh_Text(to), Rh_Text("data"), Call(list, "ini_read_real", {Rh_Text(from), Rh_Text("data"), RValue(0)})});
-            Call(list, "ini_write_string",
-                 {Rh_Text(to), Rh_Text("titolo"), Call(list, "ini_read_string", {Rh_Text(from), Rh_Text("titolo"), RValue(0)})});
+            Rh_Call(list, g_fn_ini_write_real, {Rh_Text(to), Rh_Text("data"), Rh_Call(list, g_fn_ini_read_real, {Rh_Text(from), Rh_Text("data"), RValue(0)})});
+            Rh_Call(list, g_fn_ini_write_string,
+                 {Rh_Text(to), Rh_Text("titolo"), Rh_Call(list, g_fn_ini_read_string, {Rh_Text(from), Rh_Text("titolo"), RValue(0)})});
         }
-        Call(list, "ini_section_delete", {Rh_Text(std::to_string(files))});
-        Call(list, "ini_close");
+        Rh_Call(list, g_fn_ini_section_delete, {Rh_Text(std::to_string(files))});
+        Rh_Call(list, g_fn_ini_close);
         Prj_RebuildList(list);
         const std::vector<std::string> left = Prj_Titles(list);
         const std::string title = Rh_String(name);
         if (titled && std::find(left.begin(), left.end(), title) == left.end())
-            Call(list, "file_delete", {Rh_Text(Prj_FilePath(list, title))});
+            Rh_Call(list, g_fn_file_delete, {Rh_Text(Prj_FilePath(list, title))});
     }
     CloseLater(pop);
 }
 
-void Refuse(CInstance* self, const std::string& message) { Call(self, "show_message", {Rh_Text(message)}); }
+void Refuse(CInstance* self, const std::string& message) { Rh_Call(self, g_fn_show_message, {Rh_Text(message)}); }
 
 void RenameProject(CInstance* pop, CInstance* other) {
     CInstance* list = ProjectList(pop, other);
@@ -139,35 +135,35 @@ void RenameProject(CInstance* pop, CInstance* other) {
     const std::string old = entry <= int(titles.size()) ? titles[entry - 1] : "?";
     const std::string from = Prj_FilePath(list, old), to = Prj_FilePath(list, check.title);
     if (check.title != old) {
-        if (Rh_True(Call(list, "file_exists", {Rh_Text(to)})))
+        if (Rh_True(Rh_Call(list, g_fn_file_exists, {Rh_Text(to)})))
             return Refuse(pop, "Esiste già un file con questo titolo nella cartella dei progetti.");
         // The index names the new file only once the file has that name.
-        if (!Rh_True(Call(list, "file_rename", {Rh_Text(from), Rh_Text(to)})))
+        if (!Rh_True(Rh_Call(list, g_fn_file_rename, {Rh_Text(from), Rh_Text(to)})))
             return Refuse(pop, "Impossibile rinominare il file del progetto.");
     }
     Rh_Set(list, g_var_new_name, Rh_Text(check.title));
-    Call(list, "ini_open", {Rh_Text(Prj_IndexPath(list))});
-    Call(list, "ini_write_string", {Rh_Text(std::to_string(entry)), Rh_Text("titolo"), Rh_Text(check.title)});
-    Call(list, "ini_close");
+    Rh_Call(list, g_fn_ini_open, {Rh_Text(Prj_IndexPath(list))});
+    Rh_Call(list, g_fn_ini_write_string, {Rh_Text(std::to_string(entry)), Rh_Text("titolo"), Rh_Text(check.title)});
+    Rh_Call(list, g_fn_ini_close);
     Prj_RebuildList(list);
-    Call(pop, "instance_destroy", {Rh_Get(list, g_var_box_titolo)});
+    Rh_Call(pop, g_fn_instance_destroy, {Rh_Get(list, g_var_box_titolo)});
     CloseLater(pop);
 }
 
 void CancelRename(CInstance* pop, CInstance* other) {
-    if (CInstance* list = ProjectList(pop, other)) Call(pop, "instance_destroy", {Rh_Get(list, g_var_box_titolo)});
+    if (CInstance* list = ProjectList(pop, other)) Rh_Call(pop, g_fn_instance_destroy, {Rh_Get(list, g_var_box_titolo)});
     CloseLater(pop);
 }
 
 void StartTour(CInstance* pop, CInstance* other, CInstance* editor) {
     Ed_Create(pop, other, 1185, 23, kObjectTastoEsciTutorial);
-    const RValue file = Call(pop, "file_text_open_read", {Rh_Text("kit pronti/gioco_direzioni.txt")});
+    const RValue file = Rh_Call(pop, g_fn_file_text_open_read, {Rh_Text("kit pronti/gioco_direzioni.txt")});
     Rh_Set(pop, g_var_file, file);
     if (!Rh_Equals(file, -1)) {
         if (editor)
             LoadSaved(pop, other, editor, file);
         else
-            Call(pop, "file_text_close", {file});
+            Rh_Call(pop, g_fn_file_text_close, {file});
     }
     CloseNow(pop);
 }

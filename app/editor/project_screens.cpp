@@ -27,10 +27,6 @@ constexpr const char* kTextFilter = "text |*.txt";
 constexpr const char* kSaveFailed = "Impossibile salvare il progetto: il file non è stato scritto.";
 constexpr const char* kOpenFailed = "Impossibile aprire il progetto.";
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 double Mouse(CInstance* self, const NameIdRecord& axis) { return Rh_Number(Rh_GetBuiltin(self, axis)); }
 
 bool Inside(CInstance* self, double left, double top, double right, double bottom) {
@@ -40,11 +36,11 @@ bool Inside(CInstance* self, double left, double top, double right, double botto
 
 void SetAlarm(CInstance* self, int alarm, double steps) { Rh_SetBuiltin(self, g_var_alarm, RValue(steps), alarm); }
 
-void GoToEditor(CInstance* self) { Call(self, "room_goto", {RValue(double(kRoomEditor))}); }
+void GoToEditor(CInstance* self) { Rh_Call(self, g_fn_room_goto, {RValue(double(kRoomEditor))}); }
 
 void EndTour(CInstance* self) {
-    Call(self, "instance_destroy", {RValue(double(kObjectTutorialCtrl))});
-    Call(self, "instance_destroy", {RValue(double(kObjectTastoEsciTutorial))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectTutorialCtrl))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectTastoEsciTutorial))});
 }
 
 // The editor takes the keyboard back; no palette page is open.
@@ -53,14 +49,14 @@ void BackToEditor(CInstance* self) {
         Rh_Script(self, self, kxl_Script_input_text_set_enabled, {Rh_Get(editor, g_var_box), RValue(true)});
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
     Rh_SetGlobal(g_var_ico_select, RValue(0));
-    Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 RValue TitleAt(CInstance* self, double position) {
-    Call(self, "ini_open", {Rh_Text(Prj_IndexPath(self))});
+    Rh_Call(self, g_fn_ini_open, {Rh_Text(Prj_IndexPath(self))});
     const RValue section = Rh_Text(Rh_String(Rh_Get(self, g_var_progetto, int(position))));
-    const RValue title = Rh_Text(Rh_String(Call(self, "ini_read_string", {section, Rh_Text("titolo"), Rh_Text("?")})));
-    Call(self, "ini_close");
+    const RValue title = Rh_Text(Rh_String(Rh_Call(self, g_fn_ini_read_string, {section, Rh_Text("titolo"), Rh_Text("?")})));
+    Rh_Call(self, g_fn_ini_close);
     return title;
 }
 
@@ -69,7 +65,7 @@ RValue TitleAt(CInstance* self, double position) {
 // the digest and hands it over once back there.
 void MarkSaved(CInstance* self, const std::string& title) {
     Rh_SetGlobal(g_var_nome_progetto, Rh_Text(title));
-    Rh_Set(self, g_var_original_message, Call(self, "sha1_string_utf8", {Rh_Get(self, g_var_str)}));
+    Rh_Set(self, g_var_original_message, Rh_Call(self, g_fn_sha1_string_utf8, {Rh_Get(self, g_var_str)}));
 }
 
 void HandOverBaseline(CInstance* self) {
@@ -104,7 +100,7 @@ void RenameOrDelete(CInstance* self, CInstance* other, double position, bool ren
     Rh_Script(self, other, kxl_Script_input_text_set_enabled, {box, RValue(true)});
     Rh_Script(self, other, kxl_Script_input_text_set_misc,
               {box, RValue(1), RValue(double(kSpriteTextCursor)), RValue(0), RValue(20),
-               Call(self, "make_colour_rgb", {RValue(50), RValue(151), RValue(253)}), RValue(1), RValue(kColourWhite),
+               Rh_Call(self, g_fn_make_colour_rgb, {RValue(50), RValue(151), RValue(253)}), RValue(1), RValue(kColourWhite),
                RValue(1), RValue(1)});
     Rh_Script(self, other, kxl_Script_input_text_set_text, {box, name});
 }
@@ -118,7 +114,7 @@ void kxl_Object_load_ctrl_Create_0(CInstance* self, CInstance*, CCode*, RValue*)
     ArrayOwnerScope owner;
     SetAlarm(self, 0, 1);
     Rh_Set(self, g_var_box_titolo, RValue(-4));
-    Call(self, "window_set_cursor", {RValue(0)});
+    Rh_Call(self, g_fn_window_set_cursor, {RValue(0)});
     Store_ReadIndex(self, true);
     Rh_Set(self, g_var_cc, RValue(0));
     Rh_Set(self, g_var_rinomina, RValue(0));
@@ -127,7 +123,7 @@ void kxl_Object_load_ctrl_Create_0(CInstance* self, CInstance*, CCode*, RValue*)
 
 void kxl_Object_load_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_load_ctrl_Alarm_0", 0);
-    Call(self, "room_goto", {RValue(double(kRoomDialog))});
+    Rh_Call(self, g_fn_room_goto, {RValue(double(kRoomDialog))});
     Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(true)});
 }
 
@@ -154,11 +150,11 @@ void kxl_Object_load_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
         if (!rename && !remove) {
             const RValue name = TitleAt(self, i);
             Rh_Set(self, g_var_name, name);
-            const RValue file = Call(self, "file_text_open_read", {Rh_Text(Prj_FilePath(self, Rh_String(name)))});
+            const RValue file = Rh_Call(self, g_fn_file_text_open_read, {Rh_Text(Prj_FilePath(self, Rh_String(name)))});
             Rh_Set(self, g_var_file, file);
             // A project whose file is gone leaves the title as it was.
             if (Rh_Equals(file, -1)) {
-                Call(self, "show_message", {Rh_Text(kOpenFailed)});
+                Rh_Call(self, g_fn_show_message, {Rh_Text(kOpenFailed)});
                 continue;
             }
             Rh_SetGlobal(g_var_nome_progetto, name);
@@ -183,14 +179,14 @@ void kxl_Object_load_ctrl_Alarm_3(CInstance* self, CInstance* other, CCode*, RVa
     Pal_LoadKit(self, other, Rh_Get(self, g_var_file));
     Store_RecordLastProject(self);
     EndTour(self);
-    Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 void kxl_Object_load_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_load_ctrl_Alarm_4", 0);
     ArrayOwnerScope owner;
-    const RValue path = Call(self, "get_open_filename", {Rh_Text(kTextFilter), Rh_Text("")});
-    const RValue file = Rh_String(path).empty() ? RValue(-1) : Call(self, "file_text_open_read", {path});
+    const RValue path = Rh_Call(self, g_fn_get_open_filename, {Rh_Text(kTextFilter), Rh_Text("")});
+    const RValue file = Rh_String(path).empty() ? RValue(-1) : Rh_Call(self, g_fn_file_text_open_read, {path});
     Rh_Set(self, g_var_file, file);
     GoToEditor(self);
     if (!Rh_Equals(file, -1)) {
@@ -198,7 +194,7 @@ void kxl_Object_load_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) 
         return;
     }
     EndTour(self);
-    Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 // The save screen.
@@ -212,7 +208,7 @@ void kxl_Object_save_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RV
     Rh_Set(self, g_var_box_titolo, RValue(-4));
     Rh_Set(self, g_var_str, Rh_Text(""));
     Rh_Set(self, g_var_original_message, RValue(-1));
-    Call(self, "window_set_cursor", {RValue(0)});
+    Rh_Call(self, g_fn_window_set_cursor, {RValue(0)});
     Rh_Script(self, other, kxl_Script_window_command_hook, {RValue(double(kWindowCommandClose))});
     Store_ReadIndex(self, false);
     Rh_Set(self, g_var_cc, RValue(0));
@@ -222,9 +218,9 @@ void kxl_Object_save_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RV
 
 void kxl_Object_save_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_save_ctrl_Alarm_0", 0);
-    Call(self, "draw_set_alpha", {RValue(1)});
-    Call(self, "application_surface_enable", {RValue(false)});
-    Call(self, "room_goto", {RValue(double(kRoomDialog))});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, g_fn_application_surface_enable, {RValue(false)});
+    Rh_Call(self, g_fn_room_goto, {RValue(double(kRoomDialog))});
     Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(true)});
     SetAlarm(self, 1, 3);
 }
@@ -239,7 +235,7 @@ void kxl_Object_save_ctrl_Alarm_1(CInstance* self, CInstance* other, CCode*, RVa
     Rh_Script(self, other, kxl_Script_input_text_set_enabled, {box, RValue(true)});
     Rh_Script(self, other, kxl_Script_input_text_set_misc,
               {box, RValue(1), RValue(double(kSpriteTextCursor)), RValue(0), RValue(20),
-               Call(self, "make_colour_rgb", {RValue(50), RValue(151), RValue(253)}), RValue(1), RValue(kColourWhite),
+               Rh_Call(self, g_fn_make_colour_rgb, {RValue(50), RValue(151), RValue(253)}), RValue(1), RValue(kColourWhite),
                RValue(1), RValue(1)});
     Rh_Script(self, other, kxl_Script_input_text_set_text, {box, Rh_GetGlobal(g_var_nome_progetto)});
 }
@@ -265,7 +261,7 @@ void kxl_Object_save_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
     Rh_Set(self, g_var_titolo_safe, Rh_Text(title));
     if (title.empty()) return;
     if (!check.refusal.empty()) {
-        Call(self, "show_message", {Rh_Text(check.refusal)});
+        Rh_Call(self, g_fn_show_message, {Rh_Text(check.refusal)});
         return;
     }
     if (elsewhere) {
@@ -273,26 +269,26 @@ void kxl_Object_save_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
         return;
     }
     if (!Store_WriteText(self, "Progetti salvati/" + title + ".txt", Rh_Get(self, g_var_str))) {
-        Call(self, "show_message", {Rh_Text(Store_WithReason(kSaveFailed, Store_WriteFailureReason()))});
+        Rh_Call(self, g_fn_show_message, {Rh_Text(Store_WithReason(kSaveFailed, Store_WriteFailureReason()))});
         return;
     }
-    Call(self, "ini_open", {Rh_Text(Prj_IndexPath(self))});
+    Rh_Call(self, g_fn_ini_open, {Rh_Text(Prj_IndexPath(self))});
     Rh_Set(self, g_var_exist, RValue(0));
     double files = Rh_Real(self, g_var_files);
     for (double i = 1; i < files; ++i) {
         const RValue section = Rh_Text(Rh_String(RValue(i)));
-        if (Rh_String(Call(self, "ini_read_string", {section, Rh_Text("titolo"), Rh_Text("")})) != title) continue;
-        Call(self, "ini_write_real", {section, Rh_Text("data"), Call(self, "date_current_datetime")});
+        if (Rh_String(Rh_Call(self, g_fn_ini_read_string, {section, Rh_Text("titolo"), Rh_Text("")})) != title) continue;
+        Rh_Call(self, g_fn_ini_write_real, {section, Rh_Text("data"), Rh_Call(self, g_fn_date_current_datetime)});
         Rh_Set(self, g_var_exist, RValue(1));
     }
     if (Rh_Equals(Rh_Get(self, g_var_exist), 0)) {
         if (files == 0) files = 1;
         Rh_Set(self, g_var_files, RValue(files));
         const RValue section = Rh_Text(Rh_String(RValue(files)));
-        Call(self, "ini_write_string", {section, Rh_Text("titolo"), Rh_Text(title)});
-        Call(self, "ini_write_real", {section, Rh_Text("data"), Call(self, "date_current_datetime")});
+        Rh_Call(self, g_fn_ini_write_string, {section, Rh_Text("titolo"), Rh_Text(title)});
+        Rh_Call(self, g_fn_ini_write_real, {section, Rh_Text("data"), Rh_Call(self, g_fn_date_current_datetime)});
     }
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_close);
     MarkSaved(self, title);
     GoToEditor(self);
     SetAlarm(self, 2, 1);
@@ -301,10 +297,10 @@ void kxl_Object_save_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
 void kxl_Object_save_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_save_ctrl_Alarm_4", 0);
     ArrayOwnerScope owner;
-    const RValue path = Call(self, "get_save_filename", {Rh_Text(kTextFilter), Rh_GetGlobal(g_var_nome_progetto)});
+    const RValue path = Rh_Call(self, g_fn_get_save_filename, {Rh_Text(kTextFilter), Rh_GetGlobal(g_var_nome_progetto)});
     if (!Rh_String(path).empty()) {
         if (!Store_WriteText(self, Rh_String(path), Rh_Get(self, g_var_str))) {
-            Call(self, "show_message", {Rh_Text(Store_WithReason(kSaveFailed, Store_WriteFailureReason()))});
+            Rh_Call(self, g_fn_show_message, {Rh_Text(Store_WithReason(kSaveFailed, Store_WriteFailureReason()))});
             return;
         }
         MarkSaved(self, Rh_String(Rh_Get(self, g_var_titolo_safe)));
@@ -321,7 +317,7 @@ void kxl_Object_save_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) 
 void kxl_Object_save_ctrl_Alarm_5(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_save_ctrl_Alarm_5", 0);
     HandOverBaseline(self);
-    Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 void kxl_Object_save_ctrl_Alarm_2(CInstance* self, CInstance*, CCode*, RValue*) {

@@ -19,82 +19,79 @@ namespace {
 constexpr double kGrey = 8421504;
 constexpr double kTitleWidth = 390;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
 RValue Num(double value) { return RValue(value); }
 double Builtin(CInstance* self, const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); }
 
-RValue Hsv(CInstance* self, double h, double s, double v) { return Call(self, "make_color_hsv", {Num(h), Num(s), Num(v)}); }
+RValue Hsv(CInstance* self, double h, double s, double v) { return Rh_Call(self, g_fn_make_color_hsv, {Num(h), Num(s), Num(v)}); }
 
 void Rectangle(CInstance* self, const StoreRow& row, double grow, bool outline) {
-    Call(self, "draw_rectangle",
+    Rh_Call(self, g_fn_draw_rectangle,
          {Num(row.left - grow), Num(row.top - grow), Num(row.right + grow), Num(row.bottom + grow), RValue(outline)});
 }
 
 void Plate(CInstance* self, double x, double scale, const RValue& colour, double alpha) {
-    Call(self, "draw_sprite_ext", {Num(kSpriteButtonPlate), Num(0), Num(x), Num(75), Num(scale), Num(scale == 1 ? 0.75 : 0.5),
+    Rh_Call(self, g_fn_draw_sprite_ext, {Num(kSpriteButtonPlate), Num(0), Num(x), Num(75), Num(scale), Num(scale == 1 ? 0.75 : 0.5),
                                    Num(0), colour, Num(alpha)});
 }
 
 void Caption(CInstance* self, double x, const char* text) {
-    Call(self, "draw_text_transformed", {Num(x), Num(75), Rh_Text(text), Num(0.35), Num(0.35), Num(0)});
+    Rh_Call(self, g_fn_draw_text_transformed, {Num(x), Num(75), Rh_Text(text), Num(0.35), Num(0.35), Num(0)});
 }
 
 void CaptionsBegin(CInstance* self) {
-    Call(self, "draw_set_halign", {Num(1)});
-    Call(self, "draw_set_valign", {Num(1)});
-    Call(self, "draw_set_colour", {Num(kColourWhite)});
-    Call(self, "draw_set_font", {Num(kFontDialog)});
+    Rh_Call(self, g_fn_draw_set_halign, {Num(1)});
+    Rh_Call(self, g_fn_draw_set_valign, {Num(1)});
+    Rh_Call(self, g_fn_draw_set_colour, {Num(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_font, {Num(kFontDialog)});
 }
 
 void CaptionsEnd(CInstance* self, const RValue& font) {
-    Call(self, "draw_set_font", {font});
-    Call(self, "draw_set_colour", {Num(0)});
-    Call(self, "draw_set_halign", {Num(0)});
-    Call(self, "draw_set_valign", {Num(0)});
+    Rh_Call(self, g_fn_draw_set_font, {font});
+    Rh_Call(self, g_fn_draw_set_colour, {Num(0)});
+    Rh_Call(self, g_fn_draw_set_halign, {Num(0)});
+    Rh_Call(self, g_fn_draw_set_valign, {Num(0)});
 }
 
 void CloseCommand(CInstance* self, CInstance* other) {
     if (!Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {Num(kWindowCommandClose)}))) return;
-    Call(self, "room_goto", {Num(kRoomEditor)});
+    Rh_Call(self, g_fn_room_goto, {Num(kRoomEditor)});
     Rh_SetBuiltin(self, g_var_alarm, Num(1), 2);
 }
 
 void ProjectIcon(CInstance* self, double x, double y, double angle, double alpha) {
-    Call(self, "draw_sprite_ext", {Num(kSpriteProjectIcon), Num(0), Num(x), Num(y), Num(0.65), Num(0.65), Num(angle),
+    Rh_Call(self, g_fn_draw_sprite_ext, {Num(kSpriteProjectIcon), Num(0), Num(x), Num(y), Num(0.65), Num(0.65), Num(angle),
                                    Num(kColourWhite), Num(alpha)});
 }
 
 // Title, date line and time line of list position i, read from the open index.
 void RowTexts(CInstance* self, double i, double x, double ii, const RValue& font) {
     const RValue section = Rh_Text(Rh_String(Rh_Get(self, g_var_progetto, int(i))));
-    Call(self, "draw_set_colour", {Num(0)});
-    Call(self, "draw_set_font", {Num(kFontTitles)});
-    std::string t = Rh_String(Call(self, "ini_read_string", {section, Rh_Text("titolo"), Rh_Text("?")}));
+    Rh_Call(self, g_fn_draw_set_colour, {Num(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Num(kFontTitles)});
+    std::string t = Rh_String(Rh_Call(self, g_fn_ini_read_string, {section, Rh_Text("titolo"), Rh_Text("?")}));
     bool cut = false;
-    while (!t.empty() && Rh_Number(Call(self, "string_width", {Rh_Text(t)})) > kTitleWidth) {
-        t = Rh_String(Call(self, "string_delete", {Rh_Text(t), Call(self, "string_length", {Rh_Text(t)}), Num(1)}));
+    while (!t.empty() && Rh_Number(Rh_Call(self, g_fn_string_width, {Rh_Text(t)})) > kTitleWidth) {
+        t = Rh_String(Rh_Call(self, g_fn_string_delete, {Rh_Text(t), Rh_Call(self, g_fn_string_length, {Rh_Text(t)}), Num(1)}));
         cut = true;
     }
     if (cut) t += "...";
     Rh_Set(self, g_var_t, Rh_Text(t));
     Rh_Set(self, g_var_accorciato, Num(cut ? 1 : 0));
-    Call(self, "draw_text", {Num(x + 80), Num(100 + 100 * ii), Rh_Text(t)});
-    Call(self, "draw_set_font", {Num(kFontDates)});
-    const double date = Rh_Number(Call(self, "ini_read_real", {section, Rh_Text("data"), Num(0)}));
+    Rh_Call(self, g_fn_draw_text, {Num(x + 80), Num(100 + 100 * ii), Rh_Text(t)});
+    Rh_Call(self, g_fn_draw_set_font, {Num(kFontDates)});
+    const double date = Rh_Number(Rh_Call(self, g_fn_ini_read_real, {section, Rh_Text("data"), Num(0)}));
     Rh_Set(self, g_var_data, Num(date));
-    Call(self, "draw_set_alpha", {Num(0.75)});
+    Rh_Call(self, g_fn_draw_set_alpha, {Num(0.75)});
     // An entry without a moment shows none.
     if (date > 0) {
         const std::string day = Store_DateLine(self, date), time = Store_TimeLine(self, date);
         Rh_Set(self, g_var_giorno, Rh_Text(day));
         Rh_Set(self, g_var_ora, Rh_Text(time));
-        Call(self, "draw_text", {Num(x + 80), Num(125 + 100 * ii), Rh_Text(day)});
-        Call(self, "draw_text", {Num(x + 80), Num(150 + 100 * ii), Rh_Text(time)});
+        Rh_Call(self, g_fn_draw_text, {Num(x + 80), Num(125 + 100 * ii), Rh_Text(day)});
+        Rh_Call(self, g_fn_draw_text, {Num(x + 80), Num(150 + 100 * ii), Rh_Text(time)});
     }
-    Call(self, "draw_set_font", {font});
-    Call(self, "draw_set_alpha", {Num(1)});
+    Rh_Call(self, g_fn_draw_set_font, {font});
+    Rh_Call(self, g_fn_draw_set_alpha, {Num(1)});
 }
 
 // The list moves while the pointer rests in the band at either edge below
@@ -116,23 +113,23 @@ void ActionIcon(CInstance* self, const NameIdRecord& flag, int image, double x, 
     const double top = 150 + 100 * ii;
     const bool over = mx > x && mx < x + 26 && my > top && my < top + 26;
     Rh_Set(self, flag, Num(over ? 1 : 0));
-    Call(self, "draw_sprite_ext", {Num(kSpriteRowActions), Num(image), Num(x), Num(top), Num(1), Num(1), Num(0),
+    Rh_Call(self, g_fn_draw_sprite_ext, {Num(kSpriteRowActions), Num(image), Num(x), Num(top), Num(1), Num(1), Num(0),
                                    Num(kColourWhite), Num(over ? 0.75 : 0.25)});
     if (!over) return;
-    Call(self, "draw_set_halign", {Num(2)});
-    Call(self, "draw_set_colour", {Num(0)});
-    Call(self, "draw_text", {Num(Rh_Real(self, g_var_c) + Rh_Real(self, g_var_cc) + 470), Num(155 + 100 * ii), Rh_Text(label)});
-    Call(self, "draw_set_halign", {Num(0)});
+    Rh_Call(self, g_fn_draw_set_halign, {Num(2)});
+    Rh_Call(self, g_fn_draw_set_colour, {Num(0)});
+    Rh_Call(self, g_fn_draw_text, {Num(Rh_Real(self, g_var_c) + Rh_Real(self, g_var_cc) + 470), Num(155 + 100 * ii), Rh_Text(label)});
+    Rh_Call(self, g_fn_draw_set_halign, {Num(0)});
 }
 
 void Overlay(CInstance* self) {
     if (!Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
     const RValue bcc = Hsv(self, 35, 200, 200);
     Rh_Set(self, g_var_bcc, bcc);
-    Call(self, "draw_set_alpha", {Num(0.25)});
-    Call(self, "draw_rectangle_color", {Num(0), Num(0), Rh_GetBuiltin(self, g_var_room_width),
+    Rh_Call(self, g_fn_draw_set_alpha, {Num(0.25)});
+    Rh_Call(self, g_fn_draw_rectangle_color, {Num(0), Num(0), Rh_GetBuiltin(self, g_var_room_width),
                                         Rh_GetBuiltin(self, g_var_room_height), bcc, bcc, bcc, bcc, RValue(false)});
-    Call(self, "draw_set_alpha", {Num(1)});
+    Rh_Call(self, g_fn_draw_set_alpha, {Num(1)});
 }
 
 }  // namespace
@@ -142,12 +139,12 @@ void kxl_Object_load_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     ArrayOwnerScope owner;
     const RValue font = Rh_GetGlobal(g_var_font);
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomDialog)) {
-        Call(self, "draw_sprite", {Num(kSpriteScreenBackground), Num(0), Num(0), Num(0)});
-        Call(self, "draw_set_colour", {Num(kColourWhite)});
-        Call(self, "draw_set_font", {Num(kFontDialog)});
-        Call(self, "draw_text_transformed", {Num(80), Num(55), Rh_Text("Apri un progetto salvato"), Num(0.5), Num(0.5), Num(0)});
-        Call(self, "draw_set_font", {font});
-        Call(self, "draw_set_colour", {Num(0)});
+        Rh_Call(self, g_fn_draw_sprite, {Num(kSpriteScreenBackground), Num(0), Num(0), Num(0)});
+        Rh_Call(self, g_fn_draw_set_colour, {Num(kColourWhite)});
+        Rh_Call(self, g_fn_draw_set_font, {Num(kFontDialog)});
+        Rh_Call(self, g_fn_draw_text_transformed, {Num(80), Num(55), Rh_Text("Apri un progetto salvato"), Num(0.5), Num(0.5), Num(0)});
+        Rh_Call(self, g_fn_draw_set_font, {font});
+        Rh_Call(self, g_fn_draw_set_colour, {Num(0)});
     }
     CloseCommand(self, other);
     Plate(self, 1040, 1, Hsv(self, 0, 200, 210), 1);
@@ -156,9 +153,9 @@ void kxl_Object_load_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     Caption(self, 1040, "Annulla");
     Caption(self, 1220, ". . .");
     CaptionsEnd(self, font);
-    Call(self, "ini_open", {Rh_Text(Prj_IndexPath(self))});
+    Rh_Call(self, g_fn_ini_open, {Rh_Text(Prj_IndexPath(self))});
     double c = 0, ii = 0;
-    Call(self, "window_set_cursor", {Num(-2)});
+    Rh_Call(self, g_fn_window_set_cursor, {Num(-2)});
     const double cc = Rh_Real(self, g_var_cc), files = Rh_Real(self, g_var_files);
     const bool dialog = Ed_Exists(self, kObjectPopUp);
     const double mx = Builtin(self, g_var_mouse_x), my = Builtin(self, g_var_mouse_y);
@@ -170,27 +167,27 @@ void kxl_Object_load_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
         const StoreRow row = Store_Row(c, cc, ii);
         const double x = row.left;
         if (row.Holds(mx, my) && !dialog) {
-            Call(self, "draw_set_colour", {Hsv(self, 145, 150, 255)});
+            Rh_Call(self, g_fn_draw_set_colour, {Hsv(self, 145, 150, 255)});
             Rectangle(self, row, 0, false);
-            Call(self, "draw_set_colour", {Num(kGrey)});
+            Rh_Call(self, g_fn_draw_set_colour, {Num(kGrey)});
             Rectangle(self, row, 0, true);
             ProjectIcon(self, x + 5, 105 + 100 * ii, 3, 0.75);
             ActionIcon(self, g_var_rinomina, 1, x + 440, ii, "Rinomina");
             ActionIcon(self, g_var_elimina, 0, x + 470, ii, "Elimina");
-            Call(self, "window_set_cursor", {Num(-21)});
+            Rh_Call(self, g_fn_window_set_cursor, {Num(-21)});
         } else {
-            Call(self, "draw_set_colour", {Hsv(self, 145, 100, 255)});
-            Call(self, "draw_set_alpha", {Num(0.95)});
+            Rh_Call(self, g_fn_draw_set_colour, {Hsv(self, 145, 100, 255)});
+            Rh_Call(self, g_fn_draw_set_alpha, {Num(0.95)});
             Rectangle(self, row, 0, false);
-            Call(self, "draw_set_colour", {Num(kGrey)});
+            Rh_Call(self, g_fn_draw_set_colour, {Num(kGrey)});
             Rectangle(self, row, 0, true);
-            Call(self, "draw_set_alpha", {Num(1)});
+            Rh_Call(self, g_fn_draw_set_alpha, {Num(1)});
             ProjectIcon(self, x + 5, 105 + 100 * ii, 3, 0.5);
         }
         RowTexts(self, i, x, ii, font);
     }
     Scroll(self, c);
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_close);
 }
 
 void kxl_Object_save_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
@@ -198,14 +195,14 @@ void kxl_Object_save_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     ArrayOwnerScope owner;
     const RValue font = Rh_GetGlobal(g_var_font);
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomDialog)) {
-        Call(self, "draw_sprite", {Num(kSpriteScreenBackground), Num(0), Num(0), Num(0)});
-        Call(self, "draw_roundrect_colour", {Num(50), Num(55), Num(375), Num(93), Num(kColourWhite), Num(kColourWhite), RValue(false)});
-        Call(self, "draw_text_transformed_colour", {Num(55), Num(34), Rh_Text("Nome progetto"), Num(0.75), Num(0.75), Num(0),
+        Rh_Call(self, g_fn_draw_sprite, {Num(kSpriteScreenBackground), Num(0), Num(0), Num(0)});
+        Rh_Call(self, g_fn_draw_roundrect_colour, {Num(50), Num(55), Num(375), Num(93), Num(kColourWhite), Num(kColourWhite), RValue(false)});
+        Rh_Call(self, g_fn_draw_text_transformed_colour, {Num(55), Num(34), Rh_Text("Nome progetto"), Num(0.75), Num(0.75), Num(0),
                                                     Num(kColourWhite), Num(kColourWhite), Num(kColourWhite), Num(kColourWhite), Num(1)});
     }
     CloseCommand(self, other);
     const RValue box = Rh_Get(self, g_var_box_titolo);
-    if (!Rh_True(Call(self, "instance_exists", {box}))) return;
+    if (!Rh_True(Rh_Call(self, g_fn_instance_exists, {box}))) return;
     auto typed = [&] { return Rh_String(Rh_Script(self, other, kxl_Script_input_text_get_text, {box})); };
     const bool filled = !typed().empty();
     const RValue green = filled ? Hsv(self, 100, 200, 210) : Hsv(self, 100, 0, 210);
@@ -214,15 +211,15 @@ void kxl_Object_save_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     Plate(self, 1220, 0.5, green, filled ? 1 : 0.25);
     CaptionsBegin(self);
     Caption(self, 810, "Annulla");
-    Call(self, "draw_set_alpha", {Num(filled ? 1 : 0.5)});
+    Rh_Call(self, g_fn_draw_set_alpha, {Num(filled ? 1 : 0.5)});
     Caption(self, 1040, "Salva progetto");
     Caption(self, 1220, ". . .");
-    Call(self, "draw_set_alpha", {Num(1)});
+    Rh_Call(self, g_fn_draw_set_alpha, {Num(1)});
     CaptionsEnd(self, font);
     const double mx = Builtin(self, g_var_mouse_x), my = Builtin(self, g_var_mouse_y);
-    if (mx < 50 || mx > 375 || my < 55 || my > 93) Call(self, "window_set_cursor", {Num(-2)});
-    if (mx > 50 && mx < 375 && my > 55 && my < 93) Call(self, "window_set_cursor", {Num(-4)});
-    Call(self, "ini_open", {Rh_Text(Prj_IndexPath(self))});
+    if (mx < 50 || mx > 375 || my < 55 || my > 93) Rh_Call(self, g_fn_window_set_cursor, {Num(-2)});
+    if (mx > 50 && mx < 375 && my > 55 && my < 93) Rh_Call(self, g_fn_window_set_cursor, {Num(-4)});
+    Rh_Call(self, g_fn_ini_open, {Rh_Text(Prj_IndexPath(self))});
     double c = 0, ii = 0;
     const double cc = Rh_Real(self, g_var_cc), files = Rh_Real(self, g_var_files);
     for (double i = 1; i < files; ++i) {
@@ -232,24 +229,24 @@ void kxl_Object_save_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
         Rh_Set(self, g_var_c, Num(c));
         const StoreRow row = Store_Row(c, cc, ii);
         const RValue section = Rh_Text(Rh_String(Rh_Get(self, g_var_progetto, int(i))));
-        const bool match = Rh_String(Call(self, "ini_read_string", {section, Rh_Text("titolo"), Rh_Text("?")})) == typed();
-        Call(self, "draw_set_colour", {match ? Hsv(self, 40, 150, 255) : Hsv(self, 40, 100, 255)});
-        Call(self, "draw_set_alpha", {Num(match ? 1 : 0.95)});
+        const bool match = Rh_String(Rh_Call(self, g_fn_ini_read_string, {section, Rh_Text("titolo"), Rh_Text("?")})) == typed();
+        Rh_Call(self, g_fn_draw_set_colour, {match ? Hsv(self, 40, 150, 255) : Hsv(self, 40, 100, 255)});
+        Rh_Call(self, g_fn_draw_set_alpha, {Num(match ? 1 : 0.95)});
         Rectangle(self, row, 0, false);
-        Call(self, "draw_set_colour", {Num(kGrey)});
+        Rh_Call(self, g_fn_draw_set_colour, {Num(kGrey)});
         Rectangle(self, row, 0, true);
-        Call(self, "draw_set_alpha", {Num(1)});
+        Rh_Call(self, g_fn_draw_set_alpha, {Num(1)});
         if (match) {
             double ani = Rh_Real(self, g_var_ani);
             if (ani <= -1 || ani >= 2) Rh_Set(self, g_var_up, Num(Rh_True(Rh_Get(self, g_var_up)) ? 0 : 1));
             ani += Rh_Equals(Rh_Get(self, g_var_up), 1) ? 0.2 : -0.2;
             Rh_Set(self, g_var_ani, Num(ani));
-            Call(self, "draw_set_alpha", {Num(0.5)});
-            Call(self, "draw_set_colour", {Hsv(self, 10, 100, 255)});
+            Rh_Call(self, g_fn_draw_set_alpha, {Num(0.5)});
+            Rh_Call(self, g_fn_draw_set_colour, {Hsv(self, 10, 100, 255)});
             Rectangle(self, row, 0, true);
             Rectangle(self, row, 1 + ani, true);
             Rectangle(self, row, 2 + ani, true);
-            Call(self, "draw_set_alpha", {Num(1)});
+            Rh_Call(self, g_fn_draw_set_alpha, {Num(1)});
             ProjectIcon(self, row.left + 5, 105 + 100 * ii, 3 + ani, 0.75);
         } else {
             ProjectIcon(self, row.left + 5, 105 + 100 * ii, 3, 0.5);
@@ -257,7 +254,7 @@ void kxl_Object_save_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
         RowTexts(self, i, row.left, ii, font);
     }
     Scroll(self, c);
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_close);
 }
 
 void kxl_Object_load_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {

@@ -11,10 +11,6 @@
 
 namespace {
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 constexpr const char* kWeekdays[] = {"Domenica", "Lunedì", "Martedì", "Mercoledì", "Giovedì", "Venerdì", "Sabato"};
 constexpr const char* kMonths[] = {"Gennaio", "Febbraio", "Marzo",     "Aprile",  "Maggio",   "Giugno",
                                    "Luglio",  "Agosto",   "Settembre", "Ottobre", "Novembre", "Dicembre"};
@@ -41,25 +37,25 @@ StoreRow Store_Row(double c, double cc, double ii) {
 }
 
 std::string Store_DateLine(CInstance* self, double date) {
-    const int weekday = int(Rh_Number(Call(self, "date_get_weekday", {RValue(date)})));
-    const int month = int(Rh_Number(Call(self, "date_get_month", {RValue(date)})));
+    const int weekday = int(Rh_Number(Rh_Call(self, g_fn_date_get_weekday, {RValue(date)})));
+    const int month = int(Rh_Number(Rh_Call(self, g_fn_date_get_month, {RValue(date)})));
     const std::string giorno = weekday >= 0 && weekday < 7 ? kWeekdays[weekday] : "";
     const std::string mese = month >= 1 && month <= 12 ? kMonths[month - 1] : "";
-    return giorno + " " + Rh_String(Call(self, "date_get_day", {RValue(date)})) + " " + mese + " " +
-           Rh_String(Call(self, "date_get_year", {RValue(date)}));
+    return giorno + " " + Rh_String(Rh_Call(self, g_fn_date_get_day, {RValue(date)})) + " " + mese + " " +
+           Rh_String(Rh_Call(self, g_fn_date_get_year, {RValue(date)}));
 }
 
 std::string Store_TimeLine(CInstance* self, double date) {
-    return TwoDigits(Rh_Number(Call(self, "date_get_hour", {RValue(date)}))) + ":" +
-           TwoDigits(Rh_Number(Call(self, "date_get_minute", {RValue(date)})));
+    return TwoDigits(Rh_Number(Rh_Call(self, g_fn_date_get_hour, {RValue(date)}))) + ":" +
+           TwoDigits(Rh_Number(Rh_Call(self, g_fn_date_get_minute, {RValue(date)})));
 }
 
 bool Store_WriteText(CInstance* self, const std::string& name, const RValue& text) {
-    const RValue file = Call(self, "file_text_open_write", {Rh_Text(name)});
+    const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text(name)});
     Rh_Set(self, g_var_file, file);
     if (Rh_Equals(file, -1)) return false;
-    Call(self, "file_text_write_string", {file, text});
-    return Rh_True(Call(self, "file_text_close", {file}));
+    Rh_Call(self, g_fn_file_text_write_string, {file, text});
+    return Rh_True(Rh_Call(self, g_fn_file_text_close, {file}));
 }
 
 std::string Store_WriteFailureReason() { return Store_ReasonOf(LoadSave_LastWriteError()); }
@@ -89,7 +85,7 @@ std::string Store_WithReason(const std::string& message, const std::string& reas
 }
 
 void Store_RecordLastProject(CInstance* self) {
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Call(self, "ini_write_string", {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), Rh_GetGlobal(g_var_nome_progetto)});
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_Call(self, g_fn_ini_write_string, {Rh_Text("Orvena"), Rh_Text("nome_ultimo_progetto"), Rh_GetGlobal(g_var_nome_progetto)});
+    Rh_Call(self, g_fn_ini_close);
 }

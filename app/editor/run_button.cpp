@@ -15,10 +15,6 @@ namespace {
 
 const char* const kUnwritten = "Impossibile scrivere il programma (code.txt): il programma non è stato eseguito.";
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 void RequestRun(CInstance* self) {
     if (Ed_Exists(self, kObjectUpdateCtrl) || Ed_Exists(self, kObjectPopUp)) return;
     // A click and F5 in one step set the same alarm again: one run.
@@ -88,18 +84,18 @@ void kxl_Object_tasto_esegui_Alarm_0(CInstance* self, CInstance* other, CCode*, 
     // The run room reads "code.txt" as its program: a write that did not
     // reach the disk whole must not start a stale or missing program.
     const std::string written = Rh_String(Rh_Get(self, g_var_original_str));
-    const RValue file = Call(self, "file_text_open_write", {Rh_Text("code.txt")});
+    const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("code.txt")});
     Rh_Set(self, g_var_file, file);
     if (!Rh_Equals(file, -1)) {
-        Call(self, "file_text_write_string", {file, Rh_Text(written)});
-        Call(self, "file_text_close", {file});
+        Rh_Call(self, g_fn_file_text_write_string, {file, Rh_Text(written)});
+        Rh_Call(self, g_fn_file_text_close, {file});
     }
     if (Rh_Equals(file, -1) || !ReadsBackAs(OnDisk(written))) {
-        Call(self, "show_message", {Rh_Text(kUnwritten)});
+        Rh_Call(self, g_fn_show_message, {Rh_Text(kUnwritten)});
         Ed_ForEach(self, kObjectScheda, [](CInstance* tab) { Rh_SetBuiltin(tab, g_var_visible, RValue(true)); });
         return;
     }
-    Call(self, "room_goto", {RValue(double(kRoomMain))});
+    Rh_Call(self, g_fn_room_goto, {RValue(double(kRoomMain))});
 }
 
 void kxl_Object_tasto_esegui_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -107,20 +103,20 @@ void kxl_Object_tasto_esegui_Draw_0(CInstance* self, CInstance*, CCode*, RValue*
     ArrayOwnerScope owner;
     Rh_SetBuiltin(self, g_var_y, RValue(23));
     const double colour = double(int64_t(Rh_Number(Rh_Script(self, self, kxl_Script___background_get_colour, {}))));
-    Call(self, "draw_set_colour", {RValue(colour)});
-    Call(self, "draw_rectangle",
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(colour)});
+    Rh_Call(self, g_fn_draw_rectangle,
          {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), RValue(45), RValue(false)});
-    Call(self, "draw_set_colour", {RValue(0)});
-    Call(self, "draw_self");
-    const double distance = Rh_Number(Call(self, "point_distance",
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, g_fn_draw_self);
+    const double distance = Rh_Number(Rh_Call(self, g_fn_point_distance,
                                            {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
                                             Rh_GetBuiltin(self, g_var_mouse_x), Rh_GetBuiltin(self, g_var_mouse_y)}));
     if (distance < Rh_Number(Rh_GetBuiltin(self, g_var_sprite_width)) / 2) {
-        Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-        Call(self, "draw_set_colour", {RValue(kColourWhite)});
-        Call(self, "draw_text_transformed", {RValue(180), RValue(14), Rh_Text("Esegui codice"), RValue(0.3), RValue(0.3), RValue(0)});
-        Call(self, "draw_set_colour", {RValue(0)});
-        Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+        Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+        Rh_Call(self, g_fn_draw_text_transformed, {RValue(180), RValue(14), Rh_Text("Esegui codice"), RValue(0.3), RValue(0.3), RValue(0)});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+        Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     }
 }
 
@@ -129,20 +125,20 @@ void kxl_Object_tasto_esegui_Draw_73(CInstance* self, CInstance*, CCode*, RValue
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_Get(self, g_var_esegui), 1)) return;
     Ed_ForEach(self, kObjectScheda, [](CInstance* tab) { Rh_SetBuiltin(tab, g_var_visible, RValue(false)); });
-    Call(self, "draw_set_alpha", {RValue(0.9)});
-    Call(self, "draw_rectangle_colour",
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.9)});
+    Rh_Call(self, g_fn_draw_rectangle_colour,
          {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height),
           RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(0), RValue(0), RValue(false)});
-    Call(self, "draw_set_alpha", {RValue(1)});
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-    Call(self, "draw_set_halign", {RValue(1)});
-    Call(self, "draw_set_valign", {RValue(1)});
-    Call(self, "draw_text", {RValue(650), RValue(350), Rh_Text("Interpretazione in corso ...")});
-    Call(self, "draw_set_halign", {RValue(0)});
-    Call(self, "draw_set_valign", {RValue(0)});
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
-    Call(self, "draw_set_colour", {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_text, {RValue(650), RValue(350), Rh_Text("Interpretazione in corso ...")});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
     Rh_Set(self, g_var_esegui, RValue(0));
 }
 

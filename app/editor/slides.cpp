@@ -29,7 +29,7 @@ std::string Ed_JoinSlides(CInstance* editor) {
 void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
     for (double os = 1; os <= Rh_Real(self, g_var_n_slide); os += 1) Rh_Set(self, g_var_slide_text, Rh_Text(""), int(os));
     Rh_Set(self, g_var_n_slide, RValue(1));
-    Rh_Call(self, self, "instance_destroy", {RValue(double(kObjectScheda))});
+    Rh_Call(self, self, g_fn_instance_destroy, {RValue(double(kObjectScheda))});
     // The file is taken whole and split here: a text of a million lines
     // loads in one pass, each slide and its tab made once.
     std::string bytes;
@@ -60,7 +60,7 @@ void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
     store();
     Rh_Set(self, g_var_s, RValue(s));
     Rh_Set(self, g_var_line, RValue(line));
-    Rh_Call(self, self, "file_text_close", {file});
+    Rh_Call(self, self, g_fn_file_text_close, {file});
     // Slide 1 is shown, its tab active, whichever slide was shown before.
     Rh_Set(self, g_var_slide_index, RValue(1));
     // The box takes the text at its next step; what is read now is the text
@@ -70,6 +70,6 @@ void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
     Rh_Script(self, other, kxl_Script_input_text_set_text, {box, Rh_Get(self, g_var_slide_text, 1)});
     const RValue before = Rh_Script(self, other, kxl_Script_input_text_get_text, {box});
     Rh_Set(self, g_var_message_box, before);
-    Rh_Set(self, g_var_original_message, Rh_Call(self, self, "sha1_string_utf8", {before}));
+    Rh_Set(self, g_var_original_message, Rh_Call(self, self, g_fn_sha1_string_utf8, {before}));
     Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
 }

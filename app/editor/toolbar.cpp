@@ -11,10 +11,6 @@
 
 namespace {
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 double Builtin(CInstance* self, const NameIdRecord& v) { return Rh_Number(Rh_GetBuiltin(self, v)); }
 
 bool Blocked(CInstance* self) { return Ed_Exists(self, kObjectUpdateCtrl) || Ed_Exists(self, kObjectPopUp); }
@@ -27,22 +23,22 @@ void ButtonCreate(CInstance* self) {
 
 void ButtonDraw(CInstance* self, const char* label, double labelX) {
     Rh_SetBuiltin(self, g_var_y, RValue(23));
-    Call(self, "draw_self");
-    const double distance = Rh_Number(Call(self, "point_distance", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+    Rh_Call(self, g_fn_draw_self);
+    const double distance = Rh_Number(Rh_Call(self, g_fn_point_distance, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
                                                                    Rh_GetBuiltin(self, g_var_mouse_x), Rh_GetBuiltin(self, g_var_mouse_y)}));
     if (distance < Builtin(self, g_var_sprite_width) / 2) {
-        Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-        Call(self, "draw_set_colour", {RValue(kColourWhite)});
-        Call(self, "draw_text_transformed", {RValue(labelX), RValue(14), Rh_Text(label), RValue(0.3), RValue(0.3), RValue(0)});
-        Call(self, "draw_set_colour", {RValue(0)});
-        Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+        Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+        Rh_Call(self, g_fn_draw_text_transformed, {RValue(labelX), RValue(14), Rh_Text(label), RValue(0.3), RValue(0.3), RValue(0)});
+        Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+        Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     }
 }
 
 // An empty project: one empty slide, no tab, no title, no tour.
 void EmptyProject(CInstance* self, CInstance* other, CInstance* editor, bool forgetTitle) {
     Rh_Set(editor, g_var_n_slide, RValue(1));
-    Call(self, "instance_destroy", {RValue(double(kObjectScheda))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectScheda))});
     Rh_Set(editor, g_var_slide_index, RValue(1));
     Rh_Set(editor, g_var_slide_text, Rh_Text(""), 1);
     if (forgetTitle) Rh_SetGlobal(g_var_nome_progetto, Rh_Text(""));
@@ -127,8 +123,8 @@ void kxl_Object_tasto_opzioni_Mouse_4(CInstance* self, CInstance* other, CCode*,
         return;
     }
     EmptyProject(self, other, editor, true);
-    Call(self, "instance_destroy", {RValue(double(kObjectTutorialCtrl))});
-    Call(self, "instance_destroy", {RValue(double(kObjectTastoEsciTutorial))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectTutorialCtrl))});
+    Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectTastoEsciTutorial))});
 }
 
 void kxl_Object_folder_int_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
@@ -169,30 +165,30 @@ void kxl_Object_tasto_esci_tutorial_Draw_73(CInstance* self, CInstance*, CCode*,
     StackTraceFrame frame("kxl_Object_tasto_esci_tutorial_Draw_73", 0);
     ArrayOwnerScope owner;
     const double x = Builtin(self, g_var_x), y = Builtin(self, g_var_y);
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_set_halign", {RValue(1)});
-    Call(self, "draw_set_valign", {RValue(1)});
-    Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-    Call(self, "draw_set_alpha", {Rh_GetBuiltin(self, g_var_image_alpha)});
-    Call(self, "draw_text_transformed", {RValue(x), RValue(y), Rh_Text("Esci dal tutorial"), RValue(0.4), RValue(0.4), RValue(0)});
-    Call(self, "draw_set_alpha", {RValue(1)});
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
-    Call(self, "draw_set_valign", {RValue(0)});
-    Call(self, "draw_set_halign", {RValue(0)});
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+    Rh_Call(self, g_fn_draw_set_alpha, {Rh_GetBuiltin(self, g_var_image_alpha)});
+    Rh_Call(self, g_fn_draw_text_transformed, {RValue(x), RValue(y), Rh_Text("Esci dal tutorial"), RValue(0.4), RValue(0.4), RValue(0)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
     if (Rh_Equals(Rh_Get(self, g_var_manina), 1))
-        Call(self, "draw_line_width_colour",
+        Rh_Call(self, g_fn_draw_line_width_colour,
              {RValue(x - 80), RValue(y + 11), RValue(x + 80), RValue(y + 11), RValue(3), RValue(kColourWhite), RValue(kColourWhite)});
 }
 
 void kxl_Object_tasto_esci_tutorial_Draw_77(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_esci_tutorial_Draw_77", 0);
-    if (Rh_Equals(Rh_Get(self, g_var_manina), 1)) Call(self, "window_set_cursor", {RValue(-21)});
+    if (Rh_Equals(Rh_Get(self, g_var_manina), 1)) Rh_Call(self, g_fn_window_set_cursor, {RValue(-21)});
 }
 
 void kxl_Object_tasto_esci_tutorial_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_esci_tutorial_Mouse_4", 0);
     ArrayOwnerScope owner;
     if (CInstance* editor = Ed_Controller()) EmptyProject(self, other, editor, false);
-    Call(self, "instance_destroy");
+    Rh_Call(self, g_fn_instance_destroy);
 }

@@ -19,7 +19,7 @@ std::string ShownText(CInstance* self, CInstance* editor) {
 }
 
 std::string Digest(CInstance* self, const std::string& text) {
-    return Rh_String(Rh_Call(self, self, "sha1_string_utf8", {Rh_Text(text)}));
+    return Rh_String(Rh_Call(self, self, g_fn_sha1_string_utf8, {Rh_Text(text)}));
 }
 
 }  // namespace

@@ -32,17 +32,13 @@ constexpr int kFontPanel = game_font::fnt_tasto;
 constexpr double kCheckDelay = 15;
 constexpr double kHttpOk = 200;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 RValue InSaveArea(CInstance* self, const char* name) {
     return Rh_Text(Rh_String(Rh_GetBuiltin(self, g_var_working_directory)) + name);
 }
 
 void DeleteIfThere(CInstance* self, const char* name) {
     const RValue path = InSaveArea(self, name);
-    if (Rh_True(Call(self, "file_exists", {path}))) Call(self, "file_delete", {path});
+    if (Rh_True(Rh_Call(self, g_fn_file_exists, {path}))) Rh_Call(self, g_fn_file_delete, {path});
 }
 
 bool OnThisMachine(const std::string& address) {
@@ -55,8 +51,8 @@ bool OnThisMachine(const std::string& address) {
 }
 
 void Ends(CInstance* self, const char* message) {
-    if (message) Call(self, "show_message", {Rh_Text(message)});
-    Call(self, "instance_destroy");
+    if (message) Rh_Call(self, g_fn_show_message, {Rh_Text(message)});
+    Rh_Call(self, g_fn_instance_destroy);
 }
 
 // A decimal number as the page writes it; false for anything else.
@@ -72,10 +68,10 @@ bool Decimal(const std::string& text, double& value) {
 }  // namespace
 
 std::string Upd_Address(CInstance* self) {
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
     std::string address = Rh_String(
-        Call(self, "ini_read_string", {Rh_Text("Orvena"), Rh_Text("indirizzo_aggiornamenti"), Rh_Text(ORVENA_UPDATE_ADDRESS)}));
-    Call(self, "ini_close");
+        Rh_Call(self, g_fn_ini_read_string, {Rh_Text("Orvena"), Rh_Text("indirizzo_aggiornamenti"), Rh_Text(ORVENA_UPDATE_ADDRESS)}));
+    Rh_Call(self, g_fn_ini_close);
     while (!address.empty() && address.back() == '/') address.pop_back();
     return address;
 }
@@ -102,7 +98,7 @@ bool Upd_StartCheck(CInstance* self, CInstance*) {
     // Only this start's page may answer.
     DeleteIfThere(self, kPage);
     Rh_Set(self, g_var_richiesta,
-           Call(self, "http_get_file", {Rh_Text(address + "/versione_orvena.html"), InSaveArea(self, kPage)}));
+           Rh_Call(self, g_fn_http_get_file, {Rh_Text(address + "/versione_orvena.html"), InSaveArea(self, kPage)}));
     Rh_SetBuiltin(self, g_var_alarm, RValue(kCheckDelay), 0);
     return true;
 }
@@ -113,7 +109,7 @@ void kxl_Object_update_ctrl_Other_62(CInstance* self, CInstance*, CCode*, RValue
     StackTraceFrame frame("kxl_Object_update_ctrl_Other_62", 0);
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
-    auto field = [&](const char* key) { return Call(self, "ds_map_find_value", {map, Rh_Text(key)}); };
+    auto field = [&](const char* key) { return Rh_Call(self, g_fn_ds_map_find_value, {map, Rh_Text(key)}); };
     if (!Rh_Equals(field("id"), Rh_Real(self, g_var_richiesta))) return;
     if (Rh_Equals(field("status"), 0) && Rh_Equals(field("http_status"), kHttpOk)) Rh_Set(self, g_var_pagina_scaricata, RValue(1));
 }
@@ -123,16 +119,16 @@ void kxl_Object_update_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, R
     ArrayOwnerScope owner;
     const std::string address = Rh_String(Rh_Get(self, g_var_indirizzo));
     if (address.empty()) return Ends(self, nullptr);
-    if (!OnThisMachine(address) && !Rh_True(Call(self, "os_is_network_connected")))
+    if (!OnThisMachine(address) && !Rh_True(Rh_Call(self, g_fn_os_is_network_connected)))
         return Ends(self, "Connessione internet assente.");
-    if (!Rh_Equals(Rh_Get(self, g_var_pagina_scaricata), 1) || !Rh_True(Call(self, "file_exists", {InSaveArea(self, kPage)})))
+    if (!Rh_Equals(Rh_Get(self, g_var_pagina_scaricata), 1) || !Rh_True(Rh_Call(self, g_fn_file_exists, {InSaveArea(self, kPage)})))
         return Ends(self, kNoUpdates);
-    Call(self, "ini_open", {InSaveArea(self, kPage)});
-    Rh_Set(self, g_var_act_vers, Call(self, "ini_read_string", {Rh_Text("Orvena"), Rh_Text("versione_attuale"), Rh_Text("errore")}));
-    Call(self, "ini_close");
-    Call(self, "ini_open", {Rh_Text("setting.ini")});
-    Rh_Set(self, g_var_agg_type, Call(self, "ini_read_string", {Rh_Text("Orvena"), Rh_Text("modalita_aggiornamenti"), Rh_Text("")}));
-    Call(self, "ini_close");
+    Rh_Call(self, g_fn_ini_open, {InSaveArea(self, kPage)});
+    Rh_Set(self, g_var_act_vers, Rh_Call(self, g_fn_ini_read_string, {Rh_Text("Orvena"), Rh_Text("versione_attuale"), Rh_Text("errore")}));
+    Rh_Call(self, g_fn_ini_close);
+    Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_Set(self, g_var_agg_type, Rh_Call(self, g_fn_ini_read_string, {Rh_Text("Orvena"), Rh_Text("modalita_aggiornamenti"), Rh_Text("")}));
+    Rh_Call(self, g_fn_ini_close);
     const std::string theirs = Rh_String(Rh_Get(self, g_var_act_vers));
     // A page that names no version is no version page.
     double ignored = 0;
@@ -154,7 +150,7 @@ void kxl_Object_update_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, R
 // Of two controllers the one that steps first goes.
 void kxl_Object_update_ctrl_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_update_ctrl_Step_0", 0);
-    if (Rh_Number(Call(self, "instance_number", {RValue(double(kObjectUpdateCtrl))})) > 1) Call(self, "instance_destroy");
+    if (Rh_Number(Rh_Call(self, g_fn_instance_number, {RValue(double(kObjectUpdateCtrl))})) > 1) Rh_Call(self, g_fn_instance_destroy);
 }
 
 // Empty: the panel's sprite is drawn by the draw-end event only.
@@ -164,22 +160,22 @@ void kxl_Object_update_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*
     StackTraceFrame frame("kxl_Object_update_ctrl_Draw_73", 0);
     ArrayOwnerScope owner;
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    Call(self, "draw_set_alpha", {RValue(0.75)});
-    Call(self, "draw_rectangle_colour", {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height),
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.75)});
+    Rh_Call(self, g_fn_draw_rectangle_colour, {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height),
                                          RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(0), RValue(0), RValue(false)});
-    Call(self, "draw_set_alpha", {RValue(1)});
-    Call(self, "draw_self");
-    Call(self, "draw_set_font", {RValue(double(kFontPanel))});
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_set_halign", {RValue(1)});
-    Call(self, "draw_text", {RValue(x), RValue(y - 110), Rh_Text("Disponibile versione " + Rh_String(Rh_Get(self, g_var_act_vers)))});
-    Call(self, "draw_set_alpha", {RValue(0.85)});
-    Call(self, "draw_text", {RValue(x), RValue(y - 80), Rh_Text("Tu hai la versione " + Rh_String(Rh_Get(self, g_var_version)))});
-    Call(self, "draw_set_alpha", {RValue(1)});
-    Call(self, "draw_set_halign", {RValue(0)});
-    Call(self, "draw_set_colour", {RValue(0)});
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
-    Call(self, "window_set_cursor", {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, g_fn_draw_self);
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontPanel))});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_text, {RValue(x), RValue(y - 110), Rh_Text("Disponibile versione " + Rh_String(Rh_Get(self, g_var_act_vers)))});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.85)});
+    Rh_Call(self, g_fn_draw_text, {RValue(x), RValue(y - 80), Rh_Text("Tu hai la versione " + Rh_String(Rh_Get(self, g_var_version)))});
+    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_window_set_cursor, {RValue(0)});
     if (CInstance* editor = Ed_Controller())
         Rh_Script(self, self, kxl_Script_input_text_set_enabled, {Rh_Get(editor, g_var_box), RValue(false)});
 }
@@ -189,18 +185,18 @@ void kxl_Object_update_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*
 namespace {
 
 std::string ControllerAddress(CInstance* self) {
-    CInstance* ctrl = Rh_InstanceOf(Call(self, "instance_find", {RValue(double(kObjectUpdateCtrl)), RValue(0)}));
+    CInstance* ctrl = Rh_InstanceOf(Rh_Call(self, g_fn_instance_find, {RValue(double(kObjectUpdateCtrl)), RValue(0)}));
     return ctrl ? Rh_String(Rh_Get(ctrl, g_var_indirizzo)) : std::string();
 }
 
 void FollowController(CInstance* self) {
-    CInstance* ctrl = Rh_InstanceOf(Call(self, "instance_find", {RValue(double(kObjectUpdateCtrl)), RValue(0)}));
+    CInstance* ctrl = Rh_InstanceOf(Rh_Call(self, g_fn_instance_find, {RValue(double(kObjectUpdateCtrl)), RValue(0)}));
     if (ctrl) Rh_SetBuiltin(self, g_var_visible, Rh_GetBuiltin(ctrl, g_var_visible));
 }
 
 void ClosePanel(CInstance* self) {
     for (int object : {kObjectUpdateCtrl, kObjectTastoUpdate, kObjectTastoCambiamenti})
-        Call(self, "instance_destroy", {RValue(double(object))});
+        Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))});
 }
 
 }  // namespace
@@ -221,12 +217,12 @@ void kxl_Object_tasto_cambiamenti_Step_0(CInstance* self, CInstance*, CCode*, RV
 void kxl_Object_tasto_cambiamenti_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_cambiamenti_Mouse_4", 0);
     const std::string address = ControllerAddress(self);
-    if (!address.empty()) Call(self, "url_open", {Rh_Text(address + "/changelog/")});
+    if (!address.empty()) Rh_Call(self, g_fn_url_open, {Rh_Text(address + "/changelog/")});
 }
 
 void kxl_Object_tasto_cambiamenti_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_cambiamenti_Draw_73", 0);
-    Call(self, "draw_self");
+    Rh_Call(self, g_fn_draw_self);
 }
 
 void kxl_Object_tasto_update_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -251,7 +247,7 @@ void kxl_Object_tasto_update_Mouse_4(CInstance* self, CInstance*, CCode*, RValue
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_image_index), 1)) {
         const std::string address = ControllerAddress(self);
         Rh_Set(self, g_var_aggiorna, RValue(1));
-        if (!address.empty()) Call(self, "url_open", {Rh_Text(address)});
+        if (!address.empty()) Rh_Call(self, g_fn_url_open, {Rh_Text(address)});
     }
     ClosePanel(self);
 }
@@ -259,16 +255,16 @@ void kxl_Object_tasto_update_Mouse_4(CInstance* self, CInstance*, CCode*, RValue
 void kxl_Object_tasto_update_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_update_Draw_73", 0);
     ArrayOwnerScope owner;
-    Call(self, "draw_self");
+    Rh_Call(self, g_fn_draw_self);
     const bool yes = Rh_Equals(Rh_GetBuiltin(self, g_var_image_index), 1);
-    Call(self, "draw_set_font", {RValue(double(kFontDialog))});
-    Call(self, "draw_set_colour", {RValue(kColourWhite)});
-    Call(self, "draw_set_halign", {RValue(1)});
-    Call(self, "draw_set_valign", {RValue(1)});
-    Call(self, "draw_text_transformed", {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y), Rh_Text(yes ? "Si" : "No"),
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(1)});
+    Rh_Call(self, g_fn_draw_text_transformed, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y), Rh_Text(yes ? "Si" : "No"),
                                          RValue(0.4), RValue(0.4), RValue(0)});
-    Call(self, "draw_set_halign", {RValue(0)});
-    Call(self, "draw_set_valign", {RValue(0)});
-    Call(self, "draw_set_colour", {RValue(0)});
-    Call(self, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_valign, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
 }

@@ -84,7 +84,7 @@ const char* const kCompletedKeys[] = {
     "variabili", "esporta_immagini", "tastiera_simboli"};
 
 RValue ReadReal(CInstance* self, CInstance* other, const char* section, const char* key, double fallback) {
-    return Rh_Call(self, other, "ini_read_real", {Rh_Text(section), Rh_Text(key), RValue(fallback)});
+    return Rh_Call(self, other, g_fn_ini_read_real, {Rh_Text(section), Rh_Text(key), RValue(fallback)});
 }
 
 }  // namespace
@@ -96,28 +96,28 @@ void kxl_Object_update_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     const RValue folder = Rh_GetBuiltin(self, g_var_working_directory);
     const RValue path = Rh_Text(Rh_String(folder) + kOptionsFile);
     // A user's file is never overwritten: the defaults go only into a new one.
-    if (!Rh_True(Rh_Call(self, other, "file_exists", {path}))) {
-        Rh_Call(self, other, "ini_open", {Rh_Text(kOptionsFile)});
+    if (!Rh_True(Rh_Call(self, other, g_fn_file_exists, {path}))) {
+        Rh_Call(self, other, g_fn_ini_open, {Rh_Text(kOptionsFile)});
         for (const OptionKey& option : kDefaults)
-            Rh_Call(self, other, "ini_write_real",
+            Rh_Call(self, other, g_fn_ini_write_real,
                     {Rh_Text(option.section), Rh_Text(option.key), RValue(option.value)});
-        Rh_Call(self, other, "ini_close");
+        Rh_Call(self, other, g_fn_ini_close);
     }
-    Rh_Call(self, other, "ini_open", {path});
+    Rh_Call(self, other, g_fn_ini_open, {path});
     for (const OptionGlobal& option : kAccessibilityGlobals)
         Rh_SetGlobal(*option.global, ReadReal(self, other, kAccessibility, option.key, 0));
     Rh_SetGlobal(g_var_kit_pronti, ReadReal(self, other, kContents, "kit_pronti", 1));
     for (const char* key : kCompletedKeys)
-        if (!Rh_True(Rh_Call(self, other, "ini_key_exists", {Rh_Text(kContents), Rh_Text(key)})))
-            Rh_Call(self, other, "ini_write_real", {Rh_Text(kContents), Rh_Text(key), RValue(1)});
+        if (!Rh_True(Rh_Call(self, other, g_fn_ini_key_exists, {Rh_Text(kContents), Rh_Text(key)})))
+            Rh_Call(self, other, g_fn_ini_write_real, {Rh_Text(kContents), Rh_Text(key), RValue(1)});
     for (const OptionGlobal& option : kPaletteGlobals)
         Rh_SetGlobal(*option.global, ReadReal(self, other, kContents, option.key, 1));
     // Writes the file back when keys were added.
-    Rh_Call(self, other, "ini_close");
+    Rh_Call(self, other, g_fn_ini_close);
     const bool dyslexia = !Rh_Equals(Rh_GetGlobal(g_var_dislessia), 0);
     Rh_SetGlobal(g_var_font, RValue(double(dyslexia ? kFontDyslexia : kFontEditor)));
     Rh_SetGlobal(g_var_font_bold, RValue(double(dyslexia ? kFontDyslexiaBold : kFontEditorBold)));
-    if (!checking) Rh_Call(self, other, "instance_destroy");
+    if (!checking) Rh_Call(self, other, g_fn_instance_destroy);
 }
 
 // The end of the version check. At a first start it asks whether to take the

@@ -12,15 +12,11 @@ namespace {
 constexpr int kRoomEditorIndex = game_room::Editor;
 constexpr double kCentreDelay = 3, kRestoreDelay = 10;
 
-RValue Call(CInstance* self, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(self, self, name, args);
-}
-
 void Remember(CInstance* self) {
-    Rh_Set(self, g_var_mem_width, Call(self, "window_get_width"));
-    Rh_Set(self, g_var_mem_height, Call(self, "window_get_height"));
-    Rh_Set(self, g_var_mem_x, Call(self, "window_get_x"));
-    Rh_Set(self, g_var_mem_y, Call(self, "window_get_y"));
+    Rh_Set(self, g_var_mem_width, Rh_Call(self, g_fn_window_get_width));
+    Rh_Set(self, g_var_mem_height, Rh_Call(self, g_fn_window_get_height));
+    Rh_Set(self, g_var_mem_x, Rh_Call(self, g_fn_window_get_x));
+    Rh_Set(self, g_var_mem_y, Rh_Call(self, g_fn_window_get_y));
 }
 
 bool InEditor(CInstance* self) { return Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomEditorIndex); }
@@ -60,14 +56,14 @@ void kxl_Object_windows_size_ctrl_Alarm_0(CInstance* self, CInstance*, CCode*, R
     StackTraceFrame frame("kxl_Object_windows_size_ctrl_Alarm_0", 0);
     ArrayOwnerScope owner;
     const Ed_Place place =
-        Ed_CentredOnDisplay(Rh_Number(Call(self, "display_get_width")), Rh_Number(Call(self, "display_get_height")),
-                            Rh_Number(Call(self, "window_get_width")), Rh_Number(Call(self, "window_get_height")));
-    Call(self, "window_set_position", {RValue(place.x), RValue(place.y)});
+        Ed_CentredOnDisplay(Rh_Number(Rh_Call(self, g_fn_display_get_width)), Rh_Number(Rh_Call(self, g_fn_display_get_height)),
+                            Rh_Number(Rh_Call(self, g_fn_window_get_width)), Rh_Number(Rh_Call(self, g_fn_window_get_height)));
+    Rh_Call(self, g_fn_window_set_position, {RValue(place.x), RValue(place.y)});
 }
 
 void kxl_Object_windows_size_ctrl_Alarm_1(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_windows_size_ctrl_Alarm_1", 0);
     ArrayOwnerScope owner;
-    Call(self, "window_set_size", {Rh_Get(self, g_var_mem_width), Rh_Get(self, g_var_mem_height)});
-    Call(self, "window_set_position", {Rh_Get(self, g_var_mem_x), Rh_Get(self, g_var_mem_y)});
+    Rh_Call(self, g_fn_window_set_size, {Rh_Get(self, g_var_mem_width), Rh_Get(self, g_var_mem_height)});
+    Rh_Call(self, g_fn_window_set_position, {Rh_Get(self, g_var_mem_x), Rh_Get(self, g_var_mem_y)});
 }

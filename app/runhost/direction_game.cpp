@@ -68,15 +68,15 @@ CInstance* Create(CInstance* self, CInstance* other, Point at, int object) {
 
 std::vector<CInstance*> InstancesOf(CInstance* self, int object) {
     std::vector<CInstance*> found;
-    const int count = int(Rh_Number(Rh_Call(self, self, "instance_number", {RValue(object)})));
+    const int count = int(Rh_Number(Rh_Call(self, self, g_fn_instance_number, {RValue(object)})));
     for (int n = 0; n < count; ++n)
-        if (CInstance* i = Rh_InstanceOf(Rh_Call(self, self, "instance_find", {RValue(object), RValue(n)})))
+        if (CInstance* i = Rh_InstanceOf(Rh_Call(self, self, g_fn_instance_find, {RValue(object), RValue(n)})))
             found.push_back(i);
     return found;
 }
 
 CInstance* Controller(CInstance* self) {
-    return Rh_InstanceOf(Rh_Call(self, self, "instance_find", {RValue(kObjectController), RValue(0)}));
+    return Rh_InstanceOf(Rh_Call(self, self, g_fn_instance_find, {RValue(kObjectController), RValue(0)}));
 }
 
 // A number the program wrote: a number, or a text that is one whole; the
@@ -163,18 +163,18 @@ void Walk(CInstance* c) {
 
 void BuildBoard(CInstance* self, CInstance* other, int level) {
     const Level& l = kLevels[level - 1];
-    RValue surf = Rh_Call(self, other, "surface_create", {RValue(611), RValue(611)});
+    RValue surf = Rh_Call(self, other, g_fn_surface_create, {RValue(611), RValue(611)});
     Rh_Set(self, g_var_surf, surf);
-    Rh_Call(self, other, "surface_set_target", {surf});
-    Rh_Call(self, other, "draw_clear_alpha", {RValue(0), RValue(0)});
+    Rh_Call(self, other, g_fn_surface_set_target, {surf});
+    Rh_Call(self, other, g_fn_draw_clear_alpha, {RValue(0), RValue(0)});
     // Frame 50 of the grid, taken modulo its frame count.
-    Rh_Call(self, other, "draw_sprite_ext",
+    Rh_Call(self, other, g_fn_draw_sprite_ext,
             {RValue(kSpriteGrid), RValue(50), RValue(50), RValue(0), RValue(1), RValue(1), RValue(0), RValue(kWhite),
              RValue(1)});
-    Rh_Call(self, other, "draw_sprite_ext",
+    Rh_Call(self, other, g_fn_draw_sprite_ext,
             {RValue(kSpriteFirstLevel + level - 1), RValue(0), RValue(l.picture.x), RValue(l.picture.y), RValue(1),
              RValue(1), RValue(0), RValue(kWhite), RValue(1)});
-    Rh_Call(self, other, "surface_reset_target");
+    Rh_Call(self, other, g_fn_surface_reset_target);
 }
 
 void PlaceCoins(CInstance* self, CInstance* other, int level) {
@@ -188,9 +188,9 @@ void kxl_Object_gioco_movimento_ctrl_Create_0(CInstance* self, CInstance* other,
     ArrayOwnerScope owner;
     BuildBoard(self, other, 1);
     // The run room's background grid is drawn again in 50-pixel squares.
-    if (CInstance* run = Rh_InstanceOf(Rh_Call(self, other, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}))) {
+    if (CInstance* run = Rh_InstanceOf(Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}))) {
         Rh_Set(run, g_var_dimensione_griglia, RValue(kSquare));
-        Rh_Call(self, other, "surface_free", {Rh_Get(run, g_var_surf)});
+        Rh_Call(self, other, g_fn_surface_free, {Rh_Get(run, g_var_surf)});
     }
     const Level& l = kLevels[0];
     Create(self, other, l.start, kObjectCharacter);
@@ -208,7 +208,7 @@ void kxl_Object_gioco_movimento_ctrl_Alarm_0(CInstance* self, CInstance* other, 
     const double level = Rh_Real(self, g_var_livello);
     if (!Same(level, 2) && !Same(level, 3)) return;
     const int n = int(level);
-    Rh_Call(self, other, "surface_free", {Rh_Get(self, g_var_surf)});
+    Rh_Call(self, other, g_fn_surface_free, {Rh_Get(self, g_var_surf)});
     BuildBoard(self, other, n);
     // The move under way is abandoned: the next queued one starts from the new start square.
     for (CInstance* c : InstancesOf(self, kObjectCharacter)) {
@@ -216,7 +216,7 @@ void kxl_Object_gioco_movimento_ctrl_Alarm_0(CInstance* self, CInstance* other, 
         NextMove(c);
         Create(self, other, kLevels[n - 1].goal, kObjectGoal);
     }
-    for (CInstance* coin : InstancesOf(self, kObjectCoin)) Rh_Call(coin, coin, "instance_destroy");
+    for (CInstance* coin : InstancesOf(self, kObjectCoin)) Rh_Call(coin, coin, g_fn_instance_destroy);
     PlaceCoins(self, other, n);
 }
 
@@ -225,8 +225,8 @@ void kxl_Object_gioco_movimento_ctrl_Draw_0(CInstance* self, CInstance* other, C
     ArrayOwnerScope owner;
     const RValue font = Rh_GetGlobal(g_var_font);
     const RValue surf = Rh_Get(self, g_var_surf);
-    if (Rh_True(Rh_Call(self, other, "surface_exists", {surf}))) {
-        Rh_Call(self, other, "draw_surface_ext",
+    if (Rh_True(Rh_Call(self, other, g_fn_surface_exists, {surf}))) {
+        Rh_Call(self, other, g_fn_draw_surface_ext,
                 {surf, RValue(200), RValue(100), RValue(1), RValue(1), RValue(0), RValue(kWhite), RValue(0.9)});
     } else {
         // A board the runtime dropped shows again from the next frame; the
@@ -234,20 +234,20 @@ void kxl_Object_gioco_movimento_ctrl_Draw_0(CInstance* self, CInstance* other, C
         const double level = Rh_Real(self, g_var_livello);
         for (int n = 1; n <= 3; ++n)
             if (Same(level, n)) {
-                if (n > 1) Rh_Call(self, other, "surface_free", {surf});
+                if (n > 1) Rh_Call(self, other, g_fn_surface_free, {surf});
                 BuildBoard(self, other, n);
             }
     }
-    Rh_Call(self, other, "draw_set_font", {RValue(kFontGame)});
-    Rh_Call(self, other, "draw_text_transformed",
+    Rh_Call(self, other, g_fn_draw_set_font, {RValue(kFontGame)});
+    Rh_Call(self, other, g_fn_draw_text_transformed,
             {RValue(260), RValue(50), Rh_Text("Punteggio: " + Rh_String(Rh_Get(self, g_var_punteggio))), RValue(0.75),
              RValue(0.75), RValue(0)});
-    Rh_Call(self, other, "draw_set_halign", {RValue(1)});
-    Rh_Call(self, other, "draw_text_transformed",
+    Rh_Call(self, other, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_text_transformed,
             {RValue(Rh_Number(Rh_GetBuiltin(self, g_var_room_width)) / 2), RValue(610),
              Rh_Text("Premi il tasto [ ESC ] per tornare al codice"), RValue(0.35), RValue(0.35), RValue(0)});
-    Rh_Call(self, other, "draw_set_halign", {RValue(0)});
-    Rh_Call(self, other, "draw_set_font", {font});
+    Rh_Call(self, other, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, other, g_fn_draw_set_font, {font});
 }
 
 void kxl_Object_player_mov_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -294,11 +294,11 @@ void kxl_Object_player_mov_Draw_0(CInstance* self, CInstance* other, CCode*, RVa
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
     const RValue xscale = Rh_GetBuiltin(self, g_var_image_xscale);
     auto frameIn = [&](int index, double colour) {
-        Rh_Call(self, other, "draw_sprite_ext",
+        Rh_Call(self, other, g_fn_draw_sprite_ext,
                 {sprite, RValue(index), RValue(X(self)), RValue(Y(self)), xscale, RValue(scale), RValue(0),
                  RValue(colour), RValue(1)});
     };
-    Rh_Call(self, other, "draw_self");
+    Rh_Call(self, other, g_fn_draw_self);
     frameIn(1, eyes);
     frameIn(3, kWhite);
     // The eyes close on 4 frames out of every 64.
@@ -320,7 +320,7 @@ void kxl_Object_player_mov_Collision_56(CInstance* self, CInstance* other, CCode
     if (!Same(Rh_Real(other, g_var_presa), 0)) return;
     if (CInstance* game = Controller(self))
         Rh_Set(game, g_var_punteggio, RValue(Rh_Real(game, g_var_punteggio) + 10));
-    Rh_Call(self, other, "audio_play_sound", {RValue(kSoundCoin), RValue(1), RValue(false)});
+    Rh_Call(self, other, g_fn_audio_play_sound, {RValue(kSoundCoin), RValue(1), RValue(false)});
     Rh_Set(other, g_var_presa, RValue(1));
 }
 
@@ -329,7 +329,7 @@ void kxl_Object_player_mov_Collision_56(CInstance* self, CInstance* other, CCode
 void kxl_Object_player_mov_Collision_58(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_player_mov_Collision_58", 0);
     ArrayOwnerScope owner;
-    Rh_Call(self, other, "audio_play_sound", {RValue(kSoundGoal), RValue(1), RValue(false)});
+    Rh_Call(self, other, g_fn_audio_play_sound, {RValue(kSoundGoal), RValue(1), RValue(false)});
     double level = 0;
     if (CInstance* game = Controller(self)) {
         level = Rh_Real(game, g_var_livello) + 1;
@@ -341,17 +341,17 @@ void kxl_Object_player_mov_Collision_58(CInstance* self, CInstance* other, CCode
         Rh_Set(self, g_var_obiettivo_y, RValue(Y(other)));
         Create(self, other, {Rh_Number(Rh_GetBuiltin(self, g_var_room_width)) / 2, 350}, kObjectVictory);
     }
-    Rh_Call(other, self, "instance_destroy");
+    Rh_Call(other, self, g_fn_instance_destroy);
 }
 
 void kxl_Object_monetina_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_monetina_Create_0", 0);
     ArrayOwnerScope owner;
-    const RValue scale = Rh_Call(self, other, "choose",
+    const RValue scale = Rh_Call(self, other, g_fn_choose,
                                  {RValue(0.6), RValue(0.65), RValue(0.7), RValue(0.75), RValue(0.8), RValue(0.85), RValue(0.9)});
     Rh_SetBuiltin(self, g_var_image_xscale, scale);
     Rh_SetBuiltin(self, g_var_image_yscale, scale);
-    Rh_Set(self, g_var_up, Rh_Call(self, other, "choose", {RValue(0), RValue(1)}));
+    Rh_Set(self, g_var_up, Rh_Call(self, other, g_fn_choose, {RValue(0), RValue(1)}));
     Rh_Set(self, g_var_presa, RValue(0));
 }
 
@@ -366,7 +366,7 @@ void kxl_Object_monetina_Step_0(CInstance* self, CInstance* other, CCode*, RValu
         scale += 0.1;
         Rh_SetBuiltin(self, g_var_image_alpha, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_image_alpha)) - 0.1));
         if (scale > 2) {
-            Rh_Call(self, other, "instance_destroy");
+            Rh_Call(self, other, g_fn_instance_destroy);
             return;
         }
     }
@@ -393,33 +393,33 @@ void kxl_Object_win_animation_Draw_0(CInstance* self, CInstance* other, CCode*, 
     const double alpha = Rh_Number(Rh_GetBuiltin(self, g_var_image_alpha));
     const double angle = Rh_Real(self, g_var_angle);
     const double x = X(self), y = Y(self);
-    Rh_Call(self, other, "draw_set_alpha", {RValue(alpha)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(alpha)});
     Rh_Script(self, other, kxl_Script_draw_set_blend_mode, {RValue(1)});
     for (double turn : {angle, -angle})
-        Rh_Call(self, other, "draw_sprite_ext",
+        Rh_Call(self, other, g_fn_draw_sprite_ext,
                 {Rh_GetBuiltin(self, g_var_sprite_index), RValue(0), RValue(x), RValue(y), RValue(1), RValue(1),
                  RValue(turn), RValue(kGreen), RValue(alpha / 2)});
     Rh_Script(self, other, kxl_Script_draw_set_blend_mode, {RValue(0)});
     Rh_Set(self, g_var_angle, RValue(angle + 1));
-    Rh_Call(self, other, "draw_set_font", {RValue(kFontGame)});
-    Rh_Call(self, other, "draw_set_halign", {RValue(1)});
-    Rh_Call(self, other, "draw_set_valign", {RValue(1)});
-    Rh_Call(self, other, "draw_set_colour", {RValue(0)});
-    Rh_Call(self, other, "draw_set_alpha", {RValue(0.1)});
+    Rh_Call(self, other, g_fn_draw_set_font, {RValue(kFontGame)});
+    Rh_Call(self, other, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_valign, {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(0.1)});
     // A soft dark ring: 36 faint black copies 5 pixels around the text.
     for (int i = 0; i < 360; i += 10) {
-        const double dx = Rh_Number(Rh_Call(self, other, "lengthdir_x", {RValue(5), RValue(i)}));
-        const double dy = Rh_Number(Rh_Call(self, other, "lengthdir_y", {RValue(5), RValue(i)}));
-        Rh_Call(self, other, "draw_text_transformed",
+        const double dx = Rh_Number(Rh_Call(self, other, g_fn_lengthdir_x, {RValue(5), RValue(i)}));
+        const double dy = Rh_Number(Rh_Call(self, other, g_fn_lengthdir_y, {RValue(5), RValue(i)}));
+        Rh_Call(self, other, g_fn_draw_text_transformed,
                 {RValue(x + dx), RValue(y + dy), Rh_Text("Hai vinto!"), RValue(1), RValue(1), RValue(0)});
     }
-    Rh_Call(self, other, "draw_set_alpha", {RValue(alpha)});
-    Rh_Call(self, other, "draw_set_colour", {RValue(kGreen)});
-    Rh_Call(self, other, "draw_text_transformed", {RValue(x), RValue(y), Rh_Text("Hai vinto!"), RValue(1), RValue(1), RValue(0)});
-    Rh_Call(self, other, "draw_set_halign", {RValue(0)});
-    Rh_Call(self, other, "draw_set_valign", {RValue(0)});
-    Rh_Call(self, other, "draw_set_font", {font});
-    Rh_Call(self, other, "draw_set_colour", {RValue(0)});
-    Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(alpha)});
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(kGreen)});
+    Rh_Call(self, other, g_fn_draw_text_transformed, {RValue(x), RValue(y), Rh_Text("Hai vinto!"), RValue(1), RValue(1), RValue(0)});
+    Rh_Call(self, other, g_fn_draw_set_halign, {RValue(0)});
+    Rh_Call(self, other, g_fn_draw_set_valign, {RValue(0)});
+    Rh_Call(self, other, g_fn_draw_set_font, {font});
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(1)});
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(alpha + 0.05));
 }

@@ -23,7 +23,7 @@ const Button kMiddle{g_var_stato_c, g_var_ctime_c, g_var_ultimo_click_centrale};
 void Pressed(CInstance* self, CInstance* other, const Button& button) {
     Rh_Set(self, button.state, Rh_Text("2"));
     CInstance* controller =
-        Rh_InstanceOf(Rh_Call(self, other, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+        Rh_InstanceOf(Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
     if (controller) Rh_Set(controller, button.last, Rh_Text(Rh_String(Rh_GetBuiltin(self, g_var_id))));
 }
 
@@ -99,7 +99,7 @@ ELEMENT_EVENT(Step_0) {
 }
 ELEMENT_EVENT(Other_0) {
     StackTraceFrame frame("kxl_Object_esemplare_Other_0", 0);
-    if (Rh_Equals(Rh_Get(self, g_var_outside_room_destroy), 1)) Rh_Call(self, other, "instance_destroy");
+    if (Rh_Equals(Rh_Get(self, g_var_outside_room_destroy), 1)) Rh_Call(self, other, g_fn_instance_destroy);
 }
 ELEMENT_EVENT(Other_1) {
     StackTraceFrame frame("kxl_Object_esemplare_Other_1", 0);

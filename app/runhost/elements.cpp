@@ -31,7 +31,7 @@ constexpr int kSpriteMissing = game_sprite::spr_immagine_mancante;
 constexpr int kLoopToken = 61;
 
 CInstance* Controller(CInstance* self, CInstance* other) {
-    return Rh_InstanceOf(Rh_Call(self, other, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    return Rh_InstanceOf(Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
 bool IsText(const RValue& value, const char* text) {
@@ -116,12 +116,12 @@ void Effect(CInstance* self, CInstance* other, const NameIdRecord& on, const Nam
             const NameIdRecord& kind, const NameIdRecord& size, const NameIdRecord& colour) {
     if (!Rh_Equals(Rh_Get(self, on), 1)) return;
     const std::string where = Rh_String(Rh_Get(self, layer));
-    const char* builtin = where == "\"sopra\"" ? "effect_create_above" : where == "\"sotto\"" ? "effect_create_below" : nullptr;
+    const NameIdRecord* builtin = where == "\"sopra\"" ? &g_fn_effect_create_above : where == "\"sotto\"" ? &g_fn_effect_create_below : nullptr;
     if (!builtin) return;
     RValue evaluated, text = Rh_Get(self, colour);
     RValue* args[1] = {&text};
     kxl_Script_calculate_string(self, other, evaluated, 1, args);
-    Rh_Call(self, other, builtin,
+    Rh_Call(self, other, *builtin,
             {RValue(Rh_StringIsReal(self, other, Rh_Get(self, kind))), Rh_GetBuiltin(self, g_var_x),
              Rh_GetBuiltin(self, g_var_y), RValue(Rh_StringIsReal(self, other, Rh_Get(self, size))),
              RValue(Rh_StringIsReal(self, other, evaluated))});
@@ -132,7 +132,7 @@ void RemoveEntry(CInstance* self, CInstance* other, CInstance* controller, const
     const RValue old = Rh_Get(controller, table);
     if (old.Kind() != VALUE_ARRAY || index >= Array_Length(old.pArray)) return;
     const int length = Array_Length(old.pArray);
-    Rh_Set(controller, table, Rh_Call(self, other, "array_create", {RValue(0)}));
+    Rh_Set(controller, table, Rh_Call(self, other, g_fn_array_create, {RValue(0)}));
     for (int k = 0, to = 0; k < length; ++k)
         if (k != index) Rh_Set(controller, table, *Array_ElementAt(old.pArray, k), to++);
 }
@@ -140,7 +140,7 @@ void RemoveEntry(CInstance* self, CInstance* other, CInstance* controller, const
 void FreeGridSurface(CInstance* self, CInstance* other) {
     const RValue held = Rh_Get(self, g_var_surf);
     if (held.Kind() == VALUE_UNDEFINED) return;
-    if (Rh_True(Rh_Call(self, other, "surface_exists", {held}))) Rh_Call(self, other, "surface_free", {held});
+    if (Rh_True(Rh_Call(self, other, g_fn_surface_exists, {held}))) Rh_Call(self, other, g_fn_surface_free, {held});
 }
 
 void CopyRunSettings(CInstance* self, CInstance* controller) {
@@ -365,7 +365,7 @@ void kxl_Object_esemplare_Alarm_4(CInstance* self, CInstance* other, CCode*, RVa
 
 void kxl_Object_esemplare_Alarm_5(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_esemplare_Alarm_5", 0);
-    Rh_Call(self, other, "instance_destroy");
+    Rh_Call(self, other, g_fn_instance_destroy);
 }
 
 void kxl_Object_esemplare_Alarm_7(CInstance* self, CInstance* other, CCode*, RValue*) {
@@ -383,15 +383,15 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     StackTraceFrame frame("kxl_Object_esemplare_Draw_0", 0);
     ArrayOwnerScope owner;
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
-    if (Rh_True(Rh_Call(self, other, "sprite_exists", {sprite})) && !Rh_Equals(sprite, 0)) Rh_Call(self, other, "draw_self");
+    if (Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {sprite})) && !Rh_Equals(sprite, 0)) Rh_Call(self, other, g_fn_draw_self);
     const std::string picture = Rh_String(Rh_Get(self, g_var_immagine));
     if (!picture.empty() && picture[0] >= '0' && picture[0] <= '9')
         Rh_SetBuiltin(self, g_var_sprite_index, RValue(Rh_StringIsReal(self, other, Rh_Text(picture))));
-    if (!Rh_True(Rh_Call(self, other, "sprite_exists", {Rh_GetBuiltin(self, g_var_sprite_index)})))
+    if (!Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {Rh_GetBuiltin(self, g_var_sprite_index)})))
         Rh_SetBuiltin(self, g_var_sprite_index, RValue(double(kSpriteMissing)));
     const RValue path = Rh_GetBuiltin(self, g_var_path_index);
-    if (Rh_Equals(Rh_Get(self, g_var_disegna_percorso), 1) && Rh_True(Rh_Call(self, other, "path_exists", {path})))
-        Rh_Call(self, other, "draw_path", {path, RValue(0), RValue(0), RValue(true)});
+    if (Rh_Equals(Rh_Get(self, g_var_disegna_percorso), 1) && Rh_True(Rh_Call(self, other, g_fn_path_exists, {path})))
+        Rh_Call(self, other, g_fn_draw_path, {path, RValue(0), RValue(0), RValue(true)});
     // A timer falls by one a frame to 0 and stays there; one left with a
     // fraction of a frame (set in seconds) ends at 0, not below it.
     for (const NameIdRecord* timer : kTimers) {

@@ -43,19 +43,19 @@ void Finish(CInstance* self, CInstance* other, bool save) {
     if (!Rh_Equals(Rh_Get(self, g_var_open), 1)) return;
     Rh_Set(self, g_var_open, RValue(0));
     const RValue gif = Rh_Get(self, g_var_gif);
-    const std::string name = Rh_String(Rh_Call(self, other, "string_replace_all",
+    const std::string name = Rh_String(Rh_Call(self, other, g_fn_string_replace_all,
                                                {Rh_Get(self, g_var_name), Rh_Text("\""), Rh_Text("")}));
     // The editor's own files are refused as a name outside the program's are.
     if (save && Draw_NameStaysInside(name) && !Files_IsEditorsOwn(name)) {
-        Rh_Call(self, other, "gif_save", {gif, Rh_Text(name)});
+        Rh_Call(self, other, g_fn_gif_save, {gif, Rh_Text(name)});
     } else {
-        Rh_Call(self, other, "buffer_delete", {Rh_Call(self, other, "gif_save_buffer", {gif})});
+        Rh_Call(self, other, g_fn_buffer_delete, {Rh_Call(self, other, g_fn_gif_save_buffer, {gif})});
     }
     const RValue surface = Rh_Get(self, g_var_surf);
-    if (Rh_True(Rh_Call(self, other, "surface_exists", {surface}))) Rh_Call(self, other, "surface_free", {surface});
-    Rh_Call(self, other, "application_surface_enable", {Rh_Get(self, g_var_surface_was_on)});
+    if (Rh_True(Rh_Call(self, other, g_fn_surface_exists, {surface}))) Rh_Call(self, other, g_fn_surface_free, {surface});
+    Rh_Call(self, other, g_fn_application_surface_enable, {Rh_Get(self, g_var_surface_was_on)});
     const RValue caption = Rh_Get(self, g_var_caption);
-    Rh_Call(self, other, "window_set_caption", {caption.Kind() == VALUE_STRING ? caption : Rh_Text("")});
+    Rh_Call(self, other, g_fn_window_set_caption, {caption.Kind() == VALUE_STRING ? caption : Rh_Text("")});
 }
 
 }  // namespace
@@ -66,8 +66,8 @@ void kxl_Object_gif_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RVa
     Rh_Set(self, g_var_frame_count, RValue(0));
     Rh_Set(self, g_var_time, RValue(0));
     Rh_Set(self, g_var_open, RValue(0));
-    Rh_Set(self, g_var_surface_was_on, RValue(Rh_True(Rh_Call(self, other, "application_surface_is_enabled"))));
-    Rh_Call(self, other, "application_surface_enable", {RValue(true)});
+    Rh_Set(self, g_var_surface_was_on, RValue(Rh_True(Rh_Call(self, other, g_fn_application_surface_is_enabled))));
+    Rh_Call(self, other, g_fn_application_surface_enable, {RValue(true)});
     RValue ignored;
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
 }
@@ -83,16 +83,16 @@ void kxl_Object_gif_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RValu
         const double h = std::max(kMinimumSide, std::min(Real(self, g_var_h), roomH));
         Rh_Set(self, g_var_w, RValue(w));
         Rh_Set(self, g_var_h, RValue(h));
-        Rh_Set(self, g_var_gif, Rh_Call(self, other, "gif_open", {RValue(w), RValue(h)}));
-        Rh_Set(self, g_var_surf, Rh_Call(self, other, "surface_create", {RValue(w), RValue(h)}));
-        Rh_Set(self, g_var_caption, Rh_Call(self, other, "window_get_caption"));
+        Rh_Set(self, g_var_gif, Rh_Call(self, other, g_fn_gif_open, {RValue(w), RValue(h)}));
+        Rh_Set(self, g_var_surf, Rh_Call(self, other, g_fn_surface_create, {RValue(w), RValue(h)}));
+        Rh_Set(self, g_var_caption, Rh_Call(self, other, g_fn_window_get_caption));
         Rh_Set(self, g_var_open, RValue(1));
         return;
     }
     const double s = Real(self, g_var_s), frames = Real(self, g_var_frame_count), total = s * kStepsPerSecond;
     // No frames to take: the recording is complete at once.
     const double done = total > 0 ? std::round(frames / total * 100) : 100;
-    Rh_Call(self, other, "window_set_caption",
+    Rh_Call(self, other, g_fn_window_set_caption,
             {Rh_Text("Creazione immagine animata " + Rh_String(Rh_Get(self, g_var_name)) + " in corso... " +
                      Rh_String(RValue(done)) + "% (" + Rh_String(RValue(s)) + " secondi)")});
     if (frames < total) {
@@ -100,16 +100,16 @@ void kxl_Object_gif_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RValu
         Rh_Set(self, g_var__xx, RValue(x));
         Rh_Set(self, g_var__yy, RValue(y));
         const RValue surface = Rh_Get(self, g_var_surf);
-        Rh_Call(self, other, "surface_copy_part",
+        Rh_Call(self, other, g_fn_surface_copy_part,
                 {surface, RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_application_surface), RValue(x), RValue(y),
                  Rh_Get(self, g_var_w), Rh_Get(self, g_var_h)});
-        Rh_Call(self, other, "gif_add_surface",
+        Rh_Call(self, other, g_fn_gif_add_surface,
                 {Rh_Get(self, g_var_gif), surface, RValue(kFrameDelay), RValue(0), RValue(0), RValue(kQuantisation)});
         Rh_Set(self, g_var_frame_count, RValue(frames + 1));
         return;
     }
     Finish(self, other, true);
-    Rh_Call(self, other, "instance_destroy");
+    Rh_Call(self, other, g_fn_instance_destroy);
 }
 
 // Destroyed before it finished, or the run ended first.

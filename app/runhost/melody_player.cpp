@@ -40,10 +40,10 @@ double NumberOf(const RValue& value) {
 // every run controller in turn; with none it stays as written.
 RValue Evaluated(CInstance* other, const std::string& note) {
     RValue value = Rh_Text(note);
-    const int controllers = int(Rh_Number(Rh_Call(nullptr, other, "instance_number", {RValue(double(kObjectMainCodeCtrl))})));
+    const int controllers = int(Rh_Number(Rh_Call(nullptr, other, g_fn_instance_number, {RValue(double(kObjectMainCodeCtrl))})));
     for (int n = 0; n < controllers; ++n) {
         CInstance* controller =
-            Rh_InstanceOf(Rh_Call(nullptr, other, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(n)}));
+            Rh_InstanceOf(Rh_Call(nullptr, other, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(n)}));
         if (!controller) continue;
         RValue* args[1] = {&value};
         RValue result;
@@ -66,7 +66,7 @@ void PlayWavNote(CInstance* self, CInstance* other, const RValue& note) {
     const double list = Wav_SoundOf(self, name);
     if (list < 0) return;
     Rh_Set(self, g_var_snd, RValue(list));
-    Rh_Call(self, other, "audio_stop_all");
+    Rh_Call(self, other, g_fn_audio_stop_all);
     Rh_Script(self, other, kxl_Script_WAV_play,
               {RValue(list), RValue(10), RValue(0), RValue(NumberOf(note)), RValue(NumberOf(Rh_Get(self, g_var_volume)))});
 }
@@ -155,7 +155,7 @@ void kxl_Object_melodia_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, R
         Rh_Set(self, g_var_time, RValue(0));
     }
     if (i > int(Rh_Number(Rh_Get(self, g_var_tot_note)))) {
-        Rh_Call(self, other, "audio_stop_all");
+        Rh_Call(self, other, g_fn_audio_stop_all);
         Rh_Set(self, g_var_i, RValue(1));
     }
 }
@@ -169,19 +169,19 @@ void kxl_Object_sound_inst_Create_0(CInstance* self, CInstance*, CCode*, RValue*
 void kxl_Object_sound_inst_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_sound_inst_Alarm_0", 0);
     ArrayOwnerScope owner;
-    const RValue voice = Rh_Call(self, other, "audio_play_sound", {Rh_Get(self, g_var_suono), Rh_Get(self, g_var_i), RValue(0)});
+    const RValue voice = Rh_Call(self, other, g_fn_audio_play_sound, {Rh_Get(self, g_var_suono), Rh_Get(self, g_var_i), RValue(0)});
     Rh_Set(self, g_var_snd, voice);
-    Rh_Call(self, other, "audio_sound_pitch", {voice, RValue(NumberOf(Rh_Get(self, g_var_nota)))});
-    Rh_Call(self, other, "audio_sound_gain", {voice, RValue(NumberOf(Rh_Get(self, g_var_volume))), RValue(0)});
+    Rh_Call(self, other, g_fn_audio_sound_pitch, {voice, RValue(NumberOf(Rh_Get(self, g_var_nota)))});
+    Rh_Call(self, other, g_fn_audio_sound_gain, {voice, RValue(NumberOf(Rh_Get(self, g_var_volume))), RValue(0)});
 }
 
 void kxl_Object_sound_inst_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_sound_inst_Step_0", 0);
     ArrayOwnerScope owner;
-    if (Rh_Number(Rh_Call(self, other, "instance_number", {RValue(double(kObjectSoundInst))})) <= kMostNoteVoices) return;
+    if (Rh_Number(Rh_Call(self, other, g_fn_instance_number, {RValue(double(kObjectSoundInst))})) <= kMostNoteVoices) return;
     // Before its alarm it holds no voice yet.
     const RValue voice = Rh_Get(self, g_var_snd);
     if (voice.Kind() == VALUE_NUMBER || voice.Kind() == VALUE_INT32 || voice.Kind() == VALUE_INT64)
-        Rh_Call(self, other, "audio_stop_sound", {voice});
-    Rh_Call(self, other, "instance_destroy");
+        Rh_Call(self, other, g_fn_audio_stop_sound, {voice});
+    Rh_Call(self, other, g_fn_instance_destroy);
 }

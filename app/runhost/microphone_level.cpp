@@ -28,10 +28,10 @@ void kxl_Object_obj_mic_Create_0(CInstance* self, CInstance* other, CCode*, RVal
     Rh_Set(self, g_var_microphone_volume, RValue(0));
     Rh_Set(self, g_var_us_old, RValue(-1));
     // Without a recording device nothing starts and the level stays 0.
-    if (Rh_Number(Rh_Call(self, other, "audio_get_recorder_count")) == 0) return;
-    Rh_Set(self, g_var_audio_record, Rh_Call(self, other, "audio_start_recording", {RValue(0)}));
+    if (Rh_Number(Rh_Call(self, other, g_fn_audio_get_recorder_count)) == 0) return;
+    Rh_Set(self, g_var_audio_record, Rh_Call(self, other, g_fn_audio_start_recording, {RValue(0)}));
     Rh_Set(self, g_var_audio_buffer,
-           Rh_Call(self, other, "buffer_create", {RValue(kBufferBytes), RValue(kBufferFixed), RValue(2)}));
+           Rh_Call(self, other, g_fn_buffer_create, {RValue(kBufferBytes), RValue(kBufferFixed), RValue(2)}));
 }
 
 // Every delivery, whichever recording it comes from.
@@ -39,15 +39,15 @@ void kxl_Object_obj_mic_Other_73(CInstance* self, CInstance* other, CCode*, RVal
     StackTraceFrame frame("kxl_Object_obj_mic_Other_73", 0);
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
-    const RValue length = Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("data_len")});
+    const RValue length = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("data_len")});
     Rh_Set(self, g_var_len, length);
     const RValue buffer = Rh_Get(self, g_var_audio_buffer);
-    Rh_Call(self, other, "buffer_seek", {buffer, RValue(kSeekStart), RValue(0)});
-    Rh_Call(self, other, "buffer_copy",
-            {Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("buffer_id")}), RValue(0), length, buffer, RValue(0)});
+    Rh_Call(self, other, g_fn_buffer_seek, {buffer, RValue(kSeekStart), RValue(0)});
+    Rh_Call(self, other, g_fn_buffer_copy,
+            {Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("buffer_id")}), RValue(0), length, buffer, RValue(0)});
     const double bound = Rh_Number(length) / 16;
     for (double i = 0; i < bound; ++i) {
-        const double s = std::fabs(Rh_Number(Rh_Call(self, other, "buffer_read", {buffer, RValue(kBufferS16)})));
+        const double s = std::fabs(Rh_Number(Rh_Call(self, other, g_fn_buffer_read, {buffer, RValue(kBufferS16)})));
         if (Rh_Number(Rh_Get(self, g_var_us_old)) == -1) Rh_Set(self, g_var_us_old, RValue(s));
         const double level = kWeight * s + (1 - kWeight) * Rh_Number(Rh_Get(self, g_var_us_old));
         Rh_Set(self, g_var_us_old, RValue(level));
@@ -60,9 +60,9 @@ void kxl_Object_obj_mic_Destroy_0(CInstance* self, CInstance* other, CCode*, RVa
     ArrayOwnerScope owner;
     const RValue recording = Rh_Get(self, g_var_audio_record);
     if (recording.Kind() != VALUE_UNDEFINED && Rh_Number(recording) >= 0)
-        Rh_Call(self, other, "audio_stop_recording", {recording});
+        Rh_Call(self, other, g_fn_audio_stop_recording, {recording});
     const RValue buffer = Rh_Get(self, g_var_audio_buffer);
-    if (buffer.Kind() != VALUE_UNDEFINED && Rh_True(Rh_Call(self, other, "buffer_exists", {buffer})))
-        Rh_Call(self, other, "buffer_delete", {buffer});
+    if (buffer.Kind() != VALUE_UNDEFINED && Rh_True(Rh_Call(self, other, g_fn_buffer_exists, {buffer})))
+        Rh_Call(self, other, g_fn_buffer_delete, {buffer});
     Rh_Set(self, g_var_audio_record, RValue(-1));
 }

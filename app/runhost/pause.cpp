@@ -18,10 +18,10 @@ const char* const kPicture = "pausa.png";
 
 void EndPause(CInstance* self, CInstance* other) {
     Rh_Set(self, g_var_tasto, Rh_Text(""));
-    Rh_Call(self, other, "room_goto", {RValue(double(kRoomMain))});
+    Rh_Call(self, other, g_fn_room_goto, {RValue(double(kRoomMain))});
     // The change waits for the end of the frame: this clears the pause room's.
     Rh_SetBuiltin(self, g_var_room_persistent, RValue(false));
-    Rh_Call(self, other, "instance_destroy");
+    Rh_Call(self, other, g_fn_instance_destroy);
 }
 
 }  // namespace
@@ -39,16 +39,16 @@ void kxl_Object_pausa_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, R
 void kxl_Object_pausa_ctrl_Draw_75(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_pausa_ctrl_Draw_75", 0);
     if (!Rh_Equals(Rh_Get(self, g_var_p), 0)) return;
-    Rh_Call(self, other, "screen_save", {Rh_Text(kPicture)});
+    Rh_Call(self, other, g_fn_screen_save, {Rh_Text(kPicture)});
     Rh_SetBuiltin(self, g_var_room_persistent, RValue(true));
-    Rh_Call(self, other, "room_goto", {RValue(double(kRoomPause))});
+    Rh_Call(self, other, g_fn_room_goto, {RValue(double(kRoomPause))});
     Rh_Set(self, g_var_p, RValue(1));
 }
 
 void kxl_Object_pausa_ctrl_Other_4(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_pausa_ctrl_Other_4", 0);
     std::string path = std::string(Rh_GetBuiltin(self, g_var_working_directory).CStrOrEmpty()) + kPicture;
-    RValue picture = Rh_Call(self, other, "sprite_add", {Rh_Text(path), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
+    RValue picture = Rh_Call(self, other, g_fn_sprite_add, {Rh_Text(path), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
     Rh_Set(self, g_var_bck, picture);
     // The photograph is the run's, freed with its pictures when it ends.
     Draw_KeepInRunSprites(picture);
@@ -59,12 +59,12 @@ void kxl_Object_pausa_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVa
     ArrayOwnerScope owner;
     RValue picture = Rh_Get(self, g_var_bck);
     // A picture that could not be saved or loaded leaves the room's colour.
-    if (Rh_True(Rh_Call(self, other, "sprite_exists", {picture})))
-        Rh_Call(self, other, "draw_sprite_stretched",
+    if (Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {picture})))
+        Rh_Call(self, other, g_fn_draw_sprite_stretched,
                 {picture, RValue(0), RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width),
                  Rh_GetBuiltin(self, g_var_room_height)});
-    Rh_Call(self, other, "draw_text", {RValue(50), RValue(50), Rh_Get(self, g_var_tasto)});
-    Rh_Call(self, other, "draw_text", {RValue(50), RValue(70), Rh_Text(Rh_String(Rh_GetBuiltin(self, g_var_alarm, 0)))});
+    Rh_Call(self, other, g_fn_draw_text, {RValue(50), RValue(50), Rh_Get(self, g_var_tasto)});
+    Rh_Call(self, other, g_fn_draw_text, {RValue(50), RValue(70), Rh_Text(Rh_String(Rh_GetBuiltin(self, g_var_alarm, 0)))});
     RValue condition = Rh_Get(self, g_var_tasto), value;
     RValue* args[1] = {&condition};
     kxl_Script_cal_var_and_const(self, other, value, 1, args);

@@ -56,11 +56,11 @@ void Sample(CInstance* self, CInstance* other, double jitter) {
     int i = 0;
     for (int iy = 1; iy <= kGridLines; ++iy) {
         for (int ix = 1; ix <= kGridLines; ++ix) {
-            const double px = ix * xx + Rh_Number(Rh_Call(self, other, "random_range", {RValue(-jitter), RValue(jitter)}));
-            const double py = iy * yy + Rh_Number(Rh_Call(self, other, "random_range", {RValue(-jitter), RValue(jitter)}));
+            const double px = ix * xx + Rh_Number(Rh_Call(self, other, g_fn_random_range, {RValue(-jitter), RValue(jitter)}));
+            const double py = iy * yy + Rh_Number(Rh_Call(self, other, g_fn_random_range, {RValue(-jitter), RValue(jitter)}));
             Rh_Set(self, g_var_px, RValue(px), i);
             Rh_Set(self, g_var_py, RValue(py), i);
-            Rh_Set(self, g_var_p, Rh_Call(self, other, "draw_getpixel", {RValue(px), RValue(py)}), i);
+            Rh_Set(self, g_var_p, Rh_Call(self, other, g_fn_draw_getpixel, {RValue(px), RValue(py)}), i);
             ++i;
         }
     }
@@ -70,9 +70,9 @@ void Sample(CInstance* self, CInstance* other, double jitter) {
     double lumi = 0, satu = 0, tinta = 0;
     for (int k = 0; k < kSamples; ++k) {
         const RValue colour = Rh_Get(self, g_var_p, k);
-        lumi += Rh_Number(Rh_Call(self, other, "color_get_value", {colour}));
-        satu += Rh_Number(Rh_Call(self, other, "color_get_saturation", {colour}));
-        tinta += Rh_Number(Rh_Call(self, other, "color_get_hue", {colour}));
+        lumi += Rh_Number(Rh_Call(self, other, g_fn_color_get_value, {colour}));
+        satu += Rh_Number(Rh_Call(self, other, g_fn_color_get_saturation, {colour}));
+        tinta += Rh_Number(Rh_Call(self, other, g_fn_color_get_hue, {colour}));
     }
     Rh_Set(self, g_var_media_lumi, RValue(lumi / kSamples));
     Rh_Set(self, g_var_media_satu, RValue(satu / kSamples));
@@ -161,19 +161,19 @@ void kxl_Object_test_anti_epilessia_Draw_0(CInstance* self, CInstance* other, CC
     StackTraceFrame frame("kxl_Object_test_anti_epilessia_Draw_0", 0);
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_Get(self, g_var_grigio), 1)) return;
-    Rh_Call(self, other, "draw_set_colour", {RValue(kVeilColour)});
-    Rh_Call(self, other, "draw_set_alpha", {RValue(kVeilAlpha)});
-    Rh_Call(self, other, "draw_rectangle",
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(kVeilColour)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(kVeilAlpha)});
+    Rh_Call(self, other, g_fn_draw_rectangle,
             {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height), RValue(false)});
-    Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
-    Rh_Call(self, other, "draw_set_colour", {RValue(16777215)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(16777215)});
 }
 
 void kxl_Object_test_anti_epilessia_Alarm_1(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_test_anti_epilessia_Alarm_1", 0);
     ArrayOwnerScope owner;
-    Rh_Call(self, other, "show_message", {Rh_Text(kWarning)});
+    Rh_Call(self, other, g_fn_show_message, {Rh_Text(kWarning)});
     Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(false)});
-    Rh_Call(self, other, "audio_stop_all");
-    Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
+    Rh_Call(self, other, g_fn_audio_stop_all);
+    Rh_Call(self, other, g_fn_room_goto, {RValue(double(kRoomEditor))});
 }

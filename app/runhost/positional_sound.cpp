@@ -37,11 +37,11 @@ double Coordinate(CInstance* self, CInstance* other, const NameIdRecord& variabl
 }
 
 void Follow(CInstance* self, CInstance* other, const RValue& emitter) {
-    Rh_Call(self, other, "audio_emitter_gain", {emitter, RValue(Number(self, other, g_var_volume))});
-    Rh_Call(self, other, "audio_emitter_pitch", {emitter, RValue(Number(self, other, g_var_intonazione))});
+    Rh_Call(self, other, g_fn_audio_emitter_gain, {emitter, RValue(Number(self, other, g_var_volume))});
+    Rh_Call(self, other, g_fn_audio_emitter_pitch, {emitter, RValue(Number(self, other, g_var_intonazione))});
     const double x = Coordinate(self, other, g_var_xx), y = Coordinate(self, other, g_var_yy),
                  z = Coordinate(self, other, g_var_zz);
-    Rh_Call(self, other, "audio_emitter_position", {emitter, RValue(x), RValue(y), RValue(z)});
+    Rh_Call(self, other, g_fn_audio_emitter_position, {emitter, RValue(x), RValue(y), RValue(z)});
 }
 
 }  // namespace
@@ -61,8 +61,8 @@ void kxl_Object_audio_dinamico_Create_0(CInstance* self, CInstance* other, CCode
     Rh_Set(self, g_var_emit, RValue(kNone));
     RValue ignored;
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
-    Rh_Set(self, g_var_vari, Rh_Call(self, other, "array_create", {RValue(1), Rh_Text("")}));
-    Rh_Set(self, g_var_val, Rh_Call(self, other, "array_create", {RValue(1), Rh_Text("")}));
+    Rh_Set(self, g_var_vari, Rh_Call(self, other, g_fn_array_create, {RValue(1), Rh_Text("")}));
+    Rh_Set(self, g_var_val, Rh_Call(self, other, g_fn_array_create, {RValue(1), Rh_Text("")}));
     Rh_Set(self, g_var_vari_size, RValue(0));
 }
 
@@ -71,17 +71,17 @@ void kxl_Object_audio_dinamico_Create_0(CInstance* self, CInstance* other, CCode
 void kxl_Object_audio_dinamico_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_audio_dinamico_Alarm_0", 0);
     ArrayOwnerScope owner;
-    const RValue emitter = Rh_Call(self, other, "audio_emitter_create");
+    const RValue emitter = Rh_Call(self, other, g_fn_audio_emitter_create);
     Rh_Set(self, g_var_emit, emitter);
     Follow(self, other, emitter);
-    Rh_Call(self, other, "audio_emitter_falloff", {emitter, RValue(100), RValue(200), RValue(1)});
+    Rh_Call(self, other, g_fn_audio_emitter_falloff, {emitter, RValue(100), RValue(200), RValue(1)});
     // One model serves every emitter: each start sets it again.
-    Rh_Call(self, other, "audio_falloff_set_model", {RValue(kExponentDistance)});
+    Rh_Call(self, other, g_fn_audio_falloff_set_model, {RValue(kExponentDistance)});
     const RValue sound = Rh_Get(self, g_var_suono);
     // A sound index (a web sound's stream) names no file.
-    if (sound.Kind() == VALUE_STRING && Rh_True(Rh_Call(self, other, "file_exists", {sound})))
+    if (sound.Kind() == VALUE_STRING && Rh_True(Rh_Call(self, other, g_fn_file_exists, {sound})))
         Rh_Set(self, g_var_suono, RValue(Sound_StreamOf(self, Rh_String(sound))));
-    const RValue voice = Rh_Call(self, other, "audio_play_sound_on",
+    const RValue voice = Rh_Call(self, other, g_fn_audio_play_sound_on,
                                  {emitter, RValue(Number(self, other, g_var_suono)),
                                   RValue(Number(self, other, g_var_ripeti)), RValue(1)});
     Rh_Set(self, g_var_s, voice);
@@ -92,10 +92,10 @@ void kxl_Object_audio_dinamico_Draw_0(CInstance* self, CInstance* other, CCode*,
     StackTraceFrame frame("kxl_Object_audio_dinamico_Draw_0", 0);
     ArrayOwnerScope owner;
     const RValue emitter = Rh_Get(self, g_var_emit);
-    if (!IsNumber(emitter) || !Rh_True(Rh_Call(self, other, "audio_emitter_exists", {emitter}))) return;
+    if (!IsNumber(emitter) || !Rh_True(Rh_Call(self, other, g_fn_audio_emitter_exists, {emitter}))) return;
     Follow(self, other, emitter);
-    if (!Rh_True(Rh_Call(self, other, "audio_is_playing", {Rh_Get(self, g_var_s)})))
-        Rh_Call(self, other, "instance_destroy");
+    if (!Rh_True(Rh_Call(self, other, g_fn_audio_is_playing, {Rh_Get(self, g_var_s)})))
+        Rh_Call(self, other, g_fn_instance_destroy);
 }
 
 void kxl_Object_audio_dinamico_CleanUp_0(CInstance* self, CInstance* other, CCode*, RValue*) {
@@ -105,9 +105,9 @@ void kxl_Object_audio_dinamico_CleanUp_0(CInstance* self, CInstance* other, CCod
     // An instance the run ends while an error box stands may not hold its
     // emitter's number yet: there is nothing to free then.
     if (!IsNumber(emitter) || Rh_Number(emitter) == kNone ||
-        !Rh_True(Rh_Call(self, other, "audio_emitter_exists", {emitter})))
+        !Rh_True(Rh_Call(self, other, g_fn_audio_emitter_exists, {emitter})))
         return;
-    Rh_Call(self, other, "audio_stop_sound", {Rh_Get(self, g_var_s)});
-    Rh_Call(self, other, "audio_emitter_free", {emitter});
+    Rh_Call(self, other, g_fn_audio_stop_sound, {Rh_Get(self, g_var_s)});
+    Rh_Call(self, other, g_fn_audio_emitter_free, {emitter});
     Rh_Set(self, g_var_emit, RValue(kNone));
 }

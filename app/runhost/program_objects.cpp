@@ -66,8 +66,8 @@ PROGRAM_OBJECT_EVENT(oggetto, Draw_0) {
     StackTraceFrame frame("kxl_Object_oggetto_Draw_0", 0);
     // The definition has no stand-in picture: a number that names no sprite
     // leaves it undrawn instead of ending the run.
-    if (Rh_True(Rh_Call(self, other, "sprite_exists", {Rh_GetBuiltin(self, g_var_sprite_index)})))
-        Rh_Call(self, other, "draw_self");
+    if (Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {Rh_GetBuiltin(self, g_var_sprite_index)})))
+        Rh_Call(self, other, g_fn_draw_self);
     const RValue picture = Rh_Get(self, g_var_immagine);
     if (!StartsWithDigit(self, picture)) return;
     RValue number, argument = picture;
@@ -103,7 +103,7 @@ PROGRAM_OBJECT_EVENT(puntatore1, Create_0) {
 }
 PROGRAM_OBJECT_EVENT(puntatore1, Alarm_0) {
     StackTraceFrame frame("kxl_Object_puntatore1_Alarm_0", 0);
-    Rh_Call(self, other, "instance_destroy");
+    Rh_Call(self, other, g_fn_instance_destroy);
 }
 PROGRAM_OBJECT_EVENT(puntatore2, Create_0) {
     StackTraceFrame frame("kxl_Object_puntatore2_Create_0", 0);
@@ -111,7 +111,7 @@ PROGRAM_OBJECT_EVENT(puntatore2, Create_0) {
 }
 PROGRAM_OBJECT_EVENT(puntatore2, Alarm_0) {
     StackTraceFrame frame("kxl_Object_puntatore2_Alarm_0", 0);
-    Rh_Call(self, other, "instance_destroy");
+    Rh_Call(self, other, g_fn_instance_destroy);
 }
 
 PROGRAM_OBJECT_EVENT(classe_tasto, Create_0) {
@@ -133,7 +133,7 @@ PROGRAM_OBJECT_EVENT(tabella, Create_0) {
     CharacterCodes(self, other);
     const RValue empty = Rh_Text("");
     for (int a = 0; a < kTableRows; ++a)
-        Rh_Set(self, g_var_arr, Rh_Call(self, other, "array_create", {RValue(kTableColumns), empty}), a);
+        Rh_Set(self, g_var_arr, Rh_Call(self, other, g_fn_array_create, {RValue(kTableColumns), empty}), a);
     Rh_Set(self, g_var_a, RValue(0));
     Rh_Set(self, g_var_b, RValue(kTableColumns));
     Rh_Set(self, g_var_nome, empty);

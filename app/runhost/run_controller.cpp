@@ -31,7 +31,7 @@ void ExecuteSection(CInstance* self, CInstance* other, const RValue& from, const
 void SetEditorFont(CInstance* self, CInstance* other) {
     RValue font = Rh_GetGlobal(g_var_font);
     if (font.Kind() == VALUE_UNDEFINED || font.Kind() == VALUE_UNSET) return;
-    Rh_Call(self, other, "draw_set_font", {font});
+    Rh_Call(self, other, g_fn_draw_set_font, {font});
 }
 
 double RoomWidth(CInstance* self) { return Rh_Number(Rh_GetBuiltin(self, g_var_room_width)); }
@@ -40,54 +40,54 @@ double RoomHeight(CInstance* self) { return Rh_Number(Rh_GetBuiltin(self, g_var_
 // The stamp layer covers the room, so it starts fully transparent: only the
 // prints made on it show. A new surface holds whatever its memory held.
 void NewStampLayer(CInstance* self, CInstance* other) {
-    const RValue layer = Rh_Call(self, other, "surface_create", {RValue(RoomWidth(self)), RValue(RoomHeight(self))});
+    const RValue layer = Rh_Call(self, other, g_fn_surface_create, {RValue(RoomWidth(self)), RValue(RoomHeight(self))});
     Rh_Set(self, g_var_timbri, layer);
-    if (!Rh_True(Rh_Call(self, other, "surface_exists", {layer}))) return;
-    Rh_Call(self, other, "surface_set_target", {layer});
-    Rh_Call(self, other, "draw_clear_alpha", {RValue(0), RValue(0)});
-    Rh_Call(self, other, "surface_reset_target");
+    if (!Rh_True(Rh_Call(self, other, g_fn_surface_exists, {layer}))) return;
+    Rh_Call(self, other, g_fn_surface_set_target, {layer});
+    Rh_Call(self, other, g_fn_draw_clear_alpha, {RValue(0), RValue(0)});
+    Rh_Call(self, other, g_fn_surface_reset_target);
 }
 
 // Lines every step pixels with their coordinates beside them, over a filled
 // background; the labels in labelColour.
 void PaintGrid(CInstance* self, CInstance* other, double step, double labelColour) {
     const double w = RoomWidth(self), h = RoomHeight(self);
-    RValue surf = Rh_Call(self, other, "surface_create", {RValue(w), RValue(h)});
+    RValue surf = Rh_Call(self, other, g_fn_surface_create, {RValue(w), RValue(h)});
     Rh_Set(self, g_var_surf, surf);
-    Rh_Call(self, other, "surface_set_target", {surf});
+    Rh_Call(self, other, g_fn_surface_set_target, {surf});
     const RValue background = Rh_Get(self, g_var_sfondo_griglia);
-    Rh_Call(self, other, "draw_rectangle_colour",
+    Rh_Call(self, other, g_fn_draw_rectangle_colour,
             {RValue(0.0), RValue(0.0), RValue(w), RValue(h), background, background, background, background,
              RValue(false)});
-    Rh_Call(self, other, "draw_set_colour", {RValue(labelColour)});
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(labelColour)});
     const RValue lines = Rh_Get(self, g_var_colore_griglia);
     // The running value stays in lh and lw: the drawing commands read them.
     for (Rh_Set(self, g_var_lh, RValue(0.0)); Rh_Real(self, g_var_lh) <= w;
          Rh_Set(self, g_var_lh, RValue(Rh_Real(self, g_var_lh) + step))) {
         const double x = Rh_Real(self, g_var_lh);
-        Rh_Call(self, other, "draw_line_colour", {RValue(x), RValue(0.0), RValue(x), RValue(h), lines, lines});
+        Rh_Call(self, other, g_fn_draw_line_colour, {RValue(x), RValue(0.0), RValue(x), RValue(h), lines, lines});
         SetEditorFont(self, other);
-        Rh_Call(self, other, "draw_text_transformed",
+        Rh_Call(self, other, g_fn_draw_text_transformed,
                 {RValue(x + 1), RValue(1.0), Rh_Text(Rh_String(RValue(x))), RValue(0.65), RValue(0.65), RValue(0.0)});
     }
     for (Rh_Set(self, g_var_lw, RValue(0.0)); Rh_Real(self, g_var_lw) <= h;
          Rh_Set(self, g_var_lw, RValue(Rh_Real(self, g_var_lw) + step))) {
         const double y = Rh_Real(self, g_var_lw);
-        Rh_Call(self, other, "draw_line_colour", {RValue(0.0), RValue(y), RValue(w), RValue(y), lines, lines});
+        Rh_Call(self, other, g_fn_draw_line_colour, {RValue(0.0), RValue(y), RValue(w), RValue(y), lines, lines});
         SetEditorFont(self, other);
-        Rh_Call(self, other, "draw_text_transformed",
+        Rh_Call(self, other, g_fn_draw_text_transformed,
                 {RValue(1.0), RValue(y + 1), Rh_Text(Rh_String(RValue(y))), RValue(0.65), RValue(0.65), RValue(0.0)});
     }
-    Rh_Call(self, other, "draw_set_colour", {RValue(0.0)});
-    Rh_Call(self, other, "surface_reset_target");
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(0.0)});
+    Rh_Call(self, other, g_fn_surface_reset_target);
 }
 
 // Every instance of the guided tour whose step passes the test moves on.
 template <class Test>
 void AdvanceTour(CInstance* self, CInstance* other, Test test) {
-    const int count = int(Rh_Call(self, other, "instance_number", {RValue(double(kObjectTutorialCtrl))}));
+    const int count = int(Rh_Call(self, other, g_fn_instance_number, {RValue(double(kObjectTutorialCtrl))}));
     for (int n = 0; n < count; ++n) {
-        RValue tour = Rh_Call(self, other, "instance_find", {RValue(double(kObjectTutorialCtrl)), RValue(n)});
+        RValue tour = Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectTutorialCtrl)), RValue(n)});
         CInstance* instance = Rh_InstanceOf(tour);
         if (!instance) continue;
         const double step = Rh_Real(instance, g_var_step);
@@ -124,7 +124,7 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     ArrayOwnerScope owner;
     RValue ignored;
     Interface_ForgetDialogs();
-    for (int t = 0; t < 100; ++t) Rh_Set(self, g_var_tok_ogg, Rh_Call(self, other, "array_create", {RValue(2), Rh_Text("")}), t);
+    for (int t = 0; t < 100; ++t) Rh_Set(self, g_var_tok_ogg, Rh_Call(self, other, g_fn_array_create, {RValue(2), Rh_Text("")}), t);
     Rh_Set(self, g_var_entered_vari, Rh_Text(""));
     Rh_Set(self, g_var_larghezza_finestra, RValue(1000));
     Rh_Set(self, g_var_altezza_finestra, RValue(700));
@@ -143,7 +143,7 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     Rh_Set(self, g_var_restart, RValue(0));
     Rh_Set(self, g_var_restart_time, RValue(0));
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
-    Rh_Call(self, other, "draw_set_circle_precision", {RValue(64)});
+    Rh_Call(self, other, g_fn_draw_set_circle_precision, {RValue(64)});
     Rh_Set(self, g_var_arduino_message, Rh_Text("Nessun messaggio ricevuto!"));
     Rh_Set(self, g_var_subimage_index, RValue(0));
     Rh_Set(self, g_var_snd_i, RValue(0));
@@ -153,15 +153,15 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     // new run first takes that one away rather than piling up a system per run.
     const RValue previous = Rh_GetGlobal(g_var_pt_system);
     if (previous.Kind() != VALUE_UNDEFINED && previous.Kind() != VALUE_STRING &&
-        Rh_True(Rh_Call(self, other, "part_system_exists", {previous})))
-        Rh_Call(self, other, "part_system_destroy", {previous});
+        Rh_True(Rh_Call(self, other, g_fn_part_system_exists, {previous})))
+        Rh_Call(self, other, g_fn_part_system_destroy, {previous});
     // The run's particle system stands on the run room's particle layer; a
     // run room without one (a test's plain room) puts it at depth 0 rather
     // than stopping the run on the missing layer.
-    RValue particleLayer = Rh_Call(self, other, "layer_get_id", {Rh_Text("part_layer")});
+    RValue particleLayer = Rh_Call(self, other, g_fn_layer_get_id, {Rh_Text("part_layer")});
     Rh_SetGlobal(g_var_pt_system, Rh_Number(particleLayer) >= 0
-                                      ? Rh_Call(self, other, "part_system_create_layer", {particleLayer, RValue(true)})
-                                      : Rh_Call(self, other, "part_system_create"));
+                                      ? Rh_Call(self, other, g_fn_part_system_create_layer, {particleLayer, RValue(true)})
+                                      : Rh_Call(self, other, g_fn_part_system_create));
     kxl_Script_tokenization(self, other, ignored, 0, nullptr);
     {
         RValue first(0);
@@ -195,14 +195,14 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     Rh_Set(self, g_var_righelli_bloccati, RValue(0));
     Rh_Set(self, g_var_appunti, RValue(0));
     // A game data without the list object runs without a list.
-    if (Rh_True(Rh_Call(self, other, "object_exists", {RValue(double(kObjectWebsafeCtrl))}))) {
+    if (Rh_True(Rh_Call(self, other, g_fn_object_exists, {RValue(double(kObjectWebsafeCtrl))}))) {
         RValue x = Rh_GetBuiltin(self, g_var_x), y = Rh_GetBuiltin(self, g_var_y), object(kObjectWebsafeCtrl);
         RValue* args[3] = {&x, &y, &object};
         kxl_Script_instance_create(self, other, ignored, 3, args);
     }
     NewStampLayer(self, other);
-    Rh_Call(self, other, "audio_listener_position", {RValue(RoomWidth(self) / 2), RValue(RoomHeight(self) / 2), RValue(0)});
-    Rh_Call(self, other, "audio_listener_orientation",
+    Rh_Call(self, other, g_fn_audio_listener_position, {RValue(RoomWidth(self) / 2), RValue(RoomHeight(self) / 2), RValue(0)});
+    Rh_Call(self, other, g_fn_audio_listener_orientation,
             {RValue(0), RValue(1000), RValue(0), RValue(0), RValue(0), RValue(1)});
 }
 
@@ -211,11 +211,11 @@ void kxl_Room_main_room_Create(CInstance* self, CInstance* other, CCode*, RValue
     ArrayOwnerScope owner;
     // The editor draws straight into the window; a run sizes, dims and
     // reads the application surface, so it draws through it again.
-    Rh_Call(self, other, "application_surface_enable", {RValue(true)});
+    Rh_Call(self, other, g_fn_application_surface_enable, {RValue(true)});
     if (!Rh_Equals(Rh_GetGlobal(g_var_epilessia), 1)) return;
     // The room's code runs with a struct as self, which has no place of its
     // own: its x and y read as 0.
-    Rh_Call(self, other, "instance_create_layer",
+    Rh_Call(self, other, g_fn_instance_create_layer,
             {RValue(Rh_Number(Rh_GetBuiltin(self, g_var_x))), RValue(Rh_Number(Rh_GetBuiltin(self, g_var_y))),
              Rh_Text("Compatibility_Instances_Depth_0"),
              RValue(double(kObjectTestAntiEpilessia))});
@@ -240,8 +240,8 @@ void kxl_Object_main_code_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*,
     ArrayOwnerScope owner;
     SetEditorFont(self, other);
     RValue surf = Rh_Get(self, g_var_surf);
-    if (Rh_Equals(Rh_Get(self, g_var_griglia_visibile), 1) && Rh_True(Rh_Call(self, other, "surface_exists", {surf})))
-        Rh_Call(self, other, "draw_surface", {surf, RValue(0), RValue(0)});
+    if (Rh_Equals(Rh_Get(self, g_var_griglia_visibile), 1) && Rh_True(Rh_Call(self, other, g_fn_surface_exists, {surf})))
+        Rh_Call(self, other, g_fn_draw_surface, {surf, RValue(0), RValue(0)});
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
     if (Rh_Real(self, g_var_time) > 1) ExecuteSection(self, other, Rh_Get(self, g_var_DISEGNA), Rh_Get(self, g_var_totale_tok));
 
@@ -253,25 +253,25 @@ void kxl_Object_main_code_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*,
     const RValue w(width), h(height);
     Rh_SetBuiltin(self, g_var_room_width, w);
     Rh_SetBuiltin(self, g_var_room_height, h);
-    Rh_Call(self, other, "draw_line_colour",
+    Rh_Call(self, other, g_fn_draw_line_colour,
             {RValue(RoomWidth(self)), RValue(0), RValue(RoomWidth(self)), RValue(RoomHeight(self)), RValue(255),
              RValue(255)});
     RValue camera = Rh_GetBuiltin(self, g_var_view_camera, 0);
-    if (Rh_Number(camera) >= 0) Rh_Call(self, other, "camera_set_view_size", {camera, w, h});
+    if (Rh_Number(camera) >= 0) Rh_Call(self, other, g_fn_camera_set_view_size, {camera, w, h});
     Rh_SetBuiltin(self, g_var_view_wport, w, 0);
     Rh_SetBuiltin(self, g_var_view_hport, h, 0);
-    Rh_Call(self, other, "surface_resize", {Rh_GetBuiltin(self, g_var_application_surface), w, h});
+    Rh_Call(self, other, g_fn_surface_resize, {Rh_GetBuiltin(self, g_var_application_surface), w, h});
     if (Rh_Equals(Rh_Get(self, g_var_fullscreen), 0))
-        Rh_Call(self, other, "window_set_size", {w, h});
+        Rh_Call(self, other, g_fn_window_set_size, {w, h});
     else
-        Rh_Call(self, other, "window_set_fullscreen", {RValue(true)});
+        Rh_Call(self, other, g_fn_window_set_fullscreen, {RValue(true)});
 }
 
 void kxl_Object_main_code_ctrl_Draw_72(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_main_code_ctrl_Draw_72", 0);
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_Get(self, g_var_griglia_visibile), 1)) return;
-    if (Rh_True(Rh_Call(self, other, "surface_exists", {Rh_Get(self, g_var_surf)}))) return;
+    if (Rh_True(Rh_Call(self, other, g_fn_surface_exists, {Rh_Get(self, g_var_surf)}))) return;
     PaintGrid(self, other, Rh_Real(self, g_var_dimensione_griglia), Rh_Real(self, g_var_colore_griglia));
 }
 
@@ -282,11 +282,11 @@ void kxl_Object_main_code_ctrl_Step_0(CInstance* self, CInstance* other, CCode*,
     // return to the editor.
     Rh_SetBuiltin(self, g_var_room_persistent, RValue(false));
     if (Rh_True(Rh_Script(self, other, kxl_Script_window_command_check, {RValue(double(kWindowCommandClose))}))) {
-        Rh_Call(self, other, "audio_stop_all");
-        Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
+        Rh_Call(self, other, g_fn_audio_stop_all);
+        Rh_Call(self, other, g_fn_room_goto, {RValue(double(kRoomEditor))});
         Rh_AdvanceTourWhere(self, other, true);
     }
-    if (!Rh_True(Rh_Call(self, other, "surface_exists", {Rh_Get(self, g_var_timbri)}))) NewStampLayer(self, other);
+    if (!Rh_True(Rh_Call(self, other, g_fn_surface_exists, {Rh_Get(self, g_var_timbri)}))) NewStampLayer(self, other);
 
     const int size = int(Rh_Real(self, g_var_vari_size));
     for (int vu = 0; vu < size; ++vu) {
@@ -304,25 +304,25 @@ void kxl_Object_main_code_ctrl_Step_0(CInstance* self, CInstance* other, CCode*,
         }
     }
 
-    Rh_Call(self, other, "ini_open", {Rh_Text("setting.ini")});
-    Rh_Call(self, other, "ini_write_real",
-            {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), Rh_Call(self, other, "date_current_datetime")});
-    Rh_Call(self, other, "ini_write_real", {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(1)});
-    Rh_Call(self, other, "ini_close");
+    Rh_Call(self, other, g_fn_ini_open, {Rh_Text("setting.ini")});
+    Rh_Call(self, other, g_fn_ini_write_real,
+            {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), Rh_Call(self, other, g_fn_date_current_datetime)});
+    Rh_Call(self, other, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(1)});
+    Rh_Call(self, other, g_fn_ini_close);
 }
 
 void kxl_Object_main_code_ctrl_Draw_75(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_main_code_ctrl_Draw_75", 0);
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
-    RValue bcc = Rh_Call(self, other, "make_colour_hsv", {RValue(35), RValue(200), RValue(200)});
+    RValue bcc = Rh_Call(self, other, g_fn_make_colour_hsv, {RValue(35), RValue(200), RValue(200)});
     Rh_Set(self, g_var_bcc, bcc);
     RValue surface = Rh_GetBuiltin(self, g_var_application_surface);
-    Rh_Call(self, other, "draw_set_alpha", {RValue(0.25)});
-    Rh_Call(self, other, "draw_rectangle_colour",
-            {RValue(0), RValue(0), Rh_Call(self, other, "surface_get_width", {surface}),
-             Rh_Call(self, other, "surface_get_height", {surface}), bcc, bcc, bcc, bcc, RValue(false)});
-    Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(0.25)});
+    Rh_Call(self, other, g_fn_draw_rectangle_colour,
+            {RValue(0), RValue(0), Rh_Call(self, other, g_fn_surface_get_width, {surface}),
+             Rh_Call(self, other, g_fn_surface_get_height, {surface}), bcc, bcc, bcc, bcc, RValue(false)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(1)});
 }
 
 // A dialog's answer reaches the value command of the program that asked it.
@@ -330,9 +330,9 @@ void kxl_Object_main_code_ctrl_Other_63(CInstance* self, CInstance* other, CCode
     StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_63", 0);
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
-    const RValue id = Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("id")});
-    const RValue status = Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("status")});
-    const RValue typed = Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("result")});
+    const RValue id = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("id")});
+    const RValue status = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("status")});
+    const RValue typed = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("result")});
     Interface_DialogAnswered(int32_t(Rh_Number(id)), Rh_Number(status) != 0,
                              typed.Kind() == VALUE_STRING ? Rh_String(typed) : std::string());
 }
@@ -340,7 +340,7 @@ void kxl_Object_main_code_ctrl_Other_63(CInstance* self, CInstance* other, CCode
 void kxl_Object_main_code_ctrl_Other_60(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_60", 0);
     ArrayOwnerScope owner;
-    RValue sprite = Rh_Call(self, other, "ds_map_find_value", {Rh_GetBuiltin(self, g_var_async_load), Rh_Text("id")});
-    Rh_Call(self, other, "sprite_collision_mask",
+    RValue sprite = Rh_Call(self, other, g_fn_ds_map_find_value, {Rh_GetBuiltin(self, g_var_async_load), Rh_Text("id")});
+    Rh_Call(self, other, g_fn_sprite_collision_mask,
             {sprite, RValue(false), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
 }

@@ -11,15 +11,15 @@
 void kxl_Object_main_code_ctrl_KeyPress_27(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_main_code_ctrl_KeyPress_27", 0);
     ArrayOwnerScope owner;
-    Rh_Call(self, other, "audio_stop_all");
+    Rh_Call(self, other, g_fn_audio_stop_all);
     Rh_AdvanceTourWhere(self, other, false);
-    Rh_Call(self, other, "room_goto", {RValue(double(kRoomEditor))});
+    Rh_Call(self, other, g_fn_room_goto, {RValue(double(kRoomEditor))});
 }
 
 void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_5", 0);
     ArrayOwnerScope owner;
-    const bool pausing = Rh_True(Rh_Call(self, other, "instance_exists", {RValue(double(kObjectPausaCtrl))}));
+    const bool pausing = Rh_True(Rh_Call(self, other, g_fn_instance_exists, {RValue(double(kObjectPausaCtrl))}));
     // Everything the run's statements made, also what `part` no longer
     // lists (an element's statement writes the same cells as the program's).
     RunResources_Release(self, pausing);
@@ -31,9 +31,9 @@ void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*
         for (int i = 0; i < length; ++i) {
             Rh_Set(self, g_var_ips, RValue(i));
             RValue type = Rh_GetGlobal(g_var_part, i);
-            if (Rh_True(Rh_Call(self, other, "part_type_exists", {type}))) {
-                Rh_Call(self, other, "part_type_clear", {type});
-                Rh_Call(self, other, "part_type_destroy", {type});
+            if (Rh_True(Rh_Call(self, other, g_fn_part_type_exists, {type}))) {
+                Rh_Call(self, other, g_fn_part_type_clear, {type});
+                Rh_Call(self, other, g_fn_part_type_destroy, {type});
             }
             Rh_SetGlobal(g_var_part, RValue(0), i);
             Rh_SetGlobal(g_var_gen, RValue(0), i);
@@ -41,9 +41,9 @@ void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*
         // A run back from a pause has had its system taken already: the
         // emitters of a system that is gone would raise instead of ending.
         RValue system = Rh_GetGlobal(g_var_pt_system);
-        if (Rh_True(Rh_Call(self, other, "part_system_exists", {system}))) {
-            Rh_Call(self, other, "part_emitter_destroy_all", {system});
-            Rh_Call(self, other, "part_system_destroy", {system});
+        if (Rh_True(Rh_Call(self, other, g_fn_part_system_exists, {system}))) {
+            Rh_Call(self, other, g_fn_part_emitter_destroy_all, {system});
+            Rh_Call(self, other, g_fn_part_system_destroy, {system});
         }
         Rh_SetGlobal(g_var_pt_system, RValue(0));
     }
@@ -53,21 +53,21 @@ void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*
         const double loaded = Rh_Number(Rh_GetGlobal(g_var_tot_img_load));
         const double own = Rh_Number(Rh_GetGlobal(g_var_tot_img_ide));
         for (double sprite = loaded; sprite > own; --sprite)
-            if (Rh_True(Rh_Call(self, other, "sprite_exists", {RValue(sprite)})))
-                Rh_Call(self, other, "sprite_delete", {RValue(sprite)});
+            if (Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {RValue(sprite)})))
+                Rh_Call(self, other, g_fn_sprite_delete, {RValue(sprite)});
     }
     // The run room drew through the application surface; the editor draws
     // straight into the window. Left on, the editor's room would start with a
     // surface cut to the run's window and keep it, stretched and clipped, once
     // the editor's own window size comes back. A pause leaves it on: the run
     // comes back to it.
-    if (!pausing) Rh_Call(self, other, "application_surface_enable", {RValue(false)});
-    if (Rh_True(Rh_Call(self, other, "instance_exists", {RValue(double(kObjectObjMic))})))
-        Rh_Call(self, other, "instance_destroy", {RValue(double(kObjectObjMic))});
+    if (!pausing) Rh_Call(self, other, g_fn_application_surface_enable, {RValue(false)});
+    if (Rh_True(Rh_Call(self, other, g_fn_instance_exists, {RValue(double(kObjectObjMic))})))
+        Rh_Call(self, other, g_fn_instance_destroy, {RValue(double(kObjectObjMic))});
     // A connection still open stays for the next run.
     RValue arduino = Rh_GetGlobal(g_var_arduino);
-    if (!Rh_True(Rh_Call(self, other, "arduino_connected", {arduino}))) {
-        Rh_Call(self, other, "arduino_delete", {arduino});
+    if (!Rh_True(Rh_CallExtension(self, other, "arduino_connected", {arduino}))) {
+        Rh_CallExtension(self, other, "arduino_delete", {arduino});
         Rh_SetGlobal(g_var_arduino, RValue(-99));
     }
 }
@@ -75,6 +75,6 @@ void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*
 void kxl_Object_main_code_ctrl_KeyRelease_17(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_main_code_ctrl_KeyRelease_17", 0);
     ArrayOwnerScope owner;
-    if (!Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(18)}))) return;
+    if (!Rh_True(Rh_Call(self, other, g_fn_keyboard_check, {RValue(18)}))) return;
     Rh_Set(self, g_var_debug, RValue(!Rh_True(Rh_Get(self, g_var_debug))));
 }

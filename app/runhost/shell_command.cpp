@@ -20,11 +20,11 @@ RValue& kxl_Script_ExecuteShell(CInstance* self, CInstance* other, RValue& resul
     } libraries[] = {{0, "ExecuteShell.dll"}, {1, "ExecuteShell.dylib"}, {6, "ExecuteShell.so"}};
     for (const auto& entry : libraries) {
         if (os != entry.os) continue;
-        RValue function = Rh_Call(self, other, "external_define",
+        RValue function = Rh_Call(self, other, g_fn_external_define,
                                   {Rh_Text(entry.library), Rh_Text("ExecuteShell"), RValue(0), RValue(0), RValue(2),
                                    RValue(1), RValue(0)});
         const bool noFlag = flag.Kind() == VALUE_UNDEFINED;
-        Rh_Call(self, other, "external_call", {function, command, RValue(noFlag ? 0.0 : double(flag))});
+        Rh_Call(self, other, g_fn_external_call, {function, command, RValue(noFlag ? 0.0 : double(flag))});
     }
     result.SetUndefined();
     return result;
@@ -39,6 +39,6 @@ RValue& kxl_Script_execute_shell_simple(CInstance* self, CInstance* other, RValu
     const RValue arguments = argc > 1 ? Rh_Argument(argc, args, 1) : Rh_Text("");
     const RValue action = argc > 2 ? Rh_Argument(argc, args, 2) : Rh_Text("open");
     const RValue show = argc > 3 ? Rh_Argument(argc, args, 3) : RValue(5);
-    result = Rh_Call(self, other, "execute_shell_simple_raw", {path, arguments, action, show});
+    result = Rh_CallExtension(self, other, "execute_shell_simple_raw", {path, arguments, action, show});
     return result;
 }

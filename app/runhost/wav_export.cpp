@@ -20,7 +20,7 @@ void kxl_Object_WAV_Export_Create_0(CInstance* self, CInstance* other, CCode*, R
     Rh_Set(self, g_var_BitsPerSample, RValue(16));
     Rh_Set(self, g_var_SubChunk2Size, RValue(0));
     // Read and write: an existing file keeps its bytes past the header.
-    const RValue file = Rh_Call(self, other, "file_bin_open", {Rh_Text("binfile.dat"), RValue(2)});
+    const RValue file = Rh_Call(self, other, g_fn_file_bin_open, {Rh_Text("binfile.dat"), RValue(2)});
     const auto tag = [&](const char* text) {
         Rh_Script(self, other, kxl_Script_file_bin_write_string, {file, Rh_Text(text), RValue(false)});
     };
@@ -40,6 +40,6 @@ void kxl_Object_WAV_Export_Create_0(CInstance* self, CInstance* other, CCode*, R
     number(g_var_BitsPerSample, 2);
     tag("data");
     number(g_var_SubChunk2Size, 4);
-    Rh_Call(self, other, "file_bin_close", {file});
-    Rh_Call(self, other, "game_end");
+    Rh_Call(self, other, g_fn_file_bin_close, {file});
+    Rh_Call(self, other, g_fn_game_end);
 }

@@ -47,9 +47,9 @@ void UseDefaults(CInstance* self) {
 void Play(CInstance* self, CInstance* other, const RValue& stream) {
     // Gain and pitch go on the voice: the address's one stream serves every
     // command that names it, and a later one must not retune this voice.
-    const RValue voice = Rh_Call(self, other, "audio_play_sound", {stream, RValue(0), Rh_Get(self, g_var_loop)});
-    Rh_Call(self, other, "audio_sound_gain", {voice, Rh_Get(self, g_var_gain), RValue(0)});
-    Rh_Call(self, other, "audio_sound_pitch", {voice, Rh_Get(self, g_var_pitch)});
+    const RValue voice = Rh_Call(self, other, g_fn_audio_play_sound, {stream, RValue(0), Rh_Get(self, g_var_loop)});
+    Rh_Call(self, other, g_fn_audio_sound_gain, {voice, Rh_Get(self, g_var_gain), RValue(0)});
+    Rh_Call(self, other, g_fn_audio_sound_pitch, {voice, Rh_Get(self, g_var_pitch)});
 }
 
 void Place(CInstance* self, CInstance* other, const RValue& stream) {
@@ -111,7 +111,7 @@ void HandOn(CInstance* self, CInstance* other, const RValue& stream) {
     if (Rh_Equals(Rh_Get(self, g_var_suona_ora), 1)) return Play(self, other, stream);
     if (Rh_Equals(Rh_Get(self, g_var_audio_dinamico_web), 1)) return Place(self, other, stream);
     CInstance* controller =
-        Rh_InstanceOf(Rh_Call(self, other, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+        Rh_InstanceOf(Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
     if (!controller) return;
     if (Rh_Equals(Rh_Get(self, g_var_suona_melodia), 1)) return StartMelody(self, other, controller, stream);
     Store(self, controller, stream);
@@ -138,9 +138,9 @@ void kxl_Object_obj_get_audio_Alarm_0(CInstance* self, CInstance* other, CCode*,
     StackTraceFrame frame("kxl_Object_obj_get_audio_Alarm_0", 0);
     ArrayOwnerScope owner;
     const std::string folder = Rh_String(Rh_GetBuiltin(self, g_var_working_directory));
-    const RValue number = Rh_Call(self, other, "random_range", {RValue(100000), RValue(900000)});
+    const RValue number = Rh_Call(self, other, g_fn_random_range, {RValue(100000), RValue(900000)});
     Rh_Set(self, g_var_f_name, Rh_Text(folder + Rh_String(number) + ".ogg"));
-    Rh_Set(self, g_var_file, Rh_Call(self, other, "http_get_file", {Rh_Get(self, g_var_index), Rh_Get(self, g_var_f_name)}));
+    Rh_Set(self, g_var_file, Rh_Call(self, other, g_fn_http_get_file, {Rh_Get(self, g_var_index), Rh_Get(self, g_var_f_name)}));
     Rh_Set(self, g_var_return_result, Rh_Text("null"));
 }
 
@@ -149,13 +149,13 @@ void kxl_Object_obj_get_audio_Other_62(CInstance* self, CInstance* other, CCode*
     StackTraceFrame frame("kxl_Object_obj_get_audio_Other_62", 0);
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
-    const RValue id = Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("id")});
+    const RValue id = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("id")});
     if (Rh_Number(id) != Rh_Number(Rh_Get(self, g_var_file))) return;
-    if (!Rh_Equals(Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("status")}), 0)) return;
-    Rh_Set(self, g_var_return_result, Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("result")}));
+    if (!Rh_Equals(Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("status")}), 0)) return;
+    Rh_Set(self, g_var_return_result, Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("result")}));
     // The stream's index as a number: the uses hand it on as a sound, and
     // the program's variable gets its digits.
-    const RValue stream(Rh_Number(Rh_Call(self, other, "audio_create_stream", {Rh_Get(self, g_var_return_result)})));
+    const RValue stream(Rh_Number(Rh_Call(self, other, g_fn_audio_create_stream, {Rh_Get(self, g_var_return_result)})));
     Rh_Set(self, g_var_stream, stream);
     HandOn(self, other, stream);
     for (const SoundWebUse& use : Sound_WebArrived(Rh_String(Rh_Get(self, g_var_index)), Rh_Number(stream))) {
@@ -170,13 +170,13 @@ void kxl_Object_obj_get_audio_Other_5(CInstance* self, CInstance* other, CCode*,
     ArrayOwnerScope owner;
     const RValue stream = Rh_Get(self, g_var_stream);
     if (Rh_Number(stream) != kNone) {
-        Rh_Call(self, other, "audio_destroy_stream", {stream});
+        Rh_Call(self, other, g_fn_audio_destroy_stream, {stream});
         Rh_Set(self, g_var_stream, RValue(kNone));
         Sound_WebGone(Rh_String(Rh_Get(self, g_var_index)));
     }
     const RValue name = Rh_Get(self, g_var_f_name);
-    if (!Files_IsEditorsOwn(Rh_String(name)) && Rh_True(Rh_Call(self, other, "file_exists", {name})))
-        Rh_Call(self, other, "file_delete", {name});
+    if (!Files_IsEditorsOwn(Rh_String(name)) && Rh_True(Rh_Call(self, other, g_fn_file_exists, {name})))
+        Rh_Call(self, other, g_fn_file_delete, {name});
 }
 
 void kxl_Object_obj_get_audio_Other_3(CInstance* self, CInstance* other, CCode* code, RValue* result) {

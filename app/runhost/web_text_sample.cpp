@@ -45,7 +45,7 @@ const Field kFields[] = {
 void kxl_Object_obj_get_text_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_obj_get_text_Create_0", 0);
     ArrayOwnerScope owner;
-    Rh_Set(self, g_var_get_url, Rh_Call(self, other, "http_get", {Rh_Text(SampleAddress())}));
+    Rh_Set(self, g_var_get_url, Rh_Call(self, other, g_fn_http_get, {Rh_Text(SampleAddress())}));
     for (const Field& f : kFields) Rh_Set(self, *f.variable, Rh_Text("null"));
 }
 
@@ -64,23 +64,23 @@ void kxl_Object_obj_get_text_Other_62(CInstance* self, CInstance* other, CCode*,
     StackTraceFrame frame("kxl_Object_obj_get_text_Other_62", 0);
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
-    const RValue id = Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("id")});
+    const RValue id = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("id")});
     if (Rh_Number(id) != Rh_Number(Rh_Get(self, g_var_get_url))) return;
-    if (!Rh_Equals(Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text("status")}), 0)) return;
-    for (const Field& f : kFields) Rh_Set(self, *f.variable, Rh_Call(self, other, "ds_map_find_value", {map, Rh_Text(f.key)}));
+    if (!Rh_Equals(Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("status")}), 0)) return;
+    for (const Field& f : kFields) Rh_Set(self, *f.variable, Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text(f.key)}));
 }
 
 // The result's text follows its caption with no blank between.
 void kxl_Object_obj_get_text_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_obj_get_text_Draw_0", 0);
     ArrayOwnerScope owner;
-    Rh_Call(self, other, "draw_set_colour", {RValue(0)});
-    Rh_Call(self, other, "draw_set_font", {Rh_GetGlobal(g_var_font)});
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(0)});
+    Rh_Call(self, other, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     double line = 0;
     for (const Field& f : kFields) {
         const std::string text = f.caption + Rh_String(Rh_Get(self, *f.variable));
-        Rh_Call(self, other, "draw_text", {RValue(x), RValue(y + line), Rh_Text(text)});
+        Rh_Call(self, other, g_fn_draw_text, {RValue(x), RValue(y + line), Rh_Text(text)});
         line += kLineSpacing;
     }
 }

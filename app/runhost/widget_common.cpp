@@ -13,10 +13,10 @@ namespace {
 // every instance of it.
 template <class Visit>
 void ForEachController(CInstance* self, CInstance* other, Visit visit) {
-    const int count = int(Rh_Number(Rh_Call(self, other, "instance_number", {RValue(double(kObjectMainCodeCtrl))})));
+    const int count = int(Rh_Number(Rh_Call(self, other, g_fn_instance_number, {RValue(double(kObjectMainCodeCtrl))})));
     for (int n = 0; n < count; ++n)
         if (CInstance* controller = Rh_InstanceOf(
-                Rh_Call(self, other, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(n)})))
+                Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(n)})))
             visit(controller);
 }
 
@@ -40,11 +40,11 @@ void Widget_Create(CInstance* self, CInstance* other, const RValue& name) {
 }
 
 RValue Widget_CreateName(CInstance* self, CInstance* other, const char* prefix) {
-    return Rh_Text(prefix + Rh_String(Rh_Call(self, other, "irandom", {RValue(100)})));
+    return Rh_Text(prefix + Rh_String(Rh_Call(self, other, g_fn_irandom, {RValue(100)})));
 }
 
 void Widget_Register(CInstance* self, CInstance* other, const RValue& value) {
-    CInstance* first = Rh_InstanceOf(Rh_Call(self, other, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    CInstance* first = Rh_InstanceOf(Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
     if (!first) return;
     // The entry is appended whether or not the name is there already.
     const int i = int(Rh_Real(first, g_var_vari_size));
@@ -78,22 +78,22 @@ bool Widget_StateIs(CInstance* self, const char* text) {
 }
 
 void Widget_LabelStyle(CInstance* self, CInstance* other) {
-    Rh_Call(self, other, "draw_set_font", {RValue(kFontWidget)});
-    Rh_Call(self, other, "draw_set_colour", {Rh_Get(self, g_var_colore_testo)});
-    Rh_Call(self, other, "draw_set_alpha", {Rh_GetBuiltin(self, g_var_image_alpha)});
+    Rh_Call(self, other, g_fn_draw_set_font, {RValue(kFontWidget)});
+    Rh_Call(self, other, g_fn_draw_set_colour, {Rh_Get(self, g_var_colore_testo)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {Rh_GetBuiltin(self, g_var_image_alpha)});
 }
 
 void Widget_EditorFont(CInstance* self, CInstance* other) {
     const RValue font = Rh_GetGlobal(g_var_font);
     if (font.Kind() == VALUE_UNDEFINED || font.Kind() == VALUE_UNSET) return;
-    Rh_Call(self, other, "draw_set_font", {font});
+    Rh_Call(self, other, g_fn_draw_set_font, {font});
 }
 
 void Widget_ResetStyle(CInstance* self, CInstance* other, WidgetAlign align) {
-    if (align == WidgetAlign::Both) Rh_Call(self, other, "draw_set_halign", {RValue(0)});
-    if (align != WidgetAlign::None) Rh_Call(self, other, "draw_set_valign", {RValue(0)});
-    Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
-    Rh_Call(self, other, "draw_set_colour", {RValue(0)});
+    if (align == WidgetAlign::Both) Rh_Call(self, other, g_fn_draw_set_halign, {RValue(0)});
+    if (align != WidgetAlign::None) Rh_Call(self, other, g_fn_draw_set_valign, {RValue(0)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(0)});
     Widget_EditorFont(self, other);
 }
 
@@ -101,11 +101,11 @@ RValue Widget_NumberText(double value) { return Rh_Text(Rh_String(RValue(value))
 
 void Widget_RoundRect(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2, double radius,
                       double c1, double c2, bool outline) {
-    Rh_Call(self, other, "draw_roundrect_color_ext",
+    Rh_Call(self, other, g_fn_draw_roundrect_color_ext,
             {RValue(x1), RValue(y1), RValue(x2), RValue(y2), RValue(radius), RValue(radius), RValue(c1), RValue(c2),
              RValue(outline)});
 }
 
 double Widget_HalfWhite(CInstance* self, CInstance* other, double colour) {
-    return Rh_Number(Rh_Call(self, other, "merge_color", {RValue(kWidgetWhite), RValue(colour), RValue(0.5)}));
+    return Rh_Number(Rh_Call(self, other, g_fn_merge_color, {RValue(kWidgetWhite), RValue(colour), RValue(0.5)}));
 }

@@ -59,14 +59,14 @@ WIDGET_EVENT(option_ctrl, Draw_0) {
                      Rh_Script(self, other, kxl_Script_calculate_expression_in_string, {Rh_Get(self, g_var_stato)}));
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     // The caption takes the drawing state as it finds it, but for the font.
-    Rh_Call(self, other, "draw_set_font", {RValue(kFontWidget)});
-    Rh_Call(self, other, "draw_text_transformed",
+    Rh_Call(self, other, g_fn_draw_set_font, {RValue(kFontWidget)});
+    Rh_Call(self, other, g_fn_draw_text_transformed,
             {RValue(x), RValue(y), Rh_Get(self, g_var_etichetta), RValue(0.75), RValue(0.75), RValue(0)});
     Widget_EditorFont(self, other);
     const double width = Rh_Real(self, g_var_maxwidth);
     const double bottom = y + 32 * (Rh_Real(self, g_var_n) + 1) + 5;
-    Rh_Call(self, other, "draw_line_color", {RValue(x), RValue(y + 20), RValue(x + width), RValue(y + 20), RValue(0), RValue(0)});
-    Rh_Call(self, other, "draw_line_color", {RValue(x), RValue(bottom), RValue(x + width), RValue(bottom), RValue(0), RValue(0)});
+    Rh_Call(self, other, g_fn_draw_line_color, {RValue(x), RValue(y + 20), RValue(x + width), RValue(y + 20), RValue(0), RValue(0)});
+    Rh_Call(self, other, g_fn_draw_line_color, {RValue(x), RValue(bottom), RValue(x + width), RValue(bottom), RValue(0), RValue(0)});
 }
 
 WIDGET_EVENT(option_box, Create_0) {
@@ -81,10 +81,10 @@ WIDGET_EVENT(option_box, Mouse_4) {
     StackTraceFrame frame("kxl_Object_option_box_Mouse_4", 0);
     const RValue father = Rh_Get(self, g_var_father);
     Rh_SetGlobal(g_var_opt_father, father);
-    const int count = int(Rh_Number(Rh_Call(self, other, "instance_number", {RValue(double(kObjectOptionChoice))})));
+    const int count = int(Rh_Number(Rh_Call(self, other, g_fn_instance_number, {RValue(double(kObjectOptionChoice))})));
     for (int n = 0; n < count; ++n) {
         CInstance* choice =
-            Rh_InstanceOf(Rh_Call(self, other, "instance_find", {RValue(double(kObjectOptionChoice)), RValue(n)}));
+            Rh_InstanceOf(Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectOptionChoice)), RValue(n)}));
         if (choice && Rh_Real(choice, g_var_father) == Rh_Number(father)) Rh_Set(choice, g_var_stato, Rh_Text("0"));
     }
     Rh_Set(self, g_var_stato, Rh_Text("1"));
@@ -100,12 +100,12 @@ WIDGET_EVENT(option_box, Draw_0) {
     Widget_RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kWidgetWhite, kWidgetWhite, false);
     Widget_RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kWidgetSilver, kWidgetGrey, true);
     Widget_LabelStyle(self, other);
-    Rh_Call(self, other, "draw_set_valign", {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_valign, {RValue(1)});
     const std::string text = Rh_String(Rh_Get(self, g_var_etichetta));
     std::string shown;
     for (char c : text)
         if (c != '"') shown += c;
-    Rh_Call(self, other, "draw_text_transformed",
+    Rh_Call(self, other, g_fn_draw_text_transformed,
             {RValue(x + w + 7), RValue(y + 2 + h / 2), Rh_Text(shown), RValue(0.75), RValue(0.75), RValue(0)});
     Widget_ResetStyle(self, other, WidgetAlign::Vertical);
     if (Widget_StateIs(self, "1")) {
@@ -113,6 +113,6 @@ WIDGET_EVENT(option_box, Draw_0) {
         Widget_RoundRect(self, other, x + 8, y + 8, x + w - 8, y + h - 8, 6, colour, colour, false);
         Widget_RoundRect(self, other, x + 8, y + 8, x + w - 8, y + h - 8, 6, kWidgetGrey, kWidgetGrey, true);
     }
-    if (!Rh_True(Rh_Call(self, other, "instance_exists", {Rh_Get(self, g_var_father)})))
-        Rh_Call(self, other, "instance_destroy");
+    if (!Rh_True(Rh_Call(self, other, g_fn_instance_exists, {Rh_Get(self, g_var_father)})))
+        Rh_Call(self, other, g_fn_instance_destroy);
 }

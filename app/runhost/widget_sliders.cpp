@@ -45,7 +45,7 @@ void Drag(CInstance* self, CInstance* other, bool horizontal) {
     const double mx = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y));
     double raw = Rh_Real(self, g_var_raw_index);
     const double kx = horizontal ? x + raw : x + kKnobAcross, ky = horizontal ? y + kKnobAcross : y + raw;
-    if (Rh_Number(Rh_Call(self, other, "point_distance", {RValue(mx), RValue(my), RValue(kx), RValue(ky)})) <
+    if (Rh_Number(Rh_Call(self, other, g_fn_point_distance, {RValue(mx), RValue(my), RValue(kx), RValue(ky)})) <
         kGrabDistance)
         Rh_Set(self, g_var_click, RValue(1));
     if (!Rh_Equals(Rh_Get(self, g_var_click), 1)) return;
@@ -62,7 +62,7 @@ void Drag(CInstance* self, CInstance* other, bool horizontal) {
 }
 
 void DrawLabel(CInstance* self, CInstance* other, double x, double y) {
-    Rh_Call(self, other, "draw_text_transformed",
+    Rh_Call(self, other, g_fn_draw_text_transformed,
             {RValue(x), RValue(y), Rh_Get(self, g_var_etichetta), RValue(0.75), RValue(0.75), RValue(0)});
 }
 
@@ -114,13 +114,13 @@ WIDGET_EVENT(control_bar_hor, Draw_0) {
     Track(self, other, x, y + 6, x + raw, y + h - 6, tint, false);
     Track(self, other, x, y + 6, x + length, y + h - 6, kWidgetGrey, true);
     const double ring = Rh_String(Rh_Get(self, g_var_nome)) == "Colore_spec_int" ? kWidgetWhite : kWidgetGrey;
-    Rh_Call(self, other, "draw_circle_colour",
+    Rh_Call(self, other, g_fn_draw_circle_colour,
             {RValue(x + raw), RValue(y + kKnobAcross), RValue(15), RValue(colour), RValue(colour), RValue(false)});
-    Rh_Call(self, other, "draw_circle_colour",
+    Rh_Call(self, other, g_fn_draw_circle_colour,
             {RValue(x + raw), RValue(y + kKnobAcross), RValue(15), RValue(ring), RValue(ring), RValue(true)});
-    Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(1)});
     Widget_LabelStyle(self, other);
-    Rh_Call(self, other, "draw_set_valign", {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_valign, {RValue(1)});
     DrawLabel(self, other, x + 7, y + 40);
     Widget_ResetStyle(self, other, WidgetAlign::Vertical);
     if (InRunRoom(self)) Widget_WriteBack(self, other, Widget_NumberText(Published(self, true)));
@@ -138,13 +138,13 @@ WIDGET_EVENT(control_bar_ver, Draw_0) {
     Track(self, other, x + 6, y, x + w - 6, y + length, kWidgetWhite, false);
     Track(self, other, x + 6, y + length, x + w - 6, y + raw, tint, false);
     Track(self, other, x + 6, y, x + w - 6, y + length, kWidgetGrey, true);
-    Rh_Call(self, other, "draw_circle_colour",
+    Rh_Call(self, other, g_fn_draw_circle_colour,
             {RValue(x + kKnobAcross), RValue(y + raw), RValue(15), RValue(colour), RValue(colour), RValue(false)});
-    Rh_Call(self, other, "draw_circle_colour",
+    Rh_Call(self, other, g_fn_draw_circle_colour,
             {RValue(x + kKnobAcross), RValue(y + raw), RValue(15), RValue(kWidgetGrey), RValue(kWidgetGrey), RValue(true)});
-    Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(1)});
     Widget_LabelStyle(self, other);
-    const double width = Rh_Number(Rh_Call(self, other, "string_width", {Rh_Get(self, g_var_etichetta)}));
+    const double width = Rh_Number(Rh_Call(self, other, g_fn_string_width, {Rh_Get(self, g_var_etichetta)}));
     DrawLabel(self, other, x + kKnobAcross - 0.375 * width, y + length + 20);
     Widget_ResetStyle(self, other, WidgetAlign::None);
     Widget_WriteBack(self, other, Widget_NumberText(Published(self, false)));

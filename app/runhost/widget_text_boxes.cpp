@@ -75,7 +75,7 @@ void GlobalPress(CInstance* self, CInstance* other) {
 
 void Pointer(CInstance* self, CInstance* other, bool over) {
     Rh_Set(self, g_var_msenter, RValue(over ? 1 : 0));
-    Rh_Call(self, other, "window_set_cursor", {RValue(over ? kCursorBeam : kCursorArrow)});
+    Rh_Call(self, other, g_fn_window_set_cursor, {RValue(over ? kCursorBeam : kCursorArrow)});
 }
 
 void DrawBox(CInstance* self, CInstance* other) {
@@ -84,9 +84,9 @@ void DrawBox(CInstance* self, CInstance* other) {
     const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
     Widget_RoundRect(self, other, x, y, x + w, y + h, 3, kWidgetWhite, kWidgetWhite, false);
     Widget_RoundRect(self, other, x, y, x + w, y + h, 3, kWidgetSilver, kWidgetGrey, true);
-    Rh_Call(self, other, "draw_set_font", {RValue(kFontWidget)});
+    Rh_Call(self, other, g_fn_draw_set_font, {RValue(kFontWidget)});
     const RValue colour = Rh_Get(self, g_var_text_color);
-    Rh_Call(self, other, "draw_text_transformed_colour",
+    Rh_Call(self, other, g_fn_draw_text_transformed_colour,
             {RValue(x + 5), RValue(y - 20), Rh_Get(self, g_var_etichetta), RValue(0.65), RValue(0.65), RValue(0),
              colour, colour, colour, colour, RValue(1)});
     Widget_EditorFont(self, other);
@@ -100,7 +100,7 @@ void DrawBox(CInstance* self, CInstance* other) {
 // keyboard.
 void DestroyBox(CInstance* self) {
     if (!HasField(self)) return;
-    if (CInstance* field = Rh_InstanceOf(Rh_Get(self, g_var_minibox))) Rh_Call(field, field, "instance_destroy");
+    if (CInstance* field = Rh_InstanceOf(Rh_Get(self, g_var_minibox))) Rh_Call(field, field, g_fn_instance_destroy);
 }
 
 }  // namespace

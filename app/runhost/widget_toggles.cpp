@@ -12,12 +12,12 @@
 namespace {
 
 void Circle(CInstance* self, CInstance* other, double x, double y, double colour, bool outline) {
-    Rh_Call(self, other, "draw_circle_colour",
+    Rh_Call(self, other, g_fn_draw_circle_colour,
             {RValue(x), RValue(y), RValue(15), RValue(colour), RValue(colour), RValue(outline)});
 }
 
 void Label(CInstance* self, CInstance* other, double x, double y) {
-    Rh_Call(self, other, "draw_text_transformed",
+    Rh_Call(self, other, g_fn_draw_text_transformed,
             {RValue(x), RValue(y), Rh_Get(self, g_var_etichetta), RValue(0.75), RValue(0.75), RValue(0)});
 }
 
@@ -48,11 +48,11 @@ WIDGET_EVENT(check_box, Draw_0) {
     Widget_RoundRect(self, other, x, y, x + w, y + h, 3, kWidgetWhite, kWidgetWhite, false);
     Widget_RoundRect(self, other, x, y, x + w, y + h, 3, kWidgetSilver, kWidgetGrey, true);
     Widget_LabelStyle(self, other);
-    Rh_Call(self, other, "draw_set_valign", {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_valign, {RValue(1)});
     Label(self, other, x + w + 7, y + h / 2);
     Widget_ResetStyle(self, other, WidgetAlign::Vertical);
     if (Widget_StateIs(self, "1"))
-        Rh_Call(self, other, "draw_sprite_ext",
+        Rh_Call(self, other, g_fn_draw_sprite_ext,
                 {RValue(kSpriteCheckMark), RValue(0), RValue(x + 12.5), RValue(y + 12.5), RValue(0.35), RValue(0.35),
                  RValue(0), RValue(kWidgetWhite), RValue(1)});
     Widget_WriteBack(self, other, Rh_Get(self, g_var_stato));
@@ -98,8 +98,8 @@ WIDGET_EVENT(interruttore, Draw_0) {
         Circle(self, other, x + knob, y + 13.5, kWidgetGrey, true);
     }
     Widget_LabelStyle(self, other);
-    Rh_Call(self, other, "draw_set_valign", {RValue(1)});
-    Rh_Call(self, other, "draw_set_halign", {RValue(2)});
+    Rh_Call(self, other, g_fn_draw_set_valign, {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_halign, {RValue(2)});
     Label(self, other, x - 20, y + 15);
     Widget_ResetStyle(self, other, WidgetAlign::Both);
     Widget_WriteBack(self, other, Rh_Get(self, g_var_stato));

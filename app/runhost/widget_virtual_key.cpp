@@ -91,22 +91,22 @@ WIDGET_EVENT(tasto_virtuale, Mouse_11) {
 
 WIDGET_EVENT(tasto_virtuale, Draw_0) {
     StackTraceFrame frame("kxl_Object_tasto_virtuale_Draw_0", 0);
-    Rh_Call(self, other, "draw_self");
+    Rh_Call(self, other, g_fn_draw_self);
     const double x = Builtin(self, g_var_x), y = Builtin(self, g_var_y);
     const double w = Builtin(self, g_var_image_xscale), h = Builtin(self, g_var_image_yscale);
-    Rh_Call(self, other, "draw_set_alpha", {RValue(0.35)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(0.35)});
     // A released key shows a deeper band than a pressed or untouched one.
     const double band = Widget_StateIs(self, "0") ? 5 : 4;
-    Rh_Call(self, other, "draw_rectangle_colour",
+    Rh_Call(self, other, g_fn_draw_rectangle_colour,
             {RValue(x), RValue(y + h), RValue(x + w), RValue(y + h - band), RValue(0), RValue(0), RValue(0), RValue(0),
              RValue(false)});
-    Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
-    Rh_Call(self, other, "draw_set_font", {RValue(kFontKeyLabel)});
-    Rh_Call(self, other, "draw_set_colour", {RValue(double(int64_t(Rh_Real(self, g_var_colore_testo))))});
-    Rh_Call(self, other, "draw_set_alpha", {Rh_GetBuiltin(self, g_var_image_alpha)});
-    Rh_Call(self, other, "draw_set_halign", {RValue(1)});
-    Rh_Call(self, other, "draw_set_valign", {RValue(1)});
-    Rh_Call(self, other, "draw_text", {RValue(x + w / 2), RValue(y + h / 2), Rh_Get(self, g_var_etichetta)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_font, {RValue(kFontKeyLabel)});
+    Rh_Call(self, other, g_fn_draw_set_colour, {RValue(double(int64_t(Rh_Real(self, g_var_colore_testo))))});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {Rh_GetBuiltin(self, g_var_image_alpha)});
+    Rh_Call(self, other, g_fn_draw_set_halign, {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_valign, {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_text, {RValue(x + w / 2), RValue(y + h / 2), Rh_Get(self, g_var_etichetta)});
     Widget_ResetStyle(self, other, WidgetAlign::Both);
     Widget_WriteBack(self, other, Rh_Get(self, g_var_stato));
 }

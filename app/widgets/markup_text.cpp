@@ -30,12 +30,12 @@ RValue& kxl_Script_draw_text_custom(CInstance* self, CInstance* other, RValue& r
     ArrayOwnerScope owner;
     const double x = Rh_Number(Tb_Argument(argc, args, 0)), y = Rh_Number(Tb_Argument(argc, args, 1));
     std::u32string rest = Tb_Decode(Rh_String(Tb_Argument(argc, args, 2)));
-    const RValue remembered = Rh_Call(self, other, "draw_get_colour");
+    const RValue remembered = Rh_Call(self, other, g_fn_draw_get_colour);
     std::u32string plain;
     double advance = 0;
     Rh_Set(self, g_var_str_height, RValue(0));
     Rh_Set(self, g_var_i, RValue(0));
-    Rh_Call(self, other, "draw_set_alpha", {RValue(1)});
+    Rh_Call(self, other, g_fn_draw_set_alpha, {RValue(1)});
     while (!rest.empty()) {
         RValue colour = remembered;
         if (OpensTag(rest, 0)) {
@@ -46,16 +46,16 @@ RValue& kxl_Script_draw_text_custom(CInstance* self, CInstance* other, RValue& r
             if (value.empty())
                 colour = remembered;
             else if (AllDigits(value))
-                colour = Rh_Call(self, other, "real", {Tb_Text(value)});
+                colour = Rh_Call(self, other, g_fn_real, {Tb_Text(value)});
             else
-                colour = RValue(Rh_Number(Rh_Call(self, other, "asset_get_index", {Tb_Text(value)})));
+                colour = RValue(Rh_Number(Rh_Call(self, other, g_fn_asset_get_index, {Tb_Text(value)})));
         }
         const size_t next = rest.find(kTagOpen);
         const std::u32string piece = next == std::u32string::npos ? rest : rest.substr(0, next);
         rest = next == std::u32string::npos ? std::u32string() : rest.substr(next);
-        Rh_Call(self, other, "draw_set_colour", {colour});
+        Rh_Call(self, other, g_fn_draw_set_colour, {colour});
         if (!piece.empty()) {
-            Rh_Call(self, other, "draw_text_transformed",
+            Rh_Call(self, other, g_fn_draw_text_transformed,
                     {RValue(x + advance), RValue(y), Tb_Text(piece), RValue(1), RValue(1), RValue(0)});
             advance += Tb_Width(self, piece);
         }
@@ -63,12 +63,12 @@ RValue& kxl_Script_draw_text_custom(CInstance* self, CInstance* other, RValue& r
         Rh_Set(self, g_var_i, RValue(Rh_Real(self, g_var_i) + 1));
     }
     const double height =
-        Rh_Real(self, g_var_str_height) + Rh_Number(Rh_Call(self, other, "string_height", {Rh_Text("A")}));
-    Rh_Call(self, other, "draw_set_colour", {remembered});
-    result = Rh_Call(self, other, "array_create", {RValue(3), RValue(0)});
-    Rh_Call(self, other, "array_set", {result, RValue(0), Tb_Text(plain)});
-    Rh_Call(self, other, "array_set", {result, RValue(1), RValue(advance < 0 ? 0 : advance)});
-    Rh_Call(self, other, "array_set", {result, RValue(2), RValue(height)});
+        Rh_Real(self, g_var_str_height) + Rh_Number(Rh_Call(self, other, g_fn_string_height, {Rh_Text("A")}));
+    Rh_Call(self, other, g_fn_draw_set_colour, {remembered});
+    result = Rh_Call(self, other, g_fn_array_create, {RValue(3), RValue(0)});
+    Rh_Call(self, other, g_fn_array_set, {result, RValue(0), Tb_Text(plain)});
+    Rh_Call(self, other, g_fn_array_set, {result, RValue(1), RValue(advance < 0 ? 0 : advance)});
+    Rh_Call(self, other, g_fn_array_set, {result, RValue(2), RValue(height)});
     return result;
 }
 

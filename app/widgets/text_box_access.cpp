@@ -23,7 +23,7 @@ void Disable(CInstance* w) {
 }
 
 RValue Matrix(CInstance* w, double x, double y, double angle, double sx, double sy) {
-    return Rh_Call(w, w, "matrix_build",
+    return Rh_Call(w, w, g_fn_matrix_build,
                    {RValue(x), RValue(y), RValue(0), RValue(0), RValue(0), RValue(angle), RValue(sx), RValue(sy),
                     RValue(1)});
 }
@@ -43,9 +43,9 @@ RValue& kxl_Script_input_text_set_enabled(CInstance* self, CInstance* other, RVa
     }
     if (Tb_Flag(w, g_var_enabled)) return result;
     // One widget has the keyboard: every other lets it go, and no selection stays.
-    const int count = int(Rh_Number(Rh_Call(self, self, "instance_number", {RValue(kObjectInputText)})));
+    const int count = int(Rh_Number(Rh_Call(self, self, g_fn_instance_number, {RValue(kObjectInputText)})));
     for (int n = 0; n < count; ++n)
-        if (CInstance* each = Rh_InstanceOf(Rh_Call(self, self, "instance_find", {RValue(kObjectInputText), RValue(n)})))
+        if (CInstance* each = Rh_InstanceOf(Rh_Call(self, self, g_fn_instance_find, {RValue(kObjectInputText), RValue(n)})))
             Disable(each);
     Rh_Set(w, g_var_enabled, RValue(true));
     Rh_Set(w, g_var_enabled_step, RValue(0));
@@ -53,7 +53,7 @@ RValue& kxl_Script_input_text_set_enabled(CInstance* self, CInstance* other, RVa
     Rh_Set(w, g_var_cursor_timer, Rh_Get(w, g_var_cursor_time));
     Rh_Set(w, g_var_key_pressed_timer, RValue(-1));
     Rh_Set(w, g_var_key_down, RValue(-1));
-    Rh_Call(w, self, "event_perform", {RValue(kStepEvent), RValue(0)});
+    Rh_Call(w, self, g_fn_event_perform, {RValue(kStepEvent), RValue(0)});
     return result;
 }
 
@@ -111,8 +111,8 @@ RValue& kxl_Script_input_text_set_transformation(CInstance*, CInstance*, RValue&
     Rh_SetBuiltin(w, g_var_image_yscale, RValue(iy));
     const RValue placed = Matrix(w, Rh_Number(Rh_GetBuiltin(w, g_var_x)), Rh_Number(Rh_GetBuiltin(w, g_var_y)),
                                  Rh_Number(Rh_GetBuiltin(w, g_var_image_angle)), 1, 1);
-    Rh_Set(w, g_var_matrix_global, Rh_Call(w, w, "matrix_multiply", {Matrix(w, 0, 0, 0, gx, gy), placed}));
-    Rh_Set(w, g_var_matrix_cursor, Rh_Call(w, w, "matrix_multiply", {Matrix(w, 0, 0, 0, ix, iy), placed}));
+    Rh_Set(w, g_var_matrix_global, Rh_Call(w, w, g_fn_matrix_multiply, {Matrix(w, 0, 0, 0, gx, gy), placed}));
+    Rh_Set(w, g_var_matrix_cursor, Rh_Call(w, w, g_fn_matrix_multiply, {Matrix(w, 0, 0, 0, ix, iy), placed}));
     Rh_Set(w, g_var_transformation_was_changed, RValue(true));
     return result;
 }
@@ -136,7 +136,7 @@ RValue& kxl_Script_input_text_set_misc(CInstance*, CInstance* other, RValue& res
     Rh_Set(w, g_var_cursor, Tb_Argument(argc, args, 2));
     Rh_Set(w, g_var_cursor_scale,
            RValue(Rh_Real(w, g_var_char_height) /
-                  Rh_Number(Rh_Call(w, other, "sprite_get_height", {Rh_Get(w, g_var_cursor)}))));
+                  Rh_Number(Rh_Call(w, other, g_fn_sprite_get_height, {Rh_Get(w, g_var_cursor)}))));
     Rh_Set(w, g_var_cursor_style, Tb_Argument(argc, args, 3));
     Rh_Set(w, g_var_max_undo_redo_states, Tb_Argument(argc, args, 4));
     Rh_Set(w, g_var_selection_color_background, Tb_Argument(argc, args, 5));

@@ -25,7 +25,7 @@ constexpr int kCachedLines = 1000;
 constexpr int kCachedHints = 100;
 
 RValue Matrix(CInstance* self, double x, double y, double angle, double sx, double sy) {
-    return Rh_Call(self, self, "matrix_build",
+    return Rh_Call(self, self, g_fn_matrix_build,
                    {RValue(x), RValue(y), RValue(0), RValue(0), RValue(0), RValue(angle), RValue(sx), RValue(sy),
                     RValue(1)});
 }
@@ -82,13 +82,13 @@ RValue& kxl_Script_input_text_create(CInstance* self, CInstance* other, RValue& 
     Rh_Set(w, g_var_action_previous, RValue(kEditAction));
     Rh_Set(w, g_var_text, Rh_Text(""));
 
-    Rh_Call(w, other, "draw_set_font", {Rh_Get(w, g_var_font)});
-    const double charHeight = Rh_Number(Rh_Call(w, other, "string_height", {Rh_Text(" ")}));
+    Rh_Call(w, other, g_fn_draw_set_font, {Rh_Get(w, g_var_font)});
+    const double charHeight = Rh_Number(Rh_Call(w, other, g_fn_string_height, {Rh_Text(" ")}));
     Rh_Set(w, g_var_char_height, RValue(charHeight));
     Rh_Set(w, g_var_eoln_width, RValue(kEolnWidth));
     Rh_Set(w, g_var_cursor, RValue(kCursorSprite));
     Rh_Set(w, g_var_cursor_scale,
-           RValue(charHeight / Rh_Number(Rh_Call(w, other, "sprite_get_height", {RValue(kCursorSprite)}))));
+           RValue(charHeight / Rh_Number(Rh_Call(w, other, g_fn_sprite_get_height, {RValue(kCursorSprite)}))));
     if (Tb_Is(Rh_Get(w, g_var_line_separation), -1)) Rh_Set(w, g_var_line_separation, RValue(charHeight));
     if (!Tb_Flag(w, g_var_multiline) && Tb_Is(Rh_Get(w, g_var_height), -1)) Rh_Set(w, g_var_height, RValue(charHeight));
 
@@ -117,10 +117,10 @@ RValue& kxl_Script_input_text_create(CInstance* self, CInstance* other, RValue& 
     Rh_Set(w, g_var_shaders, RValue(true));
 
     Rh_Set(w, g_var_max_undo_redo_states, RValue(kUndoStates));
-    Rh_Set(w, g_var_undo_redo_text_list, Rh_Call(w, other, "ds_list_create"));
-    Rh_Set(w, g_var_undo_redo_cursor_position_list, Rh_Call(w, other, "ds_list_create"));
+    Rh_Set(w, g_var_undo_redo_text_list, Rh_Call(w, other, g_fn_ds_list_create));
+    Rh_Set(w, g_var_undo_redo_cursor_position_list, Rh_Call(w, other, g_fn_ds_list_create));
     Rh_Set(w, g_var_undo_redo_position, RValue(0));
-    if (Tb_Flag(w, g_var_multiline)) Rh_Set(w, g_var__new_line_list, Rh_Call(w, other, "ds_list_create"));
+    if (Tb_Flag(w, g_var_multiline)) Rh_Set(w, g_var__new_line_list, Rh_Call(w, other, g_fn_ds_list_create));
 
     if (Tb_Flag(w, g_var_selection_enabled)) {
         Rh_Set(w, g_var_sf_selection, RValue(-1));
@@ -251,14 +251,14 @@ void kxl_Object_obj_input_text_Create_0(CInstance* self, CInstance* other, CCode
 void kxl_Object_obj_input_text_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_obj_input_text_Destroy_0", 0);
     Tb_ForgetCodeScan(self);
-    Rh_Call(self, other, "ds_list_destroy", {Rh_Get(self, g_var_undo_redo_text_list)});
-    Rh_Call(self, other, "ds_list_destroy", {Rh_Get(self, g_var_undo_redo_cursor_position_list)});
-    if (Tb_Flag(self, g_var_multiline)) Rh_Call(self, other, "ds_list_destroy", {Rh_Get(self, g_var__new_line_list)});
+    Rh_Call(self, other, g_fn_ds_list_destroy, {Rh_Get(self, g_var_undo_redo_text_list)});
+    Rh_Call(self, other, g_fn_ds_list_destroy, {Rh_Get(self, g_var_undo_redo_cursor_position_list)});
+    if (Tb_Flag(self, g_var_multiline)) Rh_Call(self, other, g_fn_ds_list_destroy, {Rh_Get(self, g_var__new_line_list)});
     // A handle of -1 was never made; freeing it does nothing.
     if (Tb_Flag(self, g_var_selection_enabled)) {
         const RValue selection = Rh_Get(self, g_var_sf_selection);
-        if (Rh_True(Rh_Call(self, other, "surface_exists", {selection}))) Rh_Call(self, other, "surface_free", {selection});
+        if (Rh_True(Rh_Call(self, other, g_fn_surface_exists, {selection}))) Rh_Call(self, other, g_fn_surface_free, {selection});
     }
     const RValue main = Rh_Get(self, g_var_sf_main);
-    if (Rh_True(Rh_Call(self, other, "surface_exists", {main}))) Rh_Call(self, other, "surface_free", {main});
+    if (Rh_True(Rh_Call(self, other, g_fn_surface_exists, {main}))) Rh_Call(self, other, g_fn_surface_free, {main});
 }

@@ -35,18 +35,14 @@ constexpr int kMiddleButton = 3;
 constexpr double kDrawEndDepth = -9999;
 constexpr double kWhite = 16777215;
 
-RValue Call(CInstance* w, const char* name, std::initializer_list<RValue> args = {}) {
-    return Rh_Call(w, w, name, args);
-}
-
 bool Exists(CInstance* w, const NameIdRecord& surface) {
-    return Rh_True(Call(w, "surface_exists", {Rh_Get(w, surface)}));
+    return Rh_True(Rh_Call(w, g_fn_surface_exists, {Rh_Get(w, surface)}));
 }
 
 void EnsureSurface(CInstance* w, const NameIdRecord& surface) {
     if (Exists(w, surface)) return;
     const double width = Rh_Real(w, g_var_width) + Rh_Real(w, g_var_eoln_width);
-    Rh_Set(w, surface, Call(w, "surface_create", {RValue(width), Rh_Get(w, g_var_height)}));
+    Rh_Set(w, surface, Rh_Call(w, g_fn_surface_create, {RValue(width), Rh_Get(w, g_var_height)}));
 }
 
 bool SelectionShown(CInstance* w) {
@@ -69,73 +65,73 @@ void ScriptCall(CInstance* w, RValue& (*script)(CInstance*, CInstance*, RValue&,
 // surface made the target and cleared.
 void BeginRedraw(CInstance* w) {
     Rh_Set(w, g_var_update_surfaces, RValue(false));
-    Call(w, "draw_set_font", {Rh_Get(w, g_var_font)});
-    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_local)});
+    Rh_Call(w, g_fn_draw_set_font, {Rh_Get(w, g_var_font)});
+    Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_local)});
     if (Tb_Flag(w, g_var_selection_enabled)) {
         EnsureSurface(w, g_var_sf_selection);
         if (SelectionShown(w)) Tb_DrawSelectionRectangles(w, w);
     }
     EnsureSurface(w, g_var_sf_main);
-    Call(w, "surface_set_target", {Rh_Get(w, g_var_sf_main)});
+    Rh_Call(w, g_fn_surface_set_target, {Rh_Get(w, g_var_sf_main)});
     // Written, not blended: the surface keeps the text's own alpha.
     ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(false));
     ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(true));
     ScriptCall(w, kxl_Script_draw_set_alpha_test_ref_value, RValue(0));
-    Call(w, "draw_clear_alpha", {RValue(0), RValue(0)});
+    Rh_Call(w, g_fn_draw_clear_alpha, {RValue(0), RValue(0)});
 }
 
 void Redraw(CInstance* w) {
     BeginRedraw(w);
-    Call(w, "draw_set_halign", {Rh_Get(w, g_var_h_align)});
-    Call(w, "draw_set_valign", {RValue(0)});
-    Call(w, "draw_set_colour", {Rh_Get(w, g_var_color)});
-    Call(w, "draw_set_alpha", {Rh_Get(w, g_var_alpha)});
-    Call(w, "draw_text_ext",
+    Rh_Call(w, g_fn_draw_set_halign, {Rh_Get(w, g_var_h_align)});
+    Rh_Call(w, g_fn_draw_set_valign, {RValue(0)});
+    Rh_Call(w, g_fn_draw_set_colour, {Rh_Get(w, g_var_color)});
+    Rh_Call(w, g_fn_draw_set_alpha, {Rh_Get(w, g_var_alpha)});
+    Rh_Call(w, g_fn_draw_text_ext,
          {Rh_Get(w, g_var_offset_x), RValue(Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset)),
           Rh_Get(w, g_var_text_draw), Rh_Get(w, g_var_line_separation), RValue(-1)});
-    Call(w, "draw_set_alpha", {RValue(1)});
+    Rh_Call(w, g_fn_draw_set_alpha, {RValue(1)});
     ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(false));
     ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(true));
-    Call(w, "surface_reset_target");
+    Rh_Call(w, g_fn_surface_reset_target);
 }
 
 void DrawSelection(CInstance* w, bool throughShader) {
     const RValue x = RValue(-Rh_Real(w, g_var_origin_x)), y = RValue(-Rh_Real(w, g_var_origin_y));
     const RValue selection = Rh_Get(w, g_var_sf_selection);
     if (!throughShader) {
-        Call(w, "draw_surface_ext",
+        Rh_Call(w, g_fn_draw_surface_ext,
              {selection, x, y, RValue(1), RValue(1), RValue(0), Rh_Get(w, g_var_selection_color_background),
               Rh_Get(w, g_var_selection_alpha_background)});
         return;
     }
-    Call(w, "shader_set", {RValue(kSelectionShader)});
+    Rh_Call(w, g_fn_shader_set, {RValue(kSelectionShader)});
     if (Rh_Get(w, g_var_uniform_alpha).Kind() == VALUE_UNDEFINED) {
         const RValue shader(kSelectionShader);
-        Rh_Set(w, g_var_uniform_sf_selection, Call(w, "shader_get_sampler_index", {shader, Rh_Text("sf_selection")}));
+        Rh_Set(w, g_var_uniform_sf_selection, Rh_Call(w, g_fn_shader_get_sampler_index, {shader, Rh_Text("sf_selection")}));
         Rh_Set(w, g_var_uniform_selection_color_text,
-               Call(w, "shader_get_uniform", {shader, Rh_Text("selection_color_text")}));
+               Rh_Call(w, g_fn_shader_get_uniform, {shader, Rh_Text("selection_color_text")}));
         Rh_Set(w, g_var_uniform_selection_color_background,
-               Call(w, "shader_get_uniform", {shader, Rh_Text("selection_color_background")}));
-        Rh_Set(w, g_var_uniform_alpha, Call(w, "shader_get_uniform", {shader, Rh_Text("alpha")}));
+               Rh_Call(w, g_fn_shader_get_uniform, {shader, Rh_Text("selection_color_background")}));
+        Rh_Set(w, g_var_uniform_alpha, Rh_Call(w, g_fn_shader_get_uniform, {shader, Rh_Text("alpha")}));
     }
-    Call(w, "texture_set_stage", {Rh_Get(w, g_var_uniform_sf_selection), Call(w, "surface_get_texture", {selection})});
-    Call(w, "shader_set_uniform_f",
+    Rh_Call(w, g_fn_texture_set_stage, {Rh_Get(w, g_var_uniform_sf_selection), Rh_Call(w, g_fn_surface_get_texture, {selection})});
+    Rh_Call(w, g_fn_shader_set_uniform_f,
          {Rh_Get(w, g_var_uniform_selection_color_text), Rh_Get(w, g_var_selection_red_text),
           Rh_Get(w, g_var_selection_green_text), Rh_Get(w, g_var_selection_blue_text),
           Rh_Get(w, g_var_selection_alpha_text)});
-    Call(w, "shader_set_uniform_f",
+    Rh_Call(w, g_fn_shader_set_uniform_f,
          {Rh_Get(w, g_var_uniform_selection_color_background), Rh_Get(w, g_var_selection_red_background),
           Rh_Get(w, g_var_selection_green_background), Rh_Get(w, g_var_selection_blue_background),
           Rh_Get(w, g_var_selection_alpha_background)});
-    Call(w, "shader_set_uniform_f", {Rh_Get(w, g_var_uniform_alpha), Rh_Get(w, g_var_alpha)});
-    Call(w, "draw_surface", {selection, x, y});
+    Rh_Call(w, g_fn_shader_set_uniform_f, {Rh_Get(w, g_var_uniform_alpha), Rh_Get(w, g_var_alpha)});
+    Rh_Call(w, g_fn_draw_surface, {selection, x, y});
 }
 
 void DrawCursor(CInstance* w) {
     const double a = Tb_CursorAlpha(w);
     if (!(a > 0)) return;
-    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_cursor)});
-    Call(w, "draw_sprite_ext",
+    Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_cursor)});
+    Rh_Call(w, g_fn_draw_sprite_ext,
          {Rh_Get(w, g_var_cursor), RValue(0), Rh_Get(w, g_var_cursor_offset_x), Rh_Get(w, g_var_cursor_offset_y),
           Rh_Get(w, g_var_cursor_scale), Rh_Get(w, g_var_cursor_scale), RValue(0), Rh_Get(w, g_var_color),
           RValue(a)});
@@ -161,7 +157,7 @@ Shown ShownArea(CInstance* w) {
     auto at = [&](int k) { return Rh_Number(*Array_ElementAt(m.pArray, k)); };
     const double sx = at(0), sy = at(5);
     if (!(sx > 0 && sy > 0) || at(1) != 0 || at(4) != 0) return shown;
-    if (!Tb_Is(Call(w, "draw_get_halign"), 0) || !Tb_Is(Call(w, "draw_get_valign"), 0)) return shown;
+    if (!Tb_Is(Rh_Call(w, g_fn_draw_get_halign), 0) || !Tb_Is(Rh_Call(w, g_fn_draw_get_valign), 0)) return shown;
     const double width = Rh_Real(w, g_var_width) + Rh_Real(w, g_var_eoln_width), height = Rh_Real(w, g_var_height);
     shown.left = -at(12) / sx - kShownMargin;
     shown.right = (width - at(12)) / sx + kShownMargin;
@@ -203,11 +199,11 @@ void DrawPlainText(CInstance* w, double x, double top, const std::u32string& dra
     const double separation = Rh_Real(w, g_var_line_separation);
     const bool plain = drawn.find_first_of(std::u32string(U"\r") + char32_t(0)) == std::u32string::npos;
     if (!shown.known || !plain || separation < 0 || separation != std::floor(separation)) {
-        Call(w, "draw_text_ext",
+        Rh_Call(w, g_fn_draw_text_ext,
              {RValue(x), RValue(top), Rh_Get(w, g_var_text_draw), Rh_Get(w, g_var_line_separation), RValue(-1)});
         return;
     }
-    const double height = Rh_Number(Call(w, "string_height", {Rh_Text("A")}));
+    const double height = Rh_Number(Rh_Call(w, g_fn_string_height, {Rh_Text("A")}));
     TbWidths widths(w);
     size_t start = 0;
     for (double row = 0; start <= drawn.size(); row += 1) {
@@ -218,7 +214,7 @@ void DrawPlainText(CInstance* w, double x, double top, const std::u32string& dra
             const std::u32string line = drawn.substr(start, end - start);
             const ShownPart part = ShownCharacters(widths, line, x, shown);
             if (part.to > part.from)
-                Call(w, "draw_text", {RValue(part.x), RValue(y), Tb_Text(line.substr(part.from, part.to - part.from))});
+                Rh_Call(w, g_fn_draw_text, {RValue(part.x), RValue(y), Tb_Text(line.substr(part.from, part.to - part.from))});
         }
         start = end + 1;
     }
@@ -280,8 +276,8 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
     BeginRedraw(w);
     const double x = Rh_Real(w, g_var_offset_x);
     const double top = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset);
-    Call(w, "draw_set_colour", {Rh_Get(w, g_var_color)});
-    Call(w, "draw_set_alpha", {Rh_Get(w, g_var_alpha)});
+    Rh_Call(w, g_fn_draw_set_colour, {Rh_Get(w, g_var_color)});
+    Rh_Call(w, g_fn_draw_set_alpha, {Rh_Get(w, g_var_alpha)});
     const Shown shown = ShownArea(w);
 
     // Each line feed opens the line after it: line k >= 2 starts with it.
@@ -319,17 +315,17 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
         if (pieces > 0) Rh_Set(w, g_var_i, RValue(pieces));
         Tb_LineOverlays(w, lines.tdc[size_t(zc)], markup, zc, selected);
     }
-    Call(w, "draw_set_alpha", {RValue(1)});
+    Rh_Call(w, g_fn_draw_set_alpha, {RValue(1)});
     ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(false));
     ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(true));
-    Call(w, "surface_reset_target");
+    Rh_Call(w, g_fn_surface_reset_target);
 }
 
 void DrawCodeBox(CInstance* w, CInstance* other) {
-    const RValue editorRef = Call(w, "instance_find", {RValue(double(kObjectEditorCtrl)), RValue(0)});
+    const RValue editorRef = Rh_Call(w, g_fn_instance_find, {RValue(double(kObjectEditorCtrl)), RValue(0)});
     CInstance* editor = Rh_InstanceOf(editorRef);
-    if (editor && (Rh_True(Call(w, "keyboard_check_pressed", {RValue(1)})) ||
-                   Rh_True(Call(w, "mouse_check_button_pressed", {RValue(-1)})) || Tb_Is(Rh_Get(w, g_var__new_code), 1)))
+    if (editor && (Rh_True(Rh_Call(w, g_fn_keyboard_check_pressed, {RValue(1)})) ||
+                   Rh_True(Rh_Call(w, g_fn_mouse_check_button_pressed, {RValue(-1)})) || Tb_Is(Rh_Get(w, g_var__new_code), 1)))
         Tb_CodeScan(w, other, editor);
     if (editor) {
         RValue text;
@@ -344,14 +340,14 @@ void DrawCodeBox(CInstance* w, CInstance* other) {
         Rh_Set(w, g_var_update_surfaces, RValue(true));
     if (Tb_Flag(w, g_var_update_surfaces)) EditorRedraw(w, editor);
     Rh_Set(w, g_var_shaders, RValue(0));
-    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
+    Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
     if (SelectionShown(w)) DrawSelection(w, false);
-    Call(w, "draw_surface",
+    Rh_Call(w, g_fn_draw_surface,
          {Rh_Get(w, g_var_sf_main), RValue(-Rh_Real(w, g_var_origin_x)), RValue(-Rh_Real(w, g_var_origin_y))});
     // The page's band follows the cursor's line.
     Rh_SetGlobal(g_var_cursor_y, Rh_Get(w, g_var_cursor_offset_y));
     DrawCursor(w);
-    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_identity)});
+    Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_identity)});
 }
 
 }  // namespace
@@ -360,7 +356,7 @@ void Tb_DrawShownOnly(bool on) { g_drawShownOnly = on; }
 
 double Tb_CursorAlpha(CInstance* w) {
     if (!Tb_Flag(w, g_var_enabled) || SelectionShown(w)) return 0;
-    if (Rh_True(Call(w, "mouse_check_button", {RValue(kMiddleButton)}))) return 0;
+    if (Rh_True(Rh_Call(w, g_fn_mouse_check_button, {RValue(kMiddleButton)}))) return 0;
     const RValue style = Rh_Get(w, g_var_cursor_style);
     const double timer = Rh_Real(w, g_var_cursor_timer), time = Rh_Real(w, g_var_cursor_time);
     const double r = timer / time;
@@ -377,9 +373,9 @@ bool Tb_CursorFading(CInstance* w) {
 }
 
 void Tb_DrawSelectionRectangles(CInstance* w, CInstance*) {
-    Call(w, "surface_set_target", {Rh_Get(w, g_var_sf_selection)});
-    Call(w, "draw_clear_alpha", {RValue(0), RValue(0)});
-    Call(w, "draw_set_colour", {RValue(kWhite)});
+    Rh_Call(w, g_fn_surface_set_target, {Rh_Get(w, g_var_sf_selection)});
+    Rh_Call(w, g_fn_draw_clear_alpha, {RValue(0), RValue(0)});
+    Rh_Call(w, g_fn_draw_set_colour, {RValue(kWhite)});
     const std::u32string text = Tb_Get32(w, g_var_text);
     const bool multiline = Tb_Flag(w, g_var_multiline);
     const std::vector<double> entries = multiline ? Tb_ReadLines(w) : std::vector<double>{};
@@ -413,23 +409,23 @@ void Tb_DrawSelectionRectangles(CInstance* w, CInstance*) {
             x2 += Rh_Real(w, g_var_eoln_width);
         if (x == x2) continue;
         const double y = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset) + separation * i;
-        Call(w, "draw_rectangle", {RValue(x), RValue(y), RValue(x2 + rightAdd), RValue(y + bottomAdd), RValue(false)});
+        Rh_Call(w, g_fn_draw_rectangle, {RValue(x), RValue(y), RValue(x2 + rightAdd), RValue(y + bottomAdd), RValue(false)});
     }
-    Call(w, "surface_reset_target");
+    Rh_Call(w, g_fn_surface_reset_target);
 }
 
 void Tb_DrawPlainBox(CInstance* w, CInstance*) {
     if (!Exists(w, g_var_sf_main) || (Tb_Flag(w, g_var_selection_enabled) && !Exists(w, g_var_sf_selection)))
         Rh_Set(w, g_var_update_surfaces, RValue(true));
     if (Tb_Flag(w, g_var_update_surfaces)) Redraw(w);
-    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
+    Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
     const bool shown = SelectionShown(w), throughShader = Tb_Flag(w, g_var_shaders);
     if (shown) DrawSelection(w, throughShader);
-    Call(w, "draw_surface",
+    Rh_Call(w, g_fn_draw_surface,
          {Rh_Get(w, g_var_sf_main), RValue(-Rh_Real(w, g_var_origin_x)), RValue(-Rh_Real(w, g_var_origin_y))});
-    if (shown && throughShader) Call(w, "shader_reset");
+    if (shown && throughShader) Rh_Call(w, g_fn_shader_reset);
     DrawCursor(w);
-    Call(w, "matrix_set", {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_identity)});
+    Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_identity)});
 }
 
 void kxl_Object_obj_input_text_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {

@@ -229,7 +229,7 @@ void TbLines_Measure(TbStep& s) {
         Rh_Set(w, g_var_local_scale_x, RValue(fitX));
         Rh_Set(w, g_var_local_scale_y, RValue(fitY));
         Rh_Set(w, g_var_matrix_local,
-               Rh_Call(w, s.other, "matrix_build",
+               Rh_Call(w, s.other, g_fn_matrix_build,
                        {RValue(originX), RValue(originY), RValue(0), RValue(0), RValue(0), RValue(0), RValue(fitX),
                         RValue(fitY), RValue(1)}));
         Rh_Set(w, g_var_offset_x, RValue(0));
@@ -244,14 +244,14 @@ void TbLines_Measure(TbStep& s) {
         const double iy = Rh_Real(w, g_var_global_scale_y) * Rh_Real(w, g_var_local_scale_y);
         Rh_SetBuiltin(w, g_var_image_xscale, RValue(ix));
         Rh_SetBuiltin(w, g_var_image_yscale, RValue(iy));
-        const RValue scale = Rh_Call(w, s.other, "matrix_build",
+        const RValue scale = Rh_Call(w, s.other, g_fn_matrix_build,
                                      {RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(ix),
                                       RValue(iy), RValue(1)});
         const RValue placed =
-            Rh_Call(w, s.other, "matrix_build",
+            Rh_Call(w, s.other, g_fn_matrix_build,
                     {Rh_GetBuiltin(w, g_var_x), Rh_GetBuiltin(w, g_var_y), RValue(0), RValue(0), RValue(0),
                      Rh_GetBuiltin(w, g_var_image_angle), RValue(1), RValue(1), RValue(1)});
-        Rh_Set(w, g_var_matrix_cursor, Rh_Call(w, s.other, "matrix_multiply", {scale, placed}));
+        Rh_Set(w, g_var_matrix_cursor, Rh_Call(w, s.other, g_fn_matrix_multiply, {scale, placed}));
     }
 }
 
@@ -299,8 +299,8 @@ bool DoubleClick(TbStep& s) {
     CInstance* w = s.self;
     if (!s.selectionEnabled) return false;
     bool twice = false;
-    if (Rh_True(Rh_Call(w, s.other, "mouse_check_button_pressed", {RValue(1)}))) {
-        const double now = Rh_Number(Rh_Call(w, s.other, "get_timer"));
+    if (Rh_True(Rh_Call(w, s.other, g_fn_mouse_check_button_pressed, {RValue(1)}))) {
+        const double now = Rh_Number(Rh_Call(w, s.other, g_fn_get_timer));
         if (Rh_Real(w, g_var_enabled_step) > 1 && Tb_Is(Rh_Get(w, g_var_selection_start), 0) &&
             s.boxX == Rh_Real(w, g_var_m_x_previous) && s.boxY == Rh_Real(w, g_var_m_y_previous) &&
             now - Rh_Real(w, g_var_mouse_pressed_previous) < Rh_Real(w, g_var_double_click_time))
@@ -308,7 +308,7 @@ bool DoubleClick(TbStep& s) {
         Rh_Set(w, g_var_mouse_pressed_previous, RValue(now));
     }
     if (!twice) return false;
-    Rh_Call(w, s.other, "mouse_clear", {RValue(1)});
+    Rh_Call(w, s.other, g_fn_mouse_clear, {RValue(1)});
     if (s.multiline && s.cursor < 0) s.cursor = -s.cursor + 1;
     double start = s.cursor;
     for (;;) {
@@ -424,10 +424,10 @@ void TbCursor_Place(TbStep& s) {
 void TbSelection_Update(TbStep& s) {
     CInstance* w = s.self;
     if (!s.selectionEnabled) return;
-    const bool pressed = Rh_True(Rh_Call(w, s.other, "mouse_check_button_pressed", {RValue(1)}));
+    const bool pressed = Rh_True(Rh_Call(w, s.other, g_fn_mouse_check_button_pressed, {RValue(1)}));
     // Held from a press the box took: a button held since a press elsewhere
     // selects nothing when the text changes under it.
-    const bool held = Tb_Flag(w, g_var_mouse_press_taken) && Rh_True(Rh_Call(w, s.other, "mouse_check_button", {RValue(1)}));
+    const bool held = Tb_Flag(w, g_var_mouse_press_taken) && Rh_True(Rh_Call(w, s.other, g_fn_mouse_check_button, {RValue(1)}));
     const bool extend = (s.action == kActionCursorMoved && s.shift) || (held && !pressed);
     if (!extend && !s.selectionSet) {
         if (!Tb_Is(Rh_Get(w, g_var_selection_start), 0)) {

@@ -37,10 +37,6 @@ constexpr double kNextRepeat = 26000;
 constexpr double kUndoButtonLeft = 960, kUndoButtonRight = 995, kUndoButtonTop = 5, kUndoButtonBottom = 40;
 constexpr int kUndoStatesKeptByEditor = 2;
 
-bool Call(TbStep& s, const char* name, std::initializer_list<RValue> args) {
-    return Rh_True(Rh_Call(s.self, s.other, name, args));
-}
-
 bool HasSelection(const TbStep& s) { return s.selectionEnabled && !Tb_Is(Rh_Get(s.self, g_var_selection_start), 0); }
 
 std::u32string Selected(const TbStep& s) {
@@ -70,7 +66,7 @@ int LastPressedKey() {
 void KeyRepeat(TbStep& s) {
     CInstance* w = s.self;
     Rh_Set(w, g_var_key_pressed, RValue(0));
-    if (Call(s, "keyboard_check_pressed", {RValue(kKeyAny)}) || LastPressedKey() != 0) {
+    if (Rh_True(Rh_Call(s.self, s.other, g_fn_keyboard_check_pressed, {RValue(kKeyAny)})) || LastPressedKey() != 0) {
         Rh_Set(w, g_var_key_pressed_timer, RValue(kFirstRepeat));
         const int pressed = LastPressedKey();
         Rh_Set(w, g_var_key_down, pressed != 0 ? RValue(pressed) : Rh_GetBuiltin(w, g_var_keyboard_key));
@@ -81,7 +77,7 @@ void KeyRepeat(TbStep& s) {
     Rh_Set(w, g_var_key_pressed_timer, RValue(timer));
     if (timer <= 0) {
         Rh_Set(w, g_var_key_pressed_timer, RValue(kNextRepeat));
-        if (Call(s, "keyboard_check", {Rh_Get(w, g_var_key_down)})) Rh_Set(w, g_var_key_pressed, Rh_Get(w, g_var_key_down));
+        if (Rh_True(Rh_Call(s.self, s.other, g_fn_keyboard_check, {Rh_Get(w, g_var_key_down)}))) Rh_Set(w, g_var_key_pressed, Rh_Get(w, g_var_key_down));
     }
 }
 
@@ -96,8 +92,8 @@ void BoxMouse(TbStep& s) {
         s.boxY = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_y)) - y;
         return;
     }
-    double dx = Rh_Number(Rh_Call(w, s.other, "window_mouse_get_x")) - x;
-    double dy = Rh_Number(Rh_Call(w, s.other, "window_mouse_get_y")) - y;
+    double dx = Rh_Number(Rh_Call(w, s.other, g_fn_window_mouse_get_x)) - x;
+    double dy = Rh_Number(Rh_Call(w, s.other, g_fn_window_mouse_get_y)) - y;
     const double angle = Rh_Number(Rh_GetBuiltin(w, g_var_image_angle));
     if (angle != 0) {
         // Single precision, as the widget has always turned it.
@@ -116,7 +112,7 @@ void BoxMouse(TbStep& s) {
 void Copy(TbStep& s) {
     const RValue selected = Tb_Text(Selected(s));
     if (s.editor || Tb_Is(Rh_GetBuiltin(s.self, g_var_os_type), 0))
-        Rh_Call(s.self, s.other, "clipboard_set_text", {selected});
+        Rh_Call(s.self, s.other, g_fn_clipboard_set_text, {selected});
     else
         Rh_SetGlobal(g_var_clipboard_local, selected);
 }
@@ -125,10 +121,10 @@ bool Paste(TbStep& s) {
     CInstance* w = s.self;
     const bool localText = Rh_String(Rh_GetGlobal(g_var_clipboard_local)) != "";
     const double device = Rh_Number(Rh_GetBuiltin(w, s.editor ? g_var_os_device : g_var_os_type));
-    if (!((device != 0 && localText) || Call(s, "clipboard_has_text", {}))) return false;
+    if (!((device != 0 && localText) || Rh_True(Rh_Call(s.self, s.other, g_fn_clipboard_has_text, {})))) return false;
     const bool system = s.editor || Tb_Is(Rh_GetBuiltin(w, g_var_os_type), 0);
     std::u32string pasted = Tb_Decode(
-        Rh_String(system ? Rh_Call(w, s.other, "clipboard_get_text") : Rh_GetGlobal(g_var_clipboard_local)));
+        Rh_String(system ? Rh_Call(w, s.other, g_fn_clipboard_get_text) : Rh_GetGlobal(g_var_clipboard_local)));
     pasted = Without(pasted, U'\r');
     if (!s.multiline) pasted = Without(pasted, U'\n');
     s.insert = pasted;
@@ -139,8 +135,8 @@ bool Paste(TbStep& s) {
 void Restore(TbStep& s, double position) {
     CInstance* w = s.self;
     Rh_Set(w, g_var_undo_redo_position, RValue(position));
-    s.text = Tb_Decode(Rh_String(Rh_Call(w, s.other, "ds_list_find_value", {Rh_Get(w, g_var_undo_redo_text_list), RValue(position)})));
-    s.cursor = Rh_Number(Rh_Call(w, s.other, "ds_list_find_value", {Rh_Get(w, g_var_undo_redo_cursor_position_list), RValue(position)}));
+    s.text = Tb_Decode(Rh_String(Rh_Call(w, s.other, g_fn_ds_list_find_value, {Rh_Get(w, g_var_undo_redo_text_list), RValue(position)})));
+    s.cursor = Rh_Number(Rh_Call(w, s.other, g_fn_ds_list_find_value, {Rh_Get(w, g_var_undo_redo_cursor_position_list), RValue(position)}));
     if (s.selectionEnabled) Rh_Set(w, g_var_selection_start, RValue(0));
     s.visibleChange = true;
     s.action = kActionUndoRedo;
@@ -149,7 +145,7 @@ void Restore(TbStep& s, double position) {
 bool UndoRedo(TbStep& s) {
     CInstance* w = s.self;
     if (Tb_Is(Rh_Get(w, g_var_max_undo_redo_states), 0)) return false;
-    const bool pressed = s.pass == TbPass::kMouse && Call(s, "mouse_check_button_pressed", {RValue(1)});
+    const bool pressed = s.pass == TbPass::kMouse && Rh_True(Rh_Call(s.self, s.other, g_fn_mouse_check_button_pressed, {RValue(1)}));
     bool entered = s.ctrl;
     if (s.editor && !entered && pressed) {
         const double mx = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_y));
@@ -157,7 +153,7 @@ bool UndoRedo(TbStep& s) {
     }
     if (!entered) return false;
     const double position = Rh_Real(w, g_var_undo_redo_position);
-    const double size = Rh_Number(Rh_Call(w, s.other, "ds_list_size", {Rh_Get(w, g_var_undo_redo_text_list)}));
+    const double size = Rh_Number(Rh_Call(w, s.other, g_fn_ds_list_size, {Rh_Get(w, g_var_undo_redo_text_list)}));
     if (((s.shift && s.key == kKeyZ) || s.key == kKeyY) && position < size - 1) {
         Restore(s, position + 1);
         return true;
@@ -237,13 +233,13 @@ void Dispatch(TbStep& s) {
     // A press that something above the box answered (a palette item that
     // inserted its text) is not a press on the text under it.
     const bool pressed =
-        mouse && Call(s, "mouse_check_button_pressed", {RValue(1)}) && !Tb_Flag(w, g_var_mouse_press_elsewhere);
+        mouse && Rh_True(Rh_Call(s.self, s.other, g_fn_mouse_check_button_pressed, {RValue(1)})) && !Tb_Flag(w, g_var_mouse_press_elsewhere);
     if (pressed) Rh_Set(w, g_var_mouse_press_taken, RValue(true));
     // Only a press this box took drags: a button still held from a press on
     // something else (a palette item above the box, a screen's button before
     // the room came back) would move the cursor and select.
     const bool dragged = mouse && s.selectionEnabled && Tb_Flag(w, g_var_mouse_press_taken) &&
-                         Call(s, "mouse_check_button", {RValue(1)}) &&
+                         Rh_True(Rh_Call(s.self, s.other, g_fn_mouse_check_button, {RValue(1)})) &&
                          (s.boxX != Rh_Real(w, g_var_m_x_previous) || s.boxY != Rh_Real(w, g_var_m_y_previous));
     const bool verticalKey =
         s.multiline && (key == kKeyUp || key == kKeyDown || key == kKeyPageUp || key == kKeyPageDown);
@@ -321,12 +317,12 @@ void KeepArrivedTextUndoable(TbStep& s) {
     if (!s.editor || s.text.empty() || Tb_Is(Rh_Get(w, g_var_max_undo_redo_states), 0)) return;
     const RValue texts = Rh_Get(w, g_var_undo_redo_text_list);
     const RValue cursors = Rh_Get(w, g_var_undo_redo_cursor_position_list);
-    const bool empty = Rh_Number(Rh_Call(w, s.other, "ds_list_size", {texts})) < 1;
-    const RValue padText = empty ? Tb_Text(s.text) : Rh_Call(w, s.other, "ds_list_find_value", {texts, RValue(0)});
-    const RValue padCursor = empty ? RValue(s.cursor) : Rh_Call(w, s.other, "ds_list_find_value", {cursors, RValue(0)});
+    const bool empty = Rh_Number(Rh_Call(w, s.other, g_fn_ds_list_size, {texts})) < 1;
+    const RValue padText = empty ? Tb_Text(s.text) : Rh_Call(w, s.other, g_fn_ds_list_find_value, {texts, RValue(0)});
+    const RValue padCursor = empty ? RValue(s.cursor) : Rh_Call(w, s.other, g_fn_ds_list_find_value, {cursors, RValue(0)});
     for (double position = Rh_Real(w, g_var_undo_redo_position); position < kUndoStatesKeptByEditor; position += 1) {
-        Rh_Call(w, s.other, "ds_list_insert", {texts, RValue(0), padText});
-        Rh_Call(w, s.other, "ds_list_insert", {cursors, RValue(0), padCursor});
+        Rh_Call(w, s.other, g_fn_ds_list_insert, {texts, RValue(0), padText});
+        Rh_Call(w, s.other, g_fn_ds_list_insert, {cursors, RValue(0), padCursor});
         Rh_Set(w, g_var_undo_redo_position, RValue(position + 1));
     }
 }
@@ -347,21 +343,21 @@ void RecordUndo(TbStep& s) {
         const RValue texts = Rh_Get(w, g_var_undo_redo_text_list);
         const RValue cursors = Rh_Get(w, g_var_undo_redo_cursor_position_list);
         double position = Rh_Real(w, g_var_undo_redo_position);
-        auto size = [&] { return Rh_Number(Rh_Call(w, s.other, "ds_list_size", {texts})); };
+        auto size = [&] { return Rh_Number(Rh_Call(w, s.other, g_fn_ds_list_size, {texts})); };
         if (s.action == kActionUndoRedo) {
             position -= 1;
         } else {
             for (double last = size() - 1; last >= 0 && last + 1 != position; last -= 1) {
-                Rh_Call(w, s.other, "ds_list_delete", {texts, RValue(last)});
-                Rh_Call(w, s.other, "ds_list_delete", {cursors, RValue(last)});
+                Rh_Call(w, s.other, g_fn_ds_list_delete, {texts, RValue(last)});
+                Rh_Call(w, s.other, g_fn_ds_list_delete, {cursors, RValue(last)});
             }
         }
-        Rh_Call(w, s.other, "ds_list_add", {texts, Tb_Text(s.before)});
-        Rh_Call(w, s.other, "ds_list_add", {cursors, RValue(cursorBefore)});
+        Rh_Call(w, s.other, g_fn_ds_list_add, {texts, Tb_Text(s.before)});
+        Rh_Call(w, s.other, g_fn_ds_list_add, {cursors, RValue(cursorBefore)});
         if (!Tb_Is(limit, -1)) {
             while (size() > Rh_Number(limit)) {
-                Rh_Call(w, s.other, "ds_list_delete", {texts, RValue(0)});
-                Rh_Call(w, s.other, "ds_list_delete", {cursors, RValue(0)});
+                Rh_Call(w, s.other, g_fn_ds_list_delete, {texts, RValue(0)});
+                Rh_Call(w, s.other, g_fn_ds_list_delete, {cursors, RValue(0)});
                 position -= 1;
             }
         }
@@ -489,17 +485,17 @@ void Tb_Step(CInstance* self, CInstance* other) {
     base.multiline = Tb_Flag(self, g_var_multiline);
     base.selectionEnabled = Tb_Flag(self, g_var_selection_enabled);
     const bool enabled = Tb_Flag(self, g_var_enabled);
-    if (!enabled || !Rh_True(Rh_Call(self, other, "mouse_check_button", {RValue(1)})))
+    if (!enabled || !Rh_True(Rh_Call(self, other, g_fn_mouse_check_button, {RValue(1)})))
         Rh_Set(self, g_var_mouse_press_taken, RValue(false));
-    if (!Rh_True(Rh_Call(self, other, "mouse_check_button_pressed", {RValue(1)})))
+    if (!Rh_True(Rh_Call(self, other, g_fn_mouse_check_button_pressed, {RValue(1)})))
         Rh_Set(self, g_var_mouse_press_elsewhere, RValue(false));
     if (enabled) {
         KeyRepeat(base);
         BoxMouse(base);
     }
-    Rh_Call(self, other, "draw_set_font", {Rh_Get(self, g_var_font)});
-    const bool ctrl = Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(kKeyControl)}));
-    const bool shift = Rh_True(Rh_Call(self, other, "keyboard_check", {RValue(kKeyShift)}));
+    Rh_Call(self, other, g_fn_draw_set_font, {Rh_Get(self, g_var_font)});
+    const bool ctrl = Rh_True(Rh_Call(self, other, g_fn_keyboard_check, {RValue(kKeyControl)}));
+    const bool shift = Rh_True(Rh_Call(self, other, g_fn_keyboard_check, {RValue(kKeyShift)}));
     // A fresh step's values for each action, the widget's state read again.
     auto fresh = [&](const TbStepPass& pass) {
         TbStep s = base;

@@ -88,21 +88,21 @@ struct TbWidths::Font {
 
 TbWidths::TbWidths(CInstance* self) : m_self(self) {
     static std::unordered_map<double, Font> fonts;
-    auto [found, added] = fonts.try_emplace(Rh_Number(Rh_Call(self, self, "draw_get_font")));
+    auto [found, added] = fonts.try_emplace(Rh_Number(Rh_Call(self, self, g_fn_draw_get_font)));
     m_font = &found->second;
     if (added) std::fill(std::begin(m_font->ascii), std::end(m_font->ascii), -1.0);
 }
 
 double TbWidths::Of(char32_t c) {
     double& width = c < 256 ? m_font->ascii[c] : m_font->other.try_emplace(c, -1.0).first->second;
-    if (width < 0) width = Rh_Number(Rh_Call(m_self, m_self, "string_width", {Tb_Text(std::u32string(1, c))}));
+    if (width < 0) width = Rh_Number(Rh_Call(m_self, m_self, g_fn_string_width, {Tb_Text(std::u32string(1, c))}));
     return width;
 }
 
 double TbWidths::Of(const std::u32string& text) {
     double widest = 0, line = 0;
     for (char32_t c : text) {
-        if (c == U'\r' || c == 0) return Rh_Number(Rh_Call(m_self, m_self, "string_width", {Tb_Text(text)}));
+        if (c == U'\r' || c == 0) return Rh_Number(Rh_Call(m_self, m_self, g_fn_string_width, {Tb_Text(text)}));
         if (c == U'\n') {
             widest = std::max(widest, line);
             line = 0;
@@ -120,16 +120,16 @@ double Tb_Width(CInstance* self, const std::u32string& text) {
 
 std::vector<double> Tb_ReadLines(CInstance* self) {
     const RValue list = Rh_Get(self, g_var__new_line_list);
-    const int size = int(Rh_Number(Rh_Call(self, self, "ds_list_size", {list})));
+    const int size = int(Rh_Number(Rh_Call(self, self, g_fn_ds_list_size, {list})));
     std::vector<double> entries;
     entries.reserve(size_t(size > 0 ? size : 0));
     for (int k = 0; k < size; ++k)
-        entries.push_back(Rh_Number(Rh_Call(self, self, "ds_list_find_value", {list, RValue(k)})));
+        entries.push_back(Rh_Number(Rh_Call(self, self, g_fn_ds_list_find_value, {list, RValue(k)})));
     return entries;
 }
 
 void Tb_WriteLines(CInstance* self, const std::vector<double>& entries) {
     const RValue list = Rh_Get(self, g_var__new_line_list);
-    Rh_Call(self, self, "ds_list_clear", {list});
-    for (double e : entries) Rh_Call(self, self, "ds_list_add", {list, RValue(e)});
+    Rh_Call(self, self, g_fn_ds_list_clear, {list});
+    for (double e : entries) Rh_Call(self, self, g_fn_ds_list_add, {list, RValue(e)});
 }

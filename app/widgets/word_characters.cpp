@@ -29,6 +29,6 @@ RValue& kxl_Script_clamp2(CInstance* self, CInstance* other, RValue& result, int
         result = 0.0;
         return result;
     }
-    result = Rh_Call(self, other, "clamp", {value, low, high});
+    result = Rh_Call(self, other, g_fn_clamp, {value, low, high});
     return result;
 }

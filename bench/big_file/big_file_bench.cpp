@@ -117,13 +117,13 @@ int main(int argc, char** argv) {
             } else {
                 timed = &loads[(k / 2) % 2];
                 const double t0 = Bench_Ms();
-                const RValue file = Rh_Call(editor, editor, "file_text_open_read", {Rh_Text(timed->name)});
+                const RValue file = Rh_Call(editor, g_fn_file_text_open_read, {Rh_Text(timed->name)});
                 Ed_LoadSlides(editor, editor, file);
                 timed->best = std::min(timed->best, Bench_Ms() - t0);
             }
         }
         if (frame == lineFrame) {
-            Rh_Call(editor, editor, "instance_destroy", {RValue(double(kObjectScheda))});
+            Rh_Call(editor, g_fn_instance_destroy, {RValue(double(kObjectScheda))});
             Rh_Set(editor, g_var_n_slide, RValue(1));
             Rh_Set(editor, g_var_slide_index, RValue(1));
             Rh_Set(editor, g_var_slide_text, Rh_Text(longLine), 1);

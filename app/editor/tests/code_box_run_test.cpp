@@ -3,6 +3,7 @@
 // files define, the bracket pair at the cursor, the markers and outlines
 // over the lines, read back from the presented frame and the box's
 // variables.
+#include "app/compiled_code.h"
 #include "app/editor/tests/editor_run_support.h"
 #include "app/widgets/text_box.h"
 
@@ -672,7 +673,7 @@ TEST_F(TextBoxRun, TheMenuOverAProgramsTextBoxActsOnThatBox) {
         .Wait(2)
         .Tap(SDL_SCANCODE_A, true)
         .Do([] {
-            Rh_Call(nullptr, nullptr, "window_set_cursor", {RValue(-4)});
+            Rh_Call(nullptr, nullptr, g_fn_window_set_cursor, {RValue(-4)});
             Move(150, 110);
         })
         .Do([] { PushedEvents_MouseButton(g_hWnd, SDL_BUTTON_RIGHT, true, 150, 110); })
@@ -682,7 +683,7 @@ TEST_F(TextBoxRun, TheMenuOverAProgramsTextBoxActsOnThatBox) {
         .Do([] { Release(170, 130); }, 3)
         .Do([&] {
             text = TextOf(w);
-            clipboard = Rh_String(Rh_Call(nullptr, nullptr, "clipboard_get_text", {}));
+            clipboard = Rh_String(Rh_Call(nullptr, nullptr, g_fn_clipboard_get_text, {}));
         });
     const ProgramRunResult result = Play(t.frame + 1, t.at);
     EXPECT_TRUE(result.messages.empty());

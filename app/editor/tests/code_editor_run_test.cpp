@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/code_editor.h"
 #include "app/editor/tests/text_box_run_support.h"
@@ -62,7 +63,7 @@ public:
     void InEditor(std::function<void(CodeBox&)> body) {
         bool done = false;
         Run(kProgram, 12, [&](int frame) {
-            if (frame == 1) Rh_Call(nullptr, nullptr, "room_goto", {RValue(double(kRoomEditor))});
+            if (frame == 1) Rh_Call(nullptr, nullptr, g_fn_room_goto, {RValue(double(kRoomEditor))});
             if (done || g_CurrentRoomIndex != kRoomEditor) return;
             done = true;
             CodeBox code;
@@ -74,7 +75,7 @@ public:
             ASSERT_NE(code.box, nullptr);
             ASSERT_NE(CodeEditorEntry(), nullptr);
             // The start-up binder publishes the script under its name.
-            EXPECT_TRUE(Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(g_var_code_editor)})));
+            EXPECT_TRUE(Rh_True(Rh_Call(nullptr, nullptr, g_fn_is_method, {Rh_GetGlobal(g_var_code_editor)})));
             body(code);
         });
         EXPECT_TRUE(done) << "the Editor room was reached";
@@ -457,9 +458,9 @@ TEST_F(CodeEditorRun, ColouredLineDrawsInItsColours) {
         code.SetStateArrays(0);
         markup = code.Colour(line, 1);
         CInstance* box = code.box;
-        Rh_Call(box, box, "draw_set_font", {RValue(kFont)});
+        Rh_Call(box, box, g_fn_draw_set_font, {RValue(kFont)});
         auto width = [&](const std::string& text) {
-            return Rh_Number(Rh_Call(box, box, "string_width", {Rh_Text(text)}));
+            return Rh_Number(Rh_Call(box, box, g_fn_string_width, {Rh_Text(text)}));
         };
         auto span = [&](const std::string& before, const std::string& piece) {
             spans[piece] = {kX0 + width(before), kX0 + width(before + piece)};
@@ -468,20 +469,20 @@ TEST_F(CodeEditorRun, ColouredLineDrawsInItsColours) {
         span("disegna cerchio (", "RAGGIO");
         span("disegna cerchio (RAGGIO: 5) ", "-->");
         span(S({"disegna cerchio (RAGGIO: 5) --> ", Q}), "ciao");
-        const RValue surface = Rh_Call(box, box, "surface_create", {RValue(kW), RValue(kH)});
-        Rh_Call(box, box, "surface_set_target", {surface});
-        Rh_Call(box, box, "draw_clear", {RValue(0xFFFFFF)});
-        Rh_Call(box, box, "draw_set_colour", {RValue(32768)});
+        const RValue surface = Rh_Call(box, box, g_fn_surface_create, {RValue(kW), RValue(kH)});
+        Rh_Call(box, box, g_fn_surface_set_target, {surface});
+        Rh_Call(box, box, g_fn_draw_clear, {RValue(0xFFFFFF)});
+        Rh_Call(box, box, g_fn_draw_set_colour, {RValue(32768)});
         RValue result;
         RValue x(kX0), y(kY0), text = Rh_Text("[$=0]" + markup), scale(1);
         RValue* args[] = {&x, &y, &text, &scale};
         kxl_Script_draw_text_custom(box, box, result, 4, args);
-        Rh_Call(box, box, "surface_reset_target");
+        Rh_Call(box, box, g_fn_surface_reset_target);
         for (int py = 0; py < kH; ++py)
             for (int px = 0; px < kW; ++px)
                 pixels.push_back(uint32_t(
-                    Rh_Number(Rh_Call(box, box, "surface_getpixel", {surface, RValue(px), RValue(py)}))));
-        Rh_Call(box, box, "surface_free", {surface});
+                    Rh_Number(Rh_Call(box, box, g_fn_surface_getpixel, {surface, RValue(px), RValue(py)}))));
+        Rh_Call(box, box, g_fn_surface_free, {surface});
     });
     ASSERT_EQ(pixels.size(), size_t(kW) * kH);
     auto count = [&](const std::string& piece, uint32_t colour) {

@@ -3,6 +3,7 @@
 // by pixel, in the widgets' font.
 #include <cmath>
 
+#include "app/compiled_code.h"
 #include "app/editor/tests/text_box_run_support.h"
 
 namespace text_box_test {
@@ -29,33 +30,33 @@ struct Drawn {
     }
 };
 
-double Width(const char* text) { return Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text(text)})); }
+double Width(const char* text) { return Rh_Number(Rh_Call(nullptr, nullptr, g_fn_string_width, {Rh_Text(text)})); }
 
 // Draws a markup line on white with the caller's colour red at alpha 0.5.
 Drawn DrawMarkup(const std::string& markup) {
     Drawn d;
     CInstance* controller = Rh_InstanceOf(
-        Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
-    const RValue surface = Rh_Call(controller, controller, "surface_create", {RValue(kSurfaceW), RValue(kSurfaceH)});
-    Rh_Call(controller, controller, "surface_set_target", {surface});
-    Rh_Call(controller, controller, "draw_clear", {RValue(0xFFFFFF)});
-    Rh_Call(controller, controller, "draw_set_font", {RValue(kFont)});
-    Rh_Call(controller, controller, "draw_set_colour", {RValue(0x0000FF)});
-    Rh_Call(controller, controller, "draw_set_alpha", {RValue(0.5)});
+        Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    const RValue surface = Rh_Call(controller, controller, g_fn_surface_create, {RValue(kSurfaceW), RValue(kSurfaceH)});
+    Rh_Call(controller, controller, g_fn_surface_set_target, {surface});
+    Rh_Call(controller, controller, g_fn_draw_clear, {RValue(0xFFFFFF)});
+    Rh_Call(controller, controller, g_fn_draw_set_font, {RValue(kFont)});
+    Rh_Call(controller, controller, g_fn_draw_set_colour, {RValue(0x0000FF)});
+    Rh_Call(controller, controller, g_fn_draw_set_alpha, {RValue(0.5)});
     RValue result = CallScript(kxl_Script_draw_text_custom, {RValue(kX), RValue(kY), Rh_Text(markup), RValue(1)});
-    d.alphaAfter = Rh_Number(Rh_Call(controller, controller, "draw_get_alpha"));
-    d.colourAfter = Rh_Number(Rh_Call(controller, controller, "draw_get_colour"));
+    d.alphaAfter = Rh_Number(Rh_Call(controller, controller, g_fn_draw_get_alpha));
+    d.colourAfter = Rh_Number(Rh_Call(controller, controller, g_fn_draw_get_colour));
     d.pieces = Rh_Real(controller, g_var_i);
-    Rh_Call(controller, controller, "surface_reset_target");
-    d.plain = Rh_String(Rh_Call(controller, controller, "array_get", {result, RValue(0)}));
-    d.width = Rh_Number(Rh_Call(controller, controller, "array_get", {result, RValue(1)}));
-    d.height = Rh_Number(Rh_Call(controller, controller, "array_get", {result, RValue(2)}));
+    Rh_Call(controller, controller, g_fn_surface_reset_target);
+    d.plain = Rh_String(Rh_Call(controller, controller, g_fn_array_get, {result, RValue(0)}));
+    d.width = Rh_Number(Rh_Call(controller, controller, g_fn_array_get, {result, RValue(1)}));
+    d.height = Rh_Number(Rh_Call(controller, controller, g_fn_array_get, {result, RValue(2)}));
     for (int y = 0; y < kSurfaceH; ++y)
         for (int x = 0; x < kSurfaceW; ++x)
             d.pixels.push_back(
-                uint32_t(Rh_Number(Rh_Call(controller, controller, "surface_getpixel", {surface, RValue(x), RValue(y)}))));
-    Rh_Call(controller, controller, "surface_free", {surface});
-    Rh_Call(controller, controller, "draw_set_alpha", {RValue(1)});
+                uint32_t(Rh_Number(Rh_Call(controller, controller, g_fn_surface_getpixel, {surface, RValue(x), RValue(y)}))));
+    Rh_Call(controller, controller, g_fn_surface_free, {surface});
+    Rh_Call(controller, controller, g_fn_draw_set_alpha, {RValue(1)});
     return d;
 }
 
@@ -63,13 +64,13 @@ TEST_F(TextBoxRun, MarkupDrawsEachPieceInItsColourOnOneLine) {
     Drawn tagged, hash, unclosed, empty, named;
     double wX = 0, wRest = 0, wA = 0, wHashLine = 0, hA = 0, wBracket = 0;
     Play(2, {{1, [&] {
-                  Rh_Call(nullptr, nullptr, "draw_set_font", {RValue(kFont)});
+                  Rh_Call(nullptr, nullptr, g_fn_draw_set_font, {RValue(kFont)});
                   wX = Width("X");
                   wRest = Width(" 1");
                   wA = Width("ab");
                   wHashLine = Width("a#b");
                   wBracket = Width("]");
-                  hA = Rh_Number(Rh_Call(nullptr, nullptr, "string_height", {Rh_Text("A")}));
+                  hA = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_string_height, {Rh_Text("A")}));
                   tagged = DrawMarkup("[$=31192]X[$=0] 1");
                   hash = DrawMarkup("a#b");
                   unclosed = DrawMarkup("ab[$=255x");
@@ -148,7 +149,7 @@ TEST_F(TextBoxRun, TypewriterPrefixesKeepTagsWhole) {
     std::vector<double> temps;
     Play(2, {{1, [&] {
                   CInstance* controller = Rh_InstanceOf(
-                      Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+                      Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
                   for (const Case& c : cases) {
                       prefixes.push_back(
                           Rh_String(CallScript(kxl_Script_string_typing_custom, {Rh_Text(c.text), RValue(c.count)})));

@@ -1,5 +1,6 @@
 // Making a text box and working it from outside: its state after creation,
 // the text and transformation handed over to its next step, and the focus.
+#include "app/compiled_code.h"
 #include "app/editor/tests/text_box_run_support.h"
 
 namespace text_box_test {
@@ -30,7 +31,7 @@ TEST_F(TextBoxRun, ABoxIsBornWithItsSettingsAndDefaults) {
                   single = CallScript(kxl_Script_input_text_create_singleline_ext,
                                       {RValue(110), RValue(104), RValue(101), RValue(kFont), RValue(kBlack), RValue(1),
                                        RValue(50), RValue(1), RValue(2), RValue(1), RValue(0)});
-                  s.fontCurrent = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_font")) == kFont;
+                  s.fontCurrent = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_draw_get_font)) == kFont;
                   s.clipboardLocal = Rh_String(Rh_GetGlobal(g_var_clipboard_local));
                   multi = CallScript(kxl_Script_input_text_create_multiline,
                                      {RValue(110), RValue(204), RValue(120), RValue(-1), RValue(kFont), RValue(-1)});
@@ -163,7 +164,7 @@ TEST_F(TextBoxRun, SettingsSplitColoursAndBuildTheMatrices) {
                   yscale = Rh_Number(Rh_GetBuiltin(Of(w), g_var_image_yscale));
                   const RValue m = Rh_Get(Of(w), g_var_matrix_global);
                   for (int k = 0; k < 16; ++k)
-                      global.push_back(Rh_Number(Rh_Call(nullptr, nullptr, "array_get", {m, RValue(k)})));
+                      global.push_back(Rh_Number(Rh_Call(nullptr, nullptr, g_fn_array_get, {m, RValue(k)})));
               }}});
     EXPECT_EQ(background, (std::vector<double>{1, 1, 0}));
     EXPECT_EQ(xscale, 2);

@@ -5,6 +5,7 @@
 // cursor, the selection and the clipboard back.
 #pragma once
 
+#include "app/compiled_code.h"
 #include "app/editor/tests/text_box_run_support.h"
 
 namespace text_box_test {
@@ -62,7 +63,7 @@ inline void RunCases(TextBoxRun& run, std::vector<Case> cases) {
             Rh_Set(Rh_InstanceOf(w), g_var_cursor_position, RValue(k.cursor));
             TextBoxRun::SetText(w, k.text);
             Rh_Set(Rh_InstanceOf(w), g_var_clipboard_pasting_enabled, RValue(k.pasting));
-            if (k.clipboard) Rh_Call(nullptr, nullptr, "clipboard_set_text", {Rh_Text(k.clipboard)});
+            if (k.clipboard) Rh_Call(nullptr, nullptr, g_fn_clipboard_set_text, {Rh_Text(k.clipboard)});
         };
         f += 2;
         for (const Tap& t : c.taps) {
@@ -91,7 +92,7 @@ inline void RunCases(TextBoxRun& run, std::vector<Case> cases) {
             s.selectionStart = TextBoxRun::Var(w, g_var_selection_start);
             s.start = TextBoxRun::Var(w, g_var_selection_start_ordered);
             s.end = TextBoxRun::Var(w, g_var_selection_end_ordered);
-            s.clipboard = Rh_String(Rh_Call(nullptr, nullptr, "clipboard_get_text"));
+            s.clipboard = Rh_String(Rh_Call(nullptr, nullptr, g_fn_clipboard_get_text));
         };
         f += 1;
     }

@@ -2,6 +2,7 @@
 // in light blue behind white text through the selection shader (or tinted,
 // with the text as it is), the draw-end boxes over the draw pass, a lost
 // surface drawn again, and every list and surface given back.
+#include "app/compiled_code.h"
 #include "app/editor/tests/text_box_run_support.h"
 #include "runtime/gfx/shader.h"
 
@@ -11,8 +12,8 @@ namespace {
 constexpr uint32_t kBlue = 0xFD9732;  // red 50, green 151, blue 253
 
 double Width(const char* text) {
-    Rh_Call(nullptr, nullptr, "draw_set_font", {RValue(kFont)});
-    return Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text(text)}));
+    Rh_Call(nullptr, nullptr, g_fn_draw_set_font, {RValue(kFont)});
+    return Rh_Number(Rh_Call(nullptr, nullptr, g_fn_string_width, {Rh_Text(text)}));
 }
 
 // The cursor stands after the last letter: a black column one line high,
@@ -136,11 +137,11 @@ TEST_F(TextBoxRun, ALostSurfaceIsMadeAgainAndRedrawn) {
      }, 3)
         .Do([&] {
             before = Frame();
-            Rh_Call(nullptr, nullptr, "surface_free", {Rh_Get(Of(w), g_var_sf_main)});
+            Rh_Call(nullptr, nullptr, g_fn_surface_free, {Rh_Get(Of(w), g_var_sf_main)});
         }, 3)
         .Do([&] {
             after = Frame();
-            existedAfter = Rh_True(Rh_Call(nullptr, nullptr, "surface_exists", {Rh_Get(Of(w), g_var_sf_main)}));
+            existedAfter = Rh_True(Rh_Call(nullptr, nullptr, g_fn_surface_exists, {Rh_Get(Of(w), g_var_sf_main)}));
         });
     Play(t.frame + 1, t.at);
     ASSERT_FALSE(before.empty());
@@ -162,9 +163,9 @@ TEST_F(TextBoxRun, DestroyedBoxesGiveBackTheirListsAndSurfaces) {
     int stillThere = 0, drawnWithSelection = 0;
     std::map<int, std::function<void()>> at;
     at[1] = [&] {
-        RValue l = Rh_Call(nullptr, nullptr, "ds_list_create");
+        RValue l = Rh_Call(nullptr, nullptr, g_fn_ds_list_create);
         listBefore = Rh_Number(l);
-        Rh_Call(nullptr, nullptr, "ds_list_destroy", {l});
+        Rh_Call(nullptr, nullptr, g_fn_ds_list_destroy, {l});
     };
     for (int r = 0; r < kRounds; ++r) {
         const int f = 2 + 3 * r;
@@ -189,24 +190,24 @@ TEST_F(TextBoxRun, DestroyedBoxesGiveBackTheirListsAndSurfaces) {
         at[f + 2] = [&] {
             for (const RValue& w : boxes) {
                 CInstance* i = Of(w);
-                if (Rh_True(Rh_Call(nullptr, nullptr, "surface_exists", {Rh_Get(i, g_var_sf_selection)}))) ++drawnWithSelection;
+                if (Rh_True(Rh_Call(nullptr, nullptr, g_fn_surface_exists, {Rh_Get(i, g_var_sf_selection)}))) ++drawnWithSelection;
                 for (const NameIdRecord* v : {&g_var_undo_redo_text_list, &g_var_undo_redo_cursor_position_list})
                     lists.push_back(Rh_Real(i, *v));
                 if (Var(w, g_var_multiline) != 0) lists.push_back(Rh_Real(i, g_var__new_line_list));
                 surfaces.push_back(Rh_Real(i, g_var_sf_main));
                 surfaces.push_back(Rh_Real(i, g_var_sf_selection));
-                Rh_Call(i, i, "instance_destroy");
+                Rh_Call(i, i, g_fn_instance_destroy);
             }
         };
     }
     at[2 + 3 * kRounds] = [&] {
         for (double l : lists)
-            if (Rh_True(Rh_Call(nullptr, nullptr, "ds_exists", {RValue(l), RValue(2)}))) ++stillThere;
+            if (Rh_True(Rh_Call(nullptr, nullptr, g_fn_ds_exists, {RValue(l), RValue(2)}))) ++stillThere;
         for (double s : surfaces)
-            if (Rh_True(Rh_Call(nullptr, nullptr, "surface_exists", {RValue(s)}))) ++stillThere;
-        RValue l = Rh_Call(nullptr, nullptr, "ds_list_create");
+            if (Rh_True(Rh_Call(nullptr, nullptr, g_fn_surface_exists, {RValue(s)}))) ++stillThere;
+        RValue l = Rh_Call(nullptr, nullptr, g_fn_ds_list_create);
         listAfter = Rh_Number(l);
-        Rh_Call(nullptr, nullptr, "ds_list_destroy", {l});
+        Rh_Call(nullptr, nullptr, g_fn_ds_list_destroy, {l});
     };
     Play(3 + 3 * kRounds, at);
     EXPECT_EQ(drawnWithSelection, kRounds * kPerRound);

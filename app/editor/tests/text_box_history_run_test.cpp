@@ -1,4 +1,5 @@
 // Clipboard keys and the undo history of a text box.
+#include "app/compiled_code.h"
 #include "app/editor/tests/text_box_cases.h"
 
 namespace text_box_test {
@@ -35,7 +36,7 @@ struct History {
 
 History Look(const RValue& w) {
     return {TextBoxRun::TextOf(w), TextBoxRun::Var(w, g_var_cursor_position),
-            Rh_Number(Rh_Call(nullptr, nullptr, "ds_list_size", {Rh_Get(Rh_InstanceOf(w), g_var_undo_redo_text_list)})),
+            Rh_Number(Rh_Call(nullptr, nullptr, g_fn_ds_list_size, {Rh_Get(Rh_InstanceOf(w), g_var_undo_redo_text_list)})),
             TextBoxRun::Var(w, g_var_undo_redo_position)};
 }
 

@@ -1,4 +1,5 @@
 // Lines, wrapping and the limits of a text box.
+#include "app/compiled_code.h"
 #include "app/editor/tests/text_box_cases.h"
 
 namespace text_box_test {
@@ -7,8 +8,8 @@ namespace {
 std::vector<double> Entries(const RValue& w) {
     std::vector<double> entries;
     const RValue list = Rh_Get(Rh_InstanceOf(w), g_var__new_line_list);
-    const int n = int(Rh_Number(Rh_Call(nullptr, nullptr, "ds_list_size", {list})));
-    for (int k = 0; k < n; ++k) entries.push_back(Rh_Number(Rh_Call(nullptr, nullptr, "ds_list_find_value", {list, RValue(k)})));
+    const int n = int(Rh_Number(Rh_Call(nullptr, nullptr, g_fn_ds_list_size, {list})));
+    for (int k = 0; k < n; ++k) entries.push_back(Rh_Number(Rh_Call(nullptr, nullptr, g_fn_ds_list_find_value, {list, RValue(k)})));
     return entries;
 }
 
@@ -30,9 +31,9 @@ TEST_F(TextBoxRun, ALongLineWrapsAtTheLastSpaceThatFits) {
     };
     RValue empty, feed;
     Play(8, {{0, [&] {
-                  Rh_Call(nullptr, nullptr, "draw_set_font", {RValue(kFont)});
-                  const double fits = Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text("aaaa ")}));
-                  const double whole = Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text("aaaa bbbb")}));
+                  Rh_Call(nullptr, nullptr, g_fn_draw_set_font, {RValue(kFont)});
+                  const double fits = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_string_width, {Rh_Text("aaaa ")}));
+                  const double whole = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_string_width, {Rh_Text("aaaa bbbb")}));
                   const double wrap = (fits + whole) / 2;
                   left = create(wrap, 0, 104);
                   right = create(wrap, 2, 404);
@@ -64,8 +65,8 @@ TEST_F(TextBoxRun, ALongLineWrapsAtTheLastSpaceThatFits) {
                   height = Var(left, g_var_text_height);
                   charHeight = Var(left, g_var_char_height);
                   frame = Frame();
-                  Rh_Call(nullptr, nullptr, "draw_set_font", {RValue(kFont)});
-                  endFits = Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text("aaaa ")}));
+                  Rh_Call(nullptr, nullptr, g_fn_draw_set_font, {RValue(kFont)});
+                  endFits = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_string_width, {Rh_Text("aaaa ")}));
               }},
              {4, [&] {
                   endCursor = Var(left, g_var_cursor_position);
@@ -146,7 +147,7 @@ TEST_F(TextBoxRun, TheLineLimitCutsTextBackFromTheCursor) {
             SetVar(w, g_var_cursor_special, 1);
             SetVar(w, g_var_cursor_position, c.cursor);
             SetText(w, c.text);
-            if (c.pasted) Rh_Call(nullptr, nullptr, "clipboard_set_text", {Rh_Text(c.pasted)});
+            if (c.pasted) Rh_Call(nullptr, nullptr, g_fn_clipboard_set_text, {Rh_Text(c.pasted)});
         }, 2);
         if (c.pasted) t.Tap(SDL_SCANCODE_V, true);
         t.Do([&] {
@@ -182,8 +183,8 @@ TEST_F(TextBoxRun, AlignedBoxesDrawAroundTheirOrigin) {
                   odd = create(500, 304, 101, 1);
                   SetText(centred, "ciao");
                   SetText(right, "ciao");
-                  Rh_Call(nullptr, nullptr, "draw_set_font", {RValue(kFont)});
-                  width = Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text("ciao")}));
+                  Rh_Call(nullptr, nullptr, g_fn_draw_set_font, {RValue(kFont)});
+                  width = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_string_width, {Rh_Text("ciao")}));
               }},
              {4, [&] {
                   originCentred = Var(centred, g_var_origin_x);

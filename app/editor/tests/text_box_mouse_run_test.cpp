@@ -1,6 +1,7 @@
 // The mouse on a text box: a click places the cursor, a drag selects, a
 // double click within `double_click_time` (on the runtime's clock) selects a
 // word, and a turned box maps the window's mouse back into its own frame.
+#include "app/compiled_code.h"
 #include "app/editor/tests/text_box_run_support.h"
 
 namespace text_box_test {
@@ -9,8 +10,8 @@ namespace {
 constexpr int kBoxX = 110, kBoxY = 104;
 
 double Width(const char* text) {
-    Rh_Call(nullptr, nullptr, "draw_set_font", {RValue(kFont)});
-    return Rh_Number(Rh_Call(nullptr, nullptr, "string_width", {Rh_Text(text)}));
+    Rh_Call(nullptr, nullptr, g_fn_draw_set_font, {RValue(kFont)});
+    return Rh_Number(Rh_Call(nullptr, nullptr, g_fn_string_width, {Rh_Text(text)}));
 }
 
 struct Seen {

@@ -45,7 +45,7 @@ using Script = RValue& (*)(CInstance*, CInstance*, RValue&, int, RValue**);
 
 inline RValue CallScript(Script script, std::vector<RValue> args) {
     CInstance* controller = Rh_InstanceOf(
-        Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+        Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
     std::vector<RValue*> pointers;
     for (RValue& a : args) pointers.push_back(&a);
     RValue result;

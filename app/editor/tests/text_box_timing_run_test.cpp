@@ -2,13 +2,14 @@
 // it: a frame lasts its budget to within a few microseconds.
 #include <cmath>
 
+#include "app/compiled_code.h"
 #include "app/editor/tests/text_box_run_support.h"
 
 namespace text_box_test {
 namespace {
 
 CInstance* Controller() {
-    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
 // The frames at which a reading went down, and by how much.
@@ -28,7 +29,7 @@ TEST_F(TextBoxRun, AHeldKeyRepeatsAfterItsDelayThenAtItsRate) {
     double delta = 0;
     Timeline t;
     t.Do([&] {
-         Rh_Call(Controller(), Controller(), "game_set_speed", {RValue(100), RValue(0)});
+         Rh_Call(Controller(), Controller(), g_fn_game_set_speed, {RValue(100), RValue(0)});
          w = SingleLine();
          Enable(w);
          SetText(w, std::string(50, 'a'));
@@ -40,7 +41,7 @@ TEST_F(TextBoxRun, AHeldKeyRepeatsAfterItsDelayThenAtItsRate) {
     for (int k = 0; k < 50; ++k) t.Do([&] { fast.push_back(Var(w, g_var_cursor_position)); });
     t.Do([&] {
         Key(SDL_SCANCODE_LEFT, false);
-        Rh_Call(Controller(), Controller(), "game_set_speed", {RValue(30), RValue(0)});
+        Rh_Call(Controller(), Controller(), g_fn_game_set_speed, {RValue(30), RValue(0)});
     }, 10);
     t.Do([&] { Key(SDL_SCANCODE_RIGHT, true); });
     for (int k = 0; k < 20; ++k) t.Do([&] { slow.push_back(Var(w, g_var_cursor_position)); });

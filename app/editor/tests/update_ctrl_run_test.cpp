@@ -96,9 +96,9 @@ protected:
     static void CreateController() {
         for (const Global& g : kGlobals) Rh_SetGlobal(*g.variable, RValue(-7.0));
         CInstance* host = Rh_InstanceOf(
-            Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+            Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
         ASSERT_NE(host, nullptr);
-        Rh_Call(host, host, "instance_create_depth",
+        Rh_Call(host, host, g_fn_instance_create_depth,
                 {RValue(650.0), RValue(350.0), RValue(-999.0), RValue(double(kObjectUpdateCtrl))});
     }
 
@@ -108,7 +108,7 @@ protected:
     }
 
     static double ControllersLeft() {
-        return Rh_Number(Rh_Call(nullptr, nullptr, "instance_number", {RValue(double(kObjectUpdateCtrl))}));
+        return Rh_Number(Rh_Call(nullptr, nullptr, g_fn_instance_number, {RValue(double(kObjectUpdateCtrl))}));
     }
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/orvena_run_process.h"
 #include "app/runhost/tests/elements_run_support.h"
 
@@ -180,8 +181,8 @@ TEST_F(ArduinoRun, TheWrappersCarryRecordsThroughTheSharedBuffer) {
     Run("INIZIA\nCICLO CONTINUO\n", 4, [&](int frame) {
         if (frame != 3) return;
         CInstance* c = Controller();
-        const RValue handle = Rh_Call(c, c, "arduino_create", {Rh_Text(board.path), RValue(9600)});
-        auto size = [&] { sizes.push_back(Rh_Number(Rh_Call(c, c, "buffer_get_size", {Rh_GetGlobal(g_var___Arduino_buffer)}))); };
+        const RValue handle = Rh_CallExtension(c, c, "arduino_create", {Rh_Text(board.path), RValue(9600)});
+        auto size = [&] { sizes.push_back(Rh_Number(Rh_Call(c, c, g_fn_buffer_get_size, {Rh_GetGlobal(g_var___Arduino_buffer)}))); };
         auto answer = [&](const RValue& value) {
             answers.push_back(value.Kind() == VALUE_UNDEFINED ? "undefined" : Rh_String(value));
         };
@@ -200,13 +201,13 @@ TEST_F(ArduinoRun, TheWrappersCarryRecordsThroughTheSharedBuffer) {
         answer(Rh_Script(c, c, kxl_Script_arduino_read_s8, {handle}));
         size();
 
-        const RValue script = Rh_Call(c, c, "buffer_create", {RValue(8), RValue(1), RValue(1)});
-        Rh_Call(c, c, "buffer_write", {script, RValue(13), Rh_Text("ehi!")});
+        const RValue script = Rh_Call(c, c, g_fn_buffer_create, {RValue(8), RValue(1), RValue(1)});
+        Rh_Call(c, c, g_fn_buffer_write, {script, RValue(13), Rh_Text("ehi!")});
         answer(Rh_Script(c, c, kxl_Script_arduino_write_buffer, {handle, script, RValue(1), RValue(3)}));
         board.Send("abc");
         answer(Rh_Script(c, c, kxl_Script_arduino_read_buffer, {handle, script, RValue(4), RValue(3)}));
-        Rh_Call(c, c, "buffer_seek", {script, RValue(0), RValue(0)});
-        intoBuffer = Rh_String(Rh_Call(c, c, "buffer_read", {script, RValue(11)}));
+        Rh_Call(c, c, g_fn_buffer_seek, {script, RValue(0), RValue(0)});
+        intoBuffer = Rh_String(Rh_Call(c, c, g_fn_buffer_read, {script, RValue(11)}));
         // A value that is no buffer: a descriptor of zeros, nothing moved.
         answer(Rh_Script(c, c, kxl_Script_arduino_write_buffer, {handle, RValue(999), RValue(0), RValue(3)}));
     });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/interpreter/statements_state.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
@@ -47,7 +48,7 @@ TEST_F(CipherScriptsPublishedRun, EachNameCallsItsScriptOnTheRunController) {
         called = true;
         for (const Call& call : calls) {
             RValue* method = g_GlobalObject->FindMemberByName(call.name);
-            if (!method || !Rh_True(Rh_Call(controller, controller, "is_method", {*method}))) {
+            if (!method || !Rh_True(Rh_Call(controller, controller, g_fn_is_method, {*method}))) {
                 got.push_back(std::string("no method ") + call.name);
                 continue;
             }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
@@ -201,9 +202,9 @@ TEST_F(DirectionGameRun, ALostBoardIsRebuiltUntilTheGameIsWon) {
             if (!game) return;
             if (frame == 4) {
                 Rh_Set(game, g_var_livello, RValue(c.level));
-                Rh_Call(game, game, "surface_free", {Rh_Get(game, g_var_surf)});
+                Rh_Call(game, game, g_fn_surface_free, {Rh_Get(game, g_var_surf)});
             }
-            if (frame == 8) exists = Rh_True(Rh_Call(game, game, "surface_exists", {Rh_Get(game, g_var_surf)}));
+            if (frame == 8) exists = Rh_True(Rh_Call(game, game, g_fn_surface_exists, {Rh_Get(game, g_var_surf)}));
         });
         EXPECT_EQ(exists, c.rebuilt);
     }
@@ -224,9 +225,9 @@ TEST_F(DirectionGameRun, TwoCoinsInOneStepScoreTwiceAndNeverAgain) {
             scoreBefore = Rh_Real(game, g_var_punteggio);
             const double x = Rh_Number(Rh_GetBuiltin(character, g_var_x)), y = Rh_Number(Rh_GetBuiltin(character, g_var_y));
             // The level's own coins go, so that only the two new ones can score.
-            for (CInstance* coin : InstancesOf(kCoin)) Rh_Call(coin, coin, "instance_destroy");
+            for (CInstance* coin : InstancesOf(kCoin)) Rh_Call(coin, coin, g_fn_instance_destroy);
             for (int k = 0; k < 2; ++k)
-                Rh_Call(game, game, "instance_create_depth", {RValue(x), RValue(y), RValue(0), RValue(kCoin)});
+                Rh_Call(game, game, g_fn_instance_create_depth, {RValue(x), RValue(y), RValue(0), RValue(kCoin)});
         }
         if (frame > 6) NotePlays(after, kSoundCoin);
         if (frame == 38) scoreAfter = Rh_Real(game, g_var_punteggio);

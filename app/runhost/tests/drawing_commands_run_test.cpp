@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
@@ -228,17 +229,17 @@ TEST_F(DrawingCommandsRun, ShapesLeaveTheDrawStateAsTheLanguageSays) {
             // The loop section run once more, between frames, on a colour of
             // the test's own.
             CInstance* controller = Rh_InstanceOf(
-                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+                Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
             ASSERT_NE(controller, nullptr);
-            Rh_Call(nullptr, nullptr, "draw_set_colour", {RValue(double(0x123456))});
-            Rh_Call(nullptr, nullptr, "draw_set_alpha", {RValue(0.7)});
+            Rh_Call(nullptr, nullptr, g_fn_draw_set_colour, {RValue(double(0x123456))});
+            Rh_Call(nullptr, nullptr, g_fn_draw_set_alpha, {RValue(0.7)});
             RValue ignored, from = Rh_Get(controller, g_var_DISEGNA), to = Rh_Get(controller, g_var_totale_tok);
             RValue* args[2] = {&from, &to};
             kxl_Script_execute_function_ext(controller, controller, ignored, 2, args);
-            colour = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_colour"));
-            alpha = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_alpha"));
-            halign = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_halign"));
-            valign = Rh_Number(Rh_Call(nullptr, nullptr, "draw_get_valign"));
+            colour = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_draw_get_colour));
+            alpha = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_draw_get_alpha));
+            halign = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_draw_get_halign));
+            valign = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_draw_get_valign));
         });
         EXPECT_EQ(colour, double(c.colour));
         EXPECT_EQ(alpha, 1);
@@ -417,15 +418,15 @@ TEST_F(DrawingCommandsRun, AnImageIsLoadedOnceAndFreedWhenTheRunEnds) {
     options.beforeFrame = [&](int frames) {
         if (frames == 8) {
             CInstance* controller = Rh_InstanceOf(
-                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+                Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
             ASSERT_NE(controller, nullptr);
             entries = Rh_Real(controller, g_var_tot_mem_ris);
             sprite = Rh_Number(Rh_Get(controller, g_var_mem_ris_index, 0));
-            existed = Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}));
+            existed = Rh_True(Rh_Call(nullptr, nullptr, g_fn_sprite_exists, {RValue(sprite)}));
             IO_OnKeyDown(27, false);
         }
         if (frames == 9) IO_OnKeyUp(27);
-        if (frames == 14) exists = Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}));
+        if (frames == 14) exists = Rh_True(Rh_Call(nullptr, nullptr, g_fn_sprite_exists, {RValue(sprite)}));
     };
     const ProgramRunResult result = Program_Run(options);
     EXPECT_EQ(entries, 1) << "both names are one entry";
@@ -443,7 +444,7 @@ TEST_F(DrawingCommandsRun, AnImageStaysThroughAPauseAndGoesWhenTheRunEnds) {
     WritePicture(SaveArea() / "Immagini" / "blu.png", 40, 40, kBlue);
     CInstance* controller = nullptr;
     const auto cache = [&](int entry) { return Rh_Number(Rh_Get(controller, g_var_mem_ris_index, entry)); };
-    const auto exists = [](double sprite) { return Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)})); };
+    const auto exists = [](double sprite) { return Rh_True(Rh_Call(nullptr, nullptr, g_fn_sprite_exists, {RValue(sprite)})); };
     double before = -1, after = -2, second = -1, photograph = -1;
     int pausedFrames = 0, resumedAt = -1, leftAt = -1;
     bool keptWhilePaused = true, existedAfter = false, secondExisted = false;
@@ -460,7 +461,7 @@ TEST_F(DrawingCommandsRun, AnImageStaysThroughAPauseAndGoesWhenTheRunEnds) {
     options.beforeFrame = [&](int frames) {
         if (frames == 8) {
             controller = Rh_InstanceOf(
-                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+                Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
             ASSERT_NE(controller, nullptr);
             before = cache(0);
             RValue x(0), y(0), object(kObjectPausaCtrl), pause;
@@ -472,7 +473,7 @@ TEST_F(DrawingCommandsRun, AnImageStaysThroughAPauseAndGoesWhenTheRunEnds) {
             ++pausedFrames;
             keptWhilePaused = keptWhilePaused && exists(before);
             if (CInstance* pausa = Rh_InstanceOf(
-                    Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectPausaCtrl)), RValue(0)})))
+                    Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectPausaCtrl)), RValue(0)})))
                 photograph = Rh_Real(pausa, g_var_bck);
         }
         if (pausedFrames > 0 && resumedAt < 0 && g_CurrentRoomIndex == kRoomMain) resumedAt = frames;
@@ -512,7 +513,7 @@ TEST_F(DrawingCommandsRun, AnImageStaysThroughAPauseAndGoesWhenTheRunEnds) {
 std::map<std::string, std::string> ProgramVariables() {
     std::map<std::string, std::string> table;
     CInstance* controller =
-        Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+        Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
     if (!controller) return table;
     const int size = int(Rh_Real(controller, g_var_vari_size));
     for (int k = 0; k < size; ++k)
@@ -546,7 +547,7 @@ TEST_F(DrawingCommandsRun, ValueStatementsStoreColoursAndDifferences) {
          [&](int frames) {
              if (frames != 5) return;
              variables = ProgramVariables();
-             hsv = Rh_Number(Rh_Call(nullptr, nullptr, "make_colour_hsv", {RValue(200), RValue(255), RValue(255)}));
+             hsv = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_make_colour_hsv, {RValue(200), RValue(255), RValue(255)}));
          },
          start);
     for (const ValueCase& c : cases) {
@@ -662,7 +663,7 @@ TEST_F(DrawingCommandsRun, CapturedImagesAreSpritesInVariables) {
             if (frames != 10) return;
             variables = ProgramVariables();
             CInstance* controller = Rh_InstanceOf(
-                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+                Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
             if (controller) entries = Rh_Real(controller, g_var_tot_mem_ris);
         },
         "g = ottieni immagine --> (NOME: \"Immagini/verde\")\n"
@@ -684,7 +685,7 @@ TEST_F(DrawingCommandsRun, CapturedImagesAreSpritesInVariables) {
 TEST_F(DrawingCommandsRun, EveryPictureARunMadeGoesWhenItEnds) {
     WritePicture(SaveArea() / "Immagini" / "verde.png", 40, 40, kGreen);
     WritePicture(SaveArea() / "Immagini" / "blu.png", 40, 40, kBlue);
-    const auto exists = [](double sprite) { return Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)})); };
+    const auto exists = [](double sprite) { return Rh_True(Rh_Call(nullptr, nullptr, g_fn_sprite_exists, {RValue(sprite)})); };
     std::vector<double> made;
     std::string outlived;
     bool left = false;

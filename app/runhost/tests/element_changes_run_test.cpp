@@ -13,6 +13,7 @@
 
 #include <SDL.h>
 
+#include "app/compiled_code.h"
 #include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
 #include "runtime/core/timing.h"
@@ -33,7 +34,7 @@ double Y(CInstance* e) { return Rh_Number(Rh_GetBuiltin(e, g_var_y)); }
 std::string Local(CInstance* e, const std::string& name) {
     if (!e) return "(none)";
     const RValue names = Rh_Get(e, g_var_vari);
-    const int size = names.Kind() == VALUE_ARRAY ? int(Rh_Number(Rh_Call(nullptr, nullptr, "array_length", {names}))) : 0;
+    const int size = names.Kind() == VALUE_ARRAY ? int(Rh_Number(Rh_Call(nullptr, nullptr, g_fn_array_length, {names}))) : 0;
     for (int v = 1; v < size; ++v)
         if (Rh_String(Rh_Get(e, g_var_vari, v)) == name) return Rh_String(Rh_Get(e, g_var_val, v));
     return "(none)";

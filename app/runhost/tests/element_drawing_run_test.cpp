@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "platform/gpu.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "runtime/draw/surfaces.h"
@@ -205,7 +206,7 @@ TEST_F(ElementDrawingRun, PrintsStayBehindAMovingElementAndAfterItIsGone) {
 // has none while it is only cleared); false when there is no layer.
 bool StampLayerHasStorage() {
     CInstance* controller =
-        Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+        Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
     if (!controller) return false;
     const int32_t surface = int32_t(Rh_Number(Rh_Get(controller, g_var_timbri)));
     if (!GR_Surface_Exists(surface)) return false;
@@ -253,7 +254,7 @@ TEST_F(ElementDrawingRun, ClearedPrintsAreGoneAndSpriteZeroIsPrinted) {
 TEST_F(ElementDrawingRun, TheElementFamilyIsPublishedUnderItsName) {
     bool method = false;
     FrameAfter("INIZIA\nCICLO CONTINUO\n", 2,
-               [&] { method = Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(g_var_funzioni_sugli_oggetti)})); });
+               [&] { method = Rh_True(Rh_Call(nullptr, nullptr, g_fn_is_method, {Rh_GetGlobal(g_var_funzioni_sugli_oggetti)})); });
     EXPECT_TRUE(method);
 }
 

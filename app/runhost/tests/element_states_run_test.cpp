@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "platform/gpu.h"
 
@@ -70,11 +71,11 @@ TEST_F(ElementsRun, AnElementOnAPathDrawsItAndKnowsWhenItReachedItsEnd) {
             CInstance* e = Named("palla");
             if (!e) return;
             if (frames == 3) {
-                const RValue path = Rh_Call(e, nullptr, "path_add");
-                Rh_Call(e, nullptr, "path_add_point", {path, RValue(100.0), RValue(600.0), RValue(100.0)});
-                Rh_Call(e, nullptr, "path_add_point", {path, RValue(700.0), RValue(600.0), RValue(100.0)});
-                Rh_Call(e, nullptr, "path_set_closed", {path, RValue(false)});
-                Rh_Call(e, nullptr, "path_start", {path, RValue(20.0), RValue(0.0), RValue(true)});
+                const RValue path = Rh_Call(e, nullptr, g_fn_path_add);
+                Rh_Call(e, nullptr, g_fn_path_add_point, {path, RValue(100.0), RValue(600.0), RValue(100.0)});
+                Rh_Call(e, nullptr, g_fn_path_add_point, {path, RValue(700.0), RValue(600.0), RValue(100.0)});
+                Rh_Call(e, nullptr, g_fn_path_set_closed, {path, RValue(false)});
+                Rh_Call(e, nullptr, g_fn_path_start, {path, RValue(20.0), RValue(0.0), RValue(true)});
                 if (drawPath) Rh_Set(e, g_var_disegna_percorso, RValue(1));
             }
             if (frames == 10) {

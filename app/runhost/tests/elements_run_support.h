@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
@@ -16,14 +17,14 @@ namespace elements_run {
 constexpr int kObjectElement = game_object::esemplare;
 
 inline CInstance* Controller() {
-    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
 inline std::vector<CInstance*> InstancesOf(int object) {
     std::vector<CInstance*> found;
-    const int count = int(Rh_Number(Rh_Call(nullptr, nullptr, "instance_number", {RValue(double(object))})));
+    const int count = int(Rh_Number(Rh_Call(nullptr, nullptr, g_fn_instance_number, {RValue(double(object))})));
     for (int n = 0; n < count; ++n)
-        if (CInstance* i = Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(object)), RValue(n)})))
+        if (CInstance* i = Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(object)), RValue(n)})))
             found.push_back(i);
     return found;
 }

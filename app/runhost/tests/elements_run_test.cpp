@@ -200,7 +200,7 @@ TEST_F(ElementsRun, AnElementsSurfacesAreFreedWhenItIsDestroyedAndWhenTheRunEnds
     std::vector<RValue> kept, freed;
     std::vector<bool> before, after;
     std::vector<std::string> without;
-    const auto exists = [](const RValue& surface) { return Rh_True(Rh_Call(nullptr, nullptr, "surface_exists", {surface})); };
+    const auto exists = [](const RValue& surface) { return Rh_True(Rh_Call(nullptr, nullptr, g_fn_surface_exists, {surface})); };
     const std::string grid = " esegue al suo interno questo codice {\nimposta griglia --> (VISIBILE: 1) "
                              "(COLORE SFONDO: bianco) (COLORE LINEE: nero) (DIMENSIONE: 25)\n}\n";
     const ProgramRunResult result = Run(
@@ -221,7 +221,7 @@ TEST_F(ElementsRun, AnElementsSurfacesAreFreedWhenItIsDestroyedAndWhenTheRunEnds
                 }
             if (frames == 14) {
                 for (const RValue& s : freed) after.push_back(exists(s));
-                Rh_Call(nullptr, nullptr, "room_goto", {RValue(2)});
+                Rh_Call(nullptr, nullptr, g_fn_room_goto, {RValue(2)});
             }
             if (frames == 16)
                 for (const RValue& s : kept) after.push_back(exists(s));
@@ -341,7 +341,7 @@ TEST_F(ElementsRun, TheRightAndMiddleButtonsKeepTheirStateOffTheElementUntilRele
                     case 17:
                         if (e) {
                             id = Rh_String(Rh_GetBuiltin(e, g_var_id));
-                            Rh_Call(e, nullptr, "instance_destroy");
+                            Rh_Call(e, nullptr, g_fn_instance_destroy);
                         }
                         break;
                     case 20:
@@ -386,7 +386,7 @@ TEST_F(ElementsRun, AnElementShowsItsCreationAndDestructionEffects) {
             }
             if (frames == 8 && e) {
                 Rh_SetBuiltin(e, g_var_x, RValue(700.0));
-                Rh_Call(e, nullptr, "instance_destroy");
+                Rh_Call(e, nullptr, g_fn_instance_destroy);
             }
             if ((create && frames == 4) || (!create && frames == 10)) {
                 frame.assign(size_t(1000) * 700 * 4, 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "runtime/world/run_state.h"
 
@@ -61,7 +62,7 @@ TEST_F(GifRecorderRun, RecordingsSaveTheirFramesAtThreeHundredthsEach) {
         const ProgramRunResult result =
             Run(std::string("INIZIA\ncrea gif animata --> ") + c.labels + "\nCICLO CONTINUO\n", c.runFrames,
                 [&](int frames) {
-                    const std::string caption = Rh_String(Rh_Call(nullptr, nullptr, "window_get_caption"));
+                    const std::string caption = Rh_String(Rh_Call(nullptr, nullptr, g_fn_window_get_caption));
                     if (frames == 1) before = caption;
                     if (frames == c.runFrames - 1) after = caption;
                 });
@@ -135,7 +136,7 @@ TEST_F(GifRecorderRun, LeavingTheRunWhileRecordingPutsTheCaptionBack) {
         "se t = 10 allora\n"
         "esci dal programma.\n",
         20, [&](int) {
-            captions.push_back(Rh_String(Rh_Call(nullptr, nullptr, "window_get_caption")));
+            captions.push_back(Rh_String(Rh_Call(nullptr, nullptr, g_fn_window_get_caption)));
             rooms.push_back(g_CurrentRoomIndex);
         });
     EXPECT_EQ(result.lastRoom, "Editor");

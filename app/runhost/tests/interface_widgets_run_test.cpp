@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "app/runhost/tests/mouse_run_support.h"
 #include "platform/gpu.h"
@@ -361,7 +362,7 @@ TEST_F(InterfaceWidgetsRun, ARemovedOptionGroupsChoicesDrawOnceMoreAndGo) {
 TEST_F(InterfaceWidgetsRun, TheFamilyIsPublishedUnderItsNameAtStart) {
     bool method = false;
     const ProgramRunResult result = Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frames) {
-        if (frames == 2) method = Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(g_var_funzioni_sulle_interfacce)}));
+        if (frames == 2) method = Rh_True(Rh_Call(nullptr, nullptr, g_fn_is_method, {Rh_GetGlobal(g_var_funzioni_sulle_interfacce)}));
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(method);

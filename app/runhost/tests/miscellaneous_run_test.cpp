@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "platform/gamepad.h"
 #include "platform/tests/pushed_events.h"
@@ -126,7 +127,7 @@ TEST_F(MiscellaneousRun, RestartAndFullScreenReachTheRunControllerFromAnyCode) {
         std::vector<bool> full;
         const ProgramRunResult result = Run(c.program, 30, [&](int) {
             counts.push_back(ProgramValue("t"));
-            full.push_back(Rh_True(Rh_Call(nullptr, nullptr, "window_get_fullscreen")));
+            full.push_back(Rh_True(Rh_Call(nullptr, nullptr, g_fn_window_get_fullscreen)));
         });
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.lastRoom, "main_room");
@@ -218,7 +219,7 @@ TEST_F(MiscellaneousRun, TheJoystickLayerStartsWhereAPadCanBeFoundOrAGamepadCall
         if (frames == 3) {
             startedByFrames = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
             devices = PlatGamepad_DevicesMayExist();
-            supported = Rh_True(Rh_Call(nullptr, nullptr, "gamepad_is_supported", {}));
+            supported = Rh_True(Rh_Call(nullptr, nullptr, g_fn_gamepad_is_supported, {}));
             startedByCall = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
         }
     });

@@ -38,7 +38,7 @@ const char* const kEmptyProgram = "INIZIA\nCICLO CONTINUO\n";
 constexpr int kObjectSampleWindowClose = game_object::obj_sample_ex_patch_windowclose;
 
 CInstance* Controller() {
-    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
 void PushClose() { PushedEvents_Window(g_hWnd, SDL_WINDOWEVENT_CLOSE); }
@@ -225,10 +225,10 @@ TEST_F(NativeExtensionsRun, TheStartUpCodeLeavesBothBuffersUndefinedBeforeTheFir
     Run(kEmptyProgram, 6, [&](int frames) {
         if (frames != 1) return;
         callsAtFirstFrame = g_startUpCalls;
-        arduinoExists = Rh_True(Rh_Call(nullptr, nullptr, "variable_global_exists", {Rh_Text("__Arduino_buffer")}));
+        arduinoExists = Rh_True(Rh_Call(nullptr, nullptr, g_fn_variable_global_exists, {Rh_Text("__Arduino_buffer")}));
         arduino = Rh_GetGlobal(g_var___Arduino_buffer);
         windowBufferSize = Rh_Number(
-            Rh_Call(nullptr, nullptr, "buffer_get_size", {Rh_GetGlobal(g_var___window_command_hook_buffer)}));
+            Rh_Call(nullptr, nullptr, g_fn_buffer_get_size, {Rh_GetGlobal(g_var___window_command_hook_buffer)}));
     });
     Code_SetCompiledCode(app);
     EXPECT_EQ(callsAtFirstFrame, (std::vector<int>{0, 1, 2, 3}));
@@ -310,10 +310,10 @@ TEST_F(NativeExtensionsRun, TheSerialPortExtensionAnswersZeroWithoutItsLibrary) 
             for (Answer& answer : answers) {
                 RValue result;
                 switch (answer.args.size()) {
-                case 1: result = Rh_Call(Controller(), Controller(), answer.name, {answer.args[0]}); break;
-                case 2: result = Rh_Call(Controller(), Controller(), answer.name, {answer.args[0], answer.args[1]}); break;
+                case 1: result = Rh_CallExtension(Controller(), Controller(), answer.name, {answer.args[0]}); break;
+                case 2: result = Rh_CallExtension(Controller(), Controller(), answer.name, {answer.args[0], answer.args[1]}); break;
                 default:
-                    result = Rh_Call(Controller(), Controller(), answer.name,
+                    result = Rh_CallExtension(Controller(), Controller(), answer.name,
                                      {answer.args[0], answer.args[1], answer.args[2]});
                 }
                 answer.kind = int(result.Kind());
@@ -394,13 +394,13 @@ TEST_F(WindowRecordsRun, TheWrappersRecordsHaveTheirLayoutsAndSizes) {
     std::vector<double> sizes;
     options.beforeFrame = [&](int frames) {
         if (frames != 2) return;
-        RValue h = Rh_Call(nullptr, nullptr, "int64", {Rh_Call(nullptr, nullptr, "window_handle")});
+        RValue h = Rh_Call(nullptr, nullptr, g_fn_int64, {Rh_Call(nullptr, nullptr, g_fn_window_handle)});
         handle = h.Kind() == VALUE_INT64 ? uint64_t(h.v64) : uint64_t(Rh_Number(h));
         fs::remove(log);
         setenv("WINDOW_RECORD_ANSWERS", "1", 1);
         auto bufferSize = [] {
             return Rh_Number(
-                Rh_Call(nullptr, nullptr, "buffer_get_size", {Rh_GetGlobal(g_var___window_command_hook_buffer)}));
+                Rh_Call(nullptr, nullptr, g_fn_buffer_get_size, {Rh_GetGlobal(g_var___window_command_hook_buffer)}));
         };
         // As right after start: the first call makes the buffer at its own size.
         RValue ignored;

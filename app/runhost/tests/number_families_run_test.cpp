@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST_F(NumberFamiliesRun, EachFamilyIsPublishedUnderItsNameAtStart) {
     const ProgramRunResult result = Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frames) {
         if (frames != 2) return;
         for (const NameIdRecord* family : families)
-            methods.push_back(Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(*family)})));
+            methods.push_back(Rh_True(Rh_Call(nullptr, nullptr, g_fn_is_method, {Rh_GetGlobal(*family)})));
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(methods, std::vector<bool>(std::size(families), true));

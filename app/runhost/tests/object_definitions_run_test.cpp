@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/elements_run_support.h"
@@ -368,7 +369,7 @@ TEST_F(ObjectDefinitionsRun, AProbeLeftBehindIsGoneOneStepLater) {
     Run("INIZIA\nCICLO CONTINUO\n", 7, [&](int frames) {
         if (frames == 3)
             for (int probe : {kObjectProbe1, kObjectProbe2})
-                Rh_Call(nullptr, nullptr, "instance_create_depth", {RValue(100), RValue(100), RValue(0), RValue(double(probe))});
+                Rh_Call(nullptr, nullptr, g_fn_instance_create_depth, {RValue(100), RValue(100), RValue(0), RValue(double(probe))});
         if (frames >= 3 && frames <= 5)
             counts.push_back(InstancesOf(kObjectProbe1).size() + InstancesOf(kObjectProbe2).size());
     });
@@ -384,7 +385,7 @@ TEST_F(ObjectDefinitionsRun, AFreshTableAndKeyClassHoldTheirDefaults) {
     Run("INIZIA\nCICLO CONTINUO\n", 4, [&](int frames) {
         if (frames == 2)
             for (int object : {kObjectTable, kObjectKeyClass})
-                Rh_Call(nullptr, nullptr, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(double(object))});
+                Rh_Call(nullptr, nullptr, g_fn_instance_create_depth, {RValue(0), RValue(0), RValue(0), RValue(double(object))});
         if (frames != 3) return;
         for (CInstance* table : InstancesOf(kObjectTable)) {
             const RValue cells = Rh_Get(table, g_var_arr);
@@ -453,7 +454,7 @@ TEST_F(ObjectDefinitionsRun, DistancesAndPointsAreMeasuredWithProbesThatDoNotSta
         size_t probes = 99;
         ProgramRunResult result = Run(start + c.statement + "\ndebug \"<d>\"\n", 4, [&](int frames) {
             if (frames == 2)
-                Rh_Call(nullptr, nullptr, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(double(kObjectProbe2))});
+                Rh_Call(nullptr, nullptr, g_fn_instance_create_depth, {RValue(0), RValue(0), RValue(0), RValue(double(kObjectProbe2))});
             if (frames == 3) probes = InstancesOf(kObjectProbe1).size() + InstancesOf(kObjectProbe2).size();
         });
         EXPECT_EQ(result.exitCode, 0);

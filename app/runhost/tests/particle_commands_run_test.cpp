@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
@@ -45,11 +46,11 @@ std::string Held(const std::string& name, CInstance* controller = Controller()) 
 
 double ResourceCount(const char* key) {
     CInstance* self = Controller();
-    RValue counts = Rh_Call(self, self, "debug_event", {Rh_Text("ResourceCounts"), RValue(true)});
-    return Rh_Number(Rh_Call(self, self, "variable_struct_get", {counts, Rh_Text(key)}));
+    RValue counts = Rh_Call(self, self, g_fn_debug_event, {Rh_Text("ResourceCounts"), RValue(true)});
+    return Rh_Number(Rh_Call(self, self, g_fn_variable_struct_get, {counts, Rh_Text(key)}));
 }
 
-bool Exists(const char* builtin, std::initializer_list<RValue> args) {
+bool Exists(const NameIdRecord& builtin, std::initializer_list<RValue> args) {
     CInstance* self = Controller();
     return Rh_True(Rh_Call(self, self, builtin, args));
 }
@@ -125,7 +126,7 @@ TEST_F(ParticleCommandsRun, BurstNumbersGoThroughTheirDigitsAndRegionsEndAtTheir
                 if (frames != 3) return;
                 CInstance* self = Controller();
                 const RValue system = Rh_GetGlobal(g_var_pt_system);
-                particles = Rh_Number(Rh_Call(self, self, "part_particles_count", {system}));
+                particles = Rh_Number(Rh_Call(self, self, g_fn_part_particles_count, {system}));
                 if (const CParticleSystem* s = ParticleSystem_Get(int(Rh_Number(system))))
                     if (const CParticleEmitter* e = s->emitters.at(size_t(IndexOf(Held("g"))))) {
                         xmin = e->xmin;
@@ -162,9 +163,9 @@ TEST_F(ParticleCommandsRun, LoopStatementsKeepOneOfEachAndTheRunsEndTakesThemAwa
         if (frames == 301) IO_OnKeyDown(27, false);
         if (frames == 302) IO_OnKeyUp(27);
         if (frames == 305) {
-            systemAfter = Exists("part_system_exists", {system});
-            typeAfter = Exists("part_type_exists", {RValue(double(IndexOf(typeAt300)))});
-            pathAfter = Exists("path_exists", {RValue(double(IndexOf(pathAt300)))});
+            systemAfter = Exists(g_fn_part_system_exists, {system});
+            typeAfter = Exists(g_fn_part_type_exists, {RValue(double(IndexOf(typeAt300)))});
+            pathAfter = Exists(g_fn_path_exists, {RValue(double(IndexOf(pathAt300)))});
         }
     });
     EXPECT_EQ(typesAt300, typesAt3);
@@ -208,11 +209,11 @@ TEST_F(ParticleCommandsRun, CoordinatesBecomePointsAndTipoTheKind) {
         CInstance* self = Controller();
         for (size_t k = 0; k < std::size(cases); ++k) {
             const RValue path(double(IndexOf(Held("q" + std::to_string(k)))));
-            kinds[k] = Rh_Number(Rh_Call(self, self, "path_get_kind", {path}));
-            const int n = int(Rh_Number(Rh_Call(self, self, "path_get_number", {path})));
+            kinds[k] = Rh_Number(Rh_Call(self, self, g_fn_path_get_kind, {path}));
+            const int n = int(Rh_Number(Rh_Call(self, self, g_fn_path_get_number, {path})));
             for (int p = 0; p < n; ++p)
-                seen[k].emplace_back(Rh_Number(Rh_Call(self, self, "path_get_point_x", {path, RValue(p)})),
-                                     Rh_Number(Rh_Call(self, self, "path_get_point_y", {path, RValue(p)})));
+                seen[k].emplace_back(Rh_Number(Rh_Call(self, self, g_fn_path_get_point_x, {path, RValue(p)})),
+                                     Rh_Number(Rh_Call(self, self, g_fn_path_get_point_y, {path, RValue(p)})));
         }
     });
     for (size_t k = 0; k < std::size(cases); ++k) {
@@ -248,7 +249,7 @@ TEST_F(ParticleCommandsRun, MovesWaitForTheCharacterAndAreQueuedOnce) {
         if (frames == 4) before = moveToken();
         if (frames == 9) {
             after = moveToken();
-            games = Rh_Number(Rh_Call(self, self, "instance_number", {RValue(kGame)}));
+            games = Rh_Number(Rh_Call(self, self, g_fn_instance_number, {RValue(kGame)}));
             CInstance* character = InstancesOf(kCharacter).at(0);
             queued = Rh_Real(character, g_var_tot_ordini);
             eyes = Rh_Real(character, g_var_colore_occhi);
@@ -289,12 +290,12 @@ TEST_F(ParticleCommandsRun, EachRunStandsOnOneSystemOfItsOwn) {
             }
             if (frames == 4) IO_OnKeyDown(27, false);
             if (frames == 5) IO_OnKeyUp(27);
-            if (frames == 10) Rh_Call(nullptr, nullptr, "room_goto", {RValue(double(kRoomMain))});
+            if (frames == 10) Rh_Call(nullptr, nullptr, g_fn_room_goto, {RValue(double(kRoomMain))});
             if (frames == 20) {
                 systemsSecond = ResourceCount("partSystemCount");
                 second = Rh_GetGlobal(g_var_pt_system);
-                secondExists = Exists("part_system_exists", {second});
-                firstAfter = Rh_Number(first) != Rh_Number(second) && Exists("part_system_exists", {first});
+                secondExists = Exists(g_fn_part_system_exists, {second});
+                firstAfter = Rh_Number(first) != Rh_Number(second) && Exists(g_fn_part_system_exists, {first});
             }
         });
         EXPECT_EQ(systemsSecond, systemsFirst);
@@ -329,19 +330,19 @@ TEST_F(ParticleCommandsRun, APauseEndsTheParticlesAndTheLoopSectionMakesThemAgai
                 before = Rh_GetGlobal(g_var_pt_system);
                 typeBefore = Held("p");
                 CInstance* pausa = Rh_InstanceOf(
-                    Rh_Call(nullptr, nullptr, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(kObjectPausaCtrl)}));
+                    Rh_Call(nullptr, nullptr, g_fn_instance_create_depth, {RValue(0), RValue(0), RValue(0), RValue(kObjectPausaCtrl)}));
                 Rh_Set(pausa, g_var_tasto, Rh_Text("falso"));
                 Rh_SetBuiltin(pausa, g_var_alarm, RValue(6), 0);
             }
             if (g_CurrentRoomIndex == kRoomPause && !paused) {
                 paused = true;
-                systemInPause = Exists("part_system_exists", {before});
-                typeInPause = Exists("part_type_exists", {RValue(double(IndexOf(typeBefore)))});
+                systemInPause = Exists(g_fn_part_system_exists, {before});
+                typeInPause = Exists(g_fn_part_type_exists, {RValue(double(IndexOf(typeBefore)))});
             }
             if (frames == 28 && g_CurrentRoomIndex == kRoomMain) {
                 const RValue now = Rh_GetGlobal(g_var_pt_system);
-                streams = Exists("part_system_exists", {now}) &&
-                          Rh_Number(Rh_Call(nullptr, nullptr, "part_particles_count", {now})) > 0;
+                streams = Exists(g_fn_part_system_exists, {now}) &&
+                          Rh_Number(Rh_Call(nullptr, nullptr, g_fn_part_particles_count, {now})) > 0;
             }
         });
         EXPECT_TRUE(paused);
@@ -425,7 +426,7 @@ TEST_F(ParticleCommandsRun, EachFamilyIsPublishedUnderItsNameAtStart) {
     Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frames) {
         if (frames != 2) return;
         for (const NameIdRecord* family : families)
-            methods.push_back(Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(*family)})));
+            methods.push_back(Rh_True(Rh_Call(nullptr, nullptr, g_fn_is_method, {Rh_GetGlobal(*family)})));
     });
     EXPECT_EQ(methods, std::vector<bool>(std::size(families), true));
 }
@@ -456,8 +457,8 @@ TEST_F(ParticleCommandsRun, EachElementsStatementKeepsItsOwnTypeUntilTheRunEnds)
         if (frames == 31) IO_OnKeyDown(27, false);
         if (frames == 32) IO_OnKeyUp(27);
         if (frames == 35) {
-            firstAfter = Exists("part_type_exists", {RValue(double(IndexOf(first)))});
-            secondAfter = Exists("part_type_exists", {RValue(double(IndexOf(second)))});
+            firstAfter = Exists(g_fn_part_type_exists, {RValue(double(IndexOf(first)))});
+            secondAfter = Exists(g_fn_part_type_exists, {RValue(double(IndexOf(second)))});
         }
     });
     EXPECT_EQ(typesAt30, typesAt6);

@@ -18,7 +18,7 @@
 namespace {
 
 CInstance* Controller() {
-    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
 class ParticlesOrvenaRun : public AppRunTest {
@@ -44,13 +44,13 @@ TEST_F(ParticlesOrvenaRun, TheRunsParticleSystemStandsOnTheParticleLayerAndItsPa
         CInstance* self = Controller();
         if (frames == 1) {
             system = Rh_GetGlobal(g_var_pt_system);
-            exists = Rh_Number(Rh_Call(self, self, "part_system_exists", {system}));
-            onLayer = Rh_Number(Rh_Call(self, self, "part_system_get_layer", {system}));
-            particleLayer = Rh_Number(Rh_Call(self, self, "layer_get_id", {Rh_Text("part_layer")}));
-            type = Rh_Call(self, self, "part_type_create");
-            Rh_Call(self, self, "part_type_shape", {type, RValue(2)});
-            Rh_Call(self, self, "part_type_colour1", {type, RValue(255)});
-            Rh_Call(self, self, "part_particles_create", {system, RValue(500), RValue(350), type, RValue(1)});
+            exists = Rh_Number(Rh_Call(self, self, g_fn_part_system_exists, {system}));
+            onLayer = Rh_Number(Rh_Call(self, self, g_fn_part_system_get_layer, {system}));
+            particleLayer = Rh_Number(Rh_Call(self, self, g_fn_layer_get_id, {Rh_Text("part_layer")}));
+            type = Rh_Call(self, self, g_fn_part_type_create);
+            Rh_Call(self, self, g_fn_part_type_shape, {type, RValue(2)});
+            Rh_Call(self, self, g_fn_part_type_colour1, {type, RValue(255)});
+            Rh_Call(self, self, g_fn_part_particles_create, {system, RValue(500), RValue(350), type, RValue(1)});
             // As the particle commands keep what they made.
             Rh_SetGlobal(g_var_particelle, RValue(1));
             Rh_SetGlobal(g_var_part, type, 0);
@@ -62,8 +62,8 @@ TEST_F(ParticlesOrvenaRun, TheRunsParticleSystemStandsOnTheParticleLayerAndItsPa
         }
         if (frames == 5) IO_OnKeyUp(27);
         if (frames == 7) {
-            existsAfter = Rh_Number(Rh_Call(self, self, "part_system_exists", {system}));
-            typeAfter = Rh_Number(Rh_Call(self, self, "part_type_exists", {type}));
+            existsAfter = Rh_Number(Rh_Call(self, self, g_fn_part_system_exists, {system}));
+            typeAfter = Rh_Number(Rh_Call(self, self, g_fn_part_type_exists, {type}));
         }
     });
     EXPECT_EQ(result.exitCode, 0);

@@ -43,7 +43,7 @@ protected:
 };
 
 CInstance* Find(int object) {
-    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(object)), RValue(0)}));
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(object)), RValue(0)}));
 }
 
 void SetPicture(uint32_t colour) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/orvena_run_process.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "platform/gpu.h"
@@ -64,7 +65,7 @@ RValue Slot() {
 
 bool SurfaceExists(const RValue& surface) {
     CInstance* self = Controller();
-    return Rh_True(Rh_Call(self, self, "surface_exists", {surface}));
+    return Rh_True(Rh_Call(self, self, g_fn_surface_exists, {surface}));
 }
 
 // Pictures at (100, 100), 25 pixels a cell unless the case says otherwise,
@@ -133,7 +134,7 @@ TEST_F(PixelArtRun, SkippedBlocksDrawNothingAndTheDrawColourEndsBlack) {
     Run("INIZIA\nCICLO CONTINUO\ndisegna pixel art --> (X: 100) (Y: 100) (COLORE A: 255)\n", 6, [&](int at) {
         if (at != 5) return;
         self = Controller();
-        colour = Rh_Number(Rh_Call(self, self, "draw_get_colour"));
+        colour = Rh_Number(Rh_Call(self, self, g_fn_draw_get_colour));
     });
     EXPECT_EQ(colour, 0);
 }

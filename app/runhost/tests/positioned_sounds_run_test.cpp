@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/audio/audio_emitters.h"
@@ -35,7 +36,7 @@ std::vector<Placed> PlacedVoices() {
         if (!v) break;
         if (!v->active || v->stopCountdown != 0 || !v->emitter) continue;
         const SAudioEmitter* e = v->emitter;
-        RValue paused = Rh_Call(nullptr, nullptr, "audio_is_paused", {RValue(double(v->voiceId))});
+        RValue paused = Rh_Call(nullptr, nullptr, g_fn_audio_is_paused, {RValue(double(v->voiceId))});
         found.push_back({v->voiceId, {int(v->soundId), e->x, e->y, e->z, e->gain, Rh_True(paused)}});
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

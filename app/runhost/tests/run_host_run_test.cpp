@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 namespace {
 
 CInstance* Controller() {
-    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
 std::string ReadText(const fs::path& path) {
@@ -88,7 +88,7 @@ protected:
 int LiveParticleSystems() {
     int live = 0;
     for (int system = 0; system < 64; ++system)
-        if (Rh_True(Rh_Call(nullptr, nullptr, "part_system_exists", {RValue(system)}))) ++live;
+        if (Rh_True(Rh_Call(nullptr, nullptr, g_fn_part_system_exists, {RValue(system)}))) ++live;
     return live;
 }
 
@@ -234,7 +234,7 @@ TEST_F(RunHostRun, TheFrameRateGuardStopsAProgramThatStaysTooSlow) {
         int editorAt = -1;
         bool alertInEditor = false, alertLater = true;
         ProgramRunResult result = Run(kEmptyProgram, 165, [&](int frames) {
-            const bool alert = Rh_True(Rh_Call(nullptr, nullptr, "instance_exists", {RValue(double(kObjectPerformanceAlert))}));
+            const bool alert = Rh_True(Rh_Call(nullptr, nullptr, g_fn_instance_exists, {RValue(double(kObjectPerformanceAlert))}));
             if (editorAt < 0 && g_CurrentRoomIndex == kRoomEditor) editorAt = frames, alertInEditor = alert;
             if (editorAt >= 0 && frames == editorAt + 8) alertLater = alert;
             if (frames != 20) return;
@@ -292,9 +292,9 @@ TEST_F(RunHostRun, ThePhotosensitivityFilterStopsAFlashingProgramWhenTheOptionIs
         uint32_t veilPixel = 0;
         ProgramRunResult result = Run(c.program, 90, [&](int frames) {
             if (frames == 3)
-                filterSeen = Rh_True(Rh_Call(nullptr, nullptr, "instance_exists", {RValue(double(kObjectTestAntiEpilessia))}));
+                filterSeen = Rh_True(Rh_Call(nullptr, nullptr, g_fn_instance_exists, {RValue(double(kObjectTestAntiEpilessia))}));
             CInstance* filter = Rh_InstanceOf(
-                Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectTestAntiEpilessia)), RValue(0)}));
+                Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectTestAntiEpilessia)), RValue(0)}));
             // The frame presented after the decision shows the grey veil over
             // the black or white background.
             if (filter && !veiled && Rh_Equals(Rh_Get(filter, g_var_grigio), 1)) {
@@ -567,9 +567,9 @@ TEST_F(RunHostRun, ALegacyBackgroundLivesOnItsReservedLayerBehindTheRoom) {
             (call == 0 ? firstLayer : secondLayer) = Rh_Number(layer);
         }
         for (const std::string& name : {std::string("Compatibility_Background_2"), std::string("Compatibility_Colour")}) {
-            RValue layer = Rh_Call(self, self, "layer_get_id", {Rh_Text(name)});
-            names.push_back(Rh_Call(self, self, "layer_get_name", {layer}).CStrOrEmpty());
-            depths.push_back(Rh_Number(Rh_Call(self, self, "layer_get_depth", {layer})));
+            RValue layer = Rh_Call(self, self, g_fn_layer_get_id, {Rh_Text(name)});
+            names.push_back(Rh_Call(self, self, g_fn_layer_get_name, {layer}).CStrOrEmpty());
+            depths.push_back(Rh_Number(Rh_Call(self, self, g_fn_layer_get_depth, {layer})));
         }
     });
     EXPECT_EQ(names, (std::vector<std::string>{"Compatibility_Background_2", "Compatibility_Colour"}));
@@ -584,7 +584,7 @@ TEST_F(RunHostRun, TheCircularMotionDemoRunsOnItsCircle) {
     double direction = -1, radius = -1, centreX = -1, centreY = -1;
     Run(kEmptyProgram, 4, [&](int frames) {
         if (frames == 1) {
-            RValue made = Rh_Call(Controller(), Controller(), "instance_create_depth",
+            RValue made = Rh_Call(Controller(), Controller(), g_fn_instance_create_depth,
                                   {RValue(400), RValue(300), RValue(0), RValue(1)});
             demo = Rh_InstanceOf(made);
         }
@@ -639,7 +639,7 @@ TEST_F(RunHostRun, ImagesAProgramLoadedGoWithTheRunButStayForAPause) {
             CInstance* self = Controller();
             if (frames == 1) {
                 // As the drawing commands load one: the sprite past the application's own.
-                sprite = Rh_Number(Rh_Call(self, self, "sprite_add",
+                sprite = Rh_Number(Rh_Call(self, self, g_fn_sprite_add,
                                            {Rh_Text((RunDir() / "immagine.png").string()), RValue(1), RValue(false),
                                             RValue(false), RValue(0), RValue(0)}));
                 Rh_SetGlobal(g_var_tot_img_load, RValue(sprite));
@@ -652,7 +652,7 @@ TEST_F(RunHostRun, ImagesAProgramLoadedGoWithTheRunButStayForAPause) {
                     IO_OnKeyDown(27, false);
                 }
             }
-            if (frames == 6) exists = Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}));
+            if (frames == 6) exists = Rh_True(Rh_Call(nullptr, nullptr, g_fn_sprite_exists, {RValue(sprite)}));
         });
         EXPECT_GT(sprite, 55);  // past the application's own sprites
         EXPECT_EQ(exists, c.kept);
@@ -797,10 +797,10 @@ TEST_F(RunHostRun, TheStartDecodesOnlyThePagesOfWhatItsFirstFramesDraw) {
         {"a program's start", false, {0, 0, 0, 0, 0}},
     };
     auto pageOf = [](double sprite) {
-        const RValue handle = Rh_Call(nullptr, nullptr, "sprite_get_texture", {RValue(sprite), RValue(0)});
+        const RValue handle = Rh_Call(nullptr, nullptr, g_fn_sprite_get_texture, {RValue(sprite), RValue(0)});
         return GR_Texture_ResolveHandle(handle.v64, nullptr);
     };
-    auto ready = [](int32_t page) { return Rh_True(Rh_Call(nullptr, nullptr, "texture_is_ready", {RValue(page)})); };
+    auto ready = [](int32_t page) { return Rh_True(Rh_Call(nullptr, nullptr, g_fn_texture_is_ready, {RValue(page)})); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<int> readiness;
@@ -814,13 +814,13 @@ TEST_F(RunHostRun, TheStartDecodesOnlyThePagesOfWhatItsFirstFramesDraw) {
         options.beforeFrame = [&](int f) {
             if (f != 1) return;
             for (const char* name : sprites) {
-                const double index = double(Rh_Call(nullptr, nullptr, "asset_get_index", {Rh_Text(name)}));
+                const double index = double(Rh_Call(nullptr, nullptr, g_fn_asset_get_index, {Rh_Text(name)}));
                 readiness.push_back(index < 0 ? -1 : int(ready(pageOf(index))));
             }
             // Every sprite page the start made ready, by its pixels.
             std::set<int32_t> pages;
             for (int sprite = 0; sprite < 256; ++sprite)
-                if (Rh_True(Rh_Call(nullptr, nullptr, "sprite_exists", {RValue(sprite)}))) pages.insert(pageOf(sprite));
+                if (Rh_True(Rh_Call(nullptr, nullptr, g_fn_sprite_exists, {RValue(sprite)}))) pages.insert(pageOf(sprite));
             readyPixels = 0;
             for (int32_t page : pages)
                 if (page >= 0 && ready(page)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/audio/audio_voices.h"
@@ -293,7 +294,7 @@ TEST_F(SoundCommandsRun, TheMainVolumeIsSetAndReadBack) {
         [&](int frame) {
             if (frame != 3) return;
             volume = ProgramValue("v");
-            RValue gain = Rh_Call(nullptr, nullptr, "audio_get_master_gain", {RValue(0)});
+            RValue gain = Rh_Call(nullptr, nullptr, g_fn_audio_get_master_gain, {RValue(0)});
             listener = float(Rh_Number(gain));
         });
     EXPECT_EQ(result.exitCode, 0);

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "app/compiled_code.h"
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -109,9 +110,9 @@ constexpr int kObjectElement = game_object::esemplare;
 
 // The elements in the room now.
 int ElementCount() {
-    CInstance* any = Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectElement)), RValue(0)}));
+    CInstance* any = Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectElement)), RValue(0)}));
     if (!any) return 0;
-    const RValue count = Rh_Call(any, any, "instance_number", {RValue(double(kObjectElement))});
+    const RValue count = Rh_Call(any, any, g_fn_instance_number, {RValue(double(kObjectElement))});
     return count.Kind() == VALUE_NUMBER ? int(count.val) : 0;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/orvena_run_process.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -37,7 +38,7 @@ std::string Bytes(const fs::path& path) {
 
 CInstance* Controller() {
     return Rh_InstanceOf(
-        Rh_Call(nullptr, nullptr, "instance_find", {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
+        Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
 struct Outcome {
@@ -68,10 +69,10 @@ protected:
                 outcome.variables[Rh_String(Rh_Get(self, g_var_vari, k))] =
                     Rh_String(Rh_Get(self, g_var_val, k));
             outcome.slowFrameWarning = Rh_Real(self, g_var_alert_time) > 0;
-            outcome.tables = Rh_Number(Rh_Call(self, self, "instance_number", {RValue(double(kTables))}));
+            outcome.tables = Rh_Number(Rh_Call(self, self, g_fn_instance_number, {RValue(double(kTables))}));
             for (int k = 0; k < int(outcome.tables); ++k) {
                 CInstance* table =
-                    Rh_InstanceOf(Rh_Call(self, self, "instance_find", {RValue(double(kTables)), RValue(k)}));
+                    Rh_InstanceOf(Rh_Call(self, self, g_fn_instance_find, {RValue(double(kTables)), RValue(k)}));
                 const RValue row = Rh_Get(table, g_var_arr, 2);
                 const RValue* cell = RValue_ArrayElementPtr(&row, 3);
                 outcome.cells[Rh_String(Rh_Get(table, g_var_nome))].push_back(cell ? Rh_String(*cell)
@@ -110,7 +111,7 @@ TEST_F(TablesFilesRun, BothFamiliesArePublishedUnderTheirNamesAtStart) {
     const ProgramRunResult result = Run("INIZIA\nCICLO CONTINUO\n", 3, [&](int frames) {
         if (frames != 2) return;
         for (const NameIdRecord* family : {&g_var_funzioni_sui_file_di_testo, &g_var_funzioni_sulle_tabelle})
-            methods.push_back(Rh_True(Rh_Call(nullptr, nullptr, "is_method", {Rh_GetGlobal(*family)})));
+            methods.push_back(Rh_True(Rh_Call(nullptr, nullptr, g_fn_is_method, {Rh_GetGlobal(*family)})));
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(methods, std::vector<bool>(2, true));

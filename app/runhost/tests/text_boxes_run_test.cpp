@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "app/runhost/tests/mouse_run_support.h"
 #include "platform/gpu.h"
@@ -119,7 +120,7 @@ TEST_F(TextBoxesRun, PressesMoveTheFocusTypedTextIsPublishedAndThePointerFollows
     const ProgramRunResult result = Run(kBoxes, 27, [&](int frames) {
         campo[frames] = ProgramValue("campo");
         focused[frames] = FocusedFields();
-        cursor[frames] = Rh_Number(Rh_Call(nullptr, nullptr, "window_get_cursor"));
+        cursor[frames] = Rh_Number(Rh_Call(nullptr, nullptr, g_fn_window_get_cursor));
         if (auto action = schedule.find(frames); action != schedule.end()) action->second();
     });
     EXPECT_EQ(result.exitCode, 0);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/audio/audio_sound_data.h"
@@ -109,7 +110,7 @@ TEST_F(WavSoundsRun, AStereoFilePlaysItsSamplesThroughOneBufferSound) {
                 bufferIndex = sound->bufferIndex;
             }
             for (int at : {0, 2, 4, 6, 4 * (frames - 1), 4 * (frames - 1) + 2}) {
-                RValue v = Rh_Call(nullptr, nullptr, "buffer_peek", {RValue(bufferIndex), RValue(at), RValue(4)});
+                RValue v = Rh_Call(nullptr, nullptr, g_fn_buffer_peek, {RValue(bufferIndex), RValue(at), RValue(4)});
                 peeked.push_back(int(Rh_Number(v)));
             }
         });
@@ -196,10 +197,10 @@ TEST_F(WavSoundsRun, AFileWithMoreChunksPlaysTheSamplesOfItsDataChunk) {
                 rate = sound->sampleRate;
                 channels = sound->channels;
                 const double bytes =
-                    Rh_Number(Rh_Call(nullptr, nullptr, "buffer_get_size", {RValue(sound->bufferIndex)}));
+                    Rh_Number(Rh_Call(nullptr, nullptr, g_fn_buffer_get_size, {RValue(sound->bufferIndex)}));
                 length = bytes / 4 / sound->sampleRate;
                 for (int at : {0, 4, 6, 4 * (frames - 1), 4 * (frames - 1) + 2}) {
-                    RValue v = Rh_Call(nullptr, nullptr, "buffer_peek", {RValue(sound->bufferIndex), RValue(at), RValue(4)});
+                    RValue v = Rh_Call(nullptr, nullptr, g_fn_buffer_peek, {RValue(sound->bufferIndex), RValue(at), RValue(4)});
                     peeked.push_back(int(Rh_Number(v)));
                 }
             });

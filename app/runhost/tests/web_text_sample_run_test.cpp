@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
@@ -65,7 +66,7 @@ TEST_F(WebTextSampleRun, TheAnswersFieldsAreListedAndTheWheelMovesTheListing) {
         if (frame == 3) {
             // No code of the application makes one: the test sets it before
             // the program's own drawing.
-            sample = Rh_InstanceOf(Rh_Call(nullptr, nullptr, "instance_create_depth",
+            sample = Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_create_depth,
                                            {RValue(100), RValue(100), RValue(-100000), RValue(double(kObjectTextSample))}));
             if (sample)
                 for (const NameIdRecord* f : fields) before.push_back(Rh_String(Rh_Get(sample, *f)));
