@@ -46,6 +46,7 @@ struct BuiltinCensus {
     int count = 0;
     std::vector<std::string> unresolved;
     std::set<std::string> names;
+    std::vector<std::string> order;  // by index
 };
 BuiltinCensus g_builtins;
 int g_creates = 0;
@@ -57,6 +58,7 @@ void CheckBuiltins(CInstance*, CInstance*, CCode*, RValue*) {
     for (int i = 0; i < g_builtins.count; ++i) {
         const RFunction* entry = Code_Function_Entry(i);
         g_builtins.names.insert(entry->m_name);
+        g_builtins.order.push_back(entry->m_name);
         int32_t id = FUNCTION_ID_NONE;
         // A name registered twice resolves to its first entry.
         if (!Code_Function_Find(entry->m_name, &id) || id < 0 || id >= FUNCTION_ID_SCRIPT_BASE ||
@@ -230,46 +232,69 @@ TEST_F(StartUpTest, FileDataAndLibraryFamiliesAreRegistered) {
     for (const char* name : kNames) EXPECT_EQ(g_builtins.names.count(name), 1u) << name;
 }
 
-// The builtin names the program must have, as the list file gives them: each
-// name with its area, and whether that area is built yet.
-struct ListedBuiltin {
-    std::string name, area;
-    bool built = true;
+// The builtins in the order they register, each under the start-up step
+// that registers it ("[Game..]"), as the list file gives them.
+struct BuiltinStep {
+    std::string step;
+    std::vector<std::string> names;
+    bool operator==(const BuiltinStep&) const = default;
 };
-std::vector<ListedBuiltin> ReadBuiltinList() {
-    std::vector<ListedBuiltin> names;
+void PrintTo(const BuiltinStep& step, std::ostream* out) { *out << step.step << " (" << step.names.size() << " names)"; }
+
+std::vector<BuiltinStep> ReadBuiltinOrder() {
+    std::vector<BuiltinStep> steps;
     std::ifstream in(HOST_TEST_BUILTIN_NAMES);
-    std::string line, area;
-    bool built = true;
-    const std::string kLater = "not yet built: ";
-    while (std::getline(in, line)) {
+    for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            area = line.substr(1, line.size() - 2);
-            built = area.compare(0, kLater.size(), kLater) != 0;
-            continue;
-        }
-        names.push_back({line, area, built});
+        if (line.front() == '[' && line.back() == ']')
+            steps.push_back({line.substr(1, line.size() - 2), {}});
+        else if (!steps.empty())
+            steps.back().names.push_back(line);
     }
-    return names;
+    return steps;
 }
 
-// Every name of a built area is in the program's table; a name of an area
-// not built yet is not, so the list moves with the areas.
-TEST_F(StartUpTest, EveryListedBuiltinOfABuiltAreaIsRegistered) {
-    const std::vector<ListedBuiltin> listed = ReadBuiltinList();
-    ASSERT_GT(listed.size(), 2000u) << "the list file could not be read";
+// Where each step line of the registration was written: the step and the
+// number of builtins registered before it.
+std::vector<std::pair<std::string, int>> g_stepStarts;
+void NoteStep(const char* text) {
+    const std::string line = text;
+    if (line.size() > 2 && line.compare(line.size() - 2, 2, "..") == 0) g_stepStarts.push_back({line, Code_Function_Count()});
+}
+
+// Every builtin's index is its position in the list file, and each name sits
+// under the step that registers it: a registration moved, lost or added
+// moves an index, and compiled code binds builtins by index.
+TEST_F(StartUpTest, BuiltinsRegisterInTheListedOrder) {
+    const std::vector<BuiltinStep> listed = ReadBuiltinOrder();
+    ASSERT_GT(listed.size(), 10u) << "the list file could not be read";
+    std::vector<std::string> flat;
+    for (const BuiltinStep& step : listed) flat.insert(flat.end(), step.names.begin(), step.names.end());
     std::string game = PackGame();
     ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
     ASSERT_EQ(g_creates, 1);
-    std::vector<std::string> missing, early;
-    for (const ListedBuiltin& entry : listed) {
-        bool registered = g_builtins.names.count(entry.name) != 0;
-        if (entry.built && !registered) missing.push_back(entry.area + ": " + entry.name);
-        if (!entry.built && registered) early.push_back(entry.area + ": " + entry.name);
+    EXPECT_EQ(g_builtins.order, flat);
+    for (size_t k = 0; k < std::min(flat.size(), g_builtins.order.size()); ++k)
+        if (flat[k] != g_builtins.order[k]) {
+            ADD_FAILURE() << "index " << k << " is " << g_builtins.order[k] << ", listed " << flat[k];
+            break;
+        }
+
+    // The same registration again, watched step by step.
+    Code_Function_Free();
+    g_stepStarts.clear();
+    BuiltinLogSink saved = Builtin_SetLogSink(NoteStep);
+    InitKXLFunctions();
+    Builtin_SetLogSink(saved);
+    std::vector<BuiltinStep> registered;
+    for (size_t s = 0; s < g_stepStarts.size(); ++s) {
+        const int end = s + 1 < g_stepStarts.size() ? g_stepStarts[s + 1].second : Code_Function_Count();
+        BuiltinStep step{g_stepStarts[s].first, {}};
+        for (int i = g_stepStarts[s].second; i < end; ++i) step.names.push_back(Code_Function_Entry(i)->m_name);
+        registered.push_back(step);
     }
-    EXPECT_EQ(missing, std::vector<std::string>{});
-    EXPECT_EQ(early, std::vector<std::string>{}) << "move these to their built area";
+    Code_Function_Free();
+    EXPECT_EQ(registered, listed);
 }
 
 // Call sites call service entries without checking them, so every entry of
