@@ -29,7 +29,7 @@ const ModuleStep kSteps[] = {
     {"Action..", {}, 0},
     {"File..", {BUILTIN_MODULE_FILE}, 1},
     {"Resource..", {BUILTIN_MODULE_RESOURCE}, 1},
-    {"Interaction..", {BUILTIN_MODULE_INPUT, BUILTIN_MODULE_MESSAGES, BUILTIN_MODULE_HIGHSCORE, BUILTIN_MODULE_GESTURES}, 4},
+    {"Interaction..", {BUILTIN_MODULE_INPUT}, 1},
     {"3D..", {BUILTIN_MODULE_GPU}, 1},
     {"Particle..", {BUILTIN_MODULE_PARTICLE}, 1},
     {"Misc..", {BUILTIN_MODULE_MISC}, 1},

@@ -14,10 +14,7 @@ enum BuiltinModule : int {
     BUILTIN_MODULE_GRAPHIC,         // drawing, window, display, surfaces, fonts
     BUILTIN_MODULE_FILE,
     BUILTIN_MODULE_RESOURCE,        // assets by name and index
-    BUILTIN_MODULE_INPUT,           // keyboard and mouse
-    BUILTIN_MODULE_MESSAGES,        // show_ and get_ dialogs
-    BUILTIN_MODULE_HIGHSCORE,
-    BUILTIN_MODULE_GESTURES,
+    BUILTIN_MODULE_INPUT,           // keyboard, mouse, dialogs, the highscore table and gestures
     BUILTIN_MODULE_GPU,             // GPU state and matrices
     BUILTIN_MODULE_PARTICLE,
     BUILTIN_MODULE_MISC,            // dates, variables, structs, collector, events, extensions, debug output

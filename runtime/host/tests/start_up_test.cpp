@@ -178,9 +178,6 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
         {BUILTIN_MODULE_FILE, "file", true},
         {BUILTIN_MODULE_RESOURCE, "resource", true},  // the room, sprite and font builtins so far
         {BUILTIN_MODULE_INPUT, "input", true},
-        {BUILTIN_MODULE_MESSAGES, "messages", false},
-        {BUILTIN_MODULE_HIGHSCORE, "highscore", false},
-        {BUILTIN_MODULE_GESTURES, "gestures", false},
         {BUILTIN_MODULE_GPU, "gpu", true},
         {BUILTIN_MODULE_PARTICLE, "particle", true},
         {BUILTIN_MODULE_MISC, "misc", true},

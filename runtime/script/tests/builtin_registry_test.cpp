@@ -167,10 +167,10 @@ std::vector<std::string> g_log;
 void Capture(const char* text) { g_log.push_back(text); }
 void RegisterGame() { Code_Function_Add("instance_create", RoutineA, 3, 0); }
 void RegisterMath() { Code_Function_Add("random", RoutineA, 1, 0); }
-void RegisterGestures() { Code_Function_Add("gesture_drag_time", RoutineA, 1, 0); }
 void RegisterInput() {
     Code_Function_Add("keyboard_check", RoutineA, 1, 0);
     Code_Function_Add("random", RoutineB, 1, 0);  // a slip: the name exists already
+    Code_Function_Add("gesture_drag_time", RoutineA, 1, 0);
 }
 void RegisterDs() {
     Code_Function_Add("ds_grid_set", RoutineA, 4, 0);
@@ -195,7 +195,6 @@ protected:
 
 TEST_F(Modules, RegisterInFixedOrderWithLogLines) {
     // Installed out of order on purpose: the order of calls is the slots' order.
-    Builtin_SetModuleInit(BUILTIN_MODULE_GESTURES, RegisterGestures);
     Builtin_SetModuleInit(BUILTIN_MODULE_DS, RegisterDs);
     Builtin_SetModuleInit(BUILTIN_MODULE_INPUT, RegisterInput);
     Builtin_SetModuleInit(BUILTIN_MODULE_MATH, RegisterMath);
