@@ -337,4 +337,7 @@ uint8_t* GR_Surface_Read_Part(int32_t id, int32_t x, int32_t y, int32_t w, int32
 void Surfaces_Reset() {
     GR_Surface_Free_All();
     g_nextId = 0;
+    // A size the last game asked for its application surface is not the next game's.
+    g_ApplicationWidth = g_ApplicationHeight = 0;
+    g_ApplicationPendingWidth = g_ApplicationPendingHeight = -1;
 }

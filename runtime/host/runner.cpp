@@ -23,6 +23,8 @@
 #include "runtime/core/profiler.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_state.h"
+#include "runtime/draw/room_renderer.h"
+#include "runtime/draw/surfaces.h"
 #include "runtime/gfx/background.h"
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/render_state.h"
@@ -535,6 +537,11 @@ void Runner_Shutdown() {
     // The device goes before its window: the application surface, every
     // surface and texture, the vertex buffers' GPU objects, the context.
     GR_D3D_Shutdown();
+    // The next game in this process starts as a new process would: surface
+    // ids from 0, no application surface size asked for, the application
+    // surface enabled, the GUI at the window's size.
+    Surfaces_Reset();
+    RoomRenderer_Reset();
     TextureLoadManager::Shutdown();
     DrawState_Reset(false);
     GR_Draw_Set_Colour(g_Options.drawColourCopy);

@@ -72,15 +72,59 @@ void ResizeDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "draw_surface", {RValue(g_surface), RValue(0.0), RValue(0.0)});
 }
 
+// What each of two games run one after the other in the process sees at its
+// second step: its application surface's size and the id of a surface it
+// makes. The first game then asks for another size, switches the surface's
+// drawing off and ends at once.
+struct GameStart {
+    double appWidth = -1, appHeight = -1, surfaceId = -1;
+    std::vector<uint8_t> frame;
+};
+std::vector<GameStart> g_starts;
+
+void EndingStep(CInstance* self, CInstance*, CCode*, RValue*) {
+    if (++g_seen.steps != 2) return;
+    RValue app;
+    Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find("application_surface"), 0, &app);
+    GameStart start;
+    start.appWidth = double(Call(self, "surface_get_width", {app}));
+    start.appHeight = double(Call(self, "surface_get_height", {app}));
+    start.surfaceId = double(Call(self, "surface_create", {RValue(8.0), RValue(8.0)}));
+    start.frame.assign(size_t(kWidth) * kHeight * 4, 0);
+    if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, start.frame.data())) start.frame.clear();
+    g_starts.push_back(std::move(start));
+    Call(self, "surface_resize", {app, RValue(32.0), RValue(24.0)});
+    Call(self, "application_surface_draw_enable", {RValue(false)});
+    g_NewRoom = ROOM_CHANGE_END_GAME;
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(OnStep), nullptr},
     {"kxl_Object_obj_keeper_Draw_77", Code_EventAsEntry(OnPostDraw), nullptr},
     {"kxl_Object_obj_resizer_Step_0", Code_EventAsEntry(ResizeStep), nullptr},
     {"kxl_Object_obj_resizer_Draw_0", Code_EventAsEntry(ResizeDraw), nullptr},
+    {"kxl_Object_obj_ender_Step_0", Code_EventAsEntry(EndingStep), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 4, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 5, kNoRecords, kNoRecords, kEntries, nullptr};
+
+// The game's room, all blue, with its one instance (id 100001).
+void BlueRoom(RoomRecord& room) {
+    room.width = kWidth, room.height = kHeight;
+    RoomLayerSource background;
+    background.name = "Background";
+    background.id = 1;
+    background.kind = int32_t(RoomLayerKind::Background);
+    background.depth = 100;
+    background.background.colour = 0xFF000000u | kBlue;
+    RoomLayerSource instances;
+    instances.name = "Instances";
+    instances.id = 2;
+    instances.kind = int32_t(RoomLayerKind::Instances);
+    instances.instances = {100001};
+    room.layers = {background, instances};
+}
 
 class AppSurfaceRunTest : public ProgramRunTest {
 protected:
@@ -89,6 +133,7 @@ protected:
         ProgramRunTest::SetUp();
         g_seen = Seen{};
         g_surface = -1;
+        g_starts.clear();
     }
 };
 
@@ -99,21 +144,7 @@ TEST_F(AppSurfaceRunTest, WithItsDrawingOffTheRoomShowsOnlyWhereTheGameDrawsIt) 
     game.windowWidth = kWidth, game.windowHeight = kHeight;
     game.instances = {InstanceOf(0, 100001)};
     game.objects = {{"obj_keeper", {{3, 0, 0}, {8, 77, 1}}}};
-    game.roomSetup = [](RoomRecord& room) {
-        room.width = kWidth, room.height = kHeight;
-        RoomLayerSource background;
-        background.name = "Background";
-        background.id = 1;
-        background.kind = int32_t(RoomLayerKind::Background);
-        background.depth = 100;
-        background.background.colour = 0xFF000000u | kBlue;
-        RoomLayerSource instances;
-        instances.name = "Instances";
-        instances.id = 2;
-        instances.kind = int32_t(RoomLayerKind::Instances);
-        instances.instances = {100001};
-        room.layers = {background, instances};
-    };
+    game.roomSetup = BlueRoom;
     std::string packed = PackOneRoomGame(game);
     Runtime_InstallAll();
     ASSERT_EQ(RunArguments({"-game", packed, "-noaudio"}), 0);
@@ -137,21 +168,7 @@ TEST_F(AppSurfaceRunTest, AResizeToItsOwnSizeKeepsASurfaceAndWhatIsDrawnOnIt) {
     game.windowWidth = kWidth, game.windowHeight = kHeight;
     game.instances = {InstanceOf(1, 100001)};
     game.objects = {{"obj_keeper", {{3, 0, 0}, {8, 77, 1}}}, {"obj_resizer", {{3, 0, 2}, {8, 0, 3}}}};
-    game.roomSetup = [](RoomRecord& room) {
-        room.width = kWidth, room.height = kHeight;
-        RoomLayerSource background;
-        background.name = "Background";
-        background.id = 1;
-        background.kind = int32_t(RoomLayerKind::Background);
-        background.depth = 100;
-        background.background.colour = 0xFF000000u | kBlue;
-        RoomLayerSource instances;
-        instances.name = "Instances";
-        instances.id = 2;
-        instances.instances = {100001};
-        instances.kind = int32_t(RoomLayerKind::Instances);
-        room.layers = {background, instances};
-    };
+    game.roomSetup = BlueRoom;
     std::string packed = PackOneRoomGame(game);
     Runtime_InstallAll();
     ASSERT_EQ(RunArguments({"-game", packed, "-noaudio"}), 0);
@@ -160,6 +177,33 @@ TEST_F(AppSurfaceRunTest, AResizeToItsOwnSizeKeepsASurfaceAndWhatIsDrawnOnIt) {
     for (const std::vector<uint8_t>& frame : g_seen.frames)
         CheckPixels(frame, kWidth, kHeight,
                     {{4, 4, 0x0000FF, "the surface drawn red once"}, {40, 30, kBlue, "the room around it"}});
+}
+
+// A game that ends with a size asked for its application surface and the
+// surface's drawing switched off leaves neither to the next game of the
+// process, which starts as a new process would: its surface at its room's
+// size, drawn, and its surfaces numbered from the same id.
+TEST_F(AppSurfaceRunTest, TheNextGameOfTheProcessStartsFromItsOwnApplicationSurface) {
+    GameSpec game;
+    game.name = "ender";
+    game.room = "rm_blue";
+    game.windowWidth = kWidth, game.windowHeight = kHeight;
+    game.instances = {InstanceOf(2, 100001)};
+    game.objects = {{"obj_keeper", {}}, {"obj_resizer", {}}, {"obj_ender", {{3, 0, 4}}}};
+    game.roomSetup = BlueRoom;
+    std::string packed = PackOneRoomGame(game);
+    Runtime_InstallAll();
+    ASSERT_EQ(RunArguments({"-game", packed, "-noaudio"}), 0);
+    g_seen.steps = 0;
+    ASSERT_EQ(RunArguments({"-game", packed, "-noaudio"}), 0);
+    for (const std::string& error : g_capturedErrors) ADD_FAILURE() << error;
+    ASSERT_EQ(g_starts.size(), 2u);
+    for (const GameStart& start : g_starts) {
+        EXPECT_EQ(start.appWidth, kWidth);
+        EXPECT_EQ(start.appHeight, kHeight);
+        EXPECT_EQ(start.surfaceId, 1) << "the application surface has id 0";
+        CheckPixels(start.frame, kWidth, kHeight, {{50, 30, kBlue, "the room, through the application surface"}});
+    }
 }
 
 }  // namespace
