@@ -141,6 +141,9 @@ void HostServices_Install() {
 
 void HostServices_EarlyInit() {
     Error_InstallRuntimeReporter();
+    // An error that ended the last game of the process is not this game's:
+    // this game's own errors are shown and end it.
+    Error_ClearEnding();
     HighScore_Clear();
 }
 

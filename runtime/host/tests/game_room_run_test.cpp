@@ -409,6 +409,8 @@ TEST_F(GameRoomRunTest, ARoomMadeAgainDeactivatesItsOwnInstancesNotTheListItHadB
     if (!g_sameRoomMemory) std::printf("note: the room was made again elsewhere in memory\n");
 }
 
+// The error ends its game, and only that one: the same game run again in the
+// process meets it and is ended by it again.
 TEST_F(GameRoomRunTest, GoingToARoomTheGameDoesNotHaveIsAnErrorThatEndsIt) {
     std::vector<ObjectSource> objects{ObjectFromSpec({"obj_goer", {{3, 0, CODE_GOTO_EMPTY_STEP}}})};
     // Slot 1 of the room table holds no room.
@@ -417,13 +419,19 @@ TEST_F(GameRoomRunTest, GoingToARoomTheGameDoesNotHaveIsAnErrorThatEndsIt) {
     GameHeader header = SmallHeader();
     header.gameName = "nowhere";
     header.roomOrder = {0};
-    RunGame(PackGame(header, objects, rooms, "nowhere.win"));
+    const std::string game = PackGame(header, objects, rooms, "nowhere.win");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        g_log.clear();
+        g_capturedLines.clear();
+        RunGame(game);
 
-    EXPECT_EQ(g_log, (std::vector<std::string>{"step 0"}));
-    bool reported = false;
-    for (const CapturedLine& line : g_capturedLines)
-        reported |= line.text.find("Unexisting room number: 1") != std::string::npos;
-    EXPECT_TRUE(reported);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"step 0"}));
+        bool reported = false;
+        for (const CapturedLine& line : g_capturedLines)
+            reported |= line.text.find("Unexisting room number: 1") != std::string::npos;
+        EXPECT_TRUE(reported);
+    }
 }
 
 }  // namespace
