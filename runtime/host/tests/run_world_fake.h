@@ -108,6 +108,11 @@ protected:
     }
     void TearDown() override {
         Room_Free();
+        // The recording world's room end keeps the cameras and the instance
+        // camera scripts run in: they go here as at a game's end, or that
+        // instance, held only while a room is current, is collected and the
+        // next test's room starts on it.
+        if (g_RunWorld.camerasRelease) g_RunWorld.camerasRelease();
         Run_FreeRoomLists();
         g_RunWorld = {};
         g_NewRoom = ROOM_CHANGE_NONE;
