@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/quit_signal.h"
 #include "runtime/core/job_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/host/error_runtime.h"
@@ -239,6 +240,9 @@ protected:
         Code_SetCompiledCode(nullptr);
         g_RunWorld = {};
         g_RunnerFlags.headless = false;
+        // A signal a test sent itself ends that test's run, not the runs of
+        // the tests after it.
+        PlatSignal_ClearQuit();
         HostTest::TearDown();
     }
     int Run(std::vector<std::string> arguments) {
