@@ -6,6 +6,7 @@
 #include "runtime/core/value.h"
 #include "runtime/data/game_image.h"
 #include "runtime/host/error_runtime.h"
+#include "runtime/host/room_change.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/script/builtin_modules.h"
@@ -25,6 +26,9 @@ protected:
         Variable_BuiltIn_Init();
         VariableWorld_Install();
         EventVariables_Bind();  // the running event's, which the world binds
+        // No change asked for yet, whatever the last game of the process
+        // ended with: a change while the game ends is refused.
+        g_NewRoom = ROOM_CHANGE_NONE;
     }
     void TearDown() override {
         Variable_BuiltIn_ForgetBindings();
