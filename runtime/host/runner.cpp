@@ -66,6 +66,7 @@
 #include "runtime/host/temp_folder.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/io/http.h"
+#include "runtime/lib/math_builtins.h"
 #include "runtime/net/wallpaper_link.h"
 #include "runtime/window/view_mapping.h"
 #include "runtime/window/window_input.h"
@@ -516,6 +517,8 @@ void Runner_Shutdown() {
     g_RunWorld.camerasRelease();
     InstanceHash_DeleteAll();
     Run_FreeRoomLists();
+    // The unbound methods of the game's function ids go with its roots.
+    Method_ForgetUnbound();
     // A headless run collects nothing while it runs, nor at its end: what it
     // made goes here, while the objects its instances belong to still exist.
     if (g_RunnerFlags.headless) {

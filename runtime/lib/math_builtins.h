@@ -26,3 +26,6 @@ void Function_Math_Init();
 int Math_MissingBuiltinCount();
 // Puts Function_Math_Init in the maths slot of the start-up registration.
 void Math_InstallBuiltins();
+// Forgets the unbound methods `method` made from function ids: at a game's
+// end, as its roots go; the next game's ids name its own functions.
+void Method_ForgetUnbound();

@@ -169,7 +169,8 @@ BUILTIN_ROUTINE(F_is_instanceof) {
 
 // ---- Function objects ----
 
-// Unbound function objects made from a function index, kept for the program's life.
+// Unbound function objects made from a function index, kept for the game's
+// life (permanent roots, which go at its end).
 std::unordered_map<int, QVObjectBase*> g_MethodCache;
 
 void Bind(CScriptRef* function, QVObjectBase* target) {
@@ -269,6 +270,8 @@ int Method_GetFunctionIndex(CScriptRef* function) {
         if (function->m_builtin && Code_Function_Entry(i)->m_routine == function->m_builtin) return i;
     return -1;
 }
+
+void Method_ForgetUnbound() { g_MethodCache.clear(); }
 
 namespace {
 
