@@ -135,17 +135,22 @@ protected:
         g_surface = -1;
         g_starts.clear();
     }
+
+    // The game of the blue room, its one instance of the given object.
+    std::string PackBlueGame(const char* name, int32_t object, std::vector<ObjectSpec> objects) const {
+        GameSpec game;
+        game.name = name;
+        game.room = "rm_blue";
+        game.windowWidth = kWidth, game.windowHeight = kHeight;
+        game.instances = {InstanceOf(object, 100001)};
+        game.objects = std::move(objects);
+        game.roomSetup = BlueRoom;
+        return PackOneRoomGame(game);
+    }
 };
 
 TEST_F(AppSurfaceRunTest, WithItsDrawingOffTheRoomShowsOnlyWhereTheGameDrawsIt) {
-    GameSpec game;
-    game.name = "appsurface";
-    game.room = "rm_blue";
-    game.windowWidth = kWidth, game.windowHeight = kHeight;
-    game.instances = {InstanceOf(0, 100001)};
-    game.objects = {{"obj_keeper", {{3, 0, 0}, {8, 77, 1}}}};
-    game.roomSetup = BlueRoom;
-    std::string packed = PackOneRoomGame(game);
+    std::string packed = PackBlueGame("appsurface", 0, {{"obj_keeper", {{3, 0, 0}, {8, 77, 1}}}});
     Runtime_InstallAll();
     ASSERT_EQ(RunArguments({"-game", packed, "-noaudio"}), 0);
     for (const std::string& error : g_capturedErrors) ADD_FAILURE() << error;
@@ -162,14 +167,8 @@ TEST_F(AppSurfaceRunTest, WithItsDrawingOffTheRoomShowsOnlyWhereTheGameDrawsIt) 
 // it once is still drawn frames later, and the application surface, resized
 // to its size every frame, shows the room as before.
 TEST_F(AppSurfaceRunTest, AResizeToItsOwnSizeKeepsASurfaceAndWhatIsDrawnOnIt) {
-    GameSpec game;
-    game.name = "sameresize";
-    game.room = "rm_blue";
-    game.windowWidth = kWidth, game.windowHeight = kHeight;
-    game.instances = {InstanceOf(1, 100001)};
-    game.objects = {{"obj_keeper", {{3, 0, 0}, {8, 77, 1}}}, {"obj_resizer", {{3, 0, 2}, {8, 0, 3}}}};
-    game.roomSetup = BlueRoom;
-    std::string packed = PackOneRoomGame(game);
+    std::string packed =
+        PackBlueGame("sameresize", 1, {{"obj_keeper", {{3, 0, 0}, {8, 77, 1}}}, {"obj_resizer", {{3, 0, 2}, {8, 0, 3}}}});
     Runtime_InstallAll();
     ASSERT_EQ(RunArguments({"-game", packed, "-noaudio"}), 0);
     for (const std::string& error : g_capturedErrors) ADD_FAILURE() << error;
@@ -184,14 +183,7 @@ TEST_F(AppSurfaceRunTest, AResizeToItsOwnSizeKeepsASurfaceAndWhatIsDrawnOnIt) {
 // process, which starts as a new process would: its surface at its room's
 // size, drawn, and its surfaces numbered from the same id.
 TEST_F(AppSurfaceRunTest, TheNextGameOfTheProcessStartsFromItsOwnApplicationSurface) {
-    GameSpec game;
-    game.name = "ender";
-    game.room = "rm_blue";
-    game.windowWidth = kWidth, game.windowHeight = kHeight;
-    game.instances = {InstanceOf(2, 100001)};
-    game.objects = {{"obj_keeper", {}}, {"obj_resizer", {}}, {"obj_ender", {{3, 0, 4}}}};
-    game.roomSetup = BlueRoom;
-    std::string packed = PackOneRoomGame(game);
+    std::string packed = PackBlueGame("ender", 2, {{"obj_keeper", {}}, {"obj_resizer", {}}, {"obj_ender", {{3, 0, 4}}}});
     Runtime_InstallAll();
     ASSERT_EQ(RunArguments({"-game", packed, "-noaudio"}), 0);
     g_seen.steps = 0;
