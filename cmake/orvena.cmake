@@ -54,11 +54,7 @@ function(orvena_discover_tests name)
   endif()
   # The binary once more with all its tests in one process, in the order the
   # test runner gives them: what one test leaves behind (a cache, a folder, a
-  # session) must not change what the next one sees. A binary known not to
-  # hold together yet says why in ORVENA_NOT_YET_WHOLE_<binary>.
-  if(ORVENA_NOT_YET_WHOLE_${name})
-    return()
-  endif()
+  # session) must not change what the next one sees.
   add_test(NAME ${name}.AllTestsInOneProcess COMMAND ${name})
   set_tests_properties(${name}.AllTestsInOneProcess PROPERTIES TIMEOUT 3600)
   if(locked)
