@@ -6,6 +6,7 @@
 #include "runtime/core/compare.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
+#include "runtime/core/value_print.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/compiled_code.h"
@@ -26,8 +27,19 @@ RValue Defined(RValue value) {
 
 RValue Rh_Call(CInstance* self, CInstance* other, const NameIdRecord& builtin, std::initializer_list<RValue> args) {
     RValue result;
-    std::vector<RValue> list(args);
-    Builtin_Call(builtin.id, result, self, other, int(list.size()), list.data());
+    // A builtin may change the arguments it is given, so it gets copies: on
+    // the stack for the few that most calls pass, as every element's draw
+    // makes dozens of calls a frame.
+    constexpr size_t kOnStack = 8;
+    if (args.size() > kOnStack) {
+        std::vector<RValue> list(args);
+        Builtin_Call(builtin.id, result, self, other, int(list.size()), list.data());
+        return Defined(result);
+    }
+    RValue list[kOnStack];
+    int count = 0;
+    for (const RValue& value : args) list[count++] = value;
+    Builtin_Call(builtin.id, result, self, other, count, list);
     return Defined(result);
 }
 
@@ -77,6 +89,8 @@ std::string Rh_String(const RValue& value) {
     // A text is its own string. Most values the run host reads are texts,
     // and every element reads dozens of them each frame.
     if (value.Kind() == VALUE_STRING) return value.CStrOrEmpty();
+    // A number's text is the one `string` gives it, without the call.
+    if (value.Kind() == VALUE_NUMBER) return RValue_ToText(&value);
     RValue text = Rh_Call(nullptr, nullptr, g_fn_string, {value});
     return text.CStrOrEmpty();
 }

@@ -4,6 +4,7 @@
 // module registers stops the start with the loader's message, so a lost
 // registration cannot leave calls that silently do nothing.
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,25 @@ TEST_F(BuiltinCallsRun, EveryRecordIsBoundToTheBuiltinOfItsName) {
     EXPECT_GT(records, 400);
     EXPECT_EQ(wrong, std::vector<std::string>{});
     EXPECT_EQ(length, 7);
+}
+
+// The run host reads numbers as text without calling `string`: the text is
+// still the one `string` gives, for whole numbers, fractions, large and
+// small magnitudes and the values without a place on the line.
+TEST_F(BuiltinCallsRun, ANumbersTextIsTheOneStringGives) {
+    const double kNumbers[] = {0, -0.0, 7, -3, 0.5, 2.0 / 3, 0.1 + 0.2, 123456789.125, 1e20, -1e-7, 1e300,
+                               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    std::vector<std::string> read, given;
+    Run(kEmptyProgram, 2, [&](int frames) {
+        if (frames != 1) return;
+        for (double number : kNumbers) {
+            read.push_back(Rh_String(RValue(number)));
+            given.push_back(Rh_Call(nullptr, g_fn_string, {RValue(number)}).CStrOrEmpty());
+        }
+    });
+    ASSERT_EQ(read.size(), std::size(kNumbers));
+    EXPECT_EQ(read, given);
 }
 
 // A start stopped half way leaves the runtime as the process exits, so it
