@@ -302,10 +302,13 @@ TEST_P(QuestionBox, ReturnAnswersSiAndEscapeNoAndTheProgramDrawsWhatItWasTold) {
         if (GetParam().withProgram) {
             EXPECT_NE(shown.find("\n--ok-label=S\xC3\xAC\n--cancel-label=No\n"), std::string::npos) << shown;
         }
-        // The run goes on while it waits: neither shape yet.
+        // Neither shape yet while it waits. Only the shapes' middles are
+        // looked at: behind SDL's own box the window keeps the last picture
+        // it showed, which can be the editor's, its words coloured red.
         const RwImage waiting = Rw_Shot(rw, std::string("waiting-") + answer.key + ".png");
-        EXPECT_EQ(waiting.Count(0, 0, waiting.width, waiting.height, Red), 0);
-        EXPECT_EQ(waiting.Count(0, 0, waiting.width, waiting.height, Blue), 0);
+        for (const Answer& shape : answers)
+            EXPECT_LT(waiting.Count(shape.x - 10, shape.y - 10, shape.x + 10, shape.y + 10, shape.colour), 400)
+                << shape.key;
         Press(box, answer.key);
         EXPECT_TRUE(Rw_WaitFor([&] {
             const RwImage shot = Rw_Shot(rw);
