@@ -265,3 +265,46 @@ bool Expr_ResolveOperand(CInstance* self, CInstance* other, const std::string& o
     OperandScope scope{self, other};
     return Expr_ResolveIn(scope, operand, value);
 }
+
+OperandRule Expr_RuleOf(OperandScope& scope, const std::string& operand) {
+    using Kind = OperandRule::Kind;
+    CInstance* controller = scope.Controller();
+    if (!controller || operand.empty()) return {Kind::Search, 0};
+    if (scope.SelfIsElement())
+        if (const PropertyRow* row = FindProperty(operand, true)) return {Kind::Property, int(row - kProperties)};
+    if (IsOperator(operand) || operand[0] == ' ' || StartsWithNumber(operand) || operand == "|not_set|")
+        return {Kind::AsWritten, 0};
+    // Which elements exist, and what their parts evaluate to, changes
+    // without any name being written: the element form is searched anew.
+    if (Expr_Contains(operand, "_del_")) return {Kind::Search, 0};
+    if (int i = FindName(scope.self, operand, 0, -1); i >= 0) return {Kind::OwnEntry, i};
+    if (controller != scope.self)
+        if (int i = FindName(controller, operand, 0, -1); i >= 0) return {Kind::ProgramEntry, i};
+    return {Kind::Named, 0};
+}
+
+bool Expr_ResolveBy(OperandScope& scope, const OperandRule& rule, const std::string& operand, std::string* value) {
+    using Kind = OperandRule::Kind;
+    // An entry still holds the name it was found under, or the rule is no
+    // longer what the tables say (a write no note told of): search again.
+    const auto entryHolds = [&](CInstance* table) {
+        const RValue* names = Stmt_Member(table, g_var_vari);
+        return names && names->Kind() == VALUE_ARRAY && names->pArray && rule.index < Array_Length(names->pArray) &&
+               TextEquals(Array_ElementAt(names->pArray, rule.index), operand);
+    };
+    switch (rule.kind) {
+    case Kind::AsWritten: *value = operand; return true;
+    case Kind::Property: *value = PropertyText(scope.self, kProperties[rule.index].property); return true;
+    case Kind::OwnEntry:
+        if (!entryHolds(scope.self)) break;
+        *value = StoredValue(scope.self, rule.index);
+        return true;
+    case Kind::ProgramEntry:
+        if (!entryHolds(scope.Controller())) break;
+        *value = StoredValue(scope.Controller(), rule.index);
+        return true;
+    case Kind::Named: return Expr_NamedValue(scope.self, scope.other, operand, value);
+    case Kind::Search: break;
+    }
+    return Expr_ResolveIn(scope, operand, value);
+}

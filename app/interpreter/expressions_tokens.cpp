@@ -13,6 +13,8 @@
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/expressions_scope.h"
+#include "app/interpreter/program_table.h"
+#include "runtime/core/member_cells.h"
 #include "runtime/core/convert.h"
 
 namespace {
@@ -80,36 +82,28 @@ double Expr_StringIsReal(const RValue& value) {
     }
 }
 
-ExprTokens Expr_Tokenize(CInstance* self, CInstance* other, const std::string& text) {
+ExprPieces Expr_Pieces(const std::string& text) {
     int brackets = 0, operators = 0;
     for (char c : text) {
         if (c == '[' || c == ']') ++brackets;
         if (c == '/' || c == '*' || c == '+' || c == '-' || c == '^') ++operators;
     }
-    ExprTokens tokens;
-    tokens.cells.assign(size_t(std::max(6, brackets + 3 * operators)), std::string());
+    ExprPieces cut;
+    cut.cellCount = size_t(std::max(6, brackets + 3 * operators));
     // A line break kept in the text makes no expression: one empty piece.
-    if (Expr_Contains(text, "/carriage_return/")) return tokens;
+    if (Expr_Contains(text, "/carriage_return/")) return cut;
 
-    size_t k = 1;
+    cut.pieces.emplace_back();
     for (size_t i = 0; i < text.size(); ++i) {
-        if (k >= tokens.cells.size()) tokens.cells.resize(k + 1);
-        tokens.cells[k] += text[i];
-        if (IsOperatorAt(text, i) != IsOperatorAt(text, i + 1)) ++k;
+        cut.pieces.back() += text[i];
+        if (IsOperatorAt(text, i) != IsOperatorAt(text, i + 1)) cut.pieces.emplace_back();
     }
-    if (k >= tokens.cells.size()) tokens.cells.resize(k + 1);
+    // Cell 0 stays empty: the pieces fill cells 1 .. k.
+    cut.cellCount = std::max(cut.cellCount, cut.pieces.size() + 1);
+    return cut;
+}
 
-    OperandScope scope{self, other};
-    for (size_t i = 1; i <= k; ++i) {
-        std::string value;
-        if (Expr_ResolveIn(scope, tokens.cells[i], &value)) {
-            tokens.cells[i] = std::move(value);
-        } else {
-            tokens.cells[i].clear();
-            tokens.undefinedCell = int(i);
-        }
-    }
-
+void Expr_NegateSubtrahends(ExprTokens& tokens, size_t k) {
     // A lone minus between operands becomes an addition of the negated
     // operand. An operand that `real` cannot read is negated as the
     // evaluators read it (a text value as 0); the value-less piece after a
@@ -122,6 +116,33 @@ ExprTokens Expr_Tokenize(CInstance* self, CInstance* other, const std::string& t
         if (!ReadReal(tokens.cells[i + 1], &number)) number = Expr_StringIsReal(tokens.cells[i + 1]);
         tokens.cells[i + 1] = Expr_NumberText(0 - number);
     }
+}
+
+void Expr_ResolvePieces(OperandScope& scope, const std::vector<std::string>& pieces, const OperandRule* rules,
+                        ExprTokens& tokens) {
+    // Rules hold while the tables are as they were found; a piece whose
+    // value wrote a table's names leaves the next pieces to be searched.
+    const uint32_t tables = Stmt_TablesGeneration(), freed = MemberCells_FreedCount();
+    for (size_t i = 1; i <= pieces.size(); ++i) {
+        const std::string& piece = pieces[i - 1];
+        std::string& cell = tokens.cells[i];
+        if (rules && (tables != Stmt_TablesGeneration() || freed != MemberCells_FreedCount())) rules = nullptr;
+        const bool resolved =
+            rules ? Expr_ResolveBy(scope, rules[i - 1], piece, &cell) : Expr_ResolveIn(scope, piece, &cell);
+        if (!resolved) {
+            cell.clear();
+            tokens.undefinedCell = int(i);
+        }
+    }
+    Expr_NegateSubtrahends(tokens, pieces.size());
+}
+
+ExprTokens Expr_Tokenize(CInstance* self, CInstance* other, const std::string& text) {
+    const ExprPieces cut = Expr_Pieces(text);
+    ExprTokens tokens;
+    tokens.cells.assign(cut.cellCount, std::string());
+    OperandScope scope{self, other};
+    Expr_ResolvePieces(scope, cut.pieces, nullptr, tokens);
     return tokens;
 }
 

@@ -3,6 +3,7 @@
 // to an instance variable gives that index (see variables.cpp).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 class CInstance;
@@ -15,3 +16,6 @@ int Stmt_FindVariable(CInstance* table, std::string_view name, int from, int siz
 // host's helpers tells the index of the program's table (index -1: the
 // whole value was replaced).
 void Stmt_NoteVariableWrite(CInstance* self, const NameIdRecord& variable, int index);
+// A count that moves with every write to any table's names or size: what
+// was found by name in the tables holds while it stays.
+uint32_t Stmt_TablesGeneration();

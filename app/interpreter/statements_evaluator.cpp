@@ -8,12 +8,15 @@
 // The token arrays are kept in locals: the splitter's array is read once
 // into a vector of texts, and every reduction works on that vector, so no
 // step copies the variable table or rescans it per character.
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/expressions_plan.h"
 #include "app/interpreter/expressions_scope.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
@@ -35,6 +38,14 @@ bool IsOperator(std::string_view cell) {
     return cell == "+" || cell == "-" || cell == "*" || cell == "/" || cell == "^";
 }
 
+Cells CellsOf(ExprTokens&& tokens) {
+    Cells cells;
+    cells.reserve(tokens.cells.size());
+    for (size_t k = 0; k < tokens.cells.size(); ++k)
+        cells.push_back({std::move(tokens.cells[k]), !tokens.IsUndefined(int(k))});
+    return cells;
+}
+
 // The splitter's array, cell 0 included, taken straight from the splitter
 // rather than through a script array, which would cost an array and a text
 // per cell on every pass.
@@ -50,12 +61,7 @@ Cells Split(CInstance* self, CInstance* other, const std::string& text) {
         else cells[1].present = false;
         return cells;
     }
-    ExprTokens tokens = Expr_Tokenize(self, other, text);
-    Cells cells;
-    cells.reserve(tokens.cells.size());
-    for (size_t k = 0; k < tokens.cells.size(); ++k)
-        cells.push_back({std::move(tokens.cells[k]), !tokens.IsUndefined(int(k))});
-    return cells;
+    return CellsOf(Expr_Tokenize(self, other, text));
 }
 
 // Cells that are neither missing nor the empty text, in their order.
@@ -175,6 +181,53 @@ bool IsPlainNumber(std::string_view text) {
     return at == text.size();
 }
 
+// A whole number of at most fifteen digits, as `real` reads it: every such
+// number is a double exactly, so no reading is needed.
+bool ReadWhole(std::string_view text, double* number) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t digits = text.size() - negative;
+    if (digits == 0 || digits > 15) return false;
+    int64_t whole = 0;
+    for (size_t k = negative; k < text.size(); ++k) {
+        if (text[k] < '0' || text[k] > '9') return false;
+        whole = whole * 10 + (text[k] - '0');
+    }
+    *number = negative ? -double(whole) : double(whole);
+    return true;
+}
+
+double ReadPlain(const std::string& text) {
+    double number;
+    return ReadWhole(text, &number) ? number : Expr_StringIsReal(text);
+}
+
+// A value as the reductions write it: fixed text with ten decimals, or for a
+// whole number below 10^15 its digits alone, which is what that text comes
+// to once the final value drops its zeros and point.
+std::string ReducedText(double value) {
+    if (std::floor(value) != value || std::fabs(value) >= 1e15) return Stmt_FixedText(value);
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    char buffer[24];
+    const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, int64_t(value));
+    return std::string(buffer, end.ptr);
+}
+
+// One operator, the commonest expression ("x + 1"): its level reduces it and
+// the others pass it by, so it is reduced without the lists. False, with
+// nothing computed, unless both operands are plain numbers and the value is
+// one too.
+bool ReduceOne(const std::string& left, const std::string& op, const std::string& right, std::string* value) {
+    if (!IsPlainNumber(left) || !IsPlainNumber(right) || op.size() != 1 ||
+        std::string_view("^*/+").find(op[0]) == std::string_view::npos)
+        return false;
+    const RValue a(ReadPlain(left)), b(ReadPlain(right));
+    const RValue reduced = op[0] == '+' ? Apply('+', b, a) : Apply(op[0], a, b);
+    std::string text = ReducedText(RValue_ToReal(&reduced));
+    if (!IsPlainNumber(text)) return false;
+    *value = std::move(text);
+    return true;
+}
+
 // The passes below reduce one operator each and split the whole text again,
 // which makes a long sum cost its length squared in time and in memory. For
 // the commonest long expression, plain numbers between "^", "*", "/" and
@@ -186,18 +239,8 @@ bool IsPlainNumber(std::string_view text) {
 bool ReduceLinear(const Cells& cells, std::string* value) {
     if (cells.size() < 3 || cells.size() % 2 == 0) return false;
     if (cells.size() == 3) {
-        // One operator, the commonest sum ("x + 1"): its level reduces it and
-        // the others pass it by, so it is reduced here without the lists.
-        const Cell &left = cells[0], &op = cells[1], &right = cells[2];
-        if (!left.present || !op.present || !right.present || !IsPlainNumber(left.text) || !IsPlainNumber(right.text) ||
-            op.text.size() != 1 || std::string_view("^*/+").find(op.text[0]) == std::string_view::npos)
-            return false;
-        const RValue a(Expr_StringIsReal(left.text)), b(Expr_StringIsReal(right.text));
-        const RValue reduced = op.text[0] == '+' ? Apply('+', b, a) : Apply(op.text[0], a, b);
-        std::string text = Stmt_FixedText(RValue_ToReal(&reduced));
-        if (!IsPlainNumber(text)) return false;
-        *value = std::move(text);
-        return true;
+        if (!cells[0].present || !cells[1].present || !cells[2].present) return false;
+        return ReduceOne(cells[0].text, cells[1].text, cells[2].text, value);
     }
     std::vector<std::string> items;
     items.reserve(cells.size());
@@ -221,9 +264,9 @@ bool ReduceLinear(const Cells& cells, std::string* value) {
                 out.push_back(std::move(items[k + 1]));
                 continue;
             }
-            const RValue left(Expr_StringIsReal(out.back())), right(Expr_StringIsReal(items[k + 1]));
+            const RValue left(ReadPlain(out.back())), right(ReadPlain(items[k + 1]));
             const RValue reduced = op == '+' ? Apply(op, right, left) : Apply(op, left, right);
-            std::string text = Stmt_FixedText(RValue_ToReal(&reduced));
+            std::string text = ReducedText(RValue_ToReal(&reduced));
             if (!IsPlainNumber(text)) return false;
             out.back() = std::move(text);
         }
@@ -288,16 +331,27 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 RValue Evaluate(CInstance* self, CInstance* other, std::string text);
 
+// Step 3's edits, which depend on the text alone. Most texts hold none of
+// the marks: no copy is made for those.
+std::string Prepare(std::string text) {
+    if (Stmt_Contains(text, "--")) text = Stmt_ReplaceFirst(text, "--", "-");
+    if (const size_t open = text.find('('); open != std::string::npos) text[open] = '[';
+    if (const size_t close = text.find(')'); close != std::string::npos) text[close] = ']';
+    if (text.size() > 1 && text[0] == '-' && IsAsciiLetter(text[1])) text.insert(0, "0");
+    return text;
+}
+
 // The final value: a number's text without trailing zeros or point.
-RValue Finish(const Cells& cells) {
-    if (cells.empty()) return Stmt_Text("0");
-    std::string r = Stmt_ReplaceAll(cells[0].text, " ", "");
+RValue FinishText(std::string_view value) {
+    std::string r = Stmt_ReplaceAll(value, " ", "");
     if (r.find('.') != std::string::npos) {
         while (!r.empty() && r.back() == '0') r.pop_back();
         if (!r.empty() && r.back() == '.') r.erase(r.find('.'), 1);
     }
     return Stmt_Text(r);
 }
+
+RValue Finish(const Cells& cells) { return cells.empty() ? Stmt_Text("0") : FinishText(cells[0].text); }
 
 // Nesting of the evaluator's own calls, one per bracket group and reduction.
 constexpr int kMaxDepth = 4000;
@@ -327,7 +381,12 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
 
     // 1-2: quoted text, and a name whose program variable holds quoted text.
     if (!text.empty() && text[0] == '"') return Stmt_Text(text);
-    {
+    // The outermost call's text is most often a statement's own, met again
+    // on every pass: its plan decides what the text alone decides, and
+    // which rule finds each name.
+    OperandScope scope{self, other};
+    const ExprPlan* plan = depth.level == 1 ? Expr_PlanOf(scope, text, Prepare) : nullptr;
+    if (!plan || plan->namesEntry) {
         const RValue* value = Stmt_ProgramValue(text);
         if (value && Stmt_TextOf(value).substr(0, 1) == "\"") {
             RValue expanded = Stmt_Call(kxl_Script_calculate_expression_in_string, self, other, {Stmt_Text(text)});
@@ -344,11 +403,7 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     if (depth.level > 1 && !Stmt_WalkGoesOn()) return undefined;
 
     // 3: the first "--", "(" and ")" only; a negated name reads as 0 minus it.
-    // Most texts hold none of them: no copy is made for those.
-    if (Stmt_Contains(text, "--")) text = Stmt_ReplaceFirst(text, "--", "-");
-    if (const size_t open = text.find('('); open != std::string::npos) text[open] = '[';
-    if (const size_t close = text.find(')'); close != std::string::npos) text[close] = ']';
-    if (text.size() > 1 && text[0] == '-' && IsAsciiLetter(text[1])) text.insert(0, "0");
+    text = plan ? plan->prepared : Prepare(std::move(text));
 
     // 4: brackets that do not pair.
     if (Count(text, '[') != Count(text, ']')) {
@@ -357,7 +412,25 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     }
 
     // 5: a single operand comes back as the splitter resolved it.
-    Cells t = Split(self, other, text);
+    Cells t;
+    if (plan) {
+        // The cells are filled in place, pass after pass, with no array made:
+        // only the outermost call has a plan, so one set of cells serves.
+        static ExprTokens cells;
+        cells.cells.resize(plan->cut.cellCount);
+        for (std::string& cell : cells.cells) cell.clear();
+        cells.undefinedCell = 0;
+        Expr_ResolvePlanned(scope, *plan, cells);
+        // Two plain numbers and an operator: steps 5 and 6 pass them, and
+        // the reduction below gives this value.
+        std::string value;
+        if (!plan->grouped && plan->cut.pieces.size() == 3 && cells.undefinedCell == 0 &&
+            ReduceOne(cells.cells[1], cells.cells[2], cells.cells[3], &value))
+            return FinishText(value);
+        t = CellsOf(std::move(cells));
+    } else {
+        t = Split(self, other, text);
+    }
     const int n = CountPieces(t);
     if (n < 3) {
         if (t.size() > 1 && t[1].present) return Stmt_Text(t[1].text);
@@ -388,7 +461,7 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     if (text.find('[') == std::string::npos) {
         RemoveEmpty(t);
         std::string value;
-        if (ReduceLinear(t, &value)) return Finish({{std::move(value), true}});
+        if (ReduceLinear(t, &value)) return FinishText(value);
     }
 
     // 7: the last group first, evaluated on its own and put back as a value.

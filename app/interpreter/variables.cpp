@@ -58,6 +58,8 @@ struct TableIndex {
 };
 TableIndex g_index;
 
+uint32_t g_tablesGeneration = 0;
+
 // The index of the controller's current `vari`, brought up to date; null
 // for any other table or one that is no array.
 const TableIndex* IndexOf(CInstance* table) {
@@ -416,10 +418,13 @@ void Stmt_StoreValueResult(CInstance* self, CInstance* other, std::string_view n
 }
 
 void Stmt_NoteVariableWrite(CInstance* self, const NameIdRecord& variable, int index) {
+    if (variable.id == g_var_vari.id || variable.id == g_var_vari_size.id) ++g_tablesGeneration;
     if (variable.id != g_var_vari.id || self != g_index.owner) return;
     // A write at or past the index's end is read in at the next lookup.
     if (index < 0 || index < g_index.indexed) g_index.owner = nullptr;
 }
+
+uint32_t Stmt_TablesGeneration() { return g_tablesGeneration; }
 
 int Stmt_FindVariable(CInstance* table, std::string_view name, int from, int size) {
     return FindEntry(table, name, from, size);

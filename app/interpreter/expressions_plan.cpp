@@ -1,0 +1,79 @@
+// The evaluator's plans, kept by text (see expressions_plan.h for why that
+// is sound while tokens are rewritten).
+#include "app/interpreter/expressions_plan.h"
+
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/interpreter/program_table.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/member_cells.h"
+
+namespace {
+
+// Texts longer than this are rare, and keeping them would let one long
+// program fill the store with texts met once.
+constexpr size_t kLongestKept = 256;
+// Texts built at run time (a value spliced into a text) are met once each:
+// past this many plans the store starts again.
+constexpr size_t kMostKept = 2048;
+
+struct Facts {
+    CInstance* self = nullptr;
+    int object = -1;
+    CInstance* controller = nullptr;
+    uint32_t tables = 0;
+    uint32_t freed = 0;
+
+    bool operator==(const Facts&) const = default;
+};
+
+Facts FactsNow(OperandScope& scope) {
+    return {scope.self, scope.self ? scope.self->m_objectIndex : -1, scope.Controller(), Stmt_TablesGeneration(),
+            MemberCells_FreedCount()};
+}
+
+struct Kept {
+    ExprPlan plan;
+    Facts facts;
+};
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+std::unordered_map<std::string, Kept, TextHash, std::equal_to<>> g_plans;
+
+void FindRules(OperandScope& scope, const std::string& text, Kept& kept) {
+    ExprPlan& plan = kept.plan;
+    plan.rules.clear();
+    for (const std::string& piece : plan.cut.pieces) plan.rules.push_back(Expr_RuleOf(scope, piece));
+    CInstance* controller = scope.Controller();
+    plan.namesEntry = controller && Stmt_FindVariable(controller, text, 0, int(Stmt_Number(controller, g_var_vari_size))) >= 0;
+    kept.facts = FactsNow(scope);
+}
+
+}  // namespace
+
+const ExprPlan* Expr_PlanOf(OperandScope& scope, const std::string& text, std::string (*prepare)(std::string)) {
+    if (text.size() > kLongestKept) return nullptr;
+    auto found = g_plans.find(std::string_view(text));
+    if (found == g_plans.end()) {
+        if (g_plans.size() >= kMostKept) g_plans.clear();
+        found = g_plans.emplace(text, Kept()).first;
+        ExprPlan& plan = found->second.plan;
+        plan.prepared = prepare(text);
+        plan.grouped = plan.prepared.find('[') != std::string::npos;
+        plan.cut = Expr_Pieces(plan.prepared);
+        FindRules(scope, text, found->second);
+    } else if (!(found->second.facts == FactsNow(scope))) {
+        FindRules(scope, text, found->second);
+    }
+    return &found->second.plan;
+}
+
+void Expr_ResolvePlanned(OperandScope& scope, const ExprPlan& plan, ExprTokens& tokens) {
+    Expr_ResolvePieces(scope, plan.cut.pieces, plan.rules.data(), tokens);
+}
