@@ -217,11 +217,18 @@ std::string ReducedText(double value) {
 // nothing computed, unless both operands are plain numbers and the value is
 // one too.
 bool ReduceOne(const std::string& left, const std::string& op, const std::string& right, std::string* value) {
-    if (!IsPlainNumber(left) || !IsPlainNumber(right) || op.size() != 1 ||
-        std::string_view("^*/+").find(op[0]) == std::string_view::npos)
-        return false;
-    const RValue a(ReadPlain(left)), b(ReadPlain(right));
-    const RValue reduced = op[0] == '+' ? Apply('+', b, a) : Apply(op[0], a, b);
+    if (op.size() != 1 || std::string_view("^*/+").find(op[0]) == std::string_view::npos) return false;
+    // Whole numbers are plain numbers: the commonest operands are read once.
+    double a = 0, b = 0;
+    if (!ReadWhole(left, &a)) {
+        if (!IsPlainNumber(left)) return false;
+        a = Expr_StringIsReal(left);
+    }
+    if (!ReadWhole(right, &b)) {
+        if (!IsPlainNumber(right)) return false;
+        b = Expr_StringIsReal(right);
+    }
+    const RValue reduced = op[0] == '+' ? Apply('+', RValue(b), RValue(a)) : Apply(op[0], RValue(a), RValue(b));
     std::string text = ReducedText(RValue_ToReal(&reduced));
     if (!IsPlainNumber(text)) return false;
     *value = std::move(text);
@@ -343,7 +350,7 @@ std::string Prepare(std::string text) {
 
 // The final value: a number's text without trailing zeros or point.
 RValue FinishText(std::string_view value) {
-    std::string r = Stmt_ReplaceAll(value, " ", "");
+    std::string r = value.find(' ') == std::string_view::npos ? std::string(value) : Stmt_ReplaceAll(value, " ", "");
     if (r.find('.') != std::string::npos) {
         while (!r.empty() && r.back() == '0') r.pop_back();
         if (!r.empty() && r.back() == '.') r.erase(r.find('.'), 1);

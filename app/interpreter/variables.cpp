@@ -5,6 +5,7 @@
 // table too. Entries are never removed during a run.
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/member_cells.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
 #include "runtime/lib/string_ops.h"
@@ -126,17 +128,20 @@ WindowName WindowNameOf(std::string_view name) {
     return WindowName::None;
 }
 
+const ElementProperty* PropertyOf(std::string_view name) {
+    for (const ElementProperty& property : kElementProperties)
+        if (property.label == name) return &property;
+    return nullptr;
+}
+
 // A value that spells no number leaves the property as it was: the
 // runtime's conversion would end the whole run for a program's typo.
-void SetProperty(CInstance* self, std::string_view name, const RValue& value) {
-    for (const ElementProperty& property : kElementProperties) {
-        if (property.label != name) continue;
-        double number = 0;
-        if (!Stmt_TryReal(value, &number)) return;
-        if (property.steps) Stmt_Set(self, *property.variable, RValue(number * kElementStepsPerSecond));
-        else Stmt_SetBuiltin(self, *property.variable, number);
-        return;
-    }
+void SetProperty(CInstance* self, const ElementProperty* property, const RValue& value) {
+    if (!property) return;
+    double number = 0;
+    if (!Stmt_TryReal(value, &number)) return;
+    if (property->steps) Stmt_Set(self, *property->variable, RValue(number * kElementStepsPerSecond));
+    else Stmt_SetBuiltin(self, *property->variable, number);
 }
 
 void SetCaption(CInstance* self, const RValue& roomCaption, const std::string& windowCaption) {
@@ -171,30 +176,91 @@ void AssignWindow(CInstance* self, CInstance* other, CInstance* holder, WindowNa
 }
 
 // One entry named `name` takes the assignment's value.
-void AssignEntry(CInstance* self, CInstance* other, CInstance* table, std::string_view name, int j, int k) {
+void AssignEntry(CInstance* self, CInstance* other, CInstance* table, const ElementProperty* property, int j, int k) {
     RValue value;
-    if (Stmt_Tok(self, j + 2) == "non") {
+    const RValue token = Stmt_TokValue(self, j + 2);
+    if (Stmt_TextOf(&token) == "non") {
         RValue operand = Evaluate(self, other, Stmt_TokValue(self, j + 3));
         value = !RValue_ToBool(&operand);
     } else {
-        value = Evaluate(self, other, Stmt_TokValue(self, j + 2));
+        value = Evaluate(self, other, token);
     }
     Stmt_SetElement(table, g_var_val, k, value);
-    SetProperty(self, name, value);
+    SetProperty(self, property, value);
+}
+
+// Where an assignment's name stands in a table: every entry of the name
+// among the table's first vari_size, in order, and the element property the
+// name stands for. An assignment runs again and again with the same name,
+// and its entries stay where they are until a table's names or size are
+// written (Stmt_TablesGeneration) or an instance goes (its cells given back),
+// so they are found once per table and name and kept until then.
+struct NameEntries {
+    uint32_t tables = 0;
+    uint32_t freed = 0;
+    bool found = false;
+    std::vector<int> at;
+    const ElementProperty* property = nullptr;
+};
+using TableEntries = std::unordered_map<std::string, NameEntries, TextHash, std::equal_to<>>;
+std::unordered_map<const CInstance*, TableEntries> g_entries;
+
+const NameEntries& EntriesOf(CInstance* table, std::string_view name) {
+    // Every element is a table of its own: the tables of elements long gone
+    // are let go now and then.
+    if (g_entries.size() >= 4096) g_entries.clear();
+    TableEntries& names = g_entries[table];
+    auto found = names.find(name);
+    if (found == names.end()) {
+        // A program assigns a bounded set of names; texts made at run time
+        // as targets would not be.
+        if (names.size() >= 4096) names.clear();
+        found = names.emplace(std::string(name), NameEntries()).first;
+        found->second.property = PropertyOf(name);
+    }
+    NameEntries& entries = found->second;
+    if (!entries.found || entries.tables != g_tablesGeneration || entries.freed != MemberCells_FreedCount()) {
+        entries.at.clear();
+        const int size = int(Stmt_Number(table, g_var_vari_size));
+        for (int k = FindEntry(table, name, 0, size); k >= 0; k = FindEntry(table, name, k + 1, size))
+            entries.at.push_back(k);
+        entries.tables = g_tablesGeneration;
+        entries.freed = MemberCells_FreedCount();
+        entries.found = true;
+    }
+    return entries;
 }
 
 // One pass of an assignment over the table of `table`.
 void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::string_view name, int j) {
     const WindowName window = WindowNameOf(name);
     bool windowDone = false;
-    const int size = int(Stmt_Number(table, g_var_vari_size));
-    if (window == WindowName::None && IndexOf(table)) {
-        // Every entry of the name, in order; found again after each write,
-        // which may change the table.
-        for (int k = FindEntry(table, name, 0, size); k >= 0; k = FindEntry(table, name, k + 1, size))
-            AssignEntry(self, other, table, name, j, k);
+    if (window == WindowName::None) {
+        // Every entry of the name, in order. A value that wrote a table's
+        // names or size may have moved the entries after it: those are
+        // found again.
+        const NameEntries& entries = EntriesOf(table, name);
+        const uint32_t tables = g_tablesGeneration;
+        const ElementProperty* property = entries.property;
+        // The positions are read before any value is: a value may write the
+        // tables, and the kept entries with them.
+        int few[8];
+        std::vector<int> many;
+        const size_t count = entries.at.size();
+        const int* at = few;
+        if (count <= std::size(few)) std::copy(entries.at.begin(), entries.at.end(), few);
+        else at = (many = entries.at).data();
+        for (size_t e = 0; e < count; ++e) {
+            AssignEntry(self, other, table, property, j, at[e]);
+            if (g_tablesGeneration == tables) continue;
+            const int size = int(Stmt_Number(table, g_var_vari_size));
+            for (int k = FindEntry(table, name, at[e] + 1, size); k >= 0; k = FindEntry(table, name, k + 1, size))
+                AssignEntry(self, other, table, property, j, k);
+            return;
+        }
         return;
     }
+    const int size = int(Stmt_Number(table, g_var_vari_size));
     // The names' array is looked up again only after a step that may have
     // written to the instance (which can move its members).
     const RValue* names = nullptr;
@@ -205,7 +271,7 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
                                   : nullptr;
         if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == name) {
             names = nullptr;
-            AssignEntry(self, other, table, name, j, k);
+            AssignEntry(self, other, table, nullptr, j, k);
         } else if (window != WindowName::None && !windowDone) {
             // Repeating the action for further entries would change nothing.
             windowDone = true;
