@@ -1,5 +1,7 @@
 # Helpers that keep each area's CMakeLists short: an area is a static library of
-# every .cpp in its folder, and its tests are one binary of every *_test.cpp in tests/.
+# every .cpp in its folder, and its tests are one binary of every *_test.cpp in
+# tests/ and in its subfolders (an area whose tests reach into many others, as
+# the host's do, groups them there by the area they exercise).
 
 function(orvena_area_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -8,7 +10,8 @@ function(orvena_area_library name)
 endfunction()
 
 function(orvena_area_tests name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/tests/*/*_test.cpp)
   if(NOT sources)
     return()
   endif()

@@ -21,7 +21,7 @@
 #include "runtime/debug/debug_link.h"
 #include "runtime/host/dialogs.h"
 #include "runtime/host/room_change.h"
-#include "runtime/host/tests/debug_peer.h"
+#include "runtime/host/tests/debug/debug_peer.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/script.h"
 #include "runtime/window/game_window.h"
