@@ -16,6 +16,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_internal.h"
+#include "app/interpreter/key_names.h"
 #include "app/interpreter/note_and_constant_names.h"
 
 namespace {
@@ -45,27 +46,6 @@ struct NamedRow {
     std::string_view text;  // the value of a fixed row
     int code = 0;           // virtual-key code, or mouse button
     bool mouse = false;
-};
-
-struct KeyWord {
-    std::string_view word;
-    int code;
-    bool mouse;
-};
-
-// The key words of the state names, with the Windows virtual-key code or the
-// mouse button (1 left, 2 right, 3 middle) each stands for.
-constexpr KeyWord kKeyWords[] = {
-    {"invio", 13, false}, {"barra_spaziatrice", 32, false}, {"ctrl", 17, false}, {"alt", 18, false},
-    {"freccia_su", 38, false}, {"freccia_giu", 40, false}, {"freccia_destra", 39, false},
-    {"freccia_sinistra", 37, false}, {"1", 49, false}, {"2", 50, false}, {"3", 51, false}, {"4", 52, false},
-    {"5", 53, false}, {"6", 54, false}, {"7", 55, false}, {"8", 56, false}, {"9", 57, false}, {"0", 48, false},
-    {"Q", 81, false}, {"W", 87, false}, {"E", 69, false}, {"R", 82, false}, {"T", 84, false}, {"Y", 89, false},
-    {"U", 85, false}, {"I", 73, false}, {"O", 79, false}, {"P", 80, false}, {"A", 65, false}, {"S", 83, false},
-    {"D", 68, false}, {"F", 70, false}, {"G", 71, false}, {"H", 72, false}, {"J", 74, false}, {"K", 75, false},
-    {"L", 76, false}, {"Z", 90, false}, {"X", 88, false}, {"C", 67, false}, {"V", 86, false}, {"B", 66, false},
-    {"N", 78, false}, {"M", 77, false}, {"sinistro_del_mouse", 1, true}, {"destro_del_mouse", 2, true},
-    {"centrale_del_mouse", 3, true},
 };
 
 struct FixedRow {
@@ -99,12 +79,11 @@ const std::unordered_map<std::string, NamedRow>& NamedTable() {
             {"rotella_del_mouse_in_giu", Named::WheelDown},
         };
         for (const auto& [name, kind] : computed) rows.emplace(std::string(name), NamedRow{kind, {}});
-        for (const KeyWord& key : kKeyWords) {
-            const std::string word(key.word);
-            rows.emplace("tasto_" + word + "_e_premuto", NamedRow{Named::Held, {}, key.code, key.mouse});
-            rows.emplace("tasto_" + word + "_e_stato_premuto", NamedRow{Named::Pressed, {}, key.code, key.mouse});
-            rows.emplace("tasto_" + word + "_e_stato_rilasciato", NamedRow{Named::Released, {}, key.code, key.mouse});
-        }
+        constexpr Named kStates[] = {Named::Held, Named::Pressed, Named::Released};
+        for (const KeyName& key : kKeyNames)
+            for (const KeyStateName& state : kKeyStateNames)
+                rows.emplace(std::string("tasto_").append(key.name).append("_").append(state.name),
+                             NamedRow{kStates[state.state], {}, key.code, key.mouse});
         return rows;
     }();
     return table;

@@ -6,43 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/key_names.h"
 #include "app/interpreter/note_and_constant_names.h"
 #include "app/interpreter/tokenizer.h"
 #include "app/interpreter/tokenizer_text.h"
 
 namespace {
 
-struct NamePair {
-    const char* phrase;
-    const char* identifier;
-};
-
-// State forms outer, keys inner: "tasto " + key + " " + state.
-constexpr NamePair kKeyStates[] = {
-    {"è premuto", "e_premuto"},
-    {"è stato premuto", "e_stato_premuto"},
-    {"è stato rilasciato", "e_stato_rilasciato"},
-};
-constexpr NamePair kKeys[] = {
-    {"invio", "invio"},
-    {"barra spaziatrice", "barra_spaziatrice"},
-    {"ctrl", "ctrl"},
-    {"alt", "alt"},
-    {"freccia su", "freccia_su"},
-    {"freccia giu", "freccia_giu"},
-    {"freccia giù", "freccia_giu"},
-    {"freccia destra", "freccia_destra"},
-    {"freccia sinistra", "freccia_sinistra"},
-    {"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"},
-    {"6", "6"}, {"7", "7"}, {"8", "8"}, {"9", "9"}, {"0", "0"},
-    {"Q", "Q"}, {"W", "W"}, {"E", "E"}, {"R", "R"}, {"T", "T"}, {"Y", "Y"}, {"U", "U"},
-    {"I", "I"}, {"O", "O"}, {"P", "P"}, {"A", "A"}, {"S", "S"}, {"D", "D"}, {"F", "F"},
-    {"G", "G"}, {"H", "H"}, {"J", "J"}, {"K", "K"}, {"L", "L"}, {"Z", "Z"}, {"X", "X"},
-    {"C", "C"}, {"V", "V"}, {"B", "B"}, {"N", "N"}, {"M", "M"},
-    {"sinistro_del_mouse", "sinistro_del_mouse"},
-    {"destro_del_mouse", "destro_del_mouse"},
-    {"centrale_del_mouse", "centrale_del_mouse"},
-};
 constexpr TokRule kWheel[] = {
     {"rotella_del_mouse in su", "rotella_del_mouse_in_su"},
     {"rotella_del_mouse in giu", "rotella_del_mouse_in_giu"},
@@ -89,17 +59,19 @@ constexpr TokRule kLoopMarker[] = {
     {"CICLO CONTINUO", "CICLO_CONTINUO "},
 };
 
-// The 144 key and button rules, expanded once from their two lists.
+// The 144 key and button rules, expanded once from their two lists: state
+// forms outer, keys inner, "tasto " + key + " " + state.
 struct KeyStateRules {
     std::vector<std::string> texts;
     std::vector<TokRule> rules;
     KeyStateRules() {
-        texts.reserve(2 * std::size(kKeyStates) * std::size(kKeys));
-        for (const NamePair& state : kKeyStates)
-            for (const NamePair& key : kKeys) {
-                texts.push_back(std::string("tasto ") + key.phrase + " " + state.phrase);
-                texts.push_back(std::string("tasto_") + key.identifier + "_" + state.identifier);
-            }
+        for (const KeyStateName& state : kKeyStateNames)
+            for (const KeyName& key : kKeyNames)
+                for (std::string_view spoken : {key.spoken, key.alsoSpoken}) {
+                    if (spoken.empty()) continue;
+                    texts.push_back(std::string("tasto ").append(spoken).append(" ").append(state.spoken));
+                    texts.push_back(std::string("tasto_").append(key.name).append("_").append(state.name));
+                }
         for (size_t k = 0; k < texts.size(); k += 2) rules.push_back({texts[k], texts[k + 1]});
     }
 };

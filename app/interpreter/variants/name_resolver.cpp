@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/interpreter/key_names.h"
 #include "app/interpreter/note_and_constant_names.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
@@ -174,26 +175,6 @@ void VariablePass(CInstance* self, std::vector<std::string>& cells) {
 
 // ---- The built-in names --------------------------------------------------------------------
 
-struct Key {
-    const char* name;
-    int code;    // a virtual-key code, or 0 for a mouse button
-    int button;  // 1 left, 2 right, 3 middle
-};
-const Key kKeys[] = {
-    {"invio", 13, 0},        {"barra_spaziatrice", 32, 0}, {"ctrl", 17, 0},          {"alt", 18, 0},
-    {"freccia_su", 38, 0},   {"freccia_giu", 40, 0},       {"freccia_destra", 39, 0}, {"freccia_sinistra", 37, 0},
-    {"1", '1', 0},           {"2", '2', 0},                {"3", '3', 0},             {"4", '4', 0},
-    {"5", '5', 0},           {"6", '6', 0},                {"7", '7', 0},             {"8", '8', 0},
-    {"9", '9', 0},           {"0", '0', 0},                {"Q", 'Q', 0},             {"W", 'W', 0},
-    {"E", 'E', 0},           {"R", 'R', 0},                {"T", 'T', 0},             {"Y", 'Y', 0},
-    {"U", 'U', 0},           {"I", 'I', 0},                {"O", 'O', 0},             {"P", 'P', 0},
-    {"A", 'A', 0},           {"S", 'S', 0},                {"D", 'D', 0},             {"F", 'F', 0},
-    {"G", 'G', 0},           {"H", 'H', 0},                {"J", 'J', 0},             {"K", 'K', 0},
-    {"L", 'L', 0},           {"Z", 'Z', 0},                {"X", 'X', 0},             {"C", 'C', 0},
-    {"V", 'V', 0},           {"B", 'B', 0},                {"N", 'N', 0},             {"M", 'M', 0},
-    {"sinistro_del_mouse", 0, 1}, {"destro_del_mouse", 0, 2}, {"centrale_del_mouse", 0, 3},
-};
-
 // The value text of a built-in name, in table order; false for none.
 bool BuiltinName(CInstance* self, const std::string& name, std::string* value) {
     const struct {
@@ -214,19 +195,20 @@ bool BuiltinName(CInstance* self, const std::string& name, std::string* value) {
         *value = TextOf(StringOf(self, Global(self, g_var_room_caption)));
         return true;
     }
-    struct State {
-        const char* suffix;
-        const NameIdRecord* key;     // null: the held test's fast path
+    // The builtins of each state, for keys (null: the held test's fast path)
+    // and for mouse buttons.
+    const struct {
+        const NameIdRecord* key;
         const NameIdRecord* button;
-    };
-    const State states[] = {{"_e_premuto", nullptr, &g_fn_mouse_check_button},
-                            {"_e_stato_premuto", &g_fn_keyboard_check_pressed, &g_fn_mouse_check_button_pressed},
-                            {"_e_stato_rilasciato", &g_fn_keyboard_check_released, &g_fn_mouse_check_button_released}};
-    for (const State& state : states)
-        for (const Key& key : kKeys) {
-            if (name != std::string("tasto_") + key.name + state.suffix) continue;
+    } states[] = {{nullptr, &g_fn_mouse_check_button},
+                  {&g_fn_keyboard_check_pressed, &g_fn_mouse_check_button_pressed},
+                  {&g_fn_keyboard_check_released, &g_fn_mouse_check_button_released}};
+    for (const KeyStateName& stateName : kKeyStateNames)
+        for (const KeyName& key : kKeyNames) {
+            if (name != std::string("tasto_").append(key.name).append("_").append(stateName.name)) continue;
+            const auto& state = states[stateName.state];
             RValue held;
-            if (key.button) held = Stmt_Builtin(*state.button, self, {RValue(key.button)});
+            if (key.mouse) held = Stmt_Builtin(*state.button, self, {RValue(key.code)});
             else if (!state.key) held = RValue(Fast_KeyboardCheck(uint32_t(key.code)));
             else held = Stmt_Builtin(*state.key, self, {RValue(key.code)});
             *value = TextOf(StringOf(self, held));
