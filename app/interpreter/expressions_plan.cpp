@@ -50,8 +50,12 @@ void FindRules(OperandScope& scope, const std::string& text, Kept& kept) {
     ExprPlan& plan = kept.plan;
     plan.rules.clear();
     for (const std::string& piece : plan.cut.pieces) plan.rules.push_back(Expr_RuleOf(scope, piece));
-    CInstance* controller = scope.Controller();
-    plan.namesEntry = controller && Stmt_FindVariable(controller, text, 0, int(Stmt_Number(controller, g_var_vari_size))) >= 0;
+    plan.entries.clear();
+    if (CInstance* controller = scope.Controller()) {
+        const int size = int(Stmt_Number(controller, g_var_vari_size));
+        for (int k = Stmt_FindVariable(controller, text, 0, size); k >= 0; k = Stmt_FindVariable(controller, text, k + 1, size))
+            plan.entries.push_back(k);
+    }
     kept.facts = FactsNow(scope);
 }
 

@@ -24,7 +24,7 @@ struct ExprPlan {
     bool grouped = false;  // prepared holds a "[" group
     ExprPieces cut;        // prepared's pieces
     std::vector<OperandRule> rules;
-    bool namesEntry = false;  // the text itself names an entry of the program's table
+    std::vector<int> entries;  // the program's entries the text itself names, in order
 };
 
 // The plan of `text` as the evaluator's outermost call meets it for

@@ -86,11 +86,7 @@ std::string Join(const Cells& cells) {
 // every position where an operator character meets an operand character.
 // A "-" is an operator character unless it starts the text or follows "+",
 // "*" or "/".
-int CountPieces(const Cells& cells) {
-    // Called for every expression: the joined text reuses one buffer.
-    thread_local std::string joined;
-    joined.clear();
-    for (const Cell& cell : cells) joined += cell.text;
+int CountPiecesOf(std::string_view joined) {
     auto isOperator = [&](size_t at) {
         if (at >= joined.size()) return false;
         const char c = joined[at];
@@ -103,6 +99,14 @@ int CountPieces(const Cells& cells) {
     for (size_t p = 0; p < joined.size(); ++p)
         if (isOperator(p) != isOperator(p + 1)) ++count;
     return count;
+}
+
+int CountPieces(const Cells& cells) {
+    // Called for every expression: the joined text reuses one buffer.
+    thread_local std::string joined;
+    joined.clear();
+    for (const Cell& cell : cells) joined += cell.text;
+    return CountPiecesOf(joined);
 }
 
 // An operand as string_is_real reads it: always a number.
@@ -336,7 +340,9 @@ size_t Count(std::string_view text, char c) {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-RValue Evaluate(CInstance* self, CInstance* other, std::string text);
+// A group of a text that has a plan is part of the statement's text too:
+// it has one of its own (see step 7).
+RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupOfPlanned = false);
 
 // Step 3's edits, which depend on the text alone. Most texts hold none of
 // the marks: no copy is made for those.
@@ -381,7 +387,7 @@ struct ExpansionScope {
     int level;
 };
 
-RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
+RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupOfPlanned) {
     DepthScope depth;
     RValue undefined;
     undefined.SetUndefinedNoRelease();
@@ -390,11 +396,13 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     if (!text.empty() && text[0] == '"') return Stmt_Text(text);
     // The outermost call's text is most often a statement's own, met again
     // on every pass: its plan decides what the text alone decides, and
-    // which rule finds each name.
+    // which rule finds each name. The texts a pass builds from values are
+    // met once each and have none, nor have the calls an operand's own
+    // resolution makes while the outer call's cells are being filled.
     OperandScope scope{self, other};
-    const ExprPlan* plan = depth.level == 1 ? Expr_PlanOf(scope, text, Prepare) : nullptr;
-    if (!plan || plan->namesEntry) {
-        const RValue* value = Stmt_ProgramValue(text);
+    const ExprPlan* plan = depth.level == 1 || groupOfPlanned ? Expr_PlanOf(scope, text, Prepare) : nullptr;
+    {
+        const RValue* value = plan ? Stmt_ProgramValueAmong(scope.Controller(), plan->entries) : Stmt_ProgramValue(text);
         if (value && Stmt_TextOf(value).substr(0, 1) == "\"") {
             RValue expanded = Stmt_Call(kxl_Script_calculate_expression_in_string, self, other, {Stmt_Text(text)});
             return Stmt_Call(kxl_Script_calculate_var, self, other, {expanded});
@@ -422,12 +430,16 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
     Cells t;
     if (plan) {
         // The cells are filled in place, pass after pass, with no array made:
-        // only the outermost call has a plan, so one set of cells serves.
+        // only the outermost call and its groups, one after the other, have
+        // a plan, so one set of cells serves.
         static ExprTokens cells;
         cells.cells.resize(plan->cut.cellCount);
         for (std::string& cell : cells.cells) cell.clear();
         cells.undefinedCell = 0;
         Expr_ResolvePlanned(scope, *plan, cells);
+        // A single operand whose value is no expression comes back as it is.
+        if (plan->cut.pieces.size() == 1 && CountPiecesOf(cells.cells[1]) < 3)
+            return Stmt_Text(cells.IsUndefined(1) ? "0" : cells.cells[1]);
         // Two plain numbers and an operator: steps 5 and 6 pass them, and
         // the reduction below gives this value.
         std::string value;
@@ -480,9 +492,10 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text) {
         }
         const std::string inner = text.substr(last + 1, close - last - 1);
         // Each pass keeps nothing of the whole text while the next runs, or
-        // a long text would be held once per pass.
+        // a long text would be held once per pass. This call is done with
+        // its plan and its cells: the group may use the ones they share.
         Cells().swap(t);
-        RValue value = Evaluate(self, other, inner);
+        RValue value = Evaluate(self, other, inner, plan != nullptr);
         if (value.Kind() != VALUE_STRING) return undefined;
         text = Stmt_ReplaceFirst(text, "[" + inner + "]", Stmt_TextOf(&value));
         return Evaluate(self, other, std::move(text));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/compiled_code.h"
 #include "app/interpreter/program_table.h"
@@ -79,6 +80,8 @@ void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double value
 // The stored value of the program variable `name` as calculate_var finds it
 // (the first entry of the name whose value is not undefined); null for none.
 const RValue* Stmt_ProgramValue(std::string_view name);
+// The same among the controller's entries of the name, found before.
+const RValue* Stmt_ProgramValueAmong(CInstance* controller, const std::vector<int>& entries);
 
 // What aggiorna_variabile_tramite_funzione does with a value command's
 // result, for a target named outright: the entry of that name in self's

@@ -382,10 +382,14 @@ const RValue* Stmt_ProgramValue(std::string_view name) {
     CInstance* controller = Stmt_Controller();
     if (!controller) return nullptr;
     const int size = int(Stmt_Number(controller, g_var_vari_size));
-    for (int k = FindEntry(controller, name, 0, size); k >= 0; k = FindEntry(controller, name, k + 1, size)) {
-        const RValue* value = Stmt_ElementAt(controller, g_var_val, k);
-        if (value && !IsMissing(*value)) return value;
-    }
+    for (int k = FindEntry(controller, name, 0, size); k >= 0; k = FindEntry(controller, name, k + 1, size))
+        if (const RValue* value = Stmt_ElementAt(controller, g_var_val, k); value && !IsMissing(*value)) return value;
+    return nullptr;
+}
+
+const RValue* Stmt_ProgramValueAmong(CInstance* controller, const std::vector<int>& entries) {
+    for (int k : entries)
+        if (const RValue* value = Stmt_ElementAt(controller, g_var_val, k); value && !IsMissing(*value)) return value;
     return nullptr;
 }
 
