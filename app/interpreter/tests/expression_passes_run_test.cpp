@@ -28,12 +28,13 @@ std::string Value(CInstance* self, const char* text) {
 }
 
 TEST_F(StatementsRun, AnExpressionMetAgainReadsTheNamesAsTheTablesNowHoldThem) {
-    std::vector<std::string> sums, lone;
+    std::vector<std::string> sums, lone, grouped;
     RunProgram("INIZIA\nx = 4\nCICLO CONTINUO\n", [&](CInstance* self) {
         RunStart(self);
         const auto pass = [&] {
             sums.push_back(Value(self, "x+nuova"));
             lone.push_back(Value(self, "nuova"));
+            grouped.push_back(Value(self, "[x+nuova]*2"));
         };
         pass();  // no variable of the name yet: a named value, 0
         Store(self, "nuova", ::Text("7"));
@@ -50,6 +51,7 @@ TEST_F(StatementsRun, AnExpressionMetAgainReadsTheNamesAsTheTablesNowHoldThem) {
     });
     EXPECT_EQ(sums, (std::vector<std::string>{"4", "11", "4", "6.5", "4", "4"}));
     EXPECT_EQ(lone, (std::vector<std::string>{"0", "7", "\"ciao\"", "2.5", "0", "4"}));
+    EXPECT_EQ(grouped, (std::vector<std::string>{"8", "22", "8", "13", "8", "8"}));
 }
 
 // A token rewritten between two runs of its statement holds another text,
