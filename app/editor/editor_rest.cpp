@@ -70,6 +70,7 @@ struct Rest {
 Rest g_rest;
 int64_t g_cursorFrames = 0;
 bool g_cursorsAlone = true;
+bool g_resting = true;
 
 struct Digest {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -109,6 +110,24 @@ void MixValue(Digest& d, const RValue& v, int depth) {
 // How many steps a fading cursor's alpha is drawn in, from hidden to shown.
 constexpr double kFadeLevels = 4;
 
+// What a key leaves behind that no picture is made from, and that changes in
+// the step after it, so it would have the whole page drawn a second time: the
+// key the box's step takes and the one that repeats (read again by the next
+// step only), the lines and length the box's redraw keeps for the step of the
+// Enter key and its colouring's own working values, the hint search's
+// working values (its finding, `suggerimento`, is what the hint bar shows)
+// and the crash copy's joined text (made from the slides, which count).
+bool Scratch(int slot) {
+    return slot == g_var_key_pressed.id || slot == g_var_key_down.id || slot == g_var_tdc.id ||
+           slot == g_var_ct_len.id || slot == g_var_ctext.id || slot == g_var_zc.id || slot == g_var_sugg.id ||
+           slot == g_var_vposition.id || slot == g_var_limit.id || slot == g_var_str.id;
+}
+
+// A shown box asked to redraw its surfaces draws whatever the rest of the
+// digest says, and its draw takes the request back: the request's end is no
+// change of the picture. (A hidden box keeps its request, counted as a value.)
+bool g_redrawAsked = false;
+
 // What moves every step that no draw event reads: how many steps the code
 // box has been enabled (for the double click), a pulse nothing shows, the
 // hint search's own counter of calls, the key repeat's countdown (it runs
@@ -116,7 +135,8 @@ constexpr double kFadeLevels = 4;
 // which the digest takes as the cursor it shows.
 bool Unseen(int slot) {
     return slot == g_var_enabled_step.id || slot == g_var_u_alpha.id || slot == g_var_u_up.id ||
-           slot == g_var_sugg_time.id || slot == g_var_key_pressed_timer.id || slot == g_var_cursor_timer.id;
+           slot == g_var_sugg_time.id || slot == g_var_key_pressed_timer.id || slot == g_var_cursor_timer.id ||
+           Scratch(slot);
 }
 
 // What a text box's cursor shows: hidden (its alpha draws as no byte at
@@ -130,12 +150,18 @@ void MixCursor(Digest& d, CInstance* w) {
     d.Mix(byte == 0 ? 0 : uint64_t(Tb_CursorFading(w) ? std::ceil(level) : std::floor(level)));
 }
 
-void MixVariables(Digest& d, const QVObjectBase* object) {
+void MixVariables(Digest& d, const QVObjectBase* object, bool shown) {
     if (!object) return;
+    // Whether the slot is a shown box's redraw request, noted and not mixed.
+    auto request = [&](int slot, const RValue* value) {
+        if (!shown || slot != g_var_update_surfaces.id) return false;
+        if (value && Rh_True(*value)) g_redrawAsked = true;
+        return true;
+    };
     for (uint32_t slot = 0; object->m_pSlots && slot < object->m_slotCount; ++slot)
-        if (!Unseen(int(slot))) MixValue(d, object->m_pSlots[slot], 0);
+        if (!request(int(slot), &object->m_pSlots[slot]) && !Unseen(int(slot))) MixValue(d, object->m_pSlots[slot], 0);
     object->ForEachMember([&](int slot, const RValue* value) {
-        if (Unseen(slot)) return;
+        if (request(slot, value) || Unseen(slot)) return;
         d.Mix(uint64_t(slot));
         if (value) MixValue(d, *value, 0);
     });
@@ -154,21 +180,26 @@ void MixInstance(Digest& d, CInstance* w) {
     for (float f : {w->m_x, w->m_y, w->m_imageXScale, w->m_imageYScale, w->m_imageAngle, w->m_imageAlpha, w->m_depth})
         d.Bits(f);
     d.Mix(uint64_t(uint32_t(w->m_layer)));
-    MixVariables(d, w);
+    MixVariables(d, w, (w->m_instanceFlags & INSTANCE_VISIBLE) != 0);
+}
+
+// The keys count only in the frame they are pressed, when the code box's
+// draw scans the code: no draw event reads a held or released key or the
+// typed text, whose effects reach the picture through the state the steps
+// change. The mouse counts whole: the page and the cursor show it.
+bool KeyPressed() {
+    const InputFrameState& io = g_IOFrame;
+    return std::any_of(std::begin(io.keyPressed), std::end(io.keyPressed), [](auto k) { return k != 0; });
 }
 
 void MixInput(Digest& d) {
     const InputFrameState& io = g_IOFrame;
-    d.Bytes(io.keyHeld, sizeof io.keyHeld);
-    d.Bytes(io.keyPressed, sizeof io.keyPressed);
-    d.Bytes(io.keyReleased, sizeof io.keyReleased);
     d.Bytes(io.mouseHeld, sizeof io.mouseHeld);
     d.Bytes(io.mousePressed, sizeof io.mousePressed);
     d.Bytes(io.mouseReleased, sizeof io.mouseReleased);
     d.Bytes(io.wheelUp, sizeof io.wheelUp);
     d.Bytes(io.wheelDown, sizeof io.wheelDown);
     d.Mix(uint64_t(uint32_t(io.mouseX)) << 32 | uint32_t(io.mouseY));
-    d.Mix(uint64_t(uint32_t(io.lastChar)) << 32 | uint32_t(g_IOTypedLength));
 }
 
 // Everything but the cursors.
@@ -178,7 +209,7 @@ uint64_t SceneDigest(CInstance* self) {
         d.Mix(room->m_backgroundColour);
         for (CInstance* w = room->m_pFirstActive; w; w = w->m_pNext) MixInstance(d, w);
     }
-    MixVariables(d, g_GlobalObject);
+    MixVariables(d, g_GlobalObject, false);
     MixValue(d, Rh_Script(self, self, kxl_Script___background_get_colour, {}), 0);
     MixValue(d, Rh_Call(self, self, g_fn_window_get_width), 0);
     MixValue(d, Rh_Call(self, self, g_fn_window_get_height), 0);
@@ -224,10 +255,32 @@ bool CursorRectangle(CInstance* self, float box[4]) {
 
 void SetDrawing(CInstance* self, bool on) { Rh_Call(self, self, g_fn_draw_enable_drawevent, {RValue(on)}); }
 
+bool Visible(CInstance* w) { return Rh_True(Rh_GetBuiltin(w, g_var_visible)); }
+
+// The code box's draw copies its text into the controller's `message_box`,
+// and the controller's draw end copies that into the slide shown: written in
+// the draw, they would change the digest of the step after every key and
+// have the page drawn twice. They are written here first, as those draws
+// will write them, so the frame of the key takes them in (and the page's
+// line numbers, which read `message_box` before the box's draw, show the
+// key's text in its own frame).
+void CopyTextAsTheDrawsWill(CInstance* self) {
+    CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box));
+    if (!box || !Visible(box) || !Rh_Equals(Rh_GetBuiltin(box, g_var_room), kRoomEditor) ||
+        !Rh_Equals(Rh_Get(box, g_var_draw_end), 0))
+        return;
+    if (Rh_InstanceOf(Rh_Call(self, self, g_fn_instance_find, {RValue(double(kObjectEditorCtrl)), RValue(0)})) != self)
+        return;
+    Rh_Set(self, g_var_message_box, Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)}));
+    if (Visible(self) && !Rh_Equals(Rh_Get(self, g_var_altra_finestra_aperta), 1))
+        Rh_Set(self, g_var_slide_text, Rh_Get(self, g_var_message_box), int(Rh_Real(self, g_var_slide_index)));
+}
+
 }  // namespace
 
 int64_t Ed_CursorOnlyFrames() { return g_cursorFrames; }
 void Ed_DrawCursorsAlone(bool on) { g_cursorsAlone = on; }
+void Ed_Rest(bool on) { g_resting = on; }
 
 void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_editor_ctrl_Step_2", 0);
@@ -242,17 +295,20 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
             r.haveWhole = true, r.wholeScene = r.askedScene;
         r.asked = Asked::Nothing;
     }
+    CopyTextAsTheDrawsWill(self);
+    g_redrawAsked = false;
     const uint64_t scene = SceneDigest(self);
+    const bool forced = g_redrawAsked || KeyPressed();
     Digest all;
     all.Mix(scene);
     all.Mix(CursorDigest());
-    const bool changed = !r.haveDigest || all.h != r.lastDigest;
+    const bool changed = !r.haveDigest || all.h != r.lastDigest || forced || !g_resting;
     r.haveDigest = true;
     r.lastDigest = all.h;
     float box[4];
     if (!changed) {
         RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
-    } else if (g_cursorsAlone && r.haveWhole && scene == r.wholeScene && CursorRectangle(self, box)) {
+    } else if (g_cursorsAlone && g_resting && !forced && r.haveWhole && scene == r.wholeScene && CursorRectangle(self, box)) {
         RoomRenderer_LimitNextFrame(true, box[0], box[1], box[2], box[3]);
         r.asked = Asked::CursorsOnly;
         ++g_cursorFrames;

@@ -113,6 +113,9 @@ int64_t Ed_PageDraws();
 // whether it may (on unless a test compares with whole frames).
 int64_t Ed_CursorOnlyFrames();
 void Ed_DrawCursorsAlone(bool on);
+// Whether the editor rests at all (on unless a test compares with a page
+// drawn whole every frame).
+void Ed_Rest(bool on);
 
 // The code box's look: the cursor, the yellow selection at this alpha.
 void Ed_SetCodeBoxLook(CInstance* editor, double selectionAlpha);

@@ -516,6 +516,70 @@ TEST_F(EditorRun, AFadeFrameOverAColumnOfTabsShowsWhatTheWholePageWould) {
         EXPECT_GT(Inked(runs.frames[0][size_t(k)], 1262, 50, 1299, 650), 200) << "the tabs are drawn in frame " << k;
 }
 
+// A key draws the page in its own frame, and the frames after it draw
+// nothing more while the cursor stays lit: what the window then shows is what
+// the page drawn whole in every frame shows, line numbers and the band of the
+// cursor's line included. Letters, a line break, the erasing of both and a
+// move, each read three frames after its key, with the pointer over the code
+// (the cursor lit in both runs).
+TEST_F(EditorRun, AKeyShowsInItsOwnFrameWhatThePageDrawnEveryFrameWould) {
+    struct Key {
+        const char* typed;
+        SDL_Scancode tapped;
+    };
+    const Key keys[] = {{"ab", {}},  {nullptr, SDL_SCANCODE_RETURN},    {"c", {}},
+                        {nullptr, SDL_SCANCODE_BACKSPACE}, {nullptr, SDL_SCANCODE_BACKSPACE},
+                        {nullptr, SDL_SCANCODE_LEFT},      {"d", {}}};
+    std::vector<std::vector<uint8_t>> frames[2];
+    std::vector<int64_t> drawn[2];
+    for (int run = 0; run < 2; ++run) {
+        Ed_Rest(run == 0);
+        Timeline t;
+        // A cursor that blinks without fading: lit for a while after each
+        // key in both runs, where a fade would be drawn by its levels.
+        t.Wait(4).Do([] {
+            Move(600, 300);
+            SetVar(Box(), g_var_cursor_style, 0.0);
+        });
+        t.Wait(4);
+        int64_t pages = 0;
+        for (const Key& k : keys) {
+            t.Do([&] { pages = Ed_PageDraws(); }, 0);
+            if (k.typed) t.Type(k.typed);
+            else t.Tap(k.tapped);
+            t.Wait(3).Do([&, run] {
+                frames[run].push_back(EditorFrame());
+                drawn[run].push_back(Ed_PageDraws() - pages);
+            });
+        }
+        RunEditor(t.frame + 1, t);
+        std::filesystem::remove_all(SaveArea());
+    }
+    Ed_Rest(true);
+    ASSERT_EQ(frames[0].size(), std::size(keys));
+    ASSERT_EQ(frames[1].size(), std::size(keys));
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        ASSERT_FALSE(frames[0][k].empty());
+        EXPECT_TRUE(frames[0][k] == frames[1][k]) << "after key " << k;
+        // The key's own frame, and one more where a line came or went (the
+        // line numbers are counted in the draw).
+        EXPECT_LE(drawn[0][k], 2) << "pages drawn for key " << k;
+        EXPECT_GE(drawn[1][k], 5);
+        if (k > 0) {
+            EXPECT_FALSE(frames[0][k] == frames[0][k - 1]) << "key " << k << " shows";
+        }
+    }
+    // The line break: a second line number in the gutter, gone once erased.
+    auto gutterRow2 = [](const std::vector<uint8_t>& f) {
+        std::vector<uint32_t> row;
+        for (int y = 66; y <= 78; ++y)
+            for (int x = 0; x < 42; ++x) row.push_back(Pixel(f, x, y));
+        return row;
+    };
+    EXPECT_NE(gutterRow2(frames[0][1]), gutterRow2(frames[0][0]));
+    EXPECT_EQ(gutterRow2(frames[0][4]), gutterRow2(frames[0][0]));
+}
+
 // Once a key is let go, the key repeat's countdown runs on for a dozen
 // steps; no draw event reads it, so those steps draw no page. A selection
 // hides the cursor, so nothing else changes meanwhile.
