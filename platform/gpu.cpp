@@ -106,6 +106,13 @@ struct GpuState {
     GLuint presentSampler = 0, presentExactSampler = 0;
     // The distinct states drawn with (PlatGpu_DrawStates), at most kDrawStatesKept.
     std::vector<PlatGpuDrawState> drawStates;
+    // Whether textures copy into each other directly, and the picture kept
+    // for a frame's unchanging first part (GpuExec_KeepPicture): a texture of
+    // no handle, so making or filling it adds no call to the frame's.
+    bool copyImage = false;
+    GLuint kept = 0;
+    int32_t keptWidth = 0, keptHeight = 0;
+    GLenum keptInternal = 0;
 };
 GpuState g_gpu;
 
@@ -477,6 +484,7 @@ bool PlatGpu_Init() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g_gpu.maxTextureSize);
     glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &g_gpu.maxColourSamples);
     glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &g_gpu.maxDepthSamples);
+    g_gpu.copyImage = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
     g_gpu.anisotropy = epoxy_gl_version() >= 46 || epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
     glGenVertexArrays(1, &g_gpu.vao);
@@ -510,6 +518,7 @@ void PlatGpu_Shutdown() {
     if (g_gpu.presentSampler) glDeleteSamplers(1, &g_gpu.presentSampler);
     if (g_gpu.presentExactSampler) glDeleteSamplers(1, &g_gpu.presentExactSampler);
     if (g_gpu.guardDepth) glDeleteRenderbuffers(1, &g_gpu.guardDepth);
+    if (g_gpu.kept) glDeleteTextures(1, &g_gpu.kept);
     g_gpu = GpuState{};
 }
 
@@ -804,6 +813,55 @@ void GpuExec_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
     GpuExec_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
     GpuExec_ApplyRaster(g_gpu.raster);
 }
+
+namespace {
+
+// A whole single-level colour texture, drawn into without a limit: what a
+// kept picture can stand for.
+bool Keepable(const PlatGpuTexture* texture) {
+    return g_gpu.ready && g_gpu.copyImage && texture && texture->target == GL_TEXTURE_2D && texture->desc.levels == 1 &&
+           texture->desc.format != PlatGpuFormat::Depth24Stencil8 && !Limited();
+}
+
+}  // namespace
+
+bool GpuExec_KeepPicture(PlatGpuTexture* from) {
+    if (!Keepable(from)) return false;
+    const FormatInfo info = StorageOf(from->desc);
+    const int32_t w = from->desc.width, h = from->desc.height;
+    if (!g_gpu.kept || g_gpu.keptWidth != w || g_gpu.keptHeight != h || g_gpu.keptInternal != info.internal) {
+        KeepTextureBinding keep;
+        if (!g_gpu.kept) glGenTextures(1, &g_gpu.kept);
+        glBindTexture(GL_TEXTURE_2D, g_gpu.kept);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(info.internal), w, h, 0, info.format, info.type, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        g_gpu.keptWidth = w, g_gpu.keptHeight = h, g_gpu.keptInternal = info.internal;
+    }
+    MakeColourStorage(from);
+    glCopyImageSubData(from->name, GL_TEXTURE_2D, 0, 0, 0, 0, g_gpu.kept, GL_TEXTURE_2D, 0, 0, 0, 0, w, h, 1);
+    return true;
+}
+
+bool GpuExec_CanPutKeptPicture(const PlatGpuTexture* to) {
+    return Keepable(to) && g_gpu.kept && g_gpu.keptWidth == to->desc.width && g_gpu.keptHeight == to->desc.height &&
+           g_gpu.keptInternal == StorageOf(to->desc).internal;
+}
+
+void GpuExec_PutKeptPicture(PlatGpuTexture* to) {
+    if (!GpuExec_CanPutKeptPicture(to)) return;
+    MakeColourStorage(to);
+    glCopyImageSubData(g_gpu.kept, GL_TEXTURE_2D, 0, 0, 0, 0, to->name, GL_TEXTURE_2D, 0, 0, 0, 0, to->desc.width,
+                       to->desc.height, 1);
+    to->solid = false;
+    to->written = GpuSerial_Next();
+}
+
+bool GpuExec_DepthMayBeWritten(const PlatGpuDepthStencilState& state) {
+    return (state.depthEnable && state.depthWrite) || (state.stencilEnable && state.writeMask != 0);
+}
+
+const PlatGpuDepthStencilState& GpuExec_DepthStencil() { return g_gpu.depthStencil; }
 
 PlatGpuBuffer* PlatGpu_CreateBuffer(PlatGpuBufferKind kind, int32_t bytes, int32_t* status) {
     GpuFrame_ActNow(GpuSerial_Next());

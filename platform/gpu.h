@@ -217,8 +217,10 @@ void PlatGpu_LimitDrawing(const PlatGpuTexture* target, int32_t x, int32_t y, in
 // The window's picture may be lost (uncovered, shown again, resized): the
 // next frame is drawn and presented whatever it repeats.
 void PlatGpu_ForgetWindowPicture();
-// How many frames were not drawn again so far.
+// How many frames were not drawn again so far, and in how many a kept
+// picture stood for the draws of a first part that repeated the frame before.
 int64_t PlatGpu_FramesKept();
+int64_t PlatGpu_FramePartsKept();
 
 // The states draws were made with since PlatGpu_Init, each distinct one
 // once, in the order first drawn: what a renderer that generates code for

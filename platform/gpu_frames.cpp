@@ -26,6 +26,15 @@
 // (that would change with every frame), and the window shows its picture, so
 // it is not presented. The held calls that only set state still run, so
 // the state is what the frame would have left.
+//
+// A frame that differs from the one before often differs only after a first
+// part that repeats it (a room's background and a grid under a moving
+// shape). When that part's draws all go to one texture, which it cleared
+// first, and it reads nothing that changed, what it leaves there is the same
+// picture every frame: the second time the same part is met the picture is
+// kept aside, and from then on the part's draws give way to one copy of it.
+// Its other calls still run, so the state, the clears of depth and stencil
+// and the buffers are as the part would have left them.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -80,6 +89,8 @@ struct Held {
     bool state = false;
     // A vertex-ring write: dropped with its frame, its buffer counts as written.
     PlatGpuBuffer* ringWrite = nullptr;
+    // A draw, which a kept picture of the frame's first part stands for.
+    bool draw = false;
 };
 
 // An object the frame names: its place, and whether and how it was used:
@@ -111,8 +122,23 @@ struct Frames {
     std::vector<Filled> filled;
     GpuBindings bound;
     int64_t kept = 0;
+    // The held first part: the one texture its draws went to, whether a kept
+    // picture can stand for them, a digest of what its calls read before
+    // writing, and whether a draw may write depth or stencil now.
+    PlatGpuTexture* partTarget = nullptr;
+    bool partKeepable = true;
+    uint64_t partReads = 0;
+    bool depthMayWrite = false;
+    // The part the last frame held before it differed, the part whose
+    // picture is kept, and how often a kept picture stood for a part.
+    uint64_t lastPart = 0, keptPart = 0;
+    bool pictureKept = false;
+    int64_t partsKept = 0;
 };
 Frames g_frames;
+
+// What the call being digested read before writing, as a digest.
+uint64_t g_callReads = 0;
 
 // The writes of the call being digested, and the source of a whole copy.
 std::vector<std::pair<Seen*, bool>> g_writes;
@@ -162,19 +188,76 @@ void Take(uint64_t digest) {
     g_frames.running ^= g_frames.running >> 31;
 }
 
+// The held first part ends (its digest `part`): a kept picture of it stands
+// for its draws, or it runs, and its picture is kept the second time running
+// the same part in a row.
+void EndHeldPart(uint64_t part) {
+    Frames& f = g_frames;
+    PlatGpuTexture* target = f.partTarget;
+    const bool keepable = f.partKeepable && target;
+    const uint64_t last = std::exchange(f.lastPart, part);
+    if (keepable && f.pictureKept && f.keptPart == part && GpuExec_CanPutKeptPicture(target)) {
+        std::vector<Held> held;
+        held.swap(f.held);
+        f.holding = false;
+        for (Held& h : held)
+            if (!h.draw) h.run();
+        GpuExec_PutKeptPicture(target);
+        ++f.partsKept;
+        return;
+    }
+    RunHeld();
+    if (keepable && last == part) {
+        f.pictureKept = GpuExec_KeepPicture(target);
+        f.keptPart = part;
+    }
+}
+
 // Takes the call's digest; true when the call is held (the caller returns).
 bool Hold(uint64_t digest, std::function<void()> run, bool state = false) {
+    const uint64_t reads = std::exchange(g_callReads, 0);
     if (!g_frames.open) return false;
+    const uint64_t before = g_frames.running;
     Wrote(digest);
     Take(digest);
     if (!g_frames.holding) return false;
     if (g_frames.matched < g_frames.model.size() && g_frames.model[g_frames.matched] == digest) {
         ++g_frames.matched;
         g_frames.held.push_back(Held{std::move(run), state, nullptr});
+        g_frames.partReads = Combine(g_frames.partReads, reads);
         return true;
     }
-    RunHeld();
+    EndHeldPart(Combine(before, g_frames.partReads));
     return false;
+}
+
+// What a draw about to be digested would leave a kept picture: the texture
+// it draws into, or null where no kept picture could stand for it (it draws
+// into the window, into more than one texture, may write depth or stencil,
+// samples its own target, or adds to what the target held before the frame).
+PlatGpuTexture* DrawnTarget() {
+    const GpuBindings& b = g_frames.bound;
+    PlatGpuTexture* t = b.colours[0];
+    if (b.toWindow || !t || b.colours[1] || b.colours[2] || b.colours[3] || (b.depth && g_frames.depthMayWrite))
+        return nullptr;
+    for (const PlatGpuTexture* stage : b.stages)
+        if (stage == t) return nullptr;
+    const auto seen = g_frames.seen.find(t);
+    return seen == g_frames.seen.end() || seen->second.readFirst ? nullptr : t;
+}
+
+// A draw was held: it joins the first part.
+void HeldDraw(PlatGpuTexture* target) {
+    Frames& f = g_frames;
+    f.held.back().draw = true;
+    if (!target || (f.partTarget && f.partTarget != target)) f.partKeepable = false;
+    f.partTarget = target;
+}
+
+// A held call read a texture: the first part is kept only while it never
+// reads what its draws write (the draws that wrote it would not run).
+void ReadInPart(const PlatGpuTexture* texture) {
+    if (texture && texture == g_frames.partTarget) g_frames.partKeepable = false;
 }
 
 // A call that leaves nothing a later call reads differently (a flush, a
@@ -211,7 +294,7 @@ void Use(Digest& d, const void* object, GpuContent* content, uint64_t id, bool w
     if (!s.used) {
         s.used = true;
         s.readFirst = !whole;
-        if (!whole) d.Mix(id);
+        if (!whole) d.Mix(id), g_callReads = Combine(g_callReads, Combine(s.place, VersionOf(s)));
     }
     if (writes) g_writes.emplace_back(&s, whole);
 }
@@ -299,6 +382,7 @@ bool GpuFrame_Defer(std::function<void()> run) {
 
 void GpuFrame_Forget(const void* object) {
     g_frames.seen.erase(object);
+    if (g_frames.partTarget == object) g_frames.partTarget = nullptr, g_frames.partKeepable = false;
     std::erase_if(g_frames.filled, [&](const Filled& f) { return f.buffer == object; });
     // The frame's copy of the bindings must not keep a pointer to a freed
     // object: a later call of the frame would read its identity from freed
@@ -330,6 +414,11 @@ void PlatGpu_BeginFrame() {
     f.seen.clear();
     f.held.clear();
     f.bound = GpuExec_Bindings();
+    f.partTarget = nullptr;
+    f.partKeepable = true;
+    f.partReads = 0;
+    f.depthMayWrite = GpuExec_DepthMayBeWritten(GpuExec_DepthStencil());
+    g_callReads = 0;
     Digest d(kState);
     d.Mix(GpuExec_StateDigest());
     for (PlatGpuTexture* t : f.bound.colours) d.Mix(PlaceOf(t));
@@ -385,6 +474,7 @@ void PlatGpu_ForgetWindowPicture() {
 }
 
 int64_t PlatGpu_FramesKept() { return g_frames.kept; }
+int64_t PlatGpu_FramePartsKept() { return g_frames.partsKept; }
 
 void PlatGpu_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth) {
     PlatGpuTexture* c[4] = {};
@@ -518,6 +608,7 @@ void PlatGpu_ApplyDepthStencil(const PlatGpuDepthStencilState& z, uint32_t stenc
           uint64_t(z.stencilFail) << 32 | uint64_t(z.depthFail) << 40 | uint64_t(z.pass) << 48 |
           uint64_t(z.stencilFunc) << 56);
     d.Mix(stencilRef);
+    g_frames.depthMayWrite = GpuExec_DepthMayBeWritten(z);
     if (Hold(d.h, [=] { GpuExec_ApplyDepthStencil(z, stencilRef); }, true)) return;
     GpuExec_ApplyDepthStencil(z, stencilRef);
 }
@@ -559,10 +650,11 @@ void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
         Elements(d, stride, elements, elementCount);
         Vertices(d, buffer, byteOffset, int64_t(vertexCount) * stride);
         UseDrawn(d);
+        PlatGpuTexture* target = DrawnTarget();
         if (Hold(d.h, [=, layout = Layout(elements, elementCount)] {
                 GpuExec_Draw(topology, buffer, byteOffset, stride, layout.elements.data(), elementCount, vertexCount);
             }))
-            return;
+            return HeldDraw(target);
     }
     GpuExec_Draw(topology, buffer, byteOffset, stride, elements, elementCount, vertexCount);
 }
@@ -575,10 +667,11 @@ void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
         Elements(d, stride, elements, elementCount);
         Vertices(d, buffer, byteOffset, int64_t(quadCount) * 4 * stride);
         UseDrawn(d);
+        PlatGpuTexture* target = DrawnTarget();
         if (Hold(d.h, [=, layout = Layout(elements, elementCount)] {
                 GpuExec_DrawQuads(buffer, byteOffset, stride, layout.elements.data(), elementCount, quadCount);
             }))
-            return;
+            return HeldDraw(target);
     }
     GpuExec_DrawQuads(buffer, byteOffset, stride, elements, elementCount, quadCount);
 }
@@ -591,10 +684,11 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
         Elements(d, stride, elements, elementCount);
         Vertices(d, buffer, byteOffset, int64_t(fanSize) * fanCount * stride);
         UseDrawn(d);
+        PlatGpuTexture* target = DrawnTarget();
         if (Hold(d.h, [=, layout = Layout(elements, elementCount)] {
                 GpuExec_DrawFans(buffer, byteOffset, stride, layout.elements.data(), elementCount, fanSize, fanCount);
             }))
-            return;
+            return HeldDraw(target);
     }
     GpuExec_DrawFans(buffer, byteOffset, stride, elements, elementCount, fanSize, fanCount);
 }
@@ -610,7 +704,8 @@ void PlatGpu_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
         else
             Use(d, target, target->desc.width <= source->desc.width && target->desc.height <= source->desc.height,
                 true);
-        if (Hold(d.h, [=] { GpuExec_CopyTexture(source, target, windowWidth, windowHeight); })) return;
+        if (Hold(d.h, [=] { GpuExec_CopyTexture(source, target, windowWidth, windowHeight); }))
+            return ReadInPart(source);
     }
     GpuExec_CopyTexture(source, target, windowWidth, windowHeight);
 }
@@ -650,7 +745,7 @@ void PlatGpu_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target) {
         Digest d(kResolve);
         Use(d, multisampled, false, false);
         Use(d, target, false, true);
-        if (Hold(d.h, [=] { GpuExec_Resolve(multisampled, target); })) return;
+        if (Hold(d.h, [=] { GpuExec_Resolve(multisampled, target); })) return ReadInPart(multisampled);
     }
     GpuExec_Resolve(multisampled, target);
 }

@@ -129,6 +129,15 @@ void GpuExec_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, in
                            const void* pixels, int32_t rowPitch);
 void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target);
 void GpuExec_Flush();
+// The picture a frame's first part leaves in a target, kept aside and put
+// back whole (see gpu_frames.cpp): false where the target cannot be kept or
+// the kept picture does not fit it.
+bool GpuExec_KeepPicture(PlatGpuTexture* from);
+bool GpuExec_CanPutKeptPicture(const PlatGpuTexture* to);
+void GpuExec_PutKeptPicture(PlatGpuTexture* to);
+// Whether a draw under the state may write depth or stencil, and the state now.
+bool GpuExec_DepthMayBeWritten(const PlatGpuDepthStencilState& state);
+const PlatGpuDepthStencilState& GpuExec_DepthStencil();
 
 // A call that acts at once (creating, destroying, reading back, waiting)
 // first lets the held calls of the frame run; its digest joins the frame's.

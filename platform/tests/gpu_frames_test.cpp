@@ -101,14 +101,17 @@ protected:
 
     // The left half of what is bound filled with `colour`, its vertices
     // written at `at` in the ring (the ring begun again at 0).
-    void DrawLeftHalf(uint32_t colour, int32_t at) {
-        const Vertex half[6] = {{-1, -1, colour}, {0, -1, colour}, {0, 1, colour},
-                                {-1, -1, colour}, {0, 1, colour},  {-1, 1, colour}};
-        PlatGpu_WriteBuffer(ring, at, half, sizeof half, at == 0);
+    void DrawLeftHalf(uint32_t colour, int32_t at) { DrawBand(-1, 0, colour, at, program); }
+
+    // The band between left and right (-1 to 1) filled through `with`.
+    void DrawBand(float left, float right, uint32_t colour, int32_t at, PlatGpuProgram* with) {
+        const Vertex band[6] = {{left, -1, colour}, {right, -1, colour}, {right, 1, colour},
+                                {left, -1, colour}, {right, 1, colour},  {left, 1, colour}};
+        PlatGpu_WriteBuffer(ring, at, band, sizeof band, at == 0);
         PlatGpuVertexElement elements[2];
         elements[0] = {0, 2, PlatGpuAttribType::Float, 0};
         elements[1] = {1, 4, PlatGpuAttribType::UNorm8, 8};
-        PlatGpu_UseProgram(program);
+        PlatGpu_UseProgram(with);
         PlatGpu_Draw(4, ring, at, sizeof(Vertex), elements, 2, 6);
     }
 
@@ -286,6 +289,78 @@ TEST_F(GpuFramesTest, AHeldUploadKeepsThePixelsItWasGiven) {
     EXPECT_EQ(Shown(), "00ff00ff ff0000ff");
     EXPECT_FALSE(frame(kGreen, false)) << "an upload that differs runs at once";
     EXPECT_EQ(Shown(), "00ff00ff 00ff00ff");
+}
+
+// A frame that repeats the one before up to its right half: its first part
+// (the target cleared, the left half filled through a tinted program) leaves
+// the same picture each time, so from the second time it is met in a row a
+// kept copy stands for its draws. The window shows what drawing them would
+// have, as the texture drawn into trades places as the application
+// surface's does, and when the tint, which the part reads but none of its
+// calls sets, changes between frames.
+TEST_F(GpuFramesTest, AFirstPartThatRepeatsIsCopiedFromAKeptPictureUntilWhatItReadsChanges) {
+    const char* const tinted = R"(#version 330 core
+in vec4 v_colour;
+uniform vec4 u_tint;
+out vec4 out_Colour;
+void main() {
+    out_Colour = v_colour * u_tint;
+}
+)";
+    char error[512] = {};
+    PlatGpuProgram* tint = PlatGpu_CreateProgram(kVertex, tinted, error, sizeof error);
+    ASSERT_NE(tint, nullptr) << error;
+    PlatGpuUniformInfo uniform{};
+    ASSERT_EQ(PlatGpu_ProgramUniforms(tint, &uniform, 1), 1);
+    auto setTint = [&](float r, float g, float b) {
+        const float rgba[4] = {r, g, b, 1};
+        PlatGpu_SetProgramUniform(tint, uniform.location, PlatGpuUniformKind::Float, 4, 1, 1, rgba);
+        // Setting a uniform makes its program current: the frame's last one
+        // is made current again, as the frame before left it.
+        PlatGpu_UseProgram(program);
+    };
+    auto frame = [&](PlatGpuTexture* target, uint32_t right, int32_t at) {
+        PlatGpu_BeginFrame();
+        PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, nullptr);
+        PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kSize, kSize);
+        const float black[4] = {0, 0, 0, 1};
+        PlatGpu_Clear(1, black, 1.0f, 0);
+        DrawBand(-1, 0, 0xFFFFFFFF, at, tint);
+        DrawBand(0, 1, right, at + 96, program);
+        PlatGpu_CopyTexture(target, nullptr, kSize, kSize);
+        return PlatGpu_EndFrame(true);
+    };
+    setTint(0, 1, 0);
+    struct Step {
+        const char* what;
+        float tint[3];  // set before the frame, when not negative
+        uint32_t right;
+        bool kept;
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"the first frame", {-1, 0, 0}, kRed, false, "00ff00ff ff0000ff"},
+        {"its first part met again", {-1, 0, 0}, kBlue, false, "00ff00ff 0000ffff"},
+        {"and again: its picture is kept", {-1, 0, 0}, kRed, false, "00ff00ff ff0000ff"},
+        {"the kept picture stands for it", {-1, 0, 0}, kBlue, true, "00ff00ff 0000ffff"},
+        {"into the other texture", {-1, 0, 0}, kRed, true, "00ff00ff ff0000ff"},
+        {"the tint changed between frames", {1, 0, 0}, kBlue, false, "ff0000ff 0000ffff"},
+        {"the new part met again", {-1, 0, 0}, kRed, false, "ff0000ff ff0000ff"},
+        {"its picture kept in turn stands for it", {-1, 0, 0}, kBlue, true, "ff0000ff 0000ffff"},
+    };
+    int frames = 0;
+    for (const Step& s : steps) {
+        if (s.tint[0] >= 0) setTint(s.tint[0], s.tint[1], s.tint[2]);
+        const int64_t before = PlatGpu_FramePartsKept();
+        // Into the other texture than the one the last frame drew into.
+        EXPECT_FALSE(frame(targets[(frames + 1) % 2], s.right, (frames % 2) * 192)) << s.what;
+        EXPECT_EQ(PlatGpu_FramePartsKept() - before, s.kept ? 1 : 0) << s.what;
+        EXPECT_EQ(Shown(), s.shown) << s.what;
+        ++frames;
+    }
+    PlatGpu_DestroyProgram(tint);
 }
 
 // A target freed while it is bound, inside a frame: the frame's draws after

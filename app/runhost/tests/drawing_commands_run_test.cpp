@@ -610,6 +610,57 @@ TEST_F(DrawingCommandsRun, AnEmptyProgramsGridIsDrawnWithTheTexturedProgramAlone
     EXPECT_NE(programs & (2u | 32u), 0u);
 }
 
+// A circle moving over the grid: every frame repeats the one before up to
+// the circle, so the room's background and the grid under it come from a
+// picture kept of them. Two frames read back show one circle each, ten
+// pixels apart, the grid's lines and cells whole, and the place the circle
+// left holding the grid again: outside the two circles every pixel is the
+// same in both.
+TEST_F(DrawingCommandsRun, AMovingCircleOverTheGridLeavesTheGridWhole) {
+    std::vector<uint8_t> frames[2];
+    int64_t keptBefore = 0, keptAfter = 0;
+    Draw("t = t + 10\ndisegna cerchio --> (X: 300 + t) (Y: 362) (RAGGIO: 10) (COLORE: rosso)", nullptr,
+         [&](int frame) {
+             if (frame == 5) keptBefore = PlatGpu_FramePartsKept();
+             if (frame != 12 && frame != 13) return;
+             std::vector<uint8_t>& shown = frames[frame - 12];
+             shown.assign(size_t(kWidth) * kHeight * 4, 0);
+             if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, shown.data())) shown.clear();
+             keptAfter = PlatGpu_FramePartsKept();
+         },
+         "t = 0\n");
+    ASSERT_EQ(frames[0].size(), size_t(kWidth) * kHeight * 4);
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    // The circle's centre in each frame: the middle of its red run on its row.
+    int centres[2] = {};
+    for (int f = 0; f < 2; ++f) {
+        int first = -1, last = -1;
+        for (int x = 0; x < kWidth; ++x)
+            if (NearColour(FramePixel(frames[f], kWidth, x, 362), kRed, 40)) last = x, first = first < 0 ? x : first;
+        ASSERT_GE(first, 0) << "no circle in frame " << 12 + f;
+        EXPECT_NEAR(last - first, 20, 2) << "one circle, 20 pixels across";
+        centres[f] = (first + last) / 2;
+    }
+    EXPECT_EQ(centres[1] - centres[0], 10);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inCircle =
+                std::abs(y - 362) <= 12 && (std::abs(x - centres[0]) <= 12 || std::abs(x - centres[1]) <= 12);
+            if (!inCircle && FramePixel(frames[0], kWidth, x, y) != FramePixel(frames[1], kWidth, x, y)) ++differing;
+        }
+    EXPECT_EQ(differing, 0);
+    constexpr uint32_t kGrey = 0xC0C0C0;
+    for (const std::vector<uint8_t>& frame : frames) {
+        EXPECT_EQ(FramePixel(frame, kWidth, 25, 310), kGrey);
+        EXPECT_EQ(FramePixel(frame, kWidth, 26, 310), kWhite);
+        // The grid repeats every 25 pixels: the row above shows what lies there.
+        EXPECT_EQ(FramePixel(frame, kWidth, centres[0] - 15, 362), FramePixel(frame, kWidth, centres[0] - 15, 337))
+            << "where the circle was";
+    }
+    EXPECT_GE(keptAfter - keptBefore, 6) << "the frames' first part came from a kept picture";
+}
+
 // The states an empty program's first frame draws with: a software renderer
 // generates (or loads) code for each. Every batch draws from where its
 // buffer begins, the opaque shapes on the white pixel share their state with
