@@ -87,6 +87,13 @@ protected:
     // not), the left half filled through the vertex ring at `at`, the target
     // copied onto the window. True when the frame was not drawn.
     bool Frame(PlatGpuTexture* target, uint32_t colour, int32_t at, bool clear = true) {
+        BeginFrameInto(target, clear);
+        DrawLeftHalf(colour, at);
+        return EndFrameShowing(target);
+    }
+
+    // A frame begun drawing into the whole of target, cleared to black (or not).
+    static void BeginFrameInto(PlatGpuTexture* target, bool clear = true) {
         PlatGpu_BeginFrame();
         PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
         PlatGpu_SetRenderTargets(colours, nullptr);
@@ -94,7 +101,10 @@ protected:
         PlatGpu_SetScissor(0, 0, kSize, kSize);
         const float black[4] = {0, 0, 0, 1};
         if (clear) PlatGpu_Clear(1, black, 1.0f, 0);
-        DrawLeftHalf(colour, at);
+    }
+
+    // The target copied onto the window and the frame ended: true when it was not drawn.
+    static bool EndFrameShowing(PlatGpuTexture* target) {
         PlatGpu_CopyTexture(target, nullptr, kSize, kSize);
         return PlatGpu_EndFrame(true);
     }
@@ -320,17 +330,10 @@ void main() {
         PlatGpu_UseProgram(program);
     };
     auto frame = [&](PlatGpuTexture* target, uint32_t right, int32_t at) {
-        PlatGpu_BeginFrame();
-        PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
-        PlatGpu_SetRenderTargets(colours, nullptr);
-        PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
-        PlatGpu_SetScissor(0, 0, kSize, kSize);
-        const float black[4] = {0, 0, 0, 1};
-        PlatGpu_Clear(1, black, 1.0f, 0);
+        BeginFrameInto(target);
         DrawBand(-1, 0, 0xFFFFFFFF, at, tint);
         DrawBand(0, 1, right, at + 96, program);
-        PlatGpu_CopyTexture(target, nullptr, kSize, kSize);
-        return PlatGpu_EndFrame(true);
+        return EndFrameShowing(target);
     };
     setTint(0, 1, 0);
     struct Step {
