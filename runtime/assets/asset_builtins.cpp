@@ -233,14 +233,12 @@ const AssetBuiltin kTagBuiltins[] = {
     {"asset_clear_tags", F_AssetClearTags, 1},
 };
 
-BuiltinModuleInit g_previousResourceInit = nullptr;
+}  // namespace
 
-void ResourceInitChained() {
-    if (g_previousResourceInit) g_previousResourceInit();
+void AssetBuiltins_Register() {
     TextureBuiltins_Register();
-    // The tileset queries ride with the texture family here: the layer
-    // module's chain is re-installed by its own tests, and a second link in
-    // it would close a loop.
+    // The tileset queries ride with the texture family, where their
+    // indices have always been.
     TilesetBuiltins_Register();
     ScriptBuiltins_Register();
     TimelineBuiltins_Register();
@@ -249,11 +247,4 @@ void ResourceInitChained() {
     for (const AssetBuiltin& b : kLookupBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
     EffectBuiltins_Register();
     for (const AssetBuiltin& b : kTagBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
-}
-
-}  // namespace
-
-void AssetBuiltins_Install() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, ResourceInitChained);
-    if (previous != ResourceInitChained) g_previousResourceInit = previous;
 }

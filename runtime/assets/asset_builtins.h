@@ -3,6 +3,6 @@
 // tags.
 #pragma once
 
-// Chains the builtins into the resource module's registration; installing
-// again (a restart) keeps the chain as it was.
-void AssetBuiltins_Install();
+// Registers the asset families of the resource module: textures, tile sets,
+// scripts, timelines, sequences, objects, lookups by name, effects and tags.
+void AssetBuiltins_Register();

@@ -805,6 +805,8 @@ BUILTIN_ROUTINE(F_DbToLin) {
     BuiltinResult_Number(&result, std::pow(10.0, QVGetReal(args, 0) / 20.0));
 }
 
+}  // namespace
+
 // In the order of the sound module's registration (the builtins the runtime
 // does not have leave their places out).
 void Function_Sound_Init() {
@@ -925,6 +927,8 @@ void Function_Sound_Init() {
     Code_Function_Add("lin_to_db", Served<&AudioFrontEngine::linToDb>, 1, 0);
     Code_Function_Add("db_to_lin", Served<&AudioFrontEngine::dbToLin>, 1, 0);
 }
+
+namespace {
 
 void PostEvent(const AsyncMapEntry* entries, int32_t count, int32_t eventNumber) {
     int32_t map = g_AsyncMapServices.create(entries, count);
@@ -1323,7 +1327,6 @@ bool AUDO_Load(ChunkIn& in) {
 }
 
 void Audio_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_SOUND, Function_Sound_Init);
     const BuiltinVariableBinding kVariables[] = {{"audio_bus_main", Audio_GetMainBusVariable, nullptr}};
     Variable_BuiltIn_Bind(kVariables);
 }

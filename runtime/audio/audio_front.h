@@ -63,6 +63,8 @@ bool Audio_FreePlayQueueAndReport(int32_t queue);
 // A stream of a file of the save area or the program folder; its id or -1.
 int32_t Audio_CreateStreamFromFile(const char* name);
 
+// The sound module's builtins.
+void Function_Sound_Init();
 // The audio area's part of the program's wiring (called by the composition
-// root): the sound builtins' module.
+// root): the main bus's builtin variable.
 void Audio_Install();

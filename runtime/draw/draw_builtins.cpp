@@ -228,6 +228,8 @@ std::vector<AddedRows>& Added() {
     return added;
 }
 
+}  // namespace
+
 void Function_Graphics_Init() {
     // Shapes drawn before any colour is set are white in the layer model.
     DrawState_Reset(g_NewGameModel);
@@ -238,8 +240,6 @@ void Function_Graphics_Init() {
                 for (const GraphicsBuiltinRow& row : added.rows) Code_Function_Add(row.name, row.routine, row.argc, 0);
     }
 }
-
-}  // namespace
 
 void DrawBuiltins_AddRows(const char* after, const GraphicsBuiltinRow* rows, int32_t count) {
     // Installing twice (tests wire the program again) keeps one copy.
@@ -261,8 +261,6 @@ const char* DrawBuiltins_Name(int32_t index) {
 }
 
 void DrawBuiltins_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_GRAPHIC, Function_Graphics_Init);
     DebugOverlayBuiltins_Install();
-    ShaderBuiltins_Install();
     Draw_InstallHooks();
 }

@@ -6,7 +6,10 @@
 
 #include "runtime/script/builtin_registry.h"
 
-// Puts the module's registration (and the shader module's) in its slot and gives the graphics back end
+// Registers the module's builtins, with the rows areas above it added, and
+// resets the drawing state for the game's model.
+void Function_Graphics_Init();
+// Adds the debug overlay's rows to the module and gives the graphics back end
 // the drawing state it reads (quad corner colours, the draw alpha, corner
 // ids) and the surface table's clean-up for a lost device.
 void DrawBuiltins_Install();

@@ -21,7 +21,6 @@
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console.h"
 
@@ -252,18 +251,15 @@ BUILTIN_ROUTINE(F_GifSaveBuffer) {
     result = double(Finish(QVGetInt32(args, 0)));
 }
 
-BuiltinModuleInit g_PreviousMiscInit = nullptr;
+}  // namespace
 
-void GifInitChained() {
-    if (g_PreviousMiscInit) g_PreviousMiscInit();
+void GifRecording_RegisterBuiltins() {
     if (!g_NewGameModel) return;
     Code_Function_Add("gif_add_surface", F_GifAddSurface, -1, 0);
     Code_Function_Add("gif_save", F_GifSave, 2, 0);
     Code_Function_Add("gif_save_buffer", F_GifSaveBuffer, 1, 0);
     Code_Function_Add("gif_open", F_GifOpen, -1, 0);
 }
-
-}  // namespace
 
 int32_t Gif_FixedPaletteIndex(int32_t colour) {
     const uint32_t c = uint32_t(colour);
@@ -277,10 +273,4 @@ void GifRecording_FreeAll() {
         Release(int32_t(index));
     }
     g_GifTable.clear();
-}
-
-void GifRecording_Install() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, GifInitChained);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != GifInitChained) g_PreviousMiscInit = previous;
 }

@@ -13,6 +13,6 @@ int32_t Gif_FixedPaletteIndex(int32_t colour);
 // buffers stay in the buffer table.
 void GifRecording_FreeAll();
 
-// Puts the four gif_ builtins after the miscellaneous module's own names;
-// they are registered only for games of the layer model.
-void GifRecording_Install();
+// The four gif_ builtins, of the miscellaneous module; registered only for
+// games of the layer model.
+void GifRecording_RegisterBuiltins();

@@ -10,7 +10,6 @@
 #include "runtime/gfx/display.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/world/motion_grid.h"
 #include "runtime/world/path.h"
@@ -63,25 +62,12 @@ BUILTIN_ROUTINE(F_MpGridDraw) {
     if (const CGrid* grid = MPGrid_Get(QVGetInt32(args, 0))) MPGrid_Draw(*grid);
 }
 
-BuiltinModuleInit g_previousGraphicInit = nullptr;
-BuiltinModuleInit g_previousGameInit = nullptr;
+}  // namespace
 
-void GraphicInitChained() {
-    if (g_previousGraphicInit) g_previousGraphicInit();
+void PathDraw_RegisterGraphicBuiltins() {
     Code_Function_Add("draw_path", F_DrawPath, 4, 0);
 }
 
-void GameInitChained() {
-    if (g_previousGameInit) g_previousGameInit();
+void PathDraw_RegisterGameBuiltins() {
     Code_Function_Add("mp_grid_draw", F_MpGridDraw, 1, 0);
-}
-
-}  // namespace
-
-void PathDraw_Install() {
-    // Installed again (a restart): keep each chain as it was.
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_GRAPHIC, GraphicInitChained);
-    if (previous != GraphicInitChained) g_previousGraphicInit = previous;
-    previous = Builtin_SetModuleInit(BUILTIN_MODULE_GAME, GameInitChained);
-    if (previous != GameInitChained) g_previousGameInit = previous;
 }

@@ -11,5 +11,7 @@ void Path_Draw(const CPath& path, float x, float y, bool absolute);
 // Every cell a filled rectangle: red where blocked, green where free.
 void MPGrid_Draw(const CGrid& grid);
 
-// draw_path among the graphics builtins, mp_grid_draw among the game's.
-void PathDraw_Install();
+// draw_path, of the graphics module.
+void PathDraw_RegisterGraphicBuiltins();
+// mp_grid_draw, of the game module.
+void PathDraw_RegisterGameBuiltins();

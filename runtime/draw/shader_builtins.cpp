@@ -13,7 +13,6 @@
 #include "runtime/io/buffer.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
 
@@ -180,10 +179,8 @@ const ShaderBuiltin kShaderBuiltins[] = {
     {"texture_get_texel_height", F_TextureGetTexelHeight, 1},
 };
 
+}  // namespace
+
 void Shader_RegisterBuiltins() {
     for (const ShaderBuiltin& b : kShaderBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
 }
-
-}  // namespace
-
-void ShaderBuiltins_Install() { Builtin_SetModuleInit(BUILTIN_MODULE_SHADERS, Shader_RegisterBuiltins); }

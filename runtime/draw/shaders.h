@@ -61,5 +61,5 @@ float GR_Texture_Get_Texel_Height(int64_t texture);
 void Fast_ShaderSet(int32_t index);
 void Fast_ShaderSetUniformF(int32_t argc, const double* values);
 
-// Puts the shader module's registration in its slot.
-void ShaderBuiltins_Install();
+// The shader module's builtins.
+void Shader_RegisterBuiltins();

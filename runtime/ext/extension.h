@@ -90,5 +90,8 @@ void Extension_Get_Option_Value(RValue* out, const char* package, const char* op
 // An option's value as its kind says (undefined for an unknown kind).
 void Extension_DecodeOption(const CExtensionOption& option, RValue* out);
 
-// The extension builtins and the script hooks that reach extension functions.
+// The extension builtins of the miscellaneous module; external_define,
+// external_call and external_free only while external builtins are allowed.
+void ExtensionBuiltins_Register();
+// The script hooks that reach extension functions.
 void Extension_Install();

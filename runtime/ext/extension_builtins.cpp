@@ -16,8 +16,6 @@
 
 namespace {
 
-BuiltinModuleInit g_PreviousMiscInit = nullptr;
-
 BUILTIN_ROUTINE(F_ExternalDefine) {
     if (argc <= 4 || argc != QVGetInt32(args, 4) + 5) return Error_Report("Wrong number of arguments to external_define()");
     int32_t count = QVGetInt32(args, 4);
@@ -80,6 +78,8 @@ BUILTIN_ROUTINE(F_ExtensionGetOptionValue) {
     Extension_GetOptionValueByIndex(PackageArgument(args), QVGetString(args, 1), &result);
 }
 
+}  // namespace
+
 void ExtensionBuiltins_Register() {
     if (!g_WithholdExternalBuiltins) {
         Code_Function_Add("external_define", F_ExternalDefine, -1, 0);
@@ -94,10 +94,7 @@ void ExtensionBuiltins_Register() {
     Code_Function_Add("extension_get_option_value", F_ExtensionGetOptionValue, -1, 0);
 }
 
-void MiscInitChained() {
-    if (g_PreviousMiscInit) g_PreviousMiscInit();
-    ExtensionBuiltins_Register();
-}
+namespace {
 
 void CallExtension(int index, CInstance* self, CInstance* other, RValue* result, int argc, RValue* args) {
     Extension_CallById(self, other, index, argc, args, result);
@@ -107,8 +104,6 @@ void CallExtension(int index, CInstance* self, CInstance* other, RValue* result,
 
 void Extension_Install() {
     WindowExtensions_Install();
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, MiscInitChained);
-    if (previous != MiscInitChained) g_PreviousMiscInit = previous;
     g_VMCallServices.callExtension = CallExtension;
     Code_Function_SetExtensionLookup(Extension_FindFunctionId);
 }

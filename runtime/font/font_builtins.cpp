@@ -10,7 +10,7 @@
 #include "runtime/font/font_freetype.h"
 #include "runtime/font/font_table.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
 #include "runtime/sprite/sprite_table.h"
 
@@ -140,23 +140,8 @@ const FontBuiltin kFontBuiltins[] = {
     {"font_delete", F_FontDelete, 1},
 };
 
-BuiltinModuleInit g_previousResourceInit = nullptr;
-
-// The resource module's families that come before fonts register first.
-void ResourceInitChained() {
-    if (g_previousResourceInit) g_previousResourceInit();
-    FontBuiltins_Register();
-}
-
 }  // namespace
 
 void FontBuiltins_Register() {
     for (const FontBuiltin& b : kFontBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
-}
-
-void FontBuiltins_Install() {
-    BuiltinModuleInit previous = Builtin_GetModuleInit(BUILTIN_MODULE_RESOURCE);
-    if (previous == ResourceInitChained) return;
-    g_previousResourceInit = previous;
-    Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, ResourceInitChained);
 }

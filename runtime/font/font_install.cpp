@@ -1,9 +1,7 @@
 #include "runtime/font/font_install.h"
 
-#include "runtime/font/font_builtins.h"
 #include "runtime/font/text_builtins.h"
 
 void Font_Install() {
     TextBuiltins_Install();
-    FontBuiltins_Install();
 }

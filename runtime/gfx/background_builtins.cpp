@@ -7,7 +7,6 @@
 #include "runtime/gfx/gfx_install.h"
 #include "runtime/gfx/texture.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {
@@ -39,16 +38,9 @@ BUILTIN_ROUTINE(F_TilesetGetUvs) {
     GfxResult_Reals(result, uvs, 8);
 }
 
+}  // namespace
+
 void InitTilesetFunctions() {
     Code_Function_Add("tileset_get_texture", F_TilesetGetTexture, 1, 1);
     Code_Function_Add("tileset_get_uvs", F_TilesetGetUvs, 1, 1);
-}
-
-}  // namespace
-
-// The first of the layer module's chain: the tilemap and layer families
-// chain theirs after it. Installing it again (a restart) starts the chain
-// afresh, so a chain never comes round to itself.
-void Background_InstallBuiltins() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_LAYERS, InitTilesetFunctions);
 }

@@ -4,7 +4,7 @@
 
 void InitMatrixFunctions(bool newGameModel);
 void InitGpuStateFunctions();
+// The GPU module's builtins.
 void InitGraphicsFunctions();
-// Puts InitGraphicsFunctions in the GPU module slot and the game's shaders
-// in front of the batch.
+// Puts the game's shaders in front of the batch.
 void Graphics_InstallBuiltins();

@@ -10,6 +10,5 @@ void Gfx_Install() {
     Image_Init();
     VertexFormat_Install();
     VertexBuffer_Install();
-    Background_InstallBuiltins();
     SplashGraphics_Install();
 }

@@ -523,7 +523,6 @@ void InitGpuStateFunctions() {
 }
 
 void Graphics_InstallBuiltins() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_GPU, InitGraphicsFunctions);
     Shader_Install();
 }
 

@@ -530,6 +530,5 @@ void VertexBuffer_SetReleaseMode(bool on) {
 }
 
 void VertexBuffer_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_VERTEX_BUFFERS, InitVertexBufferFunctions);
     Buffer_SetVertexLookup(LookupForBuffers);
 }

@@ -34,5 +34,5 @@ void InitVertexBufferFunctions();
 // Release mode on puts the unchecked writers, submit and freeze in place of
 // the checked ones; off puts the checked ones back.
 void VertexBuffer_SetReleaseMode(bool on);
-// Puts the registration in its module slot.
+// Lets the buffer builtins find vertex buffers.
 void VertexBuffer_Install();

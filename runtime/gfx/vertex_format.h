@@ -68,7 +68,7 @@ void VertexFormat_FreeAll();
 // The batch's view of a format; false when there is no such format.
 bool VertexFormat_LookupForBatch(int32_t id, VertexFormatDesc* out);
 
-// Registers the builtins.
+// Registers the builtins (the vertex format module, after the shaders').
 void InitVertexFormatFunctions();
-// Puts the registration in its module slot and answers the batch's format lookups.
+// Answers the batch's format lookups.
 void VertexFormat_Install();

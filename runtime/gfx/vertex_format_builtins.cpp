@@ -82,6 +82,5 @@ void InitVertexFormatFunctions() {
 }
 
 void VertexFormat_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_VERTEX_FORMATS, InitVertexFormatFunctions);
     Graphics_SetVertexFormatLookup(VertexFormat_LookupForBatch);
 }

@@ -90,13 +90,6 @@ BUILTIN_ROUTINE(F_GameSetSpeed) {
     }
 }
 
-BuiltinModuleInit g_previousMiscInit = nullptr;
-
-void MiscInitChained() {
-    if (g_previousMiscInit) g_previousMiscInit();
-    EventBuiltins_Register();
-}
-
 }  // namespace
 
 void Fast_EventPerform(CInstance* self, CInstance* other, int32_t type, int32_t number) {
@@ -113,10 +106,4 @@ void EventBuiltins_Register() {
     Code_Function_Add("alarm_set", F_AlarmSet, 2, 0);
     Code_Function_Add("game_get_speed", F_GameGetSpeed, 2, 0);
     Code_Function_Add("game_set_speed", F_GameSetSpeed, 2, 0);
-}
-
-void EventBuiltins_Install() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, MiscInitChained);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != MiscInitChained) g_previousMiscInit = previous;
 }

@@ -6,8 +6,7 @@
 
 class CInstance;
 
-// Chains the names after what the miscellaneous module's slot already holds.
-void EventBuiltins_Install();
+// Registers the names of the miscellaneous module.
 void EventBuiltins_Register();
 // event_perform for compiled code: that event of self's own object on self.
 void Fast_EventPerform(CInstance* self, CInstance* other, int32_t type, int32_t number);

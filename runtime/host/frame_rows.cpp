@@ -62,8 +62,8 @@ bool VisitStateMap(int32_t index, GpuStateMapEntry entry, void* context) {
 
 }  // namespace
 
-// The graphics builtins and modules, the game's shaders in front of the
-// batch and what they need of the areas above the back end; and the device in
+// The game's shaders in front of the batch and what the graphics back end
+// needs of the areas above the back end; and the device in
 // the frame: each frame begins and ends (and presents) on it, its render
 // states are applied again at the frame's start, the texture loader
 // advances, and the window's size changes go through the display.
@@ -111,12 +111,10 @@ void Row_Graphics() {
     w.resizeSwapChain = [] { GR_D3D_Resize(); };
 }
 
-// The drawing builtins and the room's frame; in the layer model a new game
-// starts drawing in the options' colour.
+// The drawing area's hooks and the room's frame; in the layer model a new
+// game starts drawing in the options' colour.
 void Row_Drawing() {
     DrawBuiltins_Install();
-    PathDraw_Install();
-    GifRecording_Install();
     RoomRenderer_Reset();
     g_RunWorld.drawRoom = DrawRoom;
     // draw_enable_drawevent(false) leaves the room undrawn and the frame unpresented.
@@ -135,7 +133,7 @@ void Row_Drawing() {
     };
 }
 
-// The video builtins, the player's step after each frame, and at the end of
+// The video player's clock, its step after each frame, and at the end of
 // the run video_draw's surface and buffer freed and the decoding thread joined.
 void Row_Video() {
     Video_Install();

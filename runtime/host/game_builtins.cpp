@@ -192,9 +192,5 @@ void Function_Game_Init() {
 
 void GameBuiltins_Install() {
     g_GameEnding = false;
-    // The module's own registrar fills the slot; the other areas of the
-    // module chain their rows after it. Installing it again (a restart)
-    // starts the chain afresh, so it never loops.
-    Builtin_SetModuleInit(BUILTIN_MODULE_GAME, Function_Game_Init);
     g_RunWorld.loadSavedGame = Game_LoadStoredFile;
 }

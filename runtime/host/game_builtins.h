@@ -31,6 +31,5 @@ void F_GameEnd_Direct(int argc, RValue* args);
 
 // Registers the game module's builtins, in the module's order.
 void Function_Game_Init();
-// Puts Function_Game_Init into the game module's registration slot, as the
-// first of the module's chain: install it before the areas that chain theirs.
+// A game not yet ending, and the saved-game loader the run world calls.
 void GameBuiltins_Install();

@@ -10,6 +10,7 @@
 #include "runtime/host/error_runtime.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_seams.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/script/builtin_modules.h"
 #include "runtime/script/console.h"
 #include "runtime/script/console_log.h"
@@ -46,7 +47,7 @@ bool Prescan_Header(const GameChunk& chunk) {
     g_NewGameModel = h.gameModel >= 2;
     Console_SetNewGameModel(g_NewGameModel);
     Builtin_SetLogSink(WriteBuiltinStep);
-    InitKXLFunctions();
+    InitKXLFunctions(Runtime_BuiltinOrder());
     return true;
 }
 

@@ -125,7 +125,3 @@ int32_t HighScore_GetValue(int position) {
 bool HighScore_Changed() {
     return g_changed;
 }
-
-void HighScore_InstallLoader() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_HIGHSCORE_LOAD, HighScore_Load);
-}

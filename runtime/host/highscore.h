@@ -31,5 +31,3 @@ bool HighScore_Changed();
 
 // "hiscore.dat" in the save folder; empty while there is no save folder.
 std::string HighScore_FilePath();
-// Puts HighScore_Load in the registration step that reads the table.
-void HighScore_InstallLoader();

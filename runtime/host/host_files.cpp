@@ -17,8 +17,6 @@ void HostFiles_Install() {
     files.parameterCount = Runner_ParameterCount;
     files.parameter = Runner_ParameterString;
     LoadSave_InstallIniStorage();
-    BufferFunctions_InstallBuiltins();
-    FileFunctions_InstallBuiltins();
 }
 
 void HostFiles_Shutdown() {

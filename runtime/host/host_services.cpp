@@ -21,7 +21,6 @@
 #include "runtime/host/highscore.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_seams.h"
-#include "runtime/host/room_builtins.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/room_table.h"
 #include "runtime/script/script.h"
@@ -125,10 +124,7 @@ void HostServices_Install() {
     g_DebugLinkServices.roomName = [](int index) { return Room_Exists(index) ? Room_GetName(index) : nullptr; };
     g_DebugLinkServices.instanceCodeName = DebugSymbols_InstanceName;
     g_DebugLinkServices.requestRestart = Command_GameRestart;
-    TimeSource_InstallBuiltins();
     GameBuiltins_Install();
-    RoomBuiltins_Install();
-    HighScore_InstallLoader();
     g_RunWorld.pass[RUN_PASS_TIME_SOURCES] = TimeSourcePass;
     g_RunWorld.advanceTimeSources = TimeSource_AddRealTime;
     // With freeze-when-inactive a frame does nothing while the game window

@@ -11,7 +11,6 @@ void Row_Video();
 // world_rows.cpp
 void Row_World();
 void Row_Sprites();
-void Row_Tilemaps();
 void Row_Layers();
 void Row_Sequences();
 void Row_Particles();

@@ -23,8 +23,6 @@ extern InteractionServices g_InteractionServices;
 
 // Registers the module's builtins in their fixed order.
 void InteractionFunctions_Register();
-// Puts the registration into the keyboard-and-mouse slot of the builtin modules.
-void Interaction_InstallBuiltins();
 // The module's install (after input's, whose slot it takes): paths the user
 // picks become readable or writable through the sandbox's whitelists, and the
 // builtins are registered.

@@ -268,10 +268,6 @@ void InteractionFunctions_Register() {
     if (Newer()) g_InteractionServices.registerGestures();
 }
 
-void Interaction_InstallBuiltins() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_INPUT, InteractionFunctions_Register);
-}
-
 void Interaction_Install() {
     InteractionServices& i = g_InteractionServices;
     i.allowRead = [](const char* path) { Whitelist_Add(&chosenOpenFiles, path, false); };
@@ -282,5 +278,4 @@ void Interaction_Install() {
         GR_Text_Draw(x, y, text, -1, -1, GR_Draw_Get_Colour(), GR_Draw_Get_Alpha());
     };
     i.stringWidth = [](const char* text) { return float(GR_Text_Width(text, -1)); };
-    Interaction_InstallBuiltins();
 }

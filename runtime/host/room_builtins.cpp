@@ -157,9 +157,3 @@ const RoomBuiltin kRoomBuiltins[] = {
 void RoomBuiltins_Register() {
     for (const RoomBuiltin& b : kRoomBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
 }
-
-void RoomBuiltins_Install() {
-    // The first of the module's chain: the other asset families chain their
-    // rows after it. Installing it again (a restart) starts the chain afresh.
-    Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, RoomBuiltins_Register);
-}

@@ -6,6 +6,3 @@
 
 // Registers the room rows of the resource module.
 void RoomBuiltins_Register();
-// Puts RoomBuiltins_Register into the resource module's slot as the first of
-// its chain: install it before the areas that chain theirs.
-void RoomBuiltins_Install();

@@ -1,7 +1,8 @@
 // The composition root's table. A new area adds its row here, where the
 // start-up brings it up; its install function lives in the area itself, or,
 // where it joins the area to the host's rooms, frame or clock, in the host's
-// rows (install_rows.h).
+// rows (install_rows.h). An area's builtins register in the builtin order
+// (builtin_order.cpp), not here.
 #include "runtime/host/runtime_install.h"
 
 #include <string>
@@ -16,7 +17,6 @@
 #include "runtime/host/interaction.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/input/io_state.h"
-#include "runtime/io/zip_unzip.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/net/net_table.h"
 #include "runtime/net/wallpaper_link.h"
@@ -26,6 +26,7 @@
 #include "runtime/world/instance_builtins.h"
 #include "runtime/world/motion_builtins.h"
 #include "runtime/world/path_table.h"
+#include "runtime/world/tilemap_builtins.h"
 
 namespace {
 
@@ -37,33 +38,28 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
     static const std::vector<RuntimeInstallRow> rows = {
         {"host", HostServices_Install},
         {"script", Script_Install},
-        // The library chains load_csv after the file module's builtins.
         {"files", HostFiles_Install},
         {"lib", Lib_Install},
-        // Zip extraction joins the file module's builtins.
-        {"zip", Zip_Install},
         // Web requests read and fill the library's maps.
         {"web", HostWeb_Install},
         {"variables", VariableWorld_Install},
         {"world", Row_World},
-        // The instance builtins join the game module; instance release and
-        // the flush's object-change step.
+        // Instance release and the flush's object-change step.
         {"instances", Instances_Install},
-        // Instances follow paths in the motion pass; the path builtins.
+        // Instances follow paths in the motion pass.
         {"paths", Paths_Install},
-        // Moving against obstacles and planning around them.
+        // Data-structure grids made from motion-planning grids.
         {"motion", MotionBuiltins_Install},
         // After the motion pass, which a room with a world steps in place of.
         {"physics", Row_Physics},
         {"input", Input_Install},
         {"interaction", Interaction_Install},
         {"graphics", Row_Graphics},
-        // The graphics module's builtins, the drawing state and surface
-        // clean-up the graphics back end reads, and the room's frame.
+        // The drawing state and surface clean-up the graphics back end
+        // reads, and the room's frame.
         {"draw", Row_Drawing},
         {"sprites", Row_Sprites},
-        {"tilemaps", Row_Tilemaps},
-        // After the tile-set and tilemap builtins in the layer module's chain.
+        {"tilemaps", Tilemap_Install},
         {"layers", Row_Layers},
         // After the world's passes, which the sequence pass runs beside.
         {"sequences", Row_Sequences},
@@ -74,20 +70,18 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // After the input row, whose room end the particles' room end runs before.
         {"particles", Row_Particles},
         {"fonts", Font_Install},
-        // The platform module's builtins, before the video builtins join its slot.
         {"platform", Platform_Install},
         {"video", Row_Video},
         {"audio", Row_Audio},
         {"game end", Row_GameEnd},
-        // Boxes, the collision tree, the collision pass and the collision
-        // builtins; after the game's end so its reset chains onto that one.
+        // Boxes, the collision tree and the collision pass; after the game's
+        // end so its reset chains onto that one.
         {"collisions", Collision_Install},
         {"extensions", Row_Extensions},
-        // Sockets and servers, their builtins and the networking pass after the begin step.
+        // Sockets and servers and the networking pass after the begin step.
         {"net", Net_Install},
         // After the world's rooms and instances, whose managed instances it keeps.
         {"rollback", Row_Rollback},
-        // After every other asset family in the resource module's chain.
         {"assets", Row_Assets},
     };
     return rows;

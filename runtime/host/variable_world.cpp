@@ -9,17 +9,14 @@
 #include "runtime/core/value.h"
 #include "runtime/data/game_image.h"
 #include "runtime/host/error_runtime.h"
-#include "runtime/host/event_builtins.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/host_paths.h"
 #include "runtime/host/room_variables.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/temp_folder.h"
-#include "runtime/lib/misc_library.h"
 #include "runtime/script/builtin_results.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/game_variables.h"
-#include "runtime/script/variable_builtins.h"
 #include "runtime/world/run_state.h"
 
 namespace {
@@ -95,9 +92,6 @@ const BuiltinVariableBinding kHostVariables[] = {
 }  // namespace
 
 void VariableWorld_Install() {
-    VariableBuiltins_Install();
-    MiscLibrary_Install();
-    EventBuiltins_Install();
     GameVariables_Reset();
     Variable_BuiltIn_Bind(kHostVariables);
     RoomVariables_Bind();

@@ -1,7 +1,6 @@
 // The host's builtin variables bound to the host's state: the current room
 // and room order, the game clock and frame counters, the error state, the
-// game header and the folders; with the variable builtins and the misc
-// module. A row of the composition root.
+// game header and the folders. A row of the composition root.
 #pragma once
 
 void VariableWorld_Install();

@@ -1,14 +1,12 @@
 // The rows that join the world's areas (instances, sprites, layers,
-// tilemaps, sequences, particles, physics and assets) to the host's rooms,
+// sequences, particles, physics and assets) to the host's rooms,
 // passes and game clock.
-#include "runtime/assets/asset_builtins.h"
 #include "runtime/assets/asset_lookup.h"
 #include "runtime/assets/timeline_table.h"
 #include "runtime/audio/audio_sounds.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/instance_services.h"
 #include "runtime/draw/draw_builtins.h"
-#include "runtime/draw/tilemap_draw.h"
 #include "runtime/draw/surfaces.h"
 #include "runtime/core/runner_flags.h"
 #include "runtime/host/install_rows.h"
@@ -20,7 +18,6 @@
 #include "runtime/input/io_state.h"
 #include "runtime/particles/particle_install.h"
 #include "runtime/physics/physics_install.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/sequence/sequence_play.h"
 #include "runtime/sprite/skeleton_sprite.h"
 #include "runtime/sprite/sprite.h"
@@ -34,7 +31,6 @@
 #include "runtime/world/room.h"
 #include "runtime/world/run_state.h"
 #include "runtime/world/run_world.h"
-#include "runtime/world/tilemap_builtins.h"
 #include "runtime/world/world_install.h"
 
 // The world's own wiring, and instances moving and animating in the frame.
@@ -54,11 +50,11 @@ bool PointInInstance(CInstance* instance, float x, float y) {
 
 }  // namespace
 
-// The sprite builtins; the sprite table answers what instances, the event
+// Sprites' image requests; the sprite table answers what instances, the event
 // passes and the room renderer ask of sprites, and a changed sprite marks
 // the boxes of the room's instances that show it.
 void Row_Sprites() {
-    Sprite_InstallBuiltins();
+    Sprite_InstallImageRequests();
     // Skeletal sprites: atlas pages, instances' skeletons and their builtins.
     Skeleton_Install();
     SkeletonBuiltins_Install();
@@ -96,24 +92,6 @@ void Row_Layers() {
     Layer_Install();
     g_LayerServices.liveRoom = Run_LiveRoom;
     g_LayerServices.roomByIndex = Room_GetByIndex;
-}
-
-namespace {
-
-// Tilemaps and tile words: their builtins and their drawing builtins after
-// the tile-set builtins, the head of the layer module's chain.
-BuiltinModuleInit g_layersBeforeTilemaps = nullptr;
-void LayersModuleWithTilemaps() {
-    if (g_layersBeforeTilemaps) g_layersBeforeTilemaps();
-    Tilemap_RegisterBuiltins();
-    TilemapDraw_RegisterBuiltins();
-}
-}  // namespace
-
-void Row_Tilemaps() {
-    Tilemap_Install();
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_LAYERS, LayersModuleWithTilemaps);
-    if (previous != LayersModuleWithTilemaps) g_layersBeforeTilemaps = previous;
 }
 
 namespace {
@@ -169,10 +147,9 @@ void Row_Physics() {
     g_PhysicsServices.anyPath = [] { return g_RunInstanceSummary.anyPath; };
 }
 
-// The asset builtins and timelines; sounds and rooms are found in
+// Timelines, and the asset builtins' lookups: sounds and rooms are found in
 // their own tables, sounds only while audio is on.
 void Row_Assets() {
-    AssetBuiltins_Install();
     // Instances run the moments of the timeline table.
     TimeLine_InstallDispatch();
     g_AssetServices.soundFind = [](const char* name) {

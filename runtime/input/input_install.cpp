@@ -66,7 +66,6 @@ void Input_Install() {
     pads.scan = PlatGamepad_Scan;
     pads.setVibration = PlatGamepad_SetVibration;
     pads.closeAll = PlatGamepad_CloseAll;
-    Builtin_SetModuleInit(BUILTIN_MODULE_GAMEPAD, Gamepad_Register);
 
     InputBuiltinServices& b = g_InputBuiltinServices;
     b.keyDownNow = [](int32_t key) { return PlatKey_IsDown(key); };

@@ -486,7 +486,3 @@ void BufferFunctions_Register() {
     Code_Function_Add("buffer_compress", F_BUFFER_Compress, 3, 1);
     Code_Function_Add("buffer_decompress", F_BUFFER_Decompress, 1, 1);
 }
-
-void BufferFunctions_InstallBuiltins() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_BUFFERS, BufferFunctions_Register);
-}

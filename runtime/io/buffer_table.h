@@ -19,8 +19,6 @@ extern Mutex* g_pBufferMutex;
 
 // Creates both locks and registers the buffer_ builtins in their fixed order.
 void BufferFunctions_Register();
-// Puts BufferFunctions_Register into its module slot (before InitKXLFunctions).
-void BufferFunctions_InstallBuiltins();
 
 // The lowest empty slot, reserved; the table grows (32 slots, then doubling).
 int Buffer_AllocIndex();

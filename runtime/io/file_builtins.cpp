@@ -369,7 +369,3 @@ void FileFunctions_Shutdown() {
         slot = TextFile{};
     }
 }
-
-void FileFunctions_InstallBuiltins() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_FILE, FileFunctions_Register);
-}

@@ -13,8 +13,6 @@ bool FileText_ReadRest(int handle, std::string* bytes);
 // Closes the binary files still open (written back); text files still open
 // are abandoned without being written.
 void FileFunctions_Shutdown();
-// Puts FileFunctions_Register into the file module's slot.
-void FileFunctions_InstallBuiltins();
 
 // The command-line arguments as the host recorded them (the file services).
 int Parameter_Count();

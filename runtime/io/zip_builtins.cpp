@@ -89,21 +89,12 @@ BUILTIN_ROUTINE(F_ZipUnzipAsync) {
     BuiltinResult_Number(&result, destination.empty() ? -1 : Zip_UnzipAsync(archive, destination));
 }
 
-BuiltinModuleInit g_previousFileInit = nullptr;
+}  // namespace
 
-void FileInitChained() {
-    if (g_previousFileInit) g_previousFileInit();
+void Zip_RegisterBuiltins() {
     Code_Function_Add("zip_create", F_ZipCreate, -1, 0);
     Code_Function_Add("zip_add_file", F_ZipAddFile, 3, 0);
     Code_Function_Add("zip_save", F_ZipSave, 2, 0);
     Code_Function_Add("zip_unzip", F_ZipUnzip, 2, 0);
     Code_Function_Add("zip_unzip_async", F_ZipUnzipAsync, 2, 0);
-}
-
-}  // namespace
-
-void Zip_Install() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_FILE, FileInitChained);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != FileInitChained) g_previousFileInit = previous;
 }

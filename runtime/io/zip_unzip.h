@@ -24,4 +24,4 @@ int32_t Zip_UnzipAsync(const std::string& zipPath, const std::string& destinatio
 bool Zip_EntryNameIsSafe(const char* name);
 
 // The zip builtins of the file module.
-void Zip_Install();
+void Zip_RegisterBuiltins();

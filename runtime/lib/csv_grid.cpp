@@ -26,13 +26,6 @@ BUILTIN_ROUTINE(F_LoadCsv) {
     result = double(CSV_LoadToGrid(args[0].CStrOrEmpty()));
 }
 
-BuiltinModuleInit g_previousFileInit = nullptr;
-
-void FileInitChained() {
-    if (g_previousFileInit) g_previousFileInit();
-    Code_Function_Add("load_csv", F_LoadCsv, 1, 0);
-}
-
 }  // namespace
 
 int CSV_LoadToGrid(const char* name) {
@@ -53,8 +46,6 @@ int CSV_LoadToGrid(const char* name) {
     return index;
 }
 
-void CsvGrid_InstallBuiltin() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_FILE, FileInitChained);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != FileInitChained) g_previousFileInit = previous;
+void CsvGrid_RegisterBuiltin() {
+    Code_Function_Add("load_csv", F_LoadCsv, 1, 0);
 }

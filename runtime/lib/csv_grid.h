@@ -9,6 +9,5 @@
 // place or holds no row.
 int CSV_LoadToGrid(const char* name);
 
-// Adds load_csv after whatever the file module's registration holds; safe to
-// call more than once.
-void CsvGrid_InstallBuiltin();
+// Registers load_csv, the last of the file module's builtins.
+void CsvGrid_RegisterBuiltin();

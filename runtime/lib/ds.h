@@ -136,8 +136,7 @@ void** DsStack_GetTable(int32_t* count);
 
 // Registers the data-structure builtins, in their fixed order.
 void DsFunctions_Register();
-// Puts DsFunctions_Register in the data-structure module slot, and lends the
-// request list its event maps and the data-structure lock.
+// Lends the request list its event maps and the data-structure lock.
 void DsFunctions_Install();
 
 // Grows an array of value records to newCapacity, new records the number 0.

@@ -446,7 +446,6 @@ void DsFunctions_Register() {
 }
 
 void DsFunctions_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_DS, DsFunctions_Register);
     // The request list below this module makes and destroys its event maps here.
     AsyncMapServices& maps = g_AsyncMapServices;
     maps.create = DsMap_CreateFromEntries;

@@ -36,8 +36,8 @@ void Json_ToValue(json_object* json, RValue* out);
 // the text does not parse.
 bool Json_ParseToValue(RValue* out, const char* text);
 
-// Registers json_encode, json_decode, json_stringify and json_parse.
+// Registers json_encode, json_decode, json_stringify and json_parse (of the
+// file module).
 void Json_RegisterBuiltins();
-// Installs the full conversion behind Json_FromValue and chains the JSON
-// builtins into the file module's registration.
+// Installs the full conversion behind Json_FromValue.
 void Json_Install();

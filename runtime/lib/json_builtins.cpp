@@ -63,13 +63,6 @@ BUILTIN_ROUTINE(F_JsonParse) {
     if (!Json_ParseToValue(&result, args[0].CStrOrNull())) Error_ReportText("JSON parse error");
 }
 
-BuiltinModuleInit g_previousFileInit = nullptr;
-
-void FileInitChained() {
-    if (g_previousFileInit) g_previousFileInit();
-    Json_RegisterBuiltins();
-}
-
 }  // namespace
 
 void Json_RegisterBuiltins() {
@@ -81,7 +74,4 @@ void Json_RegisterBuiltins() {
 
 void Json_Install() {
     Json_SetValueConverter(Json_FromValueFull);
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_FILE, FileInitChained);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != FileInitChained) g_previousFileInit = previous;
 }

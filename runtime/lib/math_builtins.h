@@ -24,8 +24,6 @@ extern const int g_MathTypeBuiltinCount;
 void Function_Math_Init();
 // Rows of the table without a builtin of their own (they report when called).
 int Math_MissingBuiltinCount();
-// Puts Function_Math_Init in the maths slot of the start-up registration.
-void Math_InstallBuiltins();
 // Forgets the unbound methods `method` made from function ids: at a game's
 // end, as its roots go; the next game's ids name its own functions.
 void Method_ForgetUnbound();

@@ -89,5 +89,3 @@ int Math_MissingBuiltinCount() {
     for (const MathRow& row : kRows) missing += FindRoutine(row.name) == F_Unavailable;
     return missing;
 }
-
-void Math_InstallBuiltins() { Builtin_SetModuleInit(BUILTIN_MODULE_MATH, Function_Math_Init); }

@@ -20,13 +20,6 @@
 
 namespace {
 
-BuiltinModuleInit g_PreviousMiscInit = nullptr;
-
-void MiscInitChained() {
-    if (g_PreviousMiscInit) g_PreviousMiscInit();
-    MiscLibrary_Register();
-}
-
 void WriteLine(const char* format, const char* text) {
     if (g_pRunnerConsole)
         g_pRunnerConsole->Output(format, text);
@@ -71,10 +64,4 @@ void MiscLibrary_Register() {
     Code_Function_Add("debug_get_callstack", F_DebugGetCallstack, -1, 0);
     DebugBuiltins_Register();
     Date_RegisterBuiltins();
-}
-
-void MiscLibrary_Install() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, MiscInitChained);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != MiscInitChained) g_PreviousMiscInit = previous;
 }

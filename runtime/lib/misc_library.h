@@ -1,15 +1,12 @@
 // The library's share of the miscellaneous module: the collector's controls,
-// the debug-message builtins, the call stack and the date builtins,
-// registered after what the module's slot already holds.
+// the debug-message builtins, the call stack and the date builtins.
 #pragma once
 
 #include <string>
 
 struct RValue;
 
-// Adds the library's names to the miscellaneous module's registration; safe
-// to call more than once.
-void MiscLibrary_Install();
+// Registers the library's names of the miscellaneous module.
 void MiscLibrary_Register();
 // Writes one message to the runner log: up to 1024 characters as one line,
 // longer texts in pieces of 1023 characters, the line break after the last.

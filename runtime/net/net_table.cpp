@@ -215,7 +215,6 @@ void Network_PostConnectResultEvent(int32_t socketId, bool succeeded) {
 }
 
 void Net_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_NETWORKING, InitNetworkFunctions);
     g_RunWorld.pass[RUN_PASS_ASYNC_NETWORK] = Network_Update;
     // The wallpaper link's socket goes with the table's at the end of a run.
     g_RunWorld.networkShutdown = [] {

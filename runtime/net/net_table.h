@@ -45,5 +45,6 @@ void Network_PostConnectionEvent(int32_t serverId, int32_t socketId, int32_t por
 void Network_PostDataEvent(int32_t socketId, int32_t buffer, int32_t size, int32_t messageType = 0);
 void Network_PostConnectResultEvent(int32_t socketId, bool succeeded);
 
+// The networking module's builtins.
 void InitNetworkFunctions();
 void Net_Install();

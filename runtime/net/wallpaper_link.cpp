@@ -218,11 +218,11 @@ bool GV_WallpaperConfig(CInstance*, int, RValue* result) {
     return true;
 }
 
-void RegisterBuiltins() {
+}  // namespace
+
+void Wallpaper_RegisterBuiltins() {
     Code_Function_Add("wallpaper_set_config", F_WallpaperSetConfig, 1, 1);
 }
-
-}  // namespace
 
 // ---- The link ------------------------------------------------------------------------------
 
@@ -422,7 +422,6 @@ void WallpaperPass() {
 }  // namespace
 
 void Wallpaper_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_WALLPAPER, RegisterBuiltins);
     static const BuiltinVariableBinding kVariables[] = {
         {"wallpaper_config", GV_WallpaperConfig, nullptr},
     };

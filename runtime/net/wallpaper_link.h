@@ -74,6 +74,7 @@ void LiveWallpaper_ApplyConfigUpdate(const RValue* value);
 void LiveWallpaper_ApplyConfigJson(const char* text);
 void LiveWallpaper_ResetConfig();
 
-// wallpaper_set_config, wallpaper_config and the link's place at the end of
-// the frame's update.
+// wallpaper_set_config.
+void Wallpaper_RegisterBuiltins();
+// wallpaper_config and the link's place at the end of the frame's update.
 void Wallpaper_Install();

@@ -43,7 +43,6 @@ void ParticlePass() {
 }  // namespace
 
 void Particle_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_PARTICLE, Particle_RegisterBuiltins);
     RunWorld& w = g_RunWorld;
     // Installing twice must not chain the particles onto themselves.
     if (w.roomEndParticlesAndInput != RoomEnd) g_roomEndBefore = w.roomEndParticlesAndInput;

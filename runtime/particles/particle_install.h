@@ -12,10 +12,10 @@ struct ParticleServices {
 };
 extern ParticleServices g_ParticleServices;
 
-// The particle builtins in their module's slot; the particle pass, the
-// depth flush, the room start and end, and the layer walk's drawing of
-// particle-system elements.
+// The particle pass, the depth flush, the room start and end, and the layer
+// walk's drawing of particle-system elements.
 void Particle_Install();
+// The particle module's builtins.
 void Particle_RegisterBuiltins();
 // A run's start empties the tables; its end frees every particle, emitter,
 // type, system, design and the shape textures (before the device goes).

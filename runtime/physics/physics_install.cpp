@@ -100,7 +100,6 @@ int32_t Physics_GameSpeed() {
 }
 
 void Physics_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_PHYSICS, Physics_RegisterBuiltins);
     Physics_SetAssertHandler();
     Physics_BindVariables();
     RoomServices& rooms = g_RoomServices;

@@ -14,6 +14,7 @@ struct PhysicsServices {
 extern PhysicsServices g_PhysicsServices;
 
 void Physics_Install();
+// The physics module's builtins.
 void Physics_RegisterBuiltins();
 // The joint builtins, after the fixture builtins in the module's order.
 void Physics_RegisterJointBuiltins();

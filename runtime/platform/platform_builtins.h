@@ -11,12 +11,14 @@
 
 struct RValue;
 
-// Registers the module's names in order; the video builtins follow in the
-// same slot (their area adds them).
+// Registers the platform module's names in order; the video builtins follow
+// them in the same step.
 void Ruvo_Functions_Register();
 void Ruvo_Functions_RegisterVariables();
 void Ruvo_PlaceholdersRegister();
+// The "not supported" stubs of other editions.
 void UnsupportedPlatform_Register();
+// The clipboard builtins, of the miscellaneous module.
 void ClipboardFunctions_Register();
 void Digest_RegisterBuiltins();
 

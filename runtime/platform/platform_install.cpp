@@ -3,19 +3,12 @@
 #include "runtime/platform/gui_size.h"
 #include "runtime/platform/os_services.h"
 #include "runtime/platform/platform_builtins.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/run_world.h"
 
 namespace {
 
-BuiltinModuleInit g_previousMisc = nullptr;
 void (*g_previousPrepare)() = nullptr;
-
-void MiscInitChained() {
-    if (g_previousMisc) g_previousMisc();
-    ClipboardFunctions_Register();
-}
 
 // Every game starts with the GUI following the window.
 void PrepareGame() {
@@ -35,10 +28,6 @@ void AppSurfaceRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
 }  // namespace
 
 void Platform_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_PLATFORM, Ruvo_Functions_Register);
-    Builtin_SetModuleInit(BUILTIN_MODULE_OTHER_EDITIONS, UnsupportedPlatform_Register);
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, MiscInitChained);
-    if (previous != MiscInitChained) g_previousMisc = previous;
     Ruvo_Functions_RegisterVariables();
 
     g_UrlLauncherServices.launch = OsServices_SpawnDetached;

@@ -338,9 +338,13 @@ const Row kBuiltins[] = {
     {"rollback_sync_on_frame", F_RollbackSyncOnFrame, 1},
 };
 
-void RegisterBuiltins() {
+}  // namespace
+
+void Rollback_RegisterBuiltins() {
     for (const Row& row : kBuiltins) Code_Function_Add(row.name, row.routine, row.argc, 0);
 }
+
+namespace {
 
 bool GV_CurrentFrame(CInstance*, int, RValue* result) {
     return BuiltinResult_Number(result, double(S().currentFrame));
@@ -427,7 +431,6 @@ void Rollback_Install() {
     Rollback_SetEventParam(nullptr);
     g_Rollback = RollbackState{};
     Rollback_ClearInputDefinition();
-    Builtin_SetModuleInit(BUILTIN_MODULE_ROLLBACK, RegisterBuiltins);
     static const BuiltinVariableBinding kVariables[] = {
         {"rollback_current_frame", GV_CurrentFrame, nullptr},
         {"rollback_confirmed_frame", GV_ConfirmedFrame, nullptr},

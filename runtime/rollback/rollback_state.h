@@ -121,8 +121,10 @@ QVObjectBase* Rollback_NewEventStruct();
 bool RollbackPrefs_Serialize(const RValue& value, PrefsRecord* record);
 RValue Rollback_DecodePrefs(const PrefsRecord& record);
 
-// Registers the builtins and binds the builtin variables; the frame's
-// managed-instance services. Called by the composition root.
+// The rollback module's builtins.
+void Rollback_RegisterBuiltins();
+// Binds the builtin variables; the frame's managed-instance services. Called
+// by the composition root.
 void Rollback_Install();
 
 // The sync test's summary of one snapshot on the debug console.

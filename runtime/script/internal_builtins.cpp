@@ -383,7 +383,3 @@ void JS_RegisterInternalBuiltins() {
     Code_Function_Add("ERROR", F_Fail, 1, 0);
     Code_Function_Add("testFailed", F_Fail, 1, 0);
 }
-
-void JS_InstallInternalBuiltins() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_SCRIPT_INTERNALS, JS_RegisterInternalBuiltins);
-}

@@ -5,5 +5,3 @@
 
 // Adds them to the builtin table in their fixed order.
 void JS_RegisterInternalBuiltins();
-// Puts JS_RegisterInternalBuiltins in the script-internals module slot.
-void JS_InstallInternalBuiltins();

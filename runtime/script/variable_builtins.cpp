@@ -549,7 +549,3 @@ void VariableBuiltins_Register() {
     Code_Function_Add("static_set", F_StaticSet, 2, 0);
     Code_Function_Add("variable_clone", F_VariableClone, -1, 0);
 }
-
-void VariableBuiltins_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_MISC, VariableBuiltins_Register);
-}

@@ -10,8 +10,6 @@ struct RValue;
 
 // Registers the builtins in their fixed order (the misc module's variable rows).
 void VariableBuiltins_Register();
-// Puts the registration into the misc module's slot of the builtin modules.
-void VariableBuiltins_Install();
 
 // The object a target argument designates: a struct value's object, else the
 // first instance the target code selects (self, other, all, global, an object

@@ -502,25 +502,15 @@ const SpriteBuiltin kSpriteBuiltins[] = {
     {"sprite_nineslice_create", F_SpriteNineSliceCreate, 0},
 };
 
-BuiltinModuleInit g_previousResourceInit = nullptr;
+}  // namespace
 
-
-void ResourceInitChained() {
-    if (g_previousResourceInit) g_previousResourceInit();
+void SpriteBuiltins_Register() {
     for (const SpriteBuiltin& b : kSpriteBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
 }
-
-}  // namespace
 
 SpriteServices g_SpriteServices;
 const bool g_spriteServicesListed = (ServiceCensus_Add("SpriteServices", g_SpriteServices), true);
 
 void Sprite_RefreshInstanceBBoxes(int32_t index) {
     g_SpriteServices.refreshInstanceBoxes(index);
-}
-
-void Sprite_InstallBuiltins() {
-    Sprite_InstallImageRequests();
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, ResourceInitChained);
-    if (previous != ResourceInitChained) g_previousResourceInit = previous;
 }

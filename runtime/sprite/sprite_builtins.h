@@ -4,9 +4,8 @@
 
 #include <cstdint>
 
-// Puts the sprite section of the resource module in its slot (after what
-// the slot held) and lists the service table.
-void Sprite_InstallBuiltins();
+// The sprite section of the resource module.
+void SpriteBuiltins_Register();
 
 // Marks the boxes of the current room's instances that show the sprite for
 // recomputing, after the sprite's origin, box or masks changed.

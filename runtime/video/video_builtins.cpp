@@ -122,15 +122,6 @@ BUILTIN_ROUTINE(F_VideoGetVolume) {
     result = Video_GetVolume();
 }
 
-BuiltinModuleInit g_platformBefore = nullptr;
-
-// The video builtins close the platform module: they join its slot after
-// whatever the platform area registered there.
-void PlatformModule_Register() {
-    if (g_platformBefore) g_platformBefore();
-    VideoFunctions_Register();
-}
-
 }  // namespace
 
 void VideoFunctions_Register() {
@@ -167,9 +158,4 @@ void VideoDraw_Free() {
 void Video_Install() {
     // Videos keep time with the runtime's own clock (which tests may fake).
     g_VideoServices.now = [] { return Timing_Now() * 10; };
-    BuiltinModuleInit current = Builtin_GetModuleInit(BUILTIN_MODULE_PLATFORM);
-    if (current != PlatformModule_Register) {
-        g_platformBefore = current;
-        Builtin_SetModuleInit(BUILTIN_MODULE_PLATFORM, PlatformModule_Register);
-    }
 }

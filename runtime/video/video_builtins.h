@@ -26,7 +26,6 @@ int32_t VideoDraw_Buffer();
 void VideoDraw_Free();
 
 // The video area's part of the program's wiring (called by the composition
-// root): the builtins in the platform module's slot and the runtime's clock
-// for the player. The root itself adds the player's step after each frame,
+// root): the runtime's clock for the player. The root itself adds the player's step after each frame,
 // its shutdown and the surfaces.
 void Video_Install();

@@ -203,6 +203,6 @@ bool ValidateScriptReference(const RValue& value, const char* builtin);
 
 // The camera and view builtins.
 void Camera_Init();
-// The builtin module, the rooms' camera seams, the event passes' and the
-// mouse mapping's camera matrices.
+// The rooms' camera seams, the event passes' and the mouse mapping's camera
+// matrices.
 void Camera_Install();

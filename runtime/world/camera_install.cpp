@@ -45,7 +45,6 @@ void RoomEnd(CRoom* room) {
 }  // namespace
 
 void Camera_Install() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_CAMERA, Camera_Init);
     g_GraphicsServices.plainView = [] {
         const CCamera* camera = g_NewGameModel ? g_CameraManager.GetCurrentCamera() : nullptr;
         return !camera || camera->GetMatrixFlag();

@@ -109,6 +109,8 @@ struct CollisionServices {
 };
 extern CollisionServices g_CollisionServices;
 
-// Fills the instances', rooms' and frame's collision entries and registers
-// the collision builtins with the game module. The composition root calls it.
+// The collision builtins, of the game module.
+void CollisionBuiltins_Register();
+// Fills the instances', rooms' and frame's collision entries. The
+// composition root calls it.
 void Collision_Install();

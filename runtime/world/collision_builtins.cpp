@@ -15,7 +15,6 @@
 #include "runtime/core/value.h"
 #include "runtime/lib/ds_list.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/world/collision.h"
 #include "runtime/world/collision_queries.h"
@@ -423,6 +422,8 @@ BUILTIN_ROUTINE(F_RectangleInTriangle) {
     result = double(Geom_RectangleInTriangle(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9]));
 }
 
+}  // namespace
+
 void CollisionBuiltins_Register() {
     Code_Function_Add("collision_point", F_CollisionPoint, 5, 0);
     Code_Function_Add("collision_point_list", F_CollisionPointList, 7, 0);
@@ -456,11 +457,7 @@ void CollisionBuiltins_Register() {
     Code_Function_Add("rectangle_in_triangle", F_RectangleInTriangle, 10, 0);
 }
 
-BuiltinModuleInit g_previousGameInit = nullptr;
-void GameInitChained() {
-    if (g_previousGameInit) g_previousGameInit();
-    CollisionBuiltins_Register();
-}
+namespace {
 
 // Room start and the end of a game share their entries with other areas;
 // each keeps what was installed before it and runs it first.
@@ -509,6 +506,4 @@ void Collision_Install() {
     w.roomPrepare = RoomPrepare;
     if (w.resetAfterGame != ResetAfterGame) g_previousResetAfterGame = w.resetAfterGame;
     w.resetAfterGame = ResetAfterGame;
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_GAME, GameInitChained);
-    if (previous != GameInitChained) g_previousGameInit = previous;
 }

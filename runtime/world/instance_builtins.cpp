@@ -7,7 +7,6 @@
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/world/instance_commands.h"
@@ -162,13 +161,6 @@ BUILTIN_ROUTINE(F_InstanceActivateRegion) {
                            QVGetBool(args, 4));
 }
 
-BuiltinModuleInit g_previousGameInit = nullptr;
-
-void GameInitChained() {
-    if (g_previousGameInit) g_previousGameInit();
-    InstanceBuiltins_Register();
-}
-
 }  // namespace
 
 void InstanceBuiltins_Register() {
@@ -193,7 +185,4 @@ void InstanceBuiltins_Register() {
 
 void Instances_Install() {
     InstanceCommands_Install();
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_GAME, GameInitChained);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != GameInitChained) g_previousGameInit = previous;
 }

@@ -5,9 +5,8 @@
 // write their results; instance_commands.h does the work.
 #pragma once
 
-// Registers the builtins (part of the game module, after what it registers
-// already).
+// Registers the builtins (part of the game module).
 void InstanceBuiltins_Register();
-// Puts the registration into the game module and fills the instance
-// module's service entries. The composition root calls it once per start.
+// Fills the instance module's service entries. The composition root calls
+// it once per start.
 void Instances_Install();

@@ -3,6 +3,7 @@
 // acting on the room layer_set_target_room chose. A missing layer or element
 // is no error: the builtin answers its default, with a warning line on the
 // debug console where it has one; wrong argument counts are runtime errors.
+#include "runtime/script/builtin_registry.h"
 #include "runtime/world/layer_builtins.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include "runtime/core/pointer_list.h"
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/console_log.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/layer.h"
@@ -496,10 +496,9 @@ BUILTIN_ROUTINE(F_LayerGetForcedDepth) {
     result = double(g_LayerForcedDepth);
 }
 
-BuiltinModuleInit g_layerModuleBefore = nullptr;
+}  // namespace
 
 void Function_Layer_Init() {
-    if (g_layerModuleBefore) g_layerModuleBefore();
     Code_Function_Add("layer_get_id", F_LayerGetId, 1, 0);
     Code_Function_Add("layer_get_id_at_depth", F_LayerGetIdAtDepth, 1, 0);
     Code_Function_Add("layer_get_depth", F_LayerGetDepth, 1, 0);
@@ -542,12 +541,4 @@ void Function_Layer_Init() {
     Code_Function_Add("instance_deactivate_layer", F_InstanceDeactivateLayer, 1, 0);
     Code_Function_Add("layer_instance_get_instance", F_LayerInstanceGetInstance, 1, 0);
     LayerElementBuiltins_Register();
-}
-
-}  // namespace
-
-void LayerBuiltins_Install() {
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_LAYERS, Function_Layer_Init);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != Function_Layer_Init) g_layerModuleBefore = previous;
 }

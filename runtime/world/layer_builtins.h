@@ -1,7 +1,7 @@
 // The layer builtins: layers, their elements and the element kinds'
-// builtins, registered in the layer module's slot.
+// builtins, of the layer module.
 #pragma once
 
-// Chains the layer builtins' registration after what the layer module's
-// slot holds (the tile-set and tilemap builtins).
-void LayerBuiltins_Install();
+// Registers the layer builtins (after the tile-set and tilemap builtins of
+// the same module).
+void Function_Layer_Init();

@@ -10,7 +10,6 @@
 #include "runtime/data/game_image.h"
 #include "runtime/world/instance_commands.h"
 #include "runtime/world/layer.h"
-#include "runtime/world/layer_builtins.h"
 #include "runtime/world/layer_load.h"
 #include "runtime/world/layer_services.h"
 #include "runtime/world/room.h"
@@ -93,6 +92,4 @@ void Layer_Install() {
         return layer && !layer->m_dynamic;
     };
     i.moveToLayer = MoveToLayer;
-
-    LayerBuiltins_Install();
 }

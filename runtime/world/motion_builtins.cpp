@@ -17,7 +17,6 @@
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_grid.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/vm_interp.h"
 #include "runtime/world/collision.h"
@@ -527,13 +526,6 @@ void ImportDsGrid(int32_t mpGridIndex, int32_t dsIndex, RValue* function) {
         }
 }
 
-BuiltinModuleInit g_previousGameInit = nullptr;
-
-void GameInitChained() {
-    if (g_previousGameInit) g_previousGameInit();
-    MotionBuiltins_Register();
-}
-
 }  // namespace
 
 void MotionBuiltins_Register() {
@@ -574,7 +566,4 @@ void MotionBuiltins_Register() {
 
 void MotionBuiltins_Install() {
     DsGrid_SetMpGridImport(ImportDsGrid);
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_GAME, GameInitChained);
-    // Installed again (a restart): keep the chain as it was.
-    if (previous != GameInitChained) g_previousGameInit = previous;
 }

@@ -12,7 +12,7 @@ void Command_MoveOutside(CInstance* self, float dir, float maxdist, bool all);
 void Command_MoveTowardsPoint(CInstance* self, float x, float y, float speed);
 void Command_MoveSnap(CInstance* self, float hsnap, float vsnap);
 
-// The motion and motion-planning builtins, in their order.
+// The motion and motion-planning builtins, in their order (of the game module).
 void MotionBuiltins_Register();
-// Chains the registration into the game module; the composition root calls it.
+// Lets ds grids import motion-planning grids; the composition root calls it.
 void MotionBuiltins_Install();

@@ -11,7 +11,6 @@
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
 #include "runtime/world/path.h"
@@ -229,27 +228,17 @@ const PathBuiltin kPathBuiltins[] = {
     {"path_shift", F_PathShift, 3},
 };
 
-BuiltinModuleInit g_previousResourceInit = nullptr;
-BuiltinModuleInit g_previousGameInit = nullptr;
+}  // namespace
 
-void ResourceInitChained() {
-    if (g_previousResourceInit) g_previousResourceInit();
+void PathBuiltins_RegisterResource() {
     for (const PathBuiltin& b : kPathBuiltins) Code_Function_Add(b.name, b.routine, b.argc, 0);
 }
 
-void GameInitChained() {
-    if (g_previousGameInit) g_previousGameInit();
+void PathBuiltins_RegisterGame() {
     Code_Function_Add("path_start", F_PathStart, 4, 0);
     Code_Function_Add("path_end", F_PathEnd, 0, 0);
 }
 
-}  // namespace
-
 void Paths_Install() {
     g_InstanceServices.advancePath = Path_AdvanceInstance;
-    // Installed again (a restart): keep each chain as it was.
-    BuiltinModuleInit previous = Builtin_SetModuleInit(BUILTIN_MODULE_RESOURCE, ResourceInitChained);
-    if (previous != ResourceInitChained) g_previousResourceInit = previous;
-    previous = Builtin_SetModuleInit(BUILTIN_MODULE_GAME, GameInitChained);
-    if (previous != GameInitChained) g_previousGameInit = previous;
 }

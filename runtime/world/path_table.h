@@ -46,6 +46,9 @@ void Path_StartInstance(CInstance* instance, int32_t path, float speed, float sc
 // of the path was reached with a non-zero speed (the end-of-path event).
 bool Path_AdvanceInstance(CInstance* instance);
 
-// Puts path following into the instances' step and the path builtins into
-// their modules.
+// The path builtins of the resource module (paths made, changed and read).
+void PathBuiltins_RegisterResource();
+// path_start and path_end, of the game module.
+void PathBuiltins_RegisterGame();
+// Puts path following into the instances' step.
 void Paths_Install();

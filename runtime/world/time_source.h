@@ -172,5 +172,3 @@ void TimeSource_DestroyAll();
 // Registers the builtins of this module (time_source_*, time_seconds_to_bpm,
 // time_bpm_to_seconds, call_later, call_cancel) in their order.
 void TimeSource_RegisterBuiltins();
-// Puts TimeSource_RegisterBuiltins in the time module's registration slot.
-void TimeSource_InstallBuiltins();

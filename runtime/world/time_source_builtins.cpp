@@ -265,7 +265,3 @@ void TimeSource_RegisterBuiltins() {
     Code_Function_Add("call_later", F_CallLater, -1, 1);
     Code_Function_Add("call_cancel", F_CallCancel, 1, 1);
 }
-
-void TimeSource_InstallBuiltins() {
-    Builtin_SetModuleInit(BUILTIN_MODULE_TIME, TimeSource_RegisterBuiltins);
-}

@@ -44,7 +44,7 @@ protected:
         Audio_LoadGroupSounds(0);
         Code_Function_Free();
         Audio_Install();
-        Builtin_GetModuleInit(BUILTIN_MODULE_SOUND)();
+        Function_Sound_Init();
     }
     void TearDown() override {
         Code_Function_Free();

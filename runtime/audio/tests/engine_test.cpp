@@ -139,7 +139,7 @@ protected:
         AudioEngine::SetUp();
         Code_Function_Free();
         Audio_Install();
-        Builtin_GetModuleInit(BUILTIN_MODULE_SOUND)();
+        Function_Sound_Init();
     }
     void TearDown() override {
         Code_Function_Free();

@@ -677,7 +677,7 @@ protected:
         Audio_SetClockForTests([] { return s_now; });
         Code_Function_Free();
         Audio_Install();
-        Builtin_GetModuleInit(BUILTIN_MODULE_SOUND)();
+        Function_Sound_Init();
     }
     void TearDown() override {
         Code_Function_Free();

@@ -10,10 +10,10 @@
 
 #include "runtime/draw/draw_builtins.h"
 #include "runtime/draw/draw_state.h"
+#include "runtime/draw/shaders.h"
 #include "runtime/draw/surfaces.h"
 #include "runtime/gfx/tests/builtin_calls.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/window/view_mapping.h"
 
 class DrawTest : public GfxTest {
@@ -24,8 +24,8 @@ protected:
         RaiseErrorsAsExceptions();
         Code_Function_Free();
         DrawBuiltins_Install();
-        Builtin_GetModuleInit(BUILTIN_MODULE_GRAPHIC)();
-        Builtin_GetModuleInit(BUILTIN_MODULE_SHADERS)();
+        Function_Graphics_Init();
+        Shader_RegisterBuiltins();
         Surfaces_Reset();
         // The drawing area as the host records it for the window's size.
         g_ViewMappingInputs.drawWidth = kWidth;

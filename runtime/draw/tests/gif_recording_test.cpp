@@ -61,8 +61,7 @@ protected:
         DrawTest::SetUp();
         if (HasFatalFailure()) return;
         g_NewGameModel = true;
-        GifRecording_Install();
-        Builtin_GetModuleInit(BUILTIN_MODULE_MISC)();
+        GifRecording_RegisterBuiltins();
     }
     void TearDown() override {
         GifRecording_FreeAll();

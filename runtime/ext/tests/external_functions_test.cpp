@@ -24,7 +24,7 @@ protected:
         m_previousLog = HostLog_SetSink([](HostConsole console, const char* line) { g_lines.emplace_back(console, line); });
         g_WithholdExternalBuiltins = false;
         Extension_Install();
-        Builtin_GetModuleInit(BUILTIN_MODULE_MISC)();
+        ExtensionBuiltins_Register();
         fs::copy_file(EXT_TEST_NATIVE_LIBRARY, Program() + "native.so");
     }
     void TearDown() override {

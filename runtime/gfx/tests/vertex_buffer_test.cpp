@@ -251,7 +251,6 @@ TEST_F(VertexBufferDrawTest, ABufferBegunAgainNarrowerReadsOnlyTheBytesWritten) 
     EXPECT_EQ(Graphics::FrameStats().reservations, 2);
     Graphics::Flush();
 
-    BuiltinModuleInit previousInit = Builtin_SetModuleInit(BUILTIN_MODULE_VERTEX_BUFFERS, nullptr);
     VertexBuffer_Install();  // for its lookup of vertex buffers by the buffer builtins
     BufferFunctions_Register();
     RValue bytes = Value("buffer_create_from_vertex_buffer", {vb, RValue(BUFFER_TYPE_FIXED), RValue(1)});
@@ -261,7 +260,6 @@ TEST_F(VertexBufferDrawTest, ABufferBegunAgainNarrowerReadsOnlyTheBytesWritten) 
     EXPECT_EQ(Value("buffer_get_size", {part}), 28.0);
     Buffer_FreeAll();
     Buffer_SetVertexLookup(nullptr);
-    Builtin_SetModuleInit(BUILTIN_MODULE_VERTEX_BUFFERS, previousInit);
 }
 
 TEST_F(VertexBufferTest, MadeFromByteBuffers) {

@@ -28,8 +28,7 @@ public:
     void SetUp() override {
         IoSandboxTest::SetUp();
         Code_Function_Free();
-        Zip_Install();
-        Builtin_GetModuleInit(BUILTIN_MODULE_FILE)();
+        Zip_RegisterBuiltins();
         BufferAsync_Reset();
         g_events.clear();
         g_maps.clear();

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,7 +6,6 @@
 #include "runtime/lib/csv_grid.h"
 #include "runtime/lib/misc_library.h"
 #include "runtime/lib/tests/lib_fixture.h"
-#include "runtime/script/builtin_modules.h"
 
 namespace {
 
@@ -66,15 +64,9 @@ TEST_F(MiscModule, TheCallStackNamesEachRunningFrameWithItsLine) {
               (std::vector<std::string>{"kxl_Script_inner:7", "0.000000"}));
 }
 
-TEST_F(MiscModule, LoadCsvEndsTheFileModuleAndRefusesWhatIsNotAFileName) {
+TEST_F(MiscModule, LoadCsvRefusesWhatIsNotAFileName) {
     Code_Function_Free();
-    CsvGrid_InstallBuiltin();
-    CsvGrid_InstallBuiltin();  // a second run's start-up registers it once still
-    InitKXLFunctions();
-    int registered = 0;
-    for (int i = 0; i < Code_Function_Count(); ++i)
-        registered += std::strcmp(Code_Function_Entry(i)->m_name, "load_csv") == 0;
-    EXPECT_EQ(registered, 1);
+    CsvGrid_RegisterBuiltin();
     EXPECT_EQ(Error("load_csv", {RValue(3)}), "load_csv - parameter should be a filename");
 }
 

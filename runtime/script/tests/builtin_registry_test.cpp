@@ -162,10 +162,11 @@ TEST_F(Registry, CallSetsAndRestoresRunningBuiltin) {
     EXPECT_FALSE(Builtin_Call(1, result, nullptr, nullptr, 0, nullptr));
 }
 
-// InitKXLFunctions: module order, log lines, repeated names, checked mode.
+// InitKXLFunctions: the order's steps, log lines, repeated names, checked mode.
 std::vector<std::string> g_log;
 void Capture(const char* text) { g_log.push_back(text); }
 void RegisterGame() { Code_Function_Add("instance_create", RoutineA, 3, 0); }
+void RegisterCamera() { Code_Function_Add("camera_create", RoutineA, 0, 0); }
 void RegisterMath() { Code_Function_Add("random", RoutineA, 1, 0); }
 void RegisterInput() {
     Code_Function_Add("keyboard_check", RoutineA, 1, 0);
@@ -182,44 +183,51 @@ class Modules : public Registry {
 protected:
     void SetUp() override {
         Registry::SetUp();
-        for (int m = 0; m < BUILTIN_MODULE_COUNT; ++m) Builtin_SetModuleInit((BuiltinModule)m, nullptr);
         g_log.clear();
         Builtin_SetLogSink(Capture);
     }
     void TearDown() override {
-        for (int m = 0; m < BUILTIN_MODULE_COUNT; ++m) Builtin_SetModuleInit((BuiltinModule)m, nullptr);
         Builtin_SetLogSink(nullptr);
         Registry::TearDown();
     }
 };
 
-TEST_F(Modules, RegisterInFixedOrderWithLogLines) {
-    // Installed out of order on purpose: the order of calls is the slots' order.
-    Builtin_SetModuleInit(BUILTIN_MODULE_DS, RegisterDs);
-    Builtin_SetModuleInit(BUILTIN_MODULE_INPUT, RegisterInput);
-    Builtin_SetModuleInit(BUILTIN_MODULE_MATH, RegisterMath);
-    Builtin_SetModuleInit(BUILTIN_MODULE_GAME, RegisterGame);
-    Code_Function_Add("camera_create", RoutineA, 0, 0);  // early initialisation comes first
-    InitKXLFunctions();
+TEST_F(Modules, RegisterInTheOrderGivenWithLogLines) {
+    // Steps with nothing to register still write their line; within a step
+    // the functions run as listed, not by name or by address.
+    const BuiltinOrder order = {
+        {"Empty..", {}},
+        {"Game..", {RegisterCamera, RegisterGame}},
+        {"Math..", {RegisterMath}},
+        {"Interaction..", {RegisterInput}},
+        {"DS..", {RegisterDs}},
+    };
+    Code_Function_Add("layer_get_id", RoutineA, 1, 0);  // early initialisation comes first
+    InitKXLFunctions(order);
 
     std::vector<std::string> names;
     for (int i = 0; i < Code_Function_Count(); ++i) names.push_back(Code_Function_Entry(i)->m_name);
-    EXPECT_EQ(names, (std::vector<std::string>{"camera_create", "instance_create", "random", "keyboard_check",
-                                               "random", "gesture_drag_time", "ds_grid_set"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"layer_get_id", "camera_create", "instance_create", "random",
+                                               "keyboard_check", "random", "gesture_drag_time", "ds_grid_set"}));
     std::vector<std::string> expected = {
-        "HighScore..", "Game..",    "Math..",       "Graphic..", "Action..",  "File..",     "Resource..",
-        "Interaction..", "3D..",    "Particle..",   "Misc..",    "Time..",    "DS..",       "Sound..",
-        "Physics..",   "Gamepad..", "Buffers..",    "Networking..", "Shaders..", "Ruvo..", "Multiplayer..",
-        "Fini\n",      "Builtin random is registered more than once\n",
+        "Empty..", "Game..", "Math..", "Interaction..", "DS..", "Fini\n",
+        "Builtin random is registered more than once\n",
     };
     EXPECT_EQ(g_log, expected);
     EXPECT_TRUE(Builtin_IsCheckedMode());
 
     Builtin_SetCheckedMode(false);
     EXPECT_FALSE(Builtin_IsCheckedMode());
-    EXPECT_EQ(Code_Function_Entry(6)->m_routine, RoutineB);
-    EXPECT_EQ(Code_Function_Entry(6)->m_argc, 4);
+    EXPECT_EQ(Code_Function_Entry(7)->m_routine, RoutineB);
+    EXPECT_EQ(Code_Function_Entry(7)->m_argc, 4);
     Builtin_SetCheckedMode(true);
+    EXPECT_EQ(Code_Function_Entry(7)->m_routine, RoutineA);
+
+    // A second pass starts again in checking mode, with the variants it registers.
+    Builtin_SetCheckedMode(false);
+    Code_Function_Free();
+    InitKXLFunctions(order);
+    EXPECT_TRUE(Builtin_IsCheckedMode());
     EXPECT_EQ(Code_Function_Entry(6)->m_routine, RoutineA);
 }
 

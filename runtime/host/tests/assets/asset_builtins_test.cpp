@@ -9,7 +9,7 @@
 #include "runtime/assets/tags.h"
 #include "runtime/core/array.h"
 #include "runtime/host/tests/program_run_test_support.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/host/runtime_install.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         Code_Function_Free();
-        InitKXLFunctions();
+        InitKXLFunctions(Runtime_BuiltinOrder());
         TagManager::Reset();
     }
     void TearDown() override {

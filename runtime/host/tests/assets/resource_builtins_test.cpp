@@ -10,7 +10,7 @@
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/gfx/texture_loader.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/host/runtime_install.h"
 
 using namespace events_test;
 
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         EventsTest::SetUp();
         Code_Function_Free();
-        InitKXLFunctions();
+        InitKXLFunctions(Runtime_BuiltinOrder());
         // 0 base: step (a).  1 mid (child of base): create (b).  2 leaf (child of mid): alarm 0 (c).  3 loner: draw (d).
         ASSERT_TRUE(LoadObjects({Obj("base", -1, {{3, 0, A}}), Obj("mid", 0, {{0, 0, B}}), Obj("leaf", 1, {{2, 0, C}}),
                                  Obj("loner", -1, {{8, 0, D}})}));

@@ -10,7 +10,7 @@
 #include "runtime/draw/effects.h"
 #include "runtime/gfx/shader.h"
 #include "runtime/host/tests/program_run_test_support.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/host/runtime_install.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ protected:
         HostTest::SetUp();
         EffectsManager_ForgetDefinitions();
         Code_Function_Free();
-        InitKXLFunctions();
+        InitKXLFunctions(Runtime_BuiltinOrder());
     }
     void TearDown() override {
         Shader_FreeAll();

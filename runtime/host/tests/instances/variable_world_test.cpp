@@ -9,7 +9,6 @@
 #include "runtime/host/room_change.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/variable_world.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
@@ -38,7 +37,6 @@ protected:
         g_EventType = savedType;
         g_GameHeader.debuggerQuiet = savedQuiet;
         Error_SetOccurred(false);
-        Builtin_SetModuleInit(BUILTIN_MODULE_MISC, savedMisc);
         Variable_BuiltIn_Clear();
     }
 
@@ -53,7 +51,6 @@ protected:
     int savedNewRoom = g_NewRoom;
     int32_t savedType = g_EventType;
     uint32_t savedQuiet = g_GameHeader.debuggerQuiet;
-    BuiltinModuleInit savedMisc = Builtin_SetModuleInit(BUILTIN_MODULE_MISC, nullptr);
 };
 
 TEST_F(VariableWorld, VariablesReadAndWriteTheHostsState) {
@@ -77,8 +74,6 @@ TEST_F(VariableWorld, VariablesReadAndWriteTheHostsState) {
 
     g_pCurrentRoom = nullptr;
     EXPECT_EQ(Read("room_width").val, -1.0);
-    // The variable builtins fill the misc module's slot.
-    EXPECT_NE(Builtin_SetModuleInit(BUILTIN_MODULE_MISC, nullptr), nullptr);
 }
 
 TEST_F(VariableWorld, ErrorStateAndHeaderVariables) {

@@ -8,7 +8,7 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
 #include "runtime/host/tests/program_run_test_support.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/script/game_variables.h"
 #include "runtime/script/script.h"
 #include "runtime/world/run_state.h"
@@ -37,7 +37,7 @@ protected:
         Code_SetCompiledCode(&kProgram);
         Code_CreateCompiledCodeInfo();
         Code_Function_Free();
-        InitKXLFunctions();
+        InitKXLFunctions(Runtime_BuiltinOrder());
         Room_Init();
         for (int i = 0; i < 4; ++i) Room_Add();
         Room_LoadOrder({2, 0, 1});

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/core/array.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/script/builtin_registry.h"
 
 #include "runtime/core/instance_services.h"
@@ -373,7 +373,7 @@ protected:
     void SetUp() override {
         LayerTest::SetUp();
         Code_Function_Free();
-        InitKXLFunctions();
+        InitKXLFunctions(Runtime_BuiltinOrder());
         g_InstanceServices.spriteInfo = FourFrames;
     }
     void TearDown() override {

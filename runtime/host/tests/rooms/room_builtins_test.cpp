@@ -4,7 +4,7 @@
 #include "runtime/core/array.h"
 #include "runtime/host/room_table.h"
 #include "runtime/host/tests/program_run_test_support.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/world/room.h"
 #include "runtime/world/instance_registry.h"
 #include "runtime/world/room_lifecycle.h"
@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         Code_Function_Free();
-        InitKXLFunctions();
+        InitKXLFunctions(Runtime_BuiltinOrder());
         Room_Init();
         Room_Add();
         Room_Add();

@@ -8,7 +8,7 @@
 #include "runtime/assets/timeline_table.h"
 #include "runtime/core/array.h"
 #include "runtime/host/tests/program_run_test_support.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_model.h"
 
@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         Code_Function_Free();
-        InitKXLFunctions();
+        InitKXLFunctions(Runtime_BuiltinOrder());
         Sequences_Reset();
     }
     void TearDown() override {

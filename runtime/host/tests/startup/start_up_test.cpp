@@ -162,48 +162,11 @@ TEST_F(StartUpTest, StepsRunOnceEachInTheirOrder) {
     EXPECT_EQ(g_creates, 1);
 }
 
-// Every module the program links fills its slot; the others stay empty until
-// their area is built, and this table says which.
-TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
-    struct Module {
-        BuiltinModule slot;
-        const char* name;
-        bool linked;
-    };
-    const Module kModules[] = {
-        {BUILTIN_MODULE_HIGHSCORE_LOAD, "highscore load", true},
-        {BUILTIN_MODULE_GAME, "game", true},
-        {BUILTIN_MODULE_MATH, "math", true},
-        {BUILTIN_MODULE_GRAPHIC, "graphic", true},
-        {BUILTIN_MODULE_FILE, "file", true},
-        {BUILTIN_MODULE_RESOURCE, "resource", true},  // the room, sprite and font builtins so far
-        {BUILTIN_MODULE_INPUT, "input", true},
-        {BUILTIN_MODULE_GPU, "gpu", true},
-        {BUILTIN_MODULE_PARTICLE, "particle", true},
-        {BUILTIN_MODULE_MISC, "misc", true},
-        {BUILTIN_MODULE_TIME, "time", true},
-        {BUILTIN_MODULE_DS, "ds", true},
-        {BUILTIN_MODULE_SOUND, "sound", true},
-        {BUILTIN_MODULE_PHYSICS, "physics", true},
-        {BUILTIN_MODULE_GAMEPAD, "gamepad", true},
-        {BUILTIN_MODULE_BUFFERS, "buffers", true},
-        {BUILTIN_MODULE_VERTEX_BUFFERS, "vertex buffers", true},
-        {BUILTIN_MODULE_NETWORKING, "networking", true},
-        {BUILTIN_MODULE_SHADERS, "shaders", true},
-        {BUILTIN_MODULE_VERTEX_FORMATS, "vertex formats", true},
-        {BUILTIN_MODULE_PLATFORM, "platform", true},
-        {BUILTIN_MODULE_SCRIPT_INTERNALS, "script internals", true},
-        {BUILTIN_MODULE_OTHER_EDITIONS, "other editions", true},
-        {BUILTIN_MODULE_LAYERS, "layers", true},
-        {BUILTIN_MODULE_ROLLBACK, "rollback", true},
-        {BUILTIN_MODULE_WALLPAPER, "wallpaper", true},
-        {BUILTIN_MODULE_CAMERA, "camera", true},
-    };
-    static_assert(std::size(kModules) == BUILTIN_MODULE_COUNT, "one row per module slot");
+// The program's builtin order registers a table in which every name the
+// program binds resolves.
+TEST_F(StartUpTest, EveryBuiltinNameResolves) {
     std::string game = PackGame();
     ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
-    for (const Module& module : kModules)
-        EXPECT_EQ(Builtin_GetModuleInit(module.slot) != nullptr, module.linked) << module.name;
     ASSERT_EQ(g_creates, 1);
     EXPECT_GT(g_builtins.count, 0);
     EXPECT_EQ(g_builtins.unresolved, std::vector<std::string>{});
@@ -211,8 +174,8 @@ TEST_F(StartUpTest, EveryLinkedBuiltinModuleIsRegisteredAndEveryNameResolves) {
 
 // The file, buffer, web, INI, JSON, data-structure, text, array, maths,
 // miscellaneous and date modules each reach the program's table through
-// their own registration chain; one name of each family shows the chain is
-// joined.
+// their own registration function; one name of each family shows it is in
+// the order.
 TEST_F(StartUpTest, FileDataAndLibraryFamiliesAreRegistered) {
     const char* kNames[] = {
         "file_text_open_read", "file_bin_open", "file_find_first", "filename_change_ext", "load_csv",
@@ -231,15 +194,15 @@ TEST_F(StartUpTest, FileDataAndLibraryFamiliesAreRegistered) {
 
 // The builtins in the order they register, each under the start-up step
 // that registers it ("[Game..]"), as the list file gives them.
-struct BuiltinStep {
+struct ListedStep {
     std::string step;
     std::vector<std::string> names;
-    bool operator==(const BuiltinStep&) const = default;
+    bool operator==(const ListedStep&) const = default;
 };
-void PrintTo(const BuiltinStep& step, std::ostream* out) { *out << step.step << " (" << step.names.size() << " names)"; }
+void PrintTo(const ListedStep& step, std::ostream* out) { *out << step.step << " (" << step.names.size() << " names)"; }
 
-std::vector<BuiltinStep> ReadBuiltinOrder() {
-    std::vector<BuiltinStep> steps;
+std::vector<ListedStep> ReadBuiltinOrder() {
+    std::vector<ListedStep> steps;
     std::ifstream in(HOST_TEST_BUILTIN_NAMES);
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] == '#') continue;
@@ -263,10 +226,10 @@ void NoteStep(const char* text) {
 // under the step that registers it: a registration moved, lost or added
 // moves an index, and compiled code binds builtins by index.
 TEST_F(StartUpTest, BuiltinsRegisterInTheListedOrder) {
-    const std::vector<BuiltinStep> listed = ReadBuiltinOrder();
+    const std::vector<ListedStep> listed = ReadBuiltinOrder();
     ASSERT_GT(listed.size(), 10u) << "the list file could not be read";
     std::vector<std::string> flat;
-    for (const BuiltinStep& step : listed) flat.insert(flat.end(), step.names.begin(), step.names.end());
+    for (const ListedStep& step : listed) flat.insert(flat.end(), step.names.begin(), step.names.end());
     std::string game = PackGame();
     ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
     ASSERT_EQ(g_creates, 1);
@@ -281,12 +244,12 @@ TEST_F(StartUpTest, BuiltinsRegisterInTheListedOrder) {
     Code_Function_Free();
     g_stepStarts.clear();
     BuiltinLogSink saved = Builtin_SetLogSink(NoteStep);
-    InitKXLFunctions();
+    InitKXLFunctions(Runtime_BuiltinOrder());
     Builtin_SetLogSink(saved);
-    std::vector<BuiltinStep> registered;
+    std::vector<ListedStep> registered;
     for (size_t s = 0; s < g_stepStarts.size(); ++s) {
         const int end = s + 1 < g_stepStarts.size() ? g_stepStarts[s + 1].second : Code_Function_Count();
-        BuiltinStep step{g_stepStarts[s].first, {}};
+        ListedStep step{g_stepStarts[s].first, {}};
         for (int i = g_stepStarts[s].second; i < end; ++i) step.names.push_back(Code_Function_Entry(i)->m_name);
         registered.push_back(step);
     }

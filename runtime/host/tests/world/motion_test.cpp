@@ -10,7 +10,7 @@
 #include "runtime/core/instance_services.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/collision.h"
@@ -32,7 +32,7 @@ protected:
         Collision_Install();
         Collision_ResetTree();
         Code_Function_Free();
-        InitKXLFunctions();
+        InitKXLFunctions(Runtime_BuiltinOrder());
         ASSERT_TRUE(LoadObjects({events_test::Obj("mover", -1, {}), events_test::Obj("wall", -1, {})}));
         m_room.m_width = 640;
         m_room.m_height = 480;

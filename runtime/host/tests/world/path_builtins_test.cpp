@@ -5,7 +5,7 @@
 
 #include "runtime/core/value.h"
 #include "runtime/host/tests/program_run_test_support.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/world/path_table.h"
 
 namespace {
@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         Code_Function_Free();
-        InitKXLFunctions();
+        InitKXLFunctions(Runtime_BuiltinOrder());
         Path_FreeAll();
     }
     void TearDown() override {
