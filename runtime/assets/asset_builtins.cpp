@@ -18,7 +18,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/script/console_log.h"
 #include "runtime/sequence/sequence_builtins.h"
 

@@ -36,7 +36,6 @@
 #include "runtime/io/load_save.h"
 #include "runtime/script/console.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
 #include "runtime/script/builtin_variable.h"

@@ -13,7 +13,6 @@
 #include "runtime/draw/draw_builtins_internal.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/shaders.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {

@@ -22,7 +22,6 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/io/async_request.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/debug_log.h"

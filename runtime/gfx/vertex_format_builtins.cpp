@@ -5,7 +5,6 @@
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/gfx/vertex_format.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/io/async_request.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"

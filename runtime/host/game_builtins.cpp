@@ -12,7 +12,7 @@
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runner.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/script/code.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/debug_log.h"

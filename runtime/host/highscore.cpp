@@ -7,7 +7,7 @@
 
 #include "runtime/host/host_paths.h"
 #include "runtime/io/load_save.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 
 namespace {
 

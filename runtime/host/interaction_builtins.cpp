@@ -21,7 +21,7 @@
 #include "runtime/input/io_state.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/debug_log.h"
 #include "runtime/window/window_services.h"

@@ -5,7 +5,7 @@
 #include "runtime/gfx/builtin_values.h"
 #include "runtime/host/room_table.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/world/room.h"
 
 namespace {

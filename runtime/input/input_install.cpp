@@ -15,7 +15,7 @@
 #include "runtime/input/io_state.h"
 #include "runtime/input/joysticks.h"
 #include "runtime/input/virtual_keys.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/window/game_window.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/event_passes.h"

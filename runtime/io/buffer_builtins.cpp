@@ -10,7 +10,7 @@
 #include "runtime/io/buffer_async.h"
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 
 namespace {
 

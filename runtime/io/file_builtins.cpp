@@ -13,7 +13,7 @@
 #include "runtime/io/ini_builtins.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 
 namespace {
 

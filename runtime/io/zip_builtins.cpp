@@ -11,7 +11,6 @@
 #include "runtime/io/zip_archive.h"
 #include "runtime/io/zip_unzip.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
 

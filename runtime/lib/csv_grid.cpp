@@ -6,7 +6,7 @@
 #include "runtime/core/value.h"
 #include "runtime/io/load_save.h"
 #include "runtime/lib/ds_grid.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 
 namespace {
 

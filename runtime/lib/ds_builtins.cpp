@@ -10,7 +10,6 @@
 #include "runtime/lib/ds_list.h"
 #include "runtime/lib/ds_map.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/console.h"
 

@@ -7,7 +7,6 @@
 #include "runtime/lib/ds.h"
 #include "runtime/lib/ds_json.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/struct_json.h"
 

@@ -5,7 +5,7 @@
 
 #include "runtime/core/error_report.h"
 #include "runtime/lib/math_builtins.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "runtime/lib/string_builtins.h"
 #include "runtime/lib/string_ops.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/script/console.h"
 #include "runtime/script/debug_log.h"
 #include "runtime/script/vm_interp.h"

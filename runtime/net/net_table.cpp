@@ -17,7 +17,7 @@
 #include "runtime/net/net_socket.h"
 #include "runtime/net/net_websocket_client.h"
 #include "runtime/net/wallpaper_link.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/script/console.h"
 #include "runtime/world/run_world.h"
 

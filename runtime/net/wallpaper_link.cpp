@@ -20,7 +20,6 @@
 #include "runtime/core/value.h"
 #include "runtime/lib/ds_json.h"
 #include "runtime/net/net_socket.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/console.h"

@@ -8,7 +8,7 @@
 #include "runtime/particles/particle_effects.h"
 #include "runtime/particles/particle_system.h"
 #include "runtime/particles/particle_types.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/world/layer.h"
 #include "runtime/world/layer_services.h"
 #include "runtime/world/run_world.h"

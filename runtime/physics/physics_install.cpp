@@ -9,7 +9,7 @@
 #include "runtime/data/game_image.h"
 #include "runtime/physics/physics_fixture.h"
 #include "runtime/physics/physics_world.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/instance_commands.h"
 #include "runtime/world/room.h"

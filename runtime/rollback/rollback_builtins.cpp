@@ -18,7 +18,6 @@
 #include "runtime/rollback/rollback_snapshot.h"
 #include "runtime/rollback/rollback_state.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
 #include "runtime/script/builtin_variable.h"

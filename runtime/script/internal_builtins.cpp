@@ -13,7 +13,6 @@
 #include "runtime/core/js_convert.h"
 #include "runtime/core/js_object.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/script/builtin_results.h"
 #include "runtime/script/code.h"

@@ -13,7 +13,6 @@
 #include "runtime/io/buffer_table.h"
 #include "runtime/io/load_save.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/video/video_player.h"
 

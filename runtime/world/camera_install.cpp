@@ -4,7 +4,7 @@
 // mapping read.
 #include "runtime/data/game_image.h"
 #include "runtime/gfx/display.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/window/view_mapping.h"
 #include "runtime/world/camera.h"
 #include "runtime/world/event_passes.h"

@@ -1,5 +1,5 @@
 // The tilemap and tile-word builtins, registered among the layer module's
-// builtins (the composition root chains them into the module).
+// builtins (the builtin order lists them there).
 #pragma once
 
 void Tilemap_RegisterBuiltins();

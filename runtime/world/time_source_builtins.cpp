@@ -8,7 +8,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/world/time_source.h"
 #include "runtime/script/arg_getters.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 
 namespace {
 

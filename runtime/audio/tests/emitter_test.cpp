@@ -23,7 +23,6 @@
 #include "runtime/audio/mixer.h"
 #include "runtime/core/value.h"
 #include "runtime/io/async_request.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {

@@ -22,7 +22,6 @@
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/value.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {

@@ -44,7 +44,6 @@
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/value.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "runtime/gfx/tests/gfx_test_support.h"
 #include "runtime/gfx/vertex_buffer.h"
 #include "runtime/gfx/vertex_format.h"
-#include "runtime/script/builtin_modules.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "runtime/io/tests/io_fixture.h"
 #include "runtime/io/zip_archive.h"
 #include "runtime/io/zip_unzip.h"
-#include "runtime/script/builtin_modules.h"
+#include "runtime/script/builtin_registry.h"
 #include "runtime/script/game_variables.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "runtime/assets/language.h"
 #include "runtime/assets/tags.h"
 #include "runtime/core/array.h"
-#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
 
 namespace {
 

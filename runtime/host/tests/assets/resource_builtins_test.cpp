@@ -7,10 +7,10 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/chash.h"
-#include "runtime/host/tests/events_test_support.h"
-#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/events_test_support.h"
+#include "runtime/host/tests/program_run_test_support.h"
 
 using namespace events_test;
 

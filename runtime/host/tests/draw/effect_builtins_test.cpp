@@ -9,8 +9,8 @@
 #include "runtime/core/array.h"
 #include "runtime/draw/effects.h"
 #include "runtime/gfx/shader.h"
-#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
 
 namespace {
 

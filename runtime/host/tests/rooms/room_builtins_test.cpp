@@ -3,10 +3,10 @@
 
 #include "runtime/core/array.h"
 #include "runtime/host/room_table.h"
-#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/host/runtime_install.h"
-#include "runtime/world/room.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/world/instance_registry.h"
+#include "runtime/world/room.h"
 #include "runtime/world/room_lifecycle.h"
 
 namespace {

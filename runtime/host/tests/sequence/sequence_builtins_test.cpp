@@ -7,8 +7,8 @@
 
 #include "runtime/assets/timeline_table.h"
 #include "runtime/core/array.h"
-#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/sequence/sequence_eval.h"
 #include "runtime/sequence/sequence_model.h"
 

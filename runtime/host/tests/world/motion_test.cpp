@@ -8,9 +8,9 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/instance_services.h"
+#include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
-#include "runtime/host/runtime_install.h"
 #include "runtime/sprite/sprite.h"
 #include "runtime/sprite/sprite_table.h"
 #include "runtime/world/collision.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "runtime/core/value.h"
-#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/host/runtime_install.h"
+#include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/world/path_table.h"
 
 namespace {
