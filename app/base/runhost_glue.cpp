@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "runtime/core/array.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -105,6 +106,13 @@ void Rh_Set(CInstance* self, const NameIdRecord& variable, const RValue& value, 
     RValue copy = value;
     Variable_SetValueDirect(self, variable.id, Slot(index), &copy);
     if (g_writeNote) g_writeNote(self, variable, index);
+}
+
+const RValue* Rh_Own(CInstance* self, const NameIdRecord& variable, int index) {
+    const RValue* held = self ? Variable_FindOwnMember(self, variable.id) : nullptr;
+    if (!held || index < 0) return held;
+    if (held->Kind() != VALUE_ARRAY || !held->pArray || index >= Array_Length(held->pArray)) return nullptr;
+    return Array_ElementAt(held->pArray, index);
 }
 
 void Rh_SetWriteNote(Rh_WriteNote note) { g_writeNote = note; }

@@ -47,6 +47,10 @@ void Rh_Set(CInstance* self, const NameIdRecord& variable, const RValue& value, 
 using Rh_WriteNote = void (*)(CInstance* self, const NameIdRecord& variable, int index);
 void Rh_SetWriteNote(Rh_WriteNote note);
 double Rh_Real(CInstance* self, const NameIdRecord& variable, int index = -1);
+// The instance's own variable (or that entry of its own array) in place, for
+// a read that needs no copy; null where it has none of its own, where Rh_Get
+// would look further. Valid until the next write to the instance.
+const RValue* Rh_Own(CInstance* self, const NameIdRecord& variable, int index = -1);
 // Globals.
 RValue Rh_GetGlobal(const NameIdRecord& variable, int index = -1);
 void Rh_SetGlobal(const NameIdRecord& variable, const RValue& value, int index = -1);

@@ -5,6 +5,7 @@
 // draggable element with the mouse. Short-lived states ("0.5" on leaving,
 // the border crossing) are cleared by the next alarm pass.
 #include "app/compiled_code.h"
+#include "app/runhost/element_texts.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
@@ -95,7 +96,7 @@ ELEMENT_EVENT(Step_0) {
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     const double w = Rh_Number(Rh_GetBuiltin(self, g_var_room_width)), h = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
     const bool outside = x < 0 || x > w || y < 0 || y > h;
-    Rh_Set(self, g_var_outside, Rh_Text(outside ? "1" : "0"));
+    ElementTexts_SetText(self, g_var_outside, -1, outside ? "1" : "0");
 }
 ELEMENT_EVENT(Other_0) {
     StackTraceFrame frame("kxl_Object_esemplare_Other_0", 0);

@@ -14,8 +14,10 @@
 #include <utility>
 
 #include "app/compiled_code.h"
+#include "app/runhost/element_texts.h"
 #include "app/runhost/runhost.h"
 #include "app/interpreter/element_properties.h"
+#include "app/interpreter/expressions.h"
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/run_resources.h"
 #include "app/base/runhost_glue.h"
@@ -61,16 +63,8 @@ const NameIdRecord* const kTimers[] = {&g_var_timer_1, &g_var_timer_2, &g_var_ti
 
 RValue Quoted(const RValue& text) { return Rh_Text("\"" + Rh_String(text) + "\""); }
 
-// A timer as the element's code sees it: in seconds, as an assignment to
-// it and its "<TIMER_1>" in a text take it. The text variable counts frames.
-RValue TimerSeconds(CInstance* self, CInstance* other, const NameIdRecord& timer) {
-    const RValue text = Rh_Get(self, timer);
-    if (IsText(text, "*")) return text;
-    return Rh_Text(Rh_String(RValue(Rh_StringIsReal(self, other, text) / kElementStepsPerSecond)));
-}
-
 // The locals named by a label take the element's current values.
-void RefreshLocals(CInstance* self, CInstance* other) {
+void RefreshLocals(CInstance* self) {
     const int names = Length(self, g_var_vari);
     for (int v = 0; v < names; ++v) {
         Rh_Set(self, g_var_v, RValue(v));
@@ -78,8 +72,8 @@ void RefreshLocals(CInstance* self, CInstance* other) {
         for (const ElementProperty& property : kElementProperties) {
             if (property.refresh == PropertyRefresh::Never || name != property.label) continue;
             Rh_Set(self, g_var_val,
-                   property.steps ? TimerSeconds(self, other, *property.variable)
-                                  : Rh_Text(Rh_String(Rh_GetBuiltin(self, *property.variable))),
+                   Rh_Text(Rh_String(property.steps ? ElementTexts_TimerSeconds(self, *property.variable)
+                                                    : Rh_GetBuiltin(self, *property.variable))),
                    v);
         }
     }
@@ -371,12 +365,12 @@ void kxl_Object_esemplare_Alarm_5(CInstance* self, CInstance* other, CCode*, RVa
 void kxl_Object_esemplare_Alarm_7(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_esemplare_Alarm_7", 0);
     ArrayOwnerScope owner;
-    RefreshLocals(self, other);
+    RefreshLocals(self);
     if (IsText(Rh_Get(self, g_var_code_index), "no code")) return;
     const Snapshot before(self);
     RunScript(kxl_Script_execute_function_ext, self, other, {RValue(0), Rh_Get(self, g_var_DISEGNA)});
     before.Restore(self);
-    RefreshLocals(self, other);
+    RefreshLocals(self);
 }
 
 void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
@@ -384,9 +378,13 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     ArrayOwnerScope owner;
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
     if (Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {sprite})) && !Rh_Equals(sprite, 0)) Rh_Call(self, other, g_fn_draw_self);
-    const std::string picture = Rh_String(Rh_Get(self, g_var_immagine));
-    if (!picture.empty() && picture[0] >= '0' && picture[0] <= '9')
-        Rh_SetBuiltin(self, g_var_sprite_index, RValue(Rh_StringIsReal(self, other, Rh_Text(picture))));
+    // A picture written as a number is the sprite of that number.
+    const RValue* held = Rh_Own(self, g_var_immagine);
+    const RValue picture =
+        held && held->Kind() == VALUE_STRING ? *held : Rh_Text(Rh_String(Rh_Get(self, g_var_immagine)));
+    const char first = *picture.CStrOrEmpty();
+    if (first >= '0' && first <= '9')
+        Rh_SetBuiltin(self, g_var_sprite_index, RValue(Expr_StringIsReal(picture)));
     if (!Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {Rh_GetBuiltin(self, g_var_sprite_index)})))
         Rh_SetBuiltin(self, g_var_sprite_index, RValue(double(kSpriteMissing)));
     const RValue path = Rh_GetBuiltin(self, g_var_path_index);
@@ -395,41 +393,17 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     // A timer falls by one a frame to 0 and stays there; one left with a
     // fraction of a frame (set in seconds) ends at 0, not below it.
     for (const NameIdRecord* timer : kTimers) {
-        const double left = Rh_StringIsReal(self, other, Rh_Get(self, *timer));
+        const double left = ElementTexts_NumberIn(self, *timer);
         if (left > 0) Rh_Set(self, *timer, Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
     }
-    const std::pair<const NameIdRecord*, const NameIdRecord*> mirrors[] = {
-        {&g_var_xx, &g_var_x},
-        {&g_var_yy, &g_var_y},
-        {&g_var_alpha, &g_var_image_alpha},
-        {&g_var_angle, &g_var_image_angle},
-        {&g_var_dir, &g_var_direction},
-        {&g_var_sp, &g_var_speed},
-        {&g_var_xscale, &g_var_image_xscale},
-        {&g_var_yscale, &g_var_image_yscale},
-        {&g_var_vel_animazione, &g_var_image_speed},
-        {&g_var_fotogramma, &g_var_image_index},
-    };
-    for (const auto& [text, builtin] : mirrors) Rh_Set(self, *text, Rh_Text(Rh_String(Rh_GetBuiltin(self, *builtin))));
+    ElementTexts_Mirror(self);
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
     const RValue codeIndex = Rh_Get(self, g_var_code_index);
     if (Rh_Real(self, g_var_time) <= 1 || Rh_Equals(codeIndex, -4)) return;
     const int size = int(Rh_Real(self, g_var_vari_size));
-    for (int vv = 0; vv < size; ++vv) {
-        Rh_Set(self, g_var_vv, RValue(vv));
-        const std::string name = Rh_String(Rh_Get(self, g_var_vari, vv));
-        for (const ElementProperty& property : kElementProperties) {
-            if (property.refresh != PropertyRefresh::EveryDraw || name != property.label) continue;
-            if (property.steps) {
-                Rh_Set(self, g_var_val, TimerSeconds(self, other, *property.variable), vv);
-                continue;
-            }
-            // An unchanged value keeps the text the program gave it.
-            const RValue now = Rh_GetBuiltin(self, *property.variable);
-            if (Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vv)) != Rh_Number(now))
-                Rh_Set(self, g_var_val, Rh_Text(Rh_String(now)), vv);
-        }
-    }
+    ElementTexts_RefreshTable(self, size);
+    // The table's walk leaves its counter where the last entry put it.
+    if (size > 0) Rh_Set(self, g_var_vv, RValue(size - 1));
     if (!IsText(codeIndex, "no code"))
         RunScript(kxl_Script_execute_function_ext, self, other, {Rh_Get(self, g_var_DISEGNA), Rh_Get(self, g_var_totale_tok)});
     Rh_Set(self, g_var_vari_size, RValue(Length(self, g_var_vari)));

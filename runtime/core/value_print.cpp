@@ -61,17 +61,8 @@ void AppendLiteral(char** position, char** start, int* capacity, const char* tex
 }
 
 void AppendNumber(char** position, char** start, int* capacity, double number) {
-    char text[400];
-    char* end;
-    if (std::isnan(number))
-        return AppendLiteral(position, start, capacity, "NaN");
-    if (std::isinf(number))
-        return AppendLiteral(position, start, capacity, number > 0 ? "inf" : "-inf");
-    if (number >= -9223372036854775808.0 && number < 9223372036854775808.0 && number == (double)(int64_t)number)
-        end = std::to_chars(text, text + sizeof text, (int64_t)number).ptr;
-    else
-        end = std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, 2).ptr;
-    Append(position, start, capacity, text, (size_t)(end - text));
+    char text[PRINTED_NUMBER_SIZE];
+    Append(position, start, capacity, text, RValue_NumberText(number, text));
 }
 
 template <typename Integer>
@@ -146,6 +137,23 @@ void PrintGuard_Leave(int position, const void* address) {
     }
     std::memmove(g.entries + position, g.entries + position + 1, sizeof(void*) * (size_t)(g.count - position - 1));
     --g.count;
+}
+
+size_t RValue_NumberText(double number, char* text) {
+    const auto word = [text](const char* literal) {
+        const size_t length = std::strlen(literal);
+        std::memcpy(text, literal, length);
+        return length;
+    };
+    if (std::isnan(number)) return word("NaN");
+    if (std::isinf(number)) return word(number > 0 ? "inf" : "-inf");
+    char* end;
+    if (number >= -9223372036854775808.0 && number < 9223372036854775808.0 &&
+        number == (double)(int64_t)number)
+        end = std::to_chars(text, text + PRINTED_NUMBER_SIZE, (int64_t)number).ptr;
+    else
+        end = std::to_chars(text, text + PRINTED_NUMBER_SIZE, number, std::chars_format::fixed, 2).ptr;
+    return (size_t)(end - text);
 }
 
 void RValue_AppendCText(char** position, char** start, int* capacity, const char* text) {

@@ -7,6 +7,7 @@
 // container inside itself prints a warning instead of recursing for ever.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct RValue;
@@ -15,6 +16,12 @@ void RValue_AppendText(char** position, char** start, int* capacity, const RValu
 // The printable form of a value as a text of its own: a string's own text
 // unquoted, every other kind as RValue_AppendText writes it.
 std::string RValue_ToText(const RValue* value);
+// A number's printable form, as RValue_AppendText writes it, into `text` of
+// PRINTED_NUMBER_SIZE bytes (the longest, a huge number with two decimals, fits);
+// its length, with no NUL after it. For those who compare a number's text
+// with one they hold before they make a text of their own.
+constexpr size_t PRINTED_NUMBER_SIZE = 400;
+size_t RValue_NumberText(double number, char* text);
 void RValue_AppendCText(char** position, char** start, int* capacity, const char* text);
 
 // The guard is ordered by address; Enter gives the position for Leave.

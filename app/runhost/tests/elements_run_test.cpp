@@ -191,6 +191,46 @@ TEST_F(ElementsRun, ATimerSetInSecondsByTheCodeReadsBackAsItCountsDown) {
               (std::vector<std::string>{"via", "2", "105", "1.97", "110", "1.93", "115", "1.90", "120"}));
 }
 
+// What the draw writes of an element's state as texts, frame by frame: a
+// place its speed moves by a step and a half reads back with two decimals in
+// its code's X and in the text the element commands compare; a scale and a
+// rotation its code sets read back as the draw writes them, a timer in
+// seconds; an element with no code keeps its texts of values that do not
+// change.
+TEST_F(ElementsRun, TheTextsOfAnElementsStateFollowItsSpeedAndItsCodeFrameByFrame) {
+    std::vector<std::string> texts;
+    const ProgramRunResult result =
+        Run("INIZIA\n"
+            "crea un esemplare --> (NOME: p) (X: 100) (Y: 200) (VELOCITA: 1.5) (SCALA ASSE X: 0.5)\n"
+            "crea un esemplare --> (NOME: q) (X: 10) (Y: 20) (VELOCITA: 0.25) (SCALA ASSE Y: 0.1) "
+            "(TRASPARENZA: 0.5)\n"
+            "p esegue al suo interno questo codice {\n"
+            "debug \"<X> <SCALA_ASSE_X> <ROTAZIONE> <TIMER_1>\"\n"
+            "se X > 104 {\n"
+            "SCALA_ASSE_X = 0.25\n"
+            "ROTAZIONE = 10.125\n"
+            "TIMER_1 = 1\n"
+            "}\n"
+            "}\n"
+            "CICLO CONTINUO\n",
+            7, [&](int frames) {
+                if (frames != 4 && frames != 6) return;
+                for (const char* name : {"p", "q"})
+                    if (CInstance* e = Named(name))
+                        for (const NameIdRecord* text :
+                             {&g_var_xx, &g_var_xscale, &g_var_yscale, &g_var_alpha, &g_var_angle})
+                            texts.push_back(Rh_String(Rh_Get(e, *text)));
+            });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.messages, (std::vector<std::string>{"103 0.50 0 0", "104.50 0.50 0 0",
+                                                         "106 0.25 10.12 0.97", "107.50 0.25 10.12 0.97",
+                                                         "109 0.25 10.12 0.97", "110.50 0.25 10.12 0.97"}));
+    // x, xscale, yscale, alpha and angle of p, then of q; at frames 4 and 6.
+    EXPECT_EQ(texts, (std::vector<std::string>{"106",   "0.25",  "1", "1",    "10.12", "11", "1",
+                                               "0.10",  "0.50",  "0", "109",  "0.25",  "1",  "1",
+                                               "10.12", "11.50", "1", "0.10", "0.50",  "0"}));
+}
+
 // An element holds a surface only when it needs one: an element whose code
 // shows the grid paints it into a room-sized surface of its own, which it
 // gives back at once when it is destroyed and when the run's room ends, so a
