@@ -123,6 +123,23 @@ const Scene kScenes[] = {
      "modifica elemento quando collide con --> (ELEMENTO: rossa) (ELEMENTO COINVOLTO: blu) (NOME: rossa) "
      "(X: 0)\n"},
     {"200 elements, no rules", TWO_OBJECTS_MOVING},
+    // A thousand elements of no code at a tenth of their picture's size, in
+    // 40 columns of 25, moving a pixel a frame by their own speed: the
+    // elements' draw events and the sprites they draw, beside love-elements/,
+    // which draws the same picture as many times at the same scale.
+    {"1,000 small elements",
+     "INIZIA\n"
+     "riga = 0\n"
+     "ripeti per 25 volte allora\n"
+     "colonna = 0\n"
+     "ripeti per 40 volte allora\n"
+     "crea un esemplare --> (OGGETTO: punto) (X: colonna * 24 + 10) (Y: riga * 27 + 10) (SCALA ASSE X: 0.1) "
+     "(SCALA ASSE Y: 0.1) (VELOCITA: 1)\n"
+     "colonna = colonna + 1\n"
+     ".\n"
+     "riga = riga + 1\n"
+     ".\n"
+     "CICLO CONTINUO\n"},
 };
 
 constexpr int kWarmUp = 10;
