@@ -99,15 +99,18 @@ void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, i
     Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
 }
 
-bool Block_RunValueCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j) {
-    if (Stmt_Tok(self, j + 1) != "f=") return false;
-    const std::string_view phrase = Stmt_Tok(self, j + 2);
+const BlockCommand* Block_ValueCommand(const std::vector<BlockCommand>& table, const StmtHead& head) {
+    if (!head.valueForm) return nullptr;
     for (const BlockCommand& command : table)
-        if (command.form == BlockForm::Value && phrase == command.phrase) {
-            Block_Run(command, self, other, j);
-            return true;
-        }
-    return false;
+        if (command.form == BlockForm::Value && head.phrase == command.phrase) return &command;
+    return nullptr;
+}
+
+bool Block_RunValueCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j) {
+    const BlockCommand* command = Block_ValueCommand(table, Stmt_Head(self, j));
+    if (!command) return false;
+    Block_Run(*command, self, other, j);
+    return true;
 }
 
 bool Block_RunStatementCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j) {
@@ -120,7 +123,17 @@ bool Block_RunStatementCommand(const std::vector<BlockCommand>& table, CInstance
     return false;
 }
 
-bool Block_AsksForValue(CInstance* self, int j) { return Stmt_Contains(Stmt_Tok(self, j + 2), "ottieni"); }
+const PhraseCommand* Block_FindPhrase(std::span<const PhraseCommand> commands, const StmtHead& head) {
+    for (const PhraseCommand& command : commands)
+        if (command.form == BlockForm::Value ? head.valueForm && head.phrase == command.phrase
+                                             : head.first == command.phrase)
+            return &command;
+    return nullptr;
+}
+
+bool Block_AsksForValue(const std::vector<BlockCommand>& table, const StmtHead& head) {
+    return Stmt_Contains(head.phrase, "ottieni") && Block_ValueCommand(table, head);
+}
 
 int Block_StatementIndex(int argc, RValue** args) {
     return argc > 0 && args[0] && args[0]->Kind() != VALUE_UNDEFINED ? RValue_ToInt32(args[0]) : 0;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -129,8 +130,11 @@ public:
 void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, int j);
 
 // The value form's command guard over a family's table, tried in table
-// order: `tok[j+1]` is "f=" and `tok[j+2]` the row's phrase. Runs the first
-// matching row and returns true; false, touching nothing, when none does.
+// order: `tok[j+1]` is "f=" and `tok[j+2]` the row's phrase. The first
+// matching row, or null.
+const BlockCommand* Block_ValueCommand(const std::vector<BlockCommand>& table, const StmtHead& head);
+// Runs the row Block_ValueCommand finds and returns true; false, touching
+// nothing, when none matches.
 bool Block_RunValueCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j);
 
 // The statement form's command guard over a family's table: `tok[j]` is
@@ -138,8 +142,18 @@ bool Block_RunValueCommand(const std::vector<BlockCommand>& table, CInstance* se
 bool Block_RunStatementCommand(const std::vector<BlockCommand>& table, CInstance* self, CInstance* other, int j);
 
 // The family guard most families share: "ottieni" stands somewhere in
-// `tok[j+2]`.
-bool Block_AsksForValue(CInstance* self, int j);
+// `tok[j+2]`, and the value form names a row of the table.
+bool Block_AsksForValue(const std::vector<BlockCommand>& table, const StmtHead& head);
+
+// A command a family runs in its own way, named by its phrase: the value
+// form's phrase after "f=", or the statement form's command token.
+struct PhraseCommand {
+    BlockForm form;
+    std::string_view phrase;
+    void (*run)(CInstance* self, CInstance* other, int j);
+};
+// The first of `commands` the statement names, or null.
+const PhraseCommand* Block_FindPhrase(std::span<const PhraseCommand> commands, const StmtHead& head);
 
 // `string` of a value, as results are written.
 RValue Block_String(CInstance* self, const RValue& value);

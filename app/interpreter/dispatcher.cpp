@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/interpreter/element_properties.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/untaken_statements.h"
 #include "runtime/core/stack_trace.h"
@@ -170,6 +171,8 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
     return result;
 }
 
+bool Debug_Takes(const StmtHead& head) { return head.first == "debug"; }
+
 // `debug value`: shows the value's text, embedded expressions of a text
 // value evaluated, without double quotes.
 RValue& kxl_Script_debug_function(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
@@ -177,7 +180,7 @@ RValue& kxl_Script_debug_function(CInstance* self, CInstance* other, RValue& res
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = IntArg(argc, args, 0);
-    if (Stmt_Tok(self, j) != "debug") return result;
+    if (!Debug_Takes(Stmt_Head(self, j))) return result;
     Stmt_NoteTaken();
     const RValue argument = Stmt_TokValue(self, j + 1);
     RValue value = Stmt_Call(kxl_Script_calculate_string, self, other, {argument});

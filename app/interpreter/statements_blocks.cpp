@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/family_guards.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/script.h"
 
@@ -90,6 +91,10 @@ void RunBody(CInstance* self, CInstance* other, int from, int to) {
 
 }  // namespace
 
+bool If_Takes(const StmtHead& head) { return head.first == "se"; }
+bool While_Takes(const StmtHead& head) { return head.first == "finche"; }
+bool Repeat_Takes(const StmtHead& head) { return head.first == "ripeti" && head.second == "per"; }
+
 // The `se` statement at j: a true condition unmarks its block, a false one
 // marks it; a block already in the wanted state is not scanned.
 RValue& kxl_Script_execute_if_ext(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
@@ -97,7 +102,7 @@ RValue& kxl_Script_execute_if_ext(CInstance* self, CInstance* other, RValue& res
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = IntArg(argc, args, 0);
-    if (Stmt_Tok(self, j) != "se") return result;
+    if (!If_Takes(Stmt_Head(self, j))) return result;
     Stmt_NoteTaken();
     Stmt_Set(self, g_var_iff, RValue(j));
     RValue res = Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
@@ -140,7 +145,7 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = IntArg(argc, args, 0);
-    if (Stmt_Tok(self, j) != "finche") return result;
+    if (!While_Takes(Stmt_Head(self, j))) return result;
     Stmt_NoteTaken();
     const int total = int(Stmt_Number(self, g_var_totale_tok));
     int p = j + 4;
@@ -189,7 +194,7 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = IntArg(argc, args, 0);
-    if (Stmt_Tok(self, j) != "ripeti" || Stmt_Tok(self, j + 1) != "per") return result;
+    if (!Repeat_Takes(Stmt_Head(self, j))) return result;
     Stmt_NoteTaken();
     RValue count = Stmt_Call(kxl_Script_string_is_real, self, other,
                              {Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(Stmt_Tok(self, j + 2))})});

@@ -102,7 +102,8 @@ std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int 
 }
 
 StmtHead Stmt_Head(CInstance* self, int j) {
-    return {Stmt_Tok(self, j), Stmt_Tok(self, j + 1) == "f=", Stmt_Tok(self, j + 2)};
+    const std::string_view second = Stmt_Tok(self, j + 1);
+    return {Stmt_Tok(self, j), second == "f=", Stmt_Tok(self, j + 2), second};
 }
 
 RValue Stmt_TokValue(CInstance* self, int index) {

@@ -55,12 +55,14 @@ std::string_view Stmt_TextOf(const RValue* value);
 std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int index);
 inline std::string_view Stmt_Tok(CInstance* self, int index) { return Stmt_TextAt(self, g_var_tok, index); }
 // What a family's command guard compares, read once for its whole table:
-// tok[j], whether tok[j+1] is "f=" (the value form), and tok[j+2]. The views
-// hold while the tokens are not written, as through a guard's comparisons.
+// tok[j], tok[j+1] and whether it is "f=" (the value form), and tok[j+2]. The
+// views hold while the tokens are not written, as through a guard's
+// comparisons.
 struct StmtHead {
     std::string_view first;
     bool valueForm;
     std::string_view phrase;
+    std::string_view second;
 };
 StmtHead Stmt_Head(CInstance* self, int j);
 // tok[index] as a value sharing the token's text (no copy), "" past the end.

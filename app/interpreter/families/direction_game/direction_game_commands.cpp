@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_commands.h"
 #include "gamedata/asset_indices.h"
@@ -75,9 +76,11 @@ void SetColour(CInstance* self, CInstance* other, int j, CInstance* character, c
     Deactivate(self, j);
 }
 
+constexpr std::string_view kUseGame = "usa_gioco_delle_direzioni";
+
 bool RunCommand(CInstance* self, CInstance* other, int j) {
     const std::string_view first = Stmt_Tok(self, j);
-    if (first == "usa_gioco_delle_direzioni") {
+    if (first == kUseGame) {
         if (Instance_FirstOfObject(kObjectGameController)) return false;
         Stmt_Call(kxl_Script_instance_create, self, other, {RValue(0), RValue(0), RValue(kObjectGameController)});
         return true;
@@ -93,12 +96,22 @@ bool RunCommand(CInstance* self, CInstance* other, int j) {
 
 }  // namespace
 
+bool DirectionGame_Takes(const StmtHead& head) {
+    if (head.first == kUseGame) return true;
+    for (const Move& move : kMoves)
+        if (head.first == move.phrase) return true;
+    for (const Colouring& colouring : kColourings)
+        if (head.first == colouring.phrase) return true;
+    return false;
+}
+
 // The direction game's family: offered every statement start at j.
 RValue& kxl_Script_funzioni_giochi_extra(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_giochi_extra", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
+    if (!DirectionGame_Takes(Stmt_Head(self, j))) return result;
     if (RunCommand(self, other, j)) Stmt_Set(self, g_var_exx, RValue(1));
     return result;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/statements_state.h"
@@ -174,14 +175,27 @@ bool RunFrom(const std::vector<const std::vector<DrawCommand>*>& tables, std::st
     return false;
 }
 
+bool Unguarded(const DrawCommand& block, const StmtHead& head) {
+    return block.form == DrawForm::Value ? head.valueForm && head.phrase == block.token : head.first == block.token;
+}
+
 }  // namespace
+
+bool Draw_Takes(const StmtHead& head) {
+    if (Stmt_Contains(head.first, "disegna") || (head.valueForm && Stmt_Contains(head.phrase, "ottieni"))) return true;
+    for (const DrawCommand& block : Draw_UnguardedCommands())
+        if (Unguarded(block, head)) return true;
+    return false;
+}
 
 RValue& kxl_Script_funzioni_di_disegno(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_di_disegno", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    const std::string_view token = Stmt_Tok(self, j);
+    const StmtHead head = Stmt_Head(self, j);
+    if (!Draw_Takes(head)) return result;
+    const std::string_view token = head.first;
     // The chain's order is the order of the tables and of their rows.
     static const std::vector<const std::vector<DrawCommand>*> kDrawing = {
         &Draw_ShapeCommands(),
@@ -193,15 +207,13 @@ RValue& kxl_Script_funzioni_di_disegno(CInstance* self, CInstance* other, RValue
         RunFrom(kDrawing, token, self, other, j);
         return result;
     }
-    const std::string_view command = Stmt_Tok(self, j + 2);
-    const bool valueForm = Stmt_Tok(self, j + 1) == "f=";
     static const std::vector<const std::vector<DrawCommand>*> kValues = {&Draw_ValueCommands()};
-    if (valueForm && Stmt_Contains(command, "ottieni") && RunFrom(kValues, command, self, other, j)) return result;
-    // Under no guard: the colour difference (a value form) and the grid and
-    // screenshot commands.
+    if (head.valueForm && Stmt_Contains(head.phrase, "ottieni") && RunFrom(kValues, head.phrase, self, other, j))
+        return result;
+    // Under no guard of their own: the colour difference (a value form) and
+    // the grid and screenshot commands.
     for (const DrawCommand& block : Draw_UnguardedCommands()) {
-        const bool value = block.form == DrawForm::Value;
-        if (value ? valueForm && command == block.token : token == block.token) {
+        if (Unguarded(block, head)) {
             RunBlock(block, self, other, j);
             break;
         }

@@ -470,6 +470,8 @@ const ElementCommand kCommands[] = {
 
 }  // namespace
 
+bool ElementChange_Takes(const StmtHead& head) { return Elem_NamesCommand(kCommands, head); }
+
 bool ElementChange_Commands(CInstance* self, CInstance* other, int j) {
     StackTraceFrame frame("ElementChange_Commands", 0);
     return Elem_RunNamedCommand(kCommands, self, other, j);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/interpreter/families/elements/element_commands.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/families/elements/element_destroy.h"
 #include "app/interpreter/statements_state.h"
@@ -335,15 +336,24 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
 }  // namespace
 
 // The element command family: offered every statement start at j.
+constexpr std::string_view kDefine = "crea_un_oggetto";
+constexpr std::string_view kMake = "crea_un_esemplare";
+
+bool Elements_Takes(const StmtHead& head) {
+    return head.first == kDefine || head.first == kMake || ElementChange_Takes(head) || ElementDestroy_Takes(head) ||
+           ElementDrawing_Takes(head) || Elem_QueryTakes(head);
+}
+
 RValue& kxl_Script_funzioni_sugli_oggetti(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sugli_oggetti", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = argc > 0 && args[0] ? RValue_ToInt32(args[0]) : 0;
-    const std::string_view command = Stmt_Tok(self, j);
-    if (command == "crea_un_oggetto")
+    const StmtHead head = Stmt_Head(self, j);
+    if (!Elements_Takes(head)) return result;
+    if (head.first == kDefine)
         DefineObject(self, other, j);
-    else if (command == "crea_un_esemplare")
+    else if (head.first == kMake)
         MakeElement(self, other, j);
     else if (!ElementChange_Commands(self, other, j) && !ElementDestroy_Commands(self, other, j) &&
              !ElementDrawing_Commands(self, other, j))
@@ -352,6 +362,12 @@ RValue& kxl_Script_funzioni_sugli_oggetti(CInstance* self, CInstance* other, RVa
 }
 
 void Elem_SetLimit(int limit) { g_elementLimit = limit; }
+
+bool Elem_NamesCommand(std::span<const ElementCommand> commands, const StmtHead& head) {
+    for (const ElementCommand& command : commands)
+        if (command.name == head.first) return true;
+    return false;
+}
 
 bool Elem_RunNamedCommand(std::span<const ElementCommand> commands, CInstance* self, CInstance* other, int j) {
     const std::string_view named = Stmt_Tok(self, j);

@@ -10,6 +10,7 @@
 #include "runtime/core/value.h"
 
 class CInstance;
+struct StmtHead;
 
 // An IMMAGINE text in double quotes names a picture file (found with or
 // without its extension) or an "internet/" address: the picture is taken
@@ -29,6 +30,12 @@ RValue Elem_PictureOf(CInstance* self, CInstance* other, RValue picture);
 // empty one), by its own name, or, when `byId`, by its id, the text
 // evaluated with the element as the current instance.
 bool Elem_Designates(CInstance* element, CInstance* other, const RValue& designation, bool byId = true);
+
+// The guards of the element family's parts (see family_guards.h): whether
+// the statement names one of their commands.
+bool Elem_QueryTakes(const StmtHead& head);
+bool ElementChange_Takes(const StmtHead& head);
+bool ElementDrawing_Takes(const StmtHead& head);
 
 // The value commands that ask about the run room (the nearest and furthest
 // elements, their counts, two elements touching, a point covered, the gap
@@ -82,6 +89,8 @@ struct ElementCommand {
     void (*run)(CInstance*, CInstance*, int);
 };
 
+// Whether statement j's command is one of `commands`.
+bool Elem_NamesCommand(std::span<const ElementCommand> commands, const StmtHead& head);
 // Runs the command of `commands` whose phrase statement j names; false when
 // none does.
 bool Elem_RunNamedCommand(std::span<const ElementCommand> commands, CInstance* self, CInstance* other, int j);

@@ -402,19 +402,23 @@ const Command kCommands[] = {
     {"distruggi_elementi_che_si_trovano_in_questo_punto", false, DestroyAtPoint},
 };
 
+const Command* Find(const StmtHead& head) {
+    const std::string_view named = head.valueForm ? head.phrase : head.first;
+    for (const Command& command : kCommands)
+        if (command.valueForm == head.valueForm && command.name == named) return &command;
+    return nullptr;
+}
+
 }  // namespace
+
+bool ElementDestroy_Takes(const StmtHead& head) { return Find(head) != nullptr; }
 
 bool ElementDestroy_Commands(CInstance* self, CInstance* other, int j) {
     StackTraceFrame frame("ElementDestroy_Commands", 0);
-    const std::string_view first = Stmt_Tok(self, j);
-    const bool valueForm = Stmt_Tok(self, j + 1) == "f=";
-    const std::string_view named = valueForm ? Stmt_Tok(self, j + 2) : first;
-    for (const Command& command : kCommands) {
-        if (command.valueForm != valueForm || command.name != named) continue;
-        command.run(self, other, j);
-        return true;
-    }
-    return false;
+    const Command* command = Find(Stmt_Head(self, j));
+    if (!command) return false;
+    command->run(self, other, j);
+    return true;
 }
 
 bool Elem_Live(const CInstance* instance) {

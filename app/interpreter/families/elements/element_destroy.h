@@ -3,6 +3,10 @@
 #pragma once
 
 class CInstance;
+struct StmtHead;
+
+// Whether the statement names one of these commands.
+bool ElementDestroy_Takes(const StmtHead& head);
 
 // Runs the command of the statement at j when it is one of these; true when
 // one ran, so the family tries no other.

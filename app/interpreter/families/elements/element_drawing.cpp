@@ -198,6 +198,8 @@ const ElementCommand kCommands[] = {
 
 }  // namespace
 
+bool ElementDrawing_Takes(const StmtHead& head) { return Elem_NamesCommand(kCommands, head); }
+
 bool ElementDrawing_Commands(CInstance* self, CInstance* other, int j) {
     StackTraceFrame frame("ElementDrawing_Commands", 0);
     return Elem_RunNamedCommand(kCommands, self, other, j);

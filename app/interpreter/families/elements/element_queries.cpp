@@ -335,6 +335,34 @@ void WrapAround(CInstance* self, CInstance* other, int j) {
     }
 }
 
+// The queries, in the order the family tries them: the one statement
+// command, then the value forms.
+const PhraseCommand kQueries[] = {
+    {BlockForm::Statement, "trasporta_elemento_al_lato_opposto_quando_esce_dalla_finestra", WrapAround},
+    {BlockForm::Value, "ottieni_risultato_controllo_se_ci_sono_elementi_in_questo_punto", SomethingAtPoint},
+    {BlockForm::Value, "ottieni_nome_dell'esemplare_più_vicino_a",
+     [](CInstance* self, CInstance* other, int j) { NearestOrFurthest(self, other, j, true); }},
+    {BlockForm::Value, "ottieni_nome_dell'esemplare_più_lontano_da",
+     [](CInstance* self, CInstance* other, int j) { NearestOrFurthest(self, other, j, false); }},
+    {BlockForm::Value, "ottieni_numero_esemplari_esistenti_di", CountOfObject},
+    {BlockForm::Value, "ottieni_numero_totale_di_esemplari_esistenti", CountOfAll},
+    {BlockForm::Value, "ottieni_risultato_controllo_se_elemento_è_stato_cliccato",
+     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Pressed); }},
+    {BlockForm::Value, "ottieni_risultato_controllo_se_elemento_è_cliccato",
+     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Held); }},
+    {BlockForm::Value, "ottieni_risultato_controllo_se_il_mouse_è_entrato_in_questo_elemento",
+     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Entered); }},
+    {BlockForm::Value, "ottieni_risultato_controllo_se_il_mouse_è_uscito_da_questo_elemento",
+     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Left); }},
+    {BlockForm::Value, "ottieni_ultimo_esemplare_cliccato", LastClicked},
+    {BlockForm::Value, "ottieni_risultato_controllo_se_elemento_ha_toccato_il_bordo_del_finestra",
+     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::TouchesEdge); }},
+    {BlockForm::Value, "ottieni_risultato_controllo_se_elemento_è_uscito_dalla_finestra",
+     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Outside); }},
+    {BlockForm::Value, "ottieni_risultato_controllo_collisione_tra", CollisionBetween},
+    {BlockForm::Value, "ottieni_distanza_tra_due_elementi", DistanceBetween},
+};
+
 }  // namespace
 
 bool Elem_Designates(CInstance* element, CInstance* other, const RValue& designation, bool byId) {
@@ -348,43 +376,12 @@ bool Elem_Designates(CInstance* element, CInstance* other, const RValue& designa
     return id.Kind() != VALUE_STRING && Stmt_TryReal(id, &number) && number == double(element->m_id);
 }
 
+bool Elem_QueryTakes(const StmtHead& head) { return Block_FindPhrase(kQueries, head) != nullptr; }
+
 bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
-    if (Stmt_Tok(self, j) == "trasporta_elemento_al_lato_opposto_quando_esce_dalla_finestra") {
-        WrapAround(self, other, j);
-        return true;
-    }
-    if (Stmt_Tok(self, j + 1) != "f=") return false;
-    const std::string_view command = Stmt_Tok(self, j + 2);
-    if (command == "ottieni_risultato_controllo_se_ci_sono_elementi_in_questo_punto")
-        SomethingAtPoint(self, other, j);
-    else if (command == "ottieni_nome_dell'esemplare_più_vicino_a")
-        NearestOrFurthest(self, other, j, true);
-    else if (command == "ottieni_nome_dell'esemplare_più_lontano_da")
-        NearestOrFurthest(self, other, j, false);
-    else if (command == "ottieni_numero_esemplari_esistenti_di")
-        CountOfObject(self, other, j);
-    else if (command == "ottieni_numero_totale_di_esemplari_esistenti")
-        CountOfAll(self, other, j);
-    else if (command == "ottieni_risultato_controllo_se_elemento_è_stato_cliccato")
-        TestElements(self, other, j, ElementTest::Pressed);
-    else if (command == "ottieni_risultato_controllo_se_elemento_è_cliccato")
-        TestElements(self, other, j, ElementTest::Held);
-    else if (command == "ottieni_risultato_controllo_se_il_mouse_è_entrato_in_questo_elemento")
-        TestElements(self, other, j, ElementTest::Entered);
-    else if (command == "ottieni_risultato_controllo_se_il_mouse_è_uscito_da_questo_elemento")
-        TestElements(self, other, j, ElementTest::Left);
-    else if (command == "ottieni_ultimo_esemplare_cliccato")
-        LastClicked(self, other, j);
-    else if (command == "ottieni_risultato_controllo_se_elemento_ha_toccato_il_bordo_del_finestra")
-        TestElements(self, other, j, ElementTest::TouchesEdge);
-    else if (command == "ottieni_risultato_controllo_se_elemento_è_uscito_dalla_finestra")
-        TestElements(self, other, j, ElementTest::Outside);
-    else if (command == "ottieni_risultato_controllo_collisione_tra")
-        CollisionBetween(self, other, j);
-    else if (command == "ottieni_distanza_tra_due_elementi")
-        DistanceBetween(self, other, j);
-    else
-        return false;
+    const PhraseCommand* query = Block_FindPhrase(kQueries, Stmt_Head(self, j));
+    if (!query) return false;
+    query->run(self, other, j);
     return true;
 }
 

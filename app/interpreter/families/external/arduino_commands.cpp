@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
@@ -124,27 +125,31 @@ void Send(CInstance* self, CInstance* other, int j) {
     Write(self, Unquoted(Block_String(self, expanded)));
 }
 
+void ReadRaw(CInstance* self, CInstance* other, int j) {
+    RValue line = Stmt_CallExtension(self, "arduino_read_line", {Connection()});
+    Store(self, other, j, Block_String(self, line));
+}
+
+// The family's commands, in the order it tries them.
+const PhraseCommand kCommands[] = {
+    {BlockForm::Value, "ottieni_connessione_con_Arduino", Connect},
+    {BlockForm::Value, "ottieni_testo_da_Arduino", TakeMessage},
+    {BlockForm::Value, "ottieni_testo_da_Arduino_raw", ReadRaw},
+    {BlockForm::Statement, "invia_testo_ad_Arduino", Send},
+};
+
 }  // namespace
+
+bool Arduino_Takes(const StmtHead& head) { return Block_FindPhrase(kCommands, head) != nullptr; }
 
 RValue& kxl_Script_funzioni_arduino(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_arduino", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    const bool value = Stmt_Tok(self, j + 1) == "f=";
-    const std::string_view command = Stmt_Tok(self, j + 2);
-    if (value && command == "ottieni_connessione_con_Arduino") {
-        Connect(self, other, j);
-    } else if (value && command == "ottieni_testo_da_Arduino") {
-        TakeMessage(self, other, j);
-    } else if (value && command == "ottieni_testo_da_Arduino_raw") {
-        RValue line = Stmt_CallExtension(self, "arduino_read_line", {Connection()});
-        Store(self, other, j, Block_String(self, line));
-    } else if (Stmt_Tok(self, j) == "invia_testo_ad_Arduino") {
-        Send(self, other, j);
-    } else {
-        return result;
-    }
+    const PhraseCommand* command = Block_FindPhrase(kCommands, Stmt_Head(self, j));
+    if (!command) return result;
+    command->run(self, other, j);
     Stmt_Set(self, g_var_exx, RValue(1));
     return result;
 }

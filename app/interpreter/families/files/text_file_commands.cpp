@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/files/text_files.h"
 #include "runtime/core/stack_trace.h"
@@ -123,14 +124,15 @@ void ReadLine(CInstance* self, CInstance* other, int j) {
 
 }  // namespace
 
+bool TextFiles_Takes(const StmtHead& head) { return Guard_Mentions(head, "file"); }
+
 RValue& kxl_Script_funzioni_sui_file_di_testo(CInstance* self, CInstance* other, RValue& result, int argc,
                                               RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sui_file_di_testo", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (!Stmt_Contains(Stmt_Tok(self, j + 2), "file") && !Stmt_Contains(Stmt_Tok(self, j), "file"))
-        return result;
+    if (!TextFiles_Takes(Stmt_Head(self, j))) return result;
     for (const WriteCommand& command : kWrites)
         if (Stmt_Tok(self, j) == command.phrase) {
             Write(self, other, j, command.mode);

@@ -4,6 +4,7 @@
 // that the answer raises (taken by the run controller) brings the answer to
 // the same target later, so a program reads it in a later frame.
 #include "app/interpreter/families/interface/interface_commands.h"
+#include "app/interpreter/family_guards.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -100,7 +101,15 @@ bool Matches(const Command& command, const StmtHead& head) {
     return head.first == command.phrase;
 }
 
+const Command* Find(const StmtHead& head) {
+    for (const Command& command : kCommands)
+        if (Matches(command, head)) return &command;
+    return nullptr;
+}
+
 }  // namespace
+
+bool Interface_Takes(const StmtHead& head) { return Find(head) != nullptr; }
 
 std::string Interface_EmbeddedExpressions(CInstance* self, CInstance* other, const std::string& given) {
     std::string text = Stmt_ReplaceAll(given, "\"", "");
@@ -155,12 +164,9 @@ RValue& kxl_Script_funzioni_sulle_interfacce(CInstance* self, CInstance* other, 
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    const StmtHead head = Stmt_Head(self, j);
-    for (const Command& command : kCommands) {
-        if (!Matches(command, head)) continue;
-        if (command.dialog) Block_Run(*command.dialog, self, other, j);
-        else if (command.create) command.create(self, other, j);
-        return result;
-    }
+    const Command* command = Find(Stmt_Head(self, j));
+    if (!command) return result;
+    if (command->dialog) Block_Run(*command->dialog, self, other, j);
+    else if (command->create) command->create(self, other, j);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/families/interface/interface_commands.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
@@ -130,38 +131,48 @@ void Pause(CInstance* self, CInstance* other, int j) {
     Stmt_Set(self, g_var_exx, RValue(1));
 }
 
+// The family's commands, in the order it tries them.
+const PhraseCommand kMixed[] = {
+    {BlockForm::Statement, "esci_dal_programma",
+     [](CInstance* self, CInstance*, int) {
+         Stmt_Builtin(g_fn_room_goto, self, {RValue(kRoomEditor)});
+         Stmt_Set(self, g_var_exx, RValue(1));
+     }},
+    {BlockForm::Statement, "riavvia_il_programma",
+     [](CInstance* self, CInstance*, int) {
+         Stmt_Set(FlagsHolder(self), g_var_restart, RValue(1));
+         Stmt_Set(self, g_var_exx, RValue(1));
+     }},
+    {BlockForm::Statement, "imposta_schermo_intero",
+     [](CInstance* self, CInstance*, int) {
+         Stmt_Builtin(g_fn_window_set_fullscreen, self, {RValue(true)});
+         Stmt_Set(FlagsHolder(self), g_var_fullscreen, RValue(1));
+         Stmt_Set(self, g_var_exx, RValue(1));
+     }},
+    {BlockForm::Statement, "crea_gif_animata", CreateGif},
+    {BlockForm::Statement, "copia_negli_appunti", CopyToClipboard},
+    {BlockForm::Value, "ottieni_testo_dagli_appunti",
+     [](CInstance* self, CInstance* other, int j) {
+         StoreResult(self, other, j,
+                     ClipboardHasText(self) ? Block_String(self, Stmt_Builtin(g_fn_clipboard_get_text, self, {}))
+                                            : Stmt_Literal("Dati non disponibili in forma testuale"));
+     }},
+    {BlockForm::Value, "ottieni_risultato_controllo_se_c'è_testo_negli_appunti",
+     [](CInstance* self, CInstance* other, int j) {
+         StoreResult(self, other, j, Block_String(self, RValue(ClipboardHasText(self) ? 1.0 : 0.0)));
+     }},
+    {BlockForm::Statement, "imposta_pausa", Pause},
+};
+
 }  // namespace
+
+bool Miscellaneous_Takes(const StmtHead& head) { return Block_FindPhrase(kMixed, head) != nullptr; }
 
 RValue& kxl_Script_funzioni_miste(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_miste", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    const std::string_view first = Stmt_Tok(self, j);
-    const bool valueForm = Stmt_Tok(self, j + 1) == "f=";
-    const std::string_view phrase = Stmt_Tok(self, j + 2);
-    if (first == "esci_dal_programma") {
-        Stmt_Builtin(g_fn_room_goto, self, {RValue(kRoomEditor)});
-        Stmt_Set(self, g_var_exx, RValue(1));
-    } else if (first == "riavvia_il_programma") {
-        Stmt_Set(FlagsHolder(self), g_var_restart, RValue(1));
-        Stmt_Set(self, g_var_exx, RValue(1));
-    } else if (first == "imposta_schermo_intero") {
-        Stmt_Builtin(g_fn_window_set_fullscreen, self, {RValue(true)});
-        Stmt_Set(FlagsHolder(self), g_var_fullscreen, RValue(1));
-        Stmt_Set(self, g_var_exx, RValue(1));
-    } else if (first == "crea_gif_animata") {
-        CreateGif(self, other, j);
-    } else if (first == "copia_negli_appunti") {
-        CopyToClipboard(self, other, j);
-    } else if (valueForm && phrase == "ottieni_testo_dagli_appunti") {
-        StoreResult(self, other, j,
-                    ClipboardHasText(self) ? Block_String(self, Stmt_Builtin(g_fn_clipboard_get_text, self, {}))
-                                           : Stmt_Literal("Dati non disponibili in forma testuale"));
-    } else if (valueForm && phrase == "ottieni_risultato_controllo_se_c'è_testo_negli_appunti") {
-        StoreResult(self, other, j, Block_String(self, RValue(ClipboardHasText(self) ? 1.0 : 0.0)));
-    } else if (first == "imposta_pausa") {
-        Pause(self, other, j);
-    }
+    if (const PhraseCommand* command = Block_FindPhrase(kMixed, Stmt_Head(self, j))) command->run(self, other, j);
     return result;
 }

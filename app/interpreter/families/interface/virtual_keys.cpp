@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/families/interface/interface_commands.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
@@ -168,16 +169,16 @@ void DestroyKeys(CInstance* self, CInstance* other, int j) {
 
 }  // namespace
 
+// Most statements leave here, after two substring searches.
+bool VirtualKeys_Takes(const StmtHead& head) { return Guard_Mentions(head, "tast"); }
+
 RValue& kxl_Script_funzioni_sui_tasti_virtuali(CInstance* self, CInstance* other, RValue& result, int argc,
                                                RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sui_tasti_virtuali", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    // Most statements leave here, after two substring searches.
-    if (Stmt_Tok(self, j + 2).find("tast") == std::string_view::npos &&
-        Stmt_Tok(self, j).find("tast") == std::string_view::npos)
-        return result;
+    if (!VirtualKeys_Takes(Stmt_Head(self, j))) return result;
     const std::string_view first = Stmt_Tok(self, j);
     if (first == "crea_tasto_virtuale") CreateKey(self, other, j);
     else if (first == "crea_classe_di_tasti") CreateClass(self, other, j);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
@@ -17,7 +18,9 @@ const std::vector<BlockCommand> kLogic = {
 
 }  // namespace
 
-// No family guard: the one command guard is the whole test.
+// The one command guard is the family's whole guard.
+bool Logic_Takes(const StmtHead& head) { return Block_ValueCommand(kLogic, head) != nullptr; }
+
 RValue& kxl_Script_funzioni_logiche(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_logiche", 0);
     ArrayOwnerScope owner;

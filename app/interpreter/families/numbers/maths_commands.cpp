@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/stack_trace.h"
@@ -212,11 +213,13 @@ const std::vector<BlockCommand> kMaths = {
 
 }  // namespace
 
+bool Maths_Takes(const StmtHead& head) { return Block_AsksForValue(kMaths, head); }
+
 RValue& kxl_Script_funzioni_matematiche(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_matematiche", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (Block_AsksForValue(self, j)) Block_RunValueCommand(kMaths, self, other, j);
+    if (Maths_Takes(Stmt_Head(self, j))) Block_RunValueCommand(kMaths, self, other, j);
     return result;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "runtime/core/stack_trace.h"
 
 namespace {
@@ -57,19 +58,28 @@ const std::vector<BlockCommand> kRandomness = {
     {"ottieni_un_valore_intero_compreso_tra_questi", kTwoValues, WholeBetween},
 };
 
+// The one statement command of the family.
+constexpr std::string_view kRandomize = "attiva_casualità_diversa_per_ogni_avvio";
+
 }  // namespace
+
+bool Randomness_Takes(const StmtHead& head) {
+    return head.first == kRandomize || Block_AsksForValue(kRandomness, head);
+}
 
 RValue& kxl_Script_funzioni_di_casualita(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_di_casualita", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
+    const StmtHead head = Stmt_Head(self, j);
+    if (!Randomness_Takes(head)) return result;
     // The one statement command: any triples after it are ignored.
-    if (Stmt_Tok(self, j) == "attiva_casualità_diversa_per_ogni_avvio") {
+    if (head.first == kRandomize) {
         Stmt_NoteTaken();
         Stmt_Builtin(g_fn_randomize, self, {});
         return result;
     }
-    if (Block_AsksForValue(self, j)) Block_RunValueCommand(kRandomness, self, other, j);
+    Block_RunValueCommand(kRandomness, self, other, j);
     return result;
 }

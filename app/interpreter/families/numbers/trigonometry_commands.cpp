@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/stack_trace.h"
 
@@ -110,12 +111,14 @@ const std::vector<BlockCommand> kTrigonometry = {
 
 }  // namespace
 
+bool Trigonometry_Takes(const StmtHead& head) { return Block_AsksForValue(kTrigonometry, head); }
+
 RValue& kxl_Script_funzioni_trigonometriche_e_vettoriali(CInstance* self, CInstance* other, RValue& result, int argc,
                                                          RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_trigonometriche_e_vettoriali", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (Block_AsksForValue(self, j)) Block_RunValueCommand(kTrigonometry, self, other, j);
+    if (Trigonometry_Takes(Stmt_Head(self, j))) Block_RunValueCommand(kTrigonometry, self, other, j);
     return result;
 }

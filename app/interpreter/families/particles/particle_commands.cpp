@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/particles/particle_commands.h"
 #include "runtime/core/instance.h"
@@ -212,11 +213,16 @@ void Part_SetGlobalCell(const NameIdRecord& variable, int index, const RValue& v
 }
 
 // The particle and effect family: offered every statement start at j.
+bool Particles_Takes(const StmtHead& head) {
+    return Stmt_Contains(head.first, "disegna") || Guard_Mentions(head, "particell");
+}
+
 RValue& kxl_Script_funzioni_particelle(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_particelle", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
+    if (!Particles_Takes(Stmt_Head(self, j))) return result;
     if (RunCommand(self, other, j)) Stmt_Set(self, g_var_exx, RValue(1));
     return result;
 }

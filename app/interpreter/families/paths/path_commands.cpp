@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/run_resources.h"
@@ -180,12 +181,17 @@ bool RunCommand(CInstance* self, CInstance* other, int j) {
 
 }  // namespace
 
+bool Paths_Takes(const StmtHead& head) {
+    return Guard_Mentions(head, "percorso") || head.first == "ferma_movimento_di_un_elemento";
+}
+
 // The path family: offered every statement start at j.
 RValue& kxl_Script_funzioni_sui_percorsi(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sui_percorsi", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
+    if (!Paths_Takes(Stmt_Head(self, j))) return result;
     if (RunCommand(self, other, j)) Stmt_Set(self, g_var_exx, RValue(1));
     return result;
 }

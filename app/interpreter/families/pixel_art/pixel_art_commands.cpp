@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/run_resources.h"
@@ -192,12 +193,14 @@ void DrawPixelArt(CInstance* self, CInstance* other, int j) {
 }  // namespace
 
 // The pixel-art family: offered every statement start at j.
+bool PixelArt_Takes(const StmtHead& head) { return head.first == "disegna_pixel_art"; }
+
 RValue& kxl_Script_funzioni_pixelart(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_pixelart", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (Stmt_Tok(self, j) != "disegna_pixel_art") return result;
+    if (!PixelArt_Takes(Stmt_Head(self, j))) return result;
     DrawPixelArt(self, other, j);
     Stmt_Set(self, g_var_exx, RValue(1));
     return result;

@@ -8,6 +8,7 @@
 // "Errore: file NAME non trovato." and go on, leaving the target variable as
 // it was.
 #include "app/interpreter/families/sound/sound_commands.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/families/sound/sound_family.h"
 #include "app/interpreter/families/sound/wav_files.h"
 
@@ -271,7 +272,15 @@ bool Matches(const BlockCommand& command, const StmtHead& head) {
     return head.valueForm && head.phrase == command.phrase;
 }
 
+const BlockCommand* Find(const StmtHead& head) {
+    for (const BlockCommand& command : kSound)
+        if (Matches(command, head)) return &command;
+    return nullptr;
+}
+
 }  // namespace
+
+bool Sound_Takes(const StmtHead& head) { return Find(head) != nullptr; }
 
 std::string Sound_TextOf(const RValue& value) {
     return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : Expr_ValueText(value);
@@ -312,12 +321,9 @@ RValue& kxl_Script_funzioni_sul_suono(CInstance* self, CInstance* other, RValue&
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    const StmtHead head = Stmt_Head(self, j);
-    for (const BlockCommand& command : kSound) {
-        if (!Matches(command, head)) continue;
-        Block_Run(command, self, other, j);
-        Stmt_Set(self, g_var_exx, RValue(1));
-        return result;
-    }
+    const BlockCommand* command = Find(Stmt_Head(self, j));
+    if (!command) return result;
+    Block_Run(*command, self, other, j);
+    Stmt_Set(self, g_var_exx, RValue(1));
     return result;
 }

@@ -3,6 +3,7 @@
 // create, change, read, fill and destroy tables. Drawing is in
 // table_drawing.cpp, export and import in table_csv.cpp.
 #include "app/interpreter/families/tables/table_commands.h"
+#include "app/interpreter/family_guards.h"
 
 #include <cmath>
 #include <string>
@@ -250,14 +251,15 @@ void Table_SetCell(CInstance* table, int row, int column, const RValue& value) {
     Stmt_SetElement(table, g_var_arr, row, line);
 }
 
+bool Tables_Takes(const StmtHead& head) { return Guard_Mentions(head, "tabella"); }
+
 RValue& kxl_Script_funzioni_sulle_tabelle(CInstance* self, CInstance* other, RValue& result, int argc,
                                           RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sulle_tabelle", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (!Stmt_Contains(Stmt_Tok(self, j + 2), "tabella") && !Stmt_Contains(Stmt_Tok(self, j), "tabella"))
-        return result;
+    if (!Tables_Takes(Stmt_Head(self, j))) return result;
     for (const TableCommand& command : kTables)
         if (Matches(command, self, j)) {
             Run(command, self, other, j);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/stack_trace.h"
 
@@ -80,7 +81,9 @@ const std::vector<BlockCommand> kCipherCommands = {
 
 }  // namespace
 
-// No family guard: the two command guards are the whole test.
+// The two command guards are the family's whole guard.
+bool Ciphers_Takes(const StmtHead& head) { return Block_ValueCommand(kCipherCommands, head) != nullptr; }
+
 RValue& kxl_Script_funzioni_crittografiche(CInstance* self, CInstance* other, RValue& result, int argc,
                                            RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_crittografiche", 0);

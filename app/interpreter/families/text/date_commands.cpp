@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/lib/date_time.h"
@@ -177,11 +178,13 @@ const std::vector<BlockCommand> kDates = {
 
 }  // namespace
 
+bool Dates_Takes(const StmtHead& head) { return Block_AsksForValue(kDates, head); }
+
 RValue& kxl_Script_funzioni_sulle_date(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sulle_date", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (Block_AsksForValue(self, j)) Block_RunValueCommand(kDates, self, other, j);
+    if (Dates_Takes(Stmt_Head(self, j))) Block_RunValueCommand(kDates, self, other, j);
     return result;
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/stack_trace.h"
 
@@ -182,12 +183,14 @@ const std::vector<BlockCommand> kStrings = {
 
 }  // namespace
 
+bool Strings_Takes(const StmtHead& head) { return Block_AsksForValue(kStrings, head); }
+
 RValue& kxl_Script_funzioni_sulle_stringhe(CInstance* self, CInstance* other, RValue& result, int argc,
                                            RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sulle_stringhe", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (Block_AsksForValue(self, j)) Block_RunValueCommand(kStrings, self, other, j);
+    if (Strings_Takes(Stmt_Head(self, j))) Block_RunValueCommand(kStrings, self, other, j);
     return result;
 }
