@@ -3,6 +3,7 @@
 // assignment to var_update_direct and offers every statement start, without
 // early exit, to the handlers of one ordered table. There is no central
 // command table: each handler recognises its own words at j.
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/family_guards.h"
+#include "app/interpreter/statements_decisions.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/untaken_statements.h"
 #include "runtime/core/stack_trace.h"
@@ -20,39 +22,62 @@ namespace {
 struct Handler {
     const char* name;
     StmtScript script;
+    // The handler's own first step (family_guards.h); null for one whose
+    // guard reads more than the statement's tokens: the external functions
+    // compare it with the declarations the program has made so far.
+    bool (*takes)(const StmtHead& head);
 };
 
 // The handlers in the order every statement is offered to them. A command
 // family is added as a row; the order is part of the language (a later
 // handler sees what an earlier one changed, `j` included).
 const Handler kHandlers[] = {
-    {"funzioni_di_disegno", kxl_Script_funzioni_di_disegno},
-    {"funzioni_sul_suono", kxl_Script_funzioni_sul_suono},
-    {"funzioni_sui_tasti_virtuali", kxl_Script_funzioni_sui_tasti_virtuali},
-    {"funzioni_sulle_interfacce", kxl_Script_funzioni_sulle_interfacce},
-    {"funzioni_sulle_stringhe", kxl_Script_funzioni_sulle_stringhe},
-    {"funzioni_di_casualita", kxl_Script_funzioni_di_casualita},
-    {"funzioni_matematiche", kxl_Script_funzioni_matematiche},
-    {"funzioni_trigonometriche_e_vettoriali", kxl_Script_funzioni_trigonometriche_e_vettoriali},
-    {"funzioni_sui_percorsi", kxl_Script_funzioni_sui_percorsi},
-    {"funzioni_miste", kxl_Script_funzioni_miste},
-    {"funzioni_sulle_date", kxl_Script_funzioni_sulle_date},
-    {"funzioni_giochi_extra", kxl_Script_funzioni_giochi_extra},
-    {"funzioni_sui_file_di_testo", kxl_Script_funzioni_sui_file_di_testo},
-    {"funzioni_crittografiche", kxl_Script_funzioni_crittografiche},
-    {"funzioni_arduino", kxl_Script_funzioni_arduino},
-    {"funzioni_particelle", kxl_Script_funzioni_particelle},
-    {"funzioni_sulle_tabelle", kxl_Script_funzioni_sulle_tabelle},
-    {"funzioni_logiche", kxl_Script_funzioni_logiche},
-    {"funzioni_esterne", kxl_Script_funzioni_esterne},
-    {"debug_function", kxl_Script_debug_function},
-    {"funzioni_sugli_oggetti", kxl_Script_funzioni_sugli_oggetti},
-    {"funzioni_pixelart", kxl_Script_funzioni_pixelart},
-    {"execute_while_ext", kxl_Script_execute_while_ext},
-    {"execute_repeat_ext", kxl_Script_execute_repeat_ext},
-    {"execute_if_ext", kxl_Script_execute_if_ext},
+    {"funzioni_di_disegno", kxl_Script_funzioni_di_disegno, Draw_Takes},
+    {"funzioni_sul_suono", kxl_Script_funzioni_sul_suono, Sound_Takes},
+    {"funzioni_sui_tasti_virtuali", kxl_Script_funzioni_sui_tasti_virtuali, VirtualKeys_Takes},
+    {"funzioni_sulle_interfacce", kxl_Script_funzioni_sulle_interfacce, Interface_Takes},
+    {"funzioni_sulle_stringhe", kxl_Script_funzioni_sulle_stringhe, Strings_Takes},
+    {"funzioni_di_casualita", kxl_Script_funzioni_di_casualita, Randomness_Takes},
+    {"funzioni_matematiche", kxl_Script_funzioni_matematiche, Maths_Takes},
+    {"funzioni_trigonometriche_e_vettoriali", kxl_Script_funzioni_trigonometriche_e_vettoriali, Trigonometry_Takes},
+    {"funzioni_sui_percorsi", kxl_Script_funzioni_sui_percorsi, Paths_Takes},
+    {"funzioni_miste", kxl_Script_funzioni_miste, Miscellaneous_Takes},
+    {"funzioni_sulle_date", kxl_Script_funzioni_sulle_date, Dates_Takes},
+    {"funzioni_giochi_extra", kxl_Script_funzioni_giochi_extra, DirectionGame_Takes},
+    {"funzioni_sui_file_di_testo", kxl_Script_funzioni_sui_file_di_testo, TextFiles_Takes},
+    {"funzioni_crittografiche", kxl_Script_funzioni_crittografiche, Ciphers_Takes},
+    {"funzioni_arduino", kxl_Script_funzioni_arduino, Arduino_Takes},
+    {"funzioni_particelle", kxl_Script_funzioni_particelle, Particles_Takes},
+    {"funzioni_sulle_tabelle", kxl_Script_funzioni_sulle_tabelle, Tables_Takes},
+    {"funzioni_logiche", kxl_Script_funzioni_logiche, Logic_Takes},
+    {"funzioni_esterne", kxl_Script_funzioni_esterne, nullptr},
+    {"debug_function", kxl_Script_debug_function, Debug_Takes},
+    {"funzioni_sugli_oggetti", kxl_Script_funzioni_sugli_oggetti, Elements_Takes},
+    {"funzioni_pixelart", kxl_Script_funzioni_pixelart, PixelArt_Takes},
+    {"execute_while_ext", kxl_Script_execute_while_ext, While_Takes},
+    {"execute_repeat_ext", kxl_Script_execute_repeat_ext, Repeat_Takes},
+    {"execute_if_ext", kxl_Script_execute_if_ext, If_Takes},
 };
-static_assert(sizeof kHandlers / sizeof kHandlers[0] == 25);
+constexpr int kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
+static_assert(kHandlerCount == 25 && kHandlerCount < 32);
+constexpr uint32_t kAllHandlers = (uint32_t(1) << kHandlerCount) - 1;
+
+// Bit k: handler k's guard lets it look at the statement.
+uint32_t Offered(const StmtHead& head) {
+    uint32_t offered = 0;
+    for (int k = 0; k < kHandlerCount; ++k)
+        if (!kHandlers[k].takes || kHandlers[k].takes(head)) offered |= uint32_t(1) << k;
+    return offered;
+}
+
+StmtDecisions g_decisions(Offered);
+
+// The statement index `j` holds, as every handler reads it; -1 for a value
+// that is no whole number in range, which each handler then reads its own way.
+int IndexIn(const RValue& j) {
+    if (j.Kind() != VALUE_NUMBER || !(j.val >= 0) || j.val >= 2147483647.0 || j.val != double(int(j.val))) return -1;
+    return int(j.val);
+}
 
 int IntArg(int argc, RValue** args, int k) {
     if (k >= argc || !args[k] || args[k]->Kind() == VALUE_UNDEFINED || args[k]->Kind() == VALUE_UNSET) return 0;
@@ -155,13 +180,23 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
             Stmt_NoteTaken();
             Stmt_Call(kxl_Script_var_update_direct, self, other, {tkkValue, RValue(i)});
         }
-        for (const Handler& handler : kHandlers) {
-            // j is read anew for every handler: an earlier one may move it.
+        // A handler whose guard answers no for the tokens at j does nothing at
+        // all, so it is not called, and the next handler sees what it would
+        // have seen. The answers are those kept for j while its tokens read the
+        // same (statements_decisions.h); j and the answers are read anew after
+        // every handler that ran: it may have written tokens or moved j.
+        uint32_t pending = kAllHandlers;
+        while (pending != 0) {
             RValue j;
             if (const RValue* held = Stmt_Member(self, g_var_j)) j = *held;
+            const int at = IndexIn(j);
+            const uint32_t next = pending & (at >= 0 ? g_decisions.At(self, at) : kAllHandlers);
+            if (next == 0) break;
+            const int k = std::countr_zero(next);
+            pending &= ~((uint32_t(2) << k) - 1);
             RValue* argument = &j;
             RValue ignored;
-            handler.script(self, other, ignored, 1, &argument);
+            kHandlers[k].script(self, other, ignored, 1, &argument);
         }
         // A family that reports through `exx` took the statement as well.
         if (g_taken == takenBefore && Stmt_Number(self, g_var_exx) != 1) NoteUntaken(self, i);
