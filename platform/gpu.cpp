@@ -103,7 +103,7 @@ struct GpuState {
     // first present.
     GLuint presentProgram = 0;
     GLuint presentVao = 0;
-    GLuint presentSampler = 0, presentExactSampler = 0;
+    GLuint presentSampler = 0;
     // The distinct states drawn with (PlatGpu_DrawStates), at most kDrawStatesKept.
     std::vector<PlatGpuDrawState> drawStates;
     // Whether textures copy into each other directly, and the picture kept
@@ -516,7 +516,6 @@ void PlatGpu_Shutdown() {
     if (g_gpu.presentProgram) glDeleteProgram(g_gpu.presentProgram);
     if (g_gpu.presentVao) glDeleteVertexArrays(1, &g_gpu.presentVao);
     if (g_gpu.presentSampler) glDeleteSamplers(1, &g_gpu.presentSampler);
-    if (g_gpu.presentExactSampler) glDeleteSamplers(1, &g_gpu.presentExactSampler);
     if (g_gpu.guardDepth) glDeleteRenderbuffers(1, &g_gpu.guardDepth);
     if (g_gpu.kept) glDeleteTextures(1, &g_gpu.kept);
     g_gpu = GpuState{};
@@ -1103,19 +1102,14 @@ int32_t BindingOfBlock(const char* name) {
 
 namespace {
 
-// The window's picture is one rectangle over the whole window, drawn as the
-// two triangles of a quad, its texture coordinates turned upside down: the
-// window counts rows from its bottom, a texture from its top. At the
-// texture's own size each pixel centre falls on its texel's centre (nearest
-// sampling takes it whole); at another size the picture is stretched with
-// filtering. Mesa's software renderer takes such a pair of triangles for one
-// rectangle, and a rectangle that only fetches a blue-first texture with
-// nearest sampling and no blend, onto a window without a depth-stencil
-// buffer, it copies row by row instead of shading every pixel (one covering
-// triangle, a red-first texture or a depth-stencil buffer each lose that).
-// A flipped framebuffer blit becomes a draw of the driver's own, whose
-// shaders it compiles in every process at its first present (40-50 ms of
-// every start), while this program's compiled form the driver keeps on disk.
+// A picture of another size than the window's is one rectangle over the
+// whole window, drawn as the two triangles of a quad, its texture
+// coordinates turned upside down (the window counts rows from its bottom, a
+// texture from its top) and stretched with filtering. One of the window's
+// own size goes over as a flipped framebuffer blit instead: with Mesa's
+// software renderer the 1000 x 700 run room's picture costs its frame about
+// 1.5 ms less that way than drawn (blue-first as it is stored), and a whole
+// empty run, its first present included, takes no longer.
 const char* const kPresentVertex = R"(#version 330 core
 out vec2 v_uv;
 void main() {
@@ -1163,16 +1157,13 @@ bool EnsurePresentProgram() {
     glUniform1i(glGetUniformLocation(program, "u_source"), 0);
     glUseProgram(GLuint(current));
     glGenVertexArrays(1, &g_gpu.presentVao);
-    // Filtering stretches a picture of another size; at the window's own
-    // size each pixel centre falls on its texel's centre and takes it whole.
-    for (GLuint* sampler : {&g_gpu.presentSampler, &g_gpu.presentExactSampler}) {
-        const GLint filter = sampler == &g_gpu.presentSampler ? GL_LINEAR : GL_NEAREST;
-        glGenSamplers(1, sampler);
-        glSamplerParameteri(*sampler, GL_TEXTURE_MIN_FILTER, filter);
-        glSamplerParameteri(*sampler, GL_TEXTURE_MAG_FILTER, filter);
-        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glSamplerParameteri(*sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    }
+    // Filtering stretches a picture of another size (one of the window's
+    // own size goes over as a blit).
+    glGenSamplers(1, &g_gpu.presentSampler);
+    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     g_gpu.presentProgram = program;
     return true;
 }
@@ -1194,8 +1185,18 @@ void ClearWindow(const float colour[4]) {
     BindDrawTargets();
 }
 
-// Draws the texture onto the window's framebuffer upright; every state it
-// changes is put back as the drawing code left it.
+// The window's own pass, as drawStates tells it.
+void NoteWindowPass(const PlatGpuTexture* source) {
+    PlatGpuDrawState state;
+    state.toWindow = true;
+    state.powerOfTwo = uint8_t(IsPowerOfTwo(source->desc.width) | IsPowerOfTwo(source->desc.height) << 1);
+    if (g_gpu.drawStates.size() < kDrawStatesKept &&
+        std::find(g_gpu.drawStates.begin(), g_gpu.drawStates.end(), state) == g_gpu.drawStates.end())
+        g_gpu.drawStates.push_back(state);
+}
+
+// Draws the texture onto the window's framebuffer upright, stretched to its
+// size; every state it changes is put back as the drawing code left it.
 bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHeight) {
     if (source->target != GL_TEXTURE_2D || !EnsurePresentProgram()) return false;
     GLint program = 0, sampler = 0;
@@ -1213,20 +1214,11 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glUseProgram(g_gpu.presentProgram);
-    const bool exact = source->desc.width == windowWidth && source->desc.height == windowHeight;
     glBindTexture(GL_TEXTURE_2D, source->name);
-    glBindSampler(0, exact ? g_gpu.presentExactSampler : g_gpu.presentSampler);
+    glBindSampler(0, g_gpu.presentSampler);
     glBindVertexArray(g_gpu.presentVao);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    {
-        // The window's own pass, as drawStates tells it.
-        PlatGpuDrawState state;
-        state.toWindow = true;
-        state.powerOfTwo = uint8_t(IsPowerOfTwo(source->desc.width) | IsPowerOfTwo(source->desc.height) << 1);
-        if (g_gpu.drawStates.size() < kDrawStatesKept &&
-            std::find(g_gpu.drawStates.begin(), g_gpu.drawStates.end(), state) == g_gpu.drawStates.end())
-            g_gpu.drawStates.push_back(state);
-    }
+    NoteWindowPass(source);
     glBindVertexArray(g_gpu.vao);
     glBindSampler(0, GLuint(sampler));
     glUseProgram(GLuint(program));
@@ -1250,8 +1242,13 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
     if (!target && source->solid) return ClearWindow(source->solidColour);
     MakeColourStorage(source);
     MakeColourStorage(target);
-    if (!target && DrawToWindow(source, windowWidth, windowHeight)) return;
     const int32_t w = source->desc.width, h = source->desc.height;
+    // At the window's own size the picture goes over as a flipped blit, the
+    // same bytes for about half of what the software renderer spends on a
+    // textured pass over the window (whose program, sampler and clip origin
+    // it would switch to and back); stretched, it is drawn filtered.
+    const bool same = w == windowWidth && h == windowHeight;
+    if (!target && !same && DrawToWindow(source, windowWidth, windowHeight)) return;
     if (target) {
         // A copy over the whole target hands on what is known of its pixels.
         const bool whole = target->desc.width <= w && target->desc.height <= h;
@@ -1273,8 +1270,8 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     } else {
         // Row 0 of a texture is its top; the window's row 0 is its bottom.
-        const bool same = w == windowWidth && h == windowHeight;
         glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+        if (source->target == GL_TEXTURE_2D) NoteWindowPass(source);
     }
     ApplyScissor();
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, 0, 0);
