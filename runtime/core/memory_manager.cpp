@@ -119,10 +119,24 @@ CBucketBase* SideCarPool(std::atomic<CBucketBase*>& slot, Storage<T>& storage) {
 CBucketBase* ValuesPool() { return SideCarPool(g_poolValues, s_poolValues); }
 CBucketBase* StackPagesPool() { return SideCarPool(g_poolStackPages, s_poolStackPages); }
 
+// Whether every block and member cell comes from the C library for the whole
+// process ("ORVENA_MEMORY_POOLS=0"; the stack pages keep their pool). An
+// address sanitizer sees a block only as the C library hands it out: a cell
+// of a pool is part of one chunk to it, so a read of a freed cell, or past a
+// cell's end into the next, goes unseen. Decided at the first block, never
+// again: a cell goes back where it came from.
+bool EveryBlockFromLibrary() {
+    static const bool every = [] {
+        const char* pools = std::getenv("ORVENA_MEMORY_POOLS");
+        return pools && std::strcmp(pools, "0") == 0;
+    }();
+    return every;
+}
+
 // The size class of a size (0-6 for the pools of 8 to 512 bytes, 7 for the
 // 16 KB pool), or -1 when the pools do not serve it.
 int SizeClassOf(size_t size) {
-    if (!g_poolsEnabled.load(std::memory_order_relaxed)) return -1;
+    if (!g_poolsEnabled.load(std::memory_order_relaxed) || EveryBlockFromLibrary()) return -1;
     if (size > 512 && size != 0x4000) return -1;
     if (!g_poolsInitialised.load(std::memory_order_acquire)) InitPools();
     if (size == 0x4000) return 7;
@@ -634,6 +648,7 @@ void MemoryManager::LogEvent(const char*, ...) {}
 // ---- side pools ----
 
 void* ValuePool_Alloc() {
+    if (EveryBlockFromLibrary()) return std::malloc(16);
     if (void* cell = g_valueFreeList) {
         g_valueFreeList = *static_cast<void**>(cell);
         --g_valueFreeCount;
@@ -644,6 +659,10 @@ void* ValuePool_Alloc() {
 
 void ValuePool_Free(void* cell, ValueCellList* release) {
     if (!cell) return;
+    if (!release && EveryBlockFromLibrary()) {
+        std::free(cell);
+        return;
+    }
     if (release) {
         *static_cast<void**>(cell) = release->head;
         release->head = cell;
@@ -658,6 +677,17 @@ void ValuePool_Free(void* cell, ValueCellList* release) {
 
 void ValuePool_FreeList(ValueCellList* list) {
     if (!list->head) return;
+    if (EveryBlockFromLibrary()) {
+        // The walk ends at the tail, whose link is not the list's.
+        for (void* cell = list->head; cell;) {
+            void* next = cell == list->tail ? nullptr : *static_cast<void**>(cell);
+            std::free(cell);
+            cell = next;
+        }
+        list->head = list->tail = nullptr;
+        list->count = 0;
+        return;
+    }
     *static_cast<void**>(list->tail) = g_valueFreeList;
     g_valueFreeList = list->head;
     g_valueFreeCount += list->count;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
@@ -302,6 +303,39 @@ TEST_F(MemoryManagerTest, ValuePoolCells) {
     EXPECT_EQ(release.head, nullptr);
     EXPECT_EQ(ValuePool_BytesFree(), before + 32);
     EXPECT_GT(MemoryManager::GetPoolBytesFree() + ValuePool_BytesFree(), 0);
+}
+
+// A process started with "ORVENA_MEMORY_POOLS=0" takes its small blocks and
+// member cells from the C library (so a sanitizer checks each): a block of a
+// pool's size is a guarded one, the value pool hands out nothing, and cells
+// given back directly or through a release list go back to the library.
+[[noreturn]] void ExitWhetherEveryBlockCameFromTheLibrary() {
+    MemoryManager::Init();
+    bool guarded = true;
+    std::vector<void*> blocks;
+    for (size_t size : {1, 16, 100, 512, 16384}) {
+        blocks.push_back(ALLOC(size, true));
+        guarded = guarded && PoolCellOf(blocks.back()) == 0;
+    }
+    const int64_t inUse = ValuePool_BytesInUse(), free = ValuePool_BytesFree();
+    void* a = ValuePool_Alloc();
+    void* b = ValuePool_Alloc();
+    void* c = ValuePool_Alloc();
+    const bool poolUntouched = ValuePool_BytesInUse() == inUse && ValuePool_BytesFree() == free;
+    ValuePool_Free(a, nullptr);
+    ValueCellList release{nullptr, nullptr};
+    ValuePool_Free(b, &release);
+    ValuePool_Free(c, &release);
+    ValuePool_FreeList(&release);
+    for (void* block : blocks) MemoryManager::Free(block);
+    std::exit(guarded && poolUntouched && !release.head ? 0 : 1);
+}
+
+TEST_F(MemoryManagerTest, APoolLessProcessTakesEveryBlockFromTheLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("ORVENA_MEMORY_POOLS", "0", 1);
+    EXPECT_EXIT(ExitWhetherEveryBlockCameFromTheLibrary(), ::testing::ExitedWithCode(0), "");
+    unsetenv("ORVENA_MEMORY_POOLS");
 }
 
 // Instance records start on a 64-byte line and are zero-filled, a given-back
