@@ -247,45 +247,57 @@ bool ReduceOne(const std::string& left, const std::string& op, const std::string
 // from the left, each value written as fixed text and read back, as the
 // passes do. False, with nothing computed, for any other cells, or when a
 // value stops being a plain number (an infinity): the passes take the text.
-bool ReduceLinear(const Cells& cells, std::string* value) {
-    if (cells.size() < 3 || cells.size() % 2 == 0) return false;
-    if (cells.size() == 3) {
-        if (!cells[0].present || !cells[1].present || !cells[2].present) return false;
-        return ReduceOne(cells[0].text, cells[1].text, cells[2].text, value);
+// The cells are `count` texts, text(k) the k-th, null for one with no value.
+template <typename CellOf>
+bool ReduceLinear(size_t count, CellOf text, std::string* value) {
+    if (count < 3 || count % 2 == 0) return false;
+    if (count == 3) {
+        if (!text(0) || !text(1) || !text(2)) return false;
+        return ReduceOne(*text(0), *text(1), *text(2), value);
     }
-    std::vector<std::string> items;
-    items.reserve(cells.size());
-    for (size_t k = 0; k < cells.size(); ++k) {
-        const Cell& cell = cells[k];
-        if (!cell.present) return false;
-        const bool fits = k % 2 == 0 ? IsPlainNumber(cell.text)
-                                     : cell.text.size() == 1 && std::string_view("^*/+").find(cell.text[0]) !=
-                                                                    std::string_view::npos;
-        if (!fits) return false;
-        items.push_back(cell.text);
+    // Each value is written as its text and read back, as the passes do;
+    // the text is made only where that can change the number (a whole
+    // number's digits read back as the same number).
+    struct Item {
+        double read;      // the value as the next reduction reads it
+        double computed;  // the reduction's own result, whose text is the value's
+        char op;          // the operator after it, 0 for the last
+    };
+    std::vector<Item> items;
+    items.reserve(count / 2 + 1);
+    for (size_t k = 0; k < count; k += 2) {
+        const std::string* operand = text(k);
+        const std::string* op = k + 1 < count ? text(k + 1) : nullptr;
+        if (!operand || !IsPlainNumber(*operand)) return false;
+        if (k + 1 < count && (!op || op->size() != 1 || std::string_view("^*/+").find((*op)[0]) == std::string_view::npos))
+            return false;
+        const double read = ReadPlain(*operand);
+        items.push_back({read, read, op ? (*op)[0] : '\0'});
     }
     const auto level = [&](std::string_view operators) {
-        std::vector<std::string> out;
-        out.reserve(items.size());
-        out.push_back(std::move(items[0]));
-        for (size_t k = 1; k + 1 < items.size(); k += 2) {
-            const char op = items[k][0];
-            if (operators.find(op) == std::string_view::npos) {
-                out.push_back(std::move(items[k]));
-                out.push_back(std::move(items[k + 1]));
+        size_t kept = 0;
+        for (size_t k = 1; k < items.size(); ++k) {
+            Item& left = items[kept];
+            if (operators.find(left.op) == std::string_view::npos) {
+                items[++kept] = items[k];
                 continue;
             }
-            const RValue left(ReadPlain(out.back())), right(ReadPlain(items[k + 1]));
-            const RValue reduced = op == '+' ? Apply(op, right, left) : Apply(op, left, right);
-            std::string text = ReducedText(RValue_ToReal(&reduced));
-            if (!IsPlainNumber(text)) return false;
-            out.back() = std::move(text);
+            const RValue a(left.read), b(items[k].read);
+            const RValue reduced = left.op == '+' ? Apply('+', b, a) : Apply(left.op, a, b);
+            const double computed = RValue_ToReal(&reduced);
+            double read = computed;
+            if (std::floor(computed) != computed || std::fabs(computed) >= 1e15) {
+                const std::string written = ReducedText(computed);
+                if (!IsPlainNumber(written)) return false;
+                read = Expr_StringIsReal(written);
+            }
+            left = {read, computed, items[k].op};
         }
-        items = std::move(out);
+        items.resize(kept + 1);
         return true;
     };
     if (!level("^") || !level("*/") || !level("+")) return false;
-    *value = std::move(items[0]);
+    *value = ReducedText(items[0].computed);
     return true;
 }
 
@@ -440,11 +452,12 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
         // A single operand whose value is no expression comes back as it is.
         if (plan->cut.pieces.size() == 1 && CountPiecesOf(cells.cells[1]) < 3)
             return Stmt_Text(cells.IsUndefined(1) ? "0" : cells.cells[1]);
-        // Two plain numbers and an operator: steps 5 and 6 pass them, and
-        // the reduction below gives this value.
+        // Plain numbers and operators in turn: steps 5 and 6 pass them (the
+        // splitter counts one piece a cell, a "-" after "^" joining the
+        // operator's), and the reduction below gives this value.
         std::string value;
-        if (!plan->grouped && plan->cut.pieces.size() == 3 && cells.undefinedCell == 0 &&
-            ReduceOne(cells.cells[1], cells.cells[2], cells.cells[3], &value))
+        const auto cell = [&](size_t k) { return &cells.cells[k + 1]; };
+        if (!plan->grouped && cells.undefinedCell == 0 && ReduceLinear(plan->cut.pieces.size(), cell, &value))
             return FinishText(value);
         t = CellsOf(std::move(cells));
     } else {
@@ -480,7 +493,8 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
     if (text.find('[') == std::string::npos) {
         RemoveEmpty(t);
         std::string value;
-        if (ReduceLinear(t, &value)) return FinishText(value);
+        const auto cell = [&](size_t k) { return t[k].present ? &t[k].text : nullptr; };
+        if (ReduceLinear(t.size(), cell, &value)) return FinishText(value);
     }
 
     // 7: the last group first, evaluated on its own and put back as a value.
