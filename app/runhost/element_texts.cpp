@@ -1,5 +1,6 @@
 #include "app/runhost/element_texts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/expressions.h"
+#include "runtime/core/array.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
 
@@ -58,9 +60,10 @@ std::string_view TextOf(const RValue& value, std::string& other) {
     return other;
 }
 
-bool Holds(const RValue* held, std::string_view text) {
-    return held && held->Kind() == VALUE_STRING && held->pRefString && held->pRefString->m_text &&
-           std::string_view(held->pRefString->m_text, held->pRefString->Length()) == text;
+// Whether a value is a text, and this one, whole.
+bool Holds(const RValue* value, std::string_view text) {
+    return value && value->Kind() == VALUE_STRING && value->pRefString && value->pRefString->m_text &&
+           std::string_view(value->pRefString->m_text, value->pRefString->Length()) == text;
 }
 
 const ElementProperty* DrawnProperty(std::string_view label) {
@@ -106,11 +109,16 @@ void ElementTexts_Mirror(CInstance* self) {
 }
 
 void ElementTexts_RefreshTable(CInstance* self, int entries) {
+    // The refresh writes values alone, so the labels are read in place from
+    // the one array of names.
+    const RValue* names = Rh_Own(self, g_var_vari);
+    if (!names || names->Kind() != VALUE_ARRAY || !names->pArray) return;
+    entries = std::min(entries, Array_Length(names->pArray));
     std::string other;
     for (int v = 0; v < entries; ++v) {
-        const RValue* label = Rh_Own(self, g_var_vari, v);
+        const RValue* label = Array_ElementAt(names->pArray, v);
         const ElementProperty* property =
-            label && label->Kind() == VALUE_STRING ? DrawnProperty(label->CStrOrEmpty()) : nullptr;
+            label->Kind() == VALUE_STRING ? DrawnProperty(label->CStrOrEmpty()) : nullptr;
         if (!property) continue;
         if (property->steps) {
             ElementTexts_SetText(self, g_var_val, v,
@@ -121,9 +129,9 @@ void ElementTexts_RefreshTable(CInstance* self, int entries) {
         const std::string_view text = TextOf(now, other);
         // An entry that already holds the value's text is left as it is;
         // one that spells the value another way keeps the program's text.
-        if (Holds(Rh_Own(self, g_var_val, v), text) ||
-            ElementTexts_NumberIn(self, g_var_val, v) == Rh_Number(now))
-            continue;
+        const RValue* held = Rh_Own(self, g_var_val, v);
+        if (Holds(held, text)) continue;
+        if (Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v)) == Rh_Number(now)) continue;
         Rh_Set(self, g_var_val, Rh_Text(std::string(text)), v);
     }
 }
