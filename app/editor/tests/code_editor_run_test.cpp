@@ -12,7 +12,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/code_editor.h"
-#include "app/editor/tests/text_box_run_support.h"
+#include "app/widgets/tests/text_box_run_support.h"
 #include "runtime/world/run_state.h"
 
 namespace text_box_test {

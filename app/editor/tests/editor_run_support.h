@@ -13,7 +13,7 @@
 #include "app/editor/editor_screen.h"
 #include "runtime/host/room_table.h"
 #include "runtime/world/run_state.h"
-#include "app/editor/tests/text_box_run_support.h"
+#include "app/widgets/tests/text_box_run_support.h"
 
 namespace editor_test {
 

@@ -1,6 +1,6 @@
 // Lines, wrapping and the limits of a text box.
 #include "app/compiled_code.h"
-#include "app/editor/tests/text_box_cases.h"
+#include "app/widgets/tests/text_box_cases.h"
 
 namespace text_box_test {
 namespace {

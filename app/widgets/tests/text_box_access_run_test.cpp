@@ -1,7 +1,7 @@
 // Making a text box and working it from outside: its state after creation,
 // the text and transformation handed over to its next step, and the focus.
 #include "app/compiled_code.h"
-#include "app/editor/tests/text_box_run_support.h"
+#include "app/widgets/tests/text_box_run_support.h"
 
 namespace text_box_test {
 namespace {

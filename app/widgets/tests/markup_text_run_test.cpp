@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/compiled_code.h"
-#include "app/editor/tests/text_box_run_support.h"
+#include "app/widgets/tests/text_box_run_support.h"
 
 namespace text_box_test {
 namespace {

@@ -2,7 +2,7 @@
 // double click within `double_click_time` (on the runtime's clock) selects a
 // word, and a turned box maps the window's mouse back into its own frame.
 #include "app/compiled_code.h"
-#include "app/editor/tests/text_box_run_support.h"
+#include "app/widgets/tests/text_box_run_support.h"
 
 namespace text_box_test {
 namespace {

@@ -1,5 +1,5 @@
 // Typing into a text box and the keyboard focus.
-#include "app/editor/tests/text_box_run_support.h"
+#include "app/widgets/tests/text_box_run_support.h"
 
 namespace text_box_test {
 namespace {

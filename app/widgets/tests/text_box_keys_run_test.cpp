@@ -3,7 +3,7 @@
 // `cursor_special`, which keeps the cursor where the case put it), taps its
 // keys, each with its modifiers held around it, and reads the text, the
 // cursor and the selection back.
-#include "app/editor/tests/text_box_cases.h"
+#include "app/widgets/tests/text_box_cases.h"
 
 namespace text_box_test {
 namespace {

@@ -3,7 +3,7 @@
 // with the text as it is), the draw-end boxes over the draw pass, a lost
 // surface drawn again, and every list and surface given back.
 #include "app/compiled_code.h"
-#include "app/editor/tests/text_box_run_support.h"
+#include "app/widgets/tests/text_box_run_support.h"
 #include "runtime/gfx/shader.h"
 
 namespace text_box_test {
