@@ -98,7 +98,9 @@ bool DbgOverlay_Changed();
 // Forgets views and references (a new game, tests).
 void DbgOverlay_Reset();
 
-// Adds ref_create and the dbg_ builtins to the graphics module's table.
+// ref_create and the dbg_ builtins, the graphics module's last rows.
+void DebugOverlayBuiltins_Register();
+// No button of a past run is remembered.
 void DebugOverlayBuiltins_Install();
 
 // What the overlay shows of audio, from the audio area (the composition root

@@ -207,7 +207,10 @@ const GraphicsBuiltinRow kOverlayRows[] = {
 
 }  // namespace
 
+void DebugOverlayBuiltins_Register() {
+    DrawBuiltins_RegisterRows(kOverlayRows, int32_t(sizeof kOverlayRows / sizeof kOverlayRows[0]));
+}
+
 void DebugOverlayBuiltins_Install() {
     g_buttonFunctions = 0;
-    DrawBuiltins_AddRows("draw_get_swf_aa_level", kOverlayRows, int32_t(sizeof kOverlayRows / sizeof kOverlayRows[0]));
 }

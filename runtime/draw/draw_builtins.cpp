@@ -1,11 +1,10 @@
-// The graphics builtin module's registration: one table in the module's
+// The graphics builtin module's registration: its own rows in the module's
 // order, since a builtin's index follows from it. Names the runtime does not
 // have leave their places out; a name given a body a second time is an alias.
 #include "runtime/draw/draw_builtins.h"
 #include "runtime/draw/debug_overlay.h"
 
-#include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "runtime/core/array.h"
 #include "runtime/core/value.h"
@@ -17,13 +16,9 @@
 
 namespace {
 
-struct GraphicsBuiltin {
-    const char* name;
-    TRoutine routine;
-    int32_t argc;
-};
-
-const GraphicsBuiltin kGraphicsBuiltins[] = {
+// The module's rows in four parts: other families register theirs between
+// them (the builtin order says where).
+const GraphicsBuiltinRow kDisplayToPrimitives[] = {
     {"display_get_width", F_DisplayGetWidth, 0},
     {"display_get_height", F_DisplayGetHeight, 0},
     {"display_get_frequency", F_DisplayGetFrequency, 0},
@@ -157,6 +152,8 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
     {"draw_vertex_texture", F_DrawVertexTexture, 4},
     {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
     {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+};
+const GraphicsBuiltinRow kTextureQueries[] = {
     {"sprite_get_uvs", F_SpriteGetUVs, 2},
     {"sprite_get_texture", F_SpriteGetTexture, 2},
     {"sprite_get_info", F_SpriteGetInfo, 1},
@@ -165,6 +162,8 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
     {"texture_preload", F_TexturePreload, 1},
     {"texture_set_priority", F_TextureSetPriority, 2},
     {"texture_global_scale", F_TextureGlobalScale, 1},
+};
+const GraphicsBuiltinRow kSpritesAndSurfaces[] = {
     {"texture_get_uvs", F_TextureGetUVs, 1},
     {"draw_self", F_DrawSelf, 0},
     {"draw_sprite", F_DrawSprite, 4},
@@ -212,51 +211,54 @@ const GraphicsBuiltin kGraphicsBuiltins[] = {
     {"surface_copy_part", F_SurfaceCopyPart, 8},
     {"draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1},
     {"draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0},
+};
+const GraphicsBuiltinRow kSwfSwitches[] = {
     {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
     {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
     {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
 };
 
-// Rows added by areas above drawing, each with the row it follows.
-struct AddedRows {
-    const char* after;
-    std::vector<GraphicsBuiltinRow> rows;
+struct Part {
+    const GraphicsBuiltinRow* rows;
+    int32_t count;
 };
-std::vector<AddedRows>& Added() {
-    static std::vector<AddedRows> added;
-    return added;
-}
+const Part kParts[] = {
+    {kDisplayToPrimitives, int32_t(std::size(kDisplayToPrimitives))},
+    {kTextureQueries, int32_t(std::size(kTextureQueries))},
+    {kSpritesAndSurfaces, int32_t(std::size(kSpritesAndSurfaces))},
+    {kSwfSwitches, int32_t(std::size(kSwfSwitches))},
+};
+
+void Register(const Part& part) { DrawBuiltins_RegisterRows(part.rows, part.count); }
 
 }  // namespace
 
-void Function_Graphics_Init() {
+void DrawBuiltins_RegisterDisplayToPrimitives() {
     // Shapes drawn before any colour is set are white in the layer model.
     DrawState_Reset(g_NewGameModel);
-    for (const GraphicsBuiltin& b : kGraphicsBuiltins) {
-        Code_Function_Add(b.name, b.routine, b.argc, 0);
-        for (const AddedRows& added : Added())
-            if (std::strcmp(added.after, b.name) == 0)
-                for (const GraphicsBuiltinRow& row : added.rows) Code_Function_Add(row.name, row.routine, row.argc, 0);
-    }
+    Register(kParts[0]);
 }
+void DrawBuiltins_RegisterTextureQueries() { Register(kParts[1]); }
+void DrawBuiltins_RegisterSpritesAndSurfaces() { Register(kParts[2]); }
+void DrawBuiltins_RegisterSwfSwitches() { Register(kParts[3]); }
 
-void DrawBuiltins_AddRows(const char* after, const GraphicsBuiltinRow* rows, int32_t count) {
-    // Installing twice (tests wire the program again) keeps one copy.
-    for (AddedRows& added : Added())
-        if (std::strcmp(added.after, after) == 0 && !added.rows.empty() && count > 0 &&
-            std::strcmp(added.rows.front().name, rows[0].name) == 0) {
-            added.rows.assign(rows, rows + count);
-            return;
-        }
-    Added().push_back({after, std::vector<GraphicsBuiltinRow>(rows, rows + count)});
+void DrawBuiltins_RegisterRows(const GraphicsBuiltinRow* rows, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) Code_Function_Add(rows[i].name, rows[i].routine, rows[i].argc, 0);
 }
 
 int32_t DrawBuiltins_Count() {
-    return int32_t(sizeof kGraphicsBuiltins / sizeof kGraphicsBuiltins[0]);
+    int32_t count = 0;
+    for (const Part& part : kParts) count += part.count;
+    return count;
 }
 
 const char* DrawBuiltins_Name(int32_t index) {
-    return index >= 0 && index < DrawBuiltins_Count() ? kGraphicsBuiltins[index].name : nullptr;
+    if (index < 0) return nullptr;
+    for (const Part& part : kParts) {
+        if (index < part.count) return part.rows[index].name;
+        index -= part.count;
+    }
+    return nullptr;
 }
 
 void DrawBuiltins_Install() {

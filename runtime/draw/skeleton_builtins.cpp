@@ -559,9 +559,11 @@ const GraphicsBuiltinRow kSkeletonRows[] = {
 
 }  // namespace
 
+void SkeletonBuiltins_Register() {
+    DrawBuiltins_RegisterRows(kSkeletonRows, int32_t(sizeof kSkeletonRows / sizeof kSkeletonRows[0]));
+}
+
 void SkeletonBuiltins_Install() {
-    DrawBuiltins_AddRows("draw_get_enable_skeleton_blendmodes", kSkeletonRows,
-                         int32_t(sizeof kSkeletonRows / sizeof kSkeletonRows[0]));
     g_SkeletonServices.roomSpeed = [] { return g_pCurrentRoom ? g_pCurrentRoom->m_speed : 30; };
     g_SkeletonServices.drawLine = GR_Draw_Line;
     ServiceCensus_Add("SkeletonServices", g_SkeletonServices);

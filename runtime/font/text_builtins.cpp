@@ -1,6 +1,6 @@
 // The graphics module's text and font-query builtins: each reads its
-// arguments and calls text layout or the font record. They take their
-// places in the graphics module's order through DrawBuiltins_AddRows.
+// arguments and calls text layout or the font record. The builtin order
+// places their two groups among the graphics module's own rows.
 #include "runtime/font/text_builtins.h"
 
 #include <algorithm>
@@ -252,8 +252,9 @@ BUILTIN_ROUTINE(F_FontEnableEffects) {
     if (argc > 2 && (args[2].kind & KIND_MASK) == VALUE_STRUCT) font->SetEffectParams(args[2].pObj);
 }
 
-// Rows in the module's order, each group after the row it follows.
-const GraphicsBuiltinRow kAfterVertexTexture[] = {
+// This area's rows of the graphics module, in two groups that the builtin
+// order places among drawing's own.
+const GraphicsBuiltinRow kFontQueries[] = {
     {"font_get_uvs", F_FontGetUVs, 2},
     {"font_get_info", F_FontGetInfo, 1},
     {"font_cache_glyph", F_FontCacheGlyph, 2},
@@ -264,7 +265,7 @@ const GraphicsBuiltinRow kAfterVertexTexture[] = {
     {"font_get_sdf_spread", F_FontGetSdfSpread, 1},
     {"font_enable_effects", F_FontEnableEffects, 2},
 };
-const GraphicsBuiltinRow kAfterTextures[] = {
+const GraphicsBuiltinRow kText[] = {
     {"draw_get_font", F_DrawGetFont, 0},
     {"draw_set_font", F_DrawSetFont, 1},
     {"draw_get_halign", F_DrawGetHalign, 0},
@@ -291,9 +292,10 @@ const GraphicsBuiltinRow kAfterTextures[] = {
 
 }  // namespace
 
-void TextBuiltins_Install() {
-    DrawBuiltins_AddRows("draw_vertex_texture_colour", kAfterVertexTexture,
-                         int32_t(sizeof kAfterVertexTexture / sizeof kAfterVertexTexture[0]));
-    DrawBuiltins_AddRows("texture_global_scale", kAfterTextures,
-                         int32_t(sizeof kAfterTextures / sizeof kAfterTextures[0]));
+void TextBuiltins_RegisterFontQueries() {
+    DrawBuiltins_RegisterRows(kFontQueries, int32_t(sizeof kFontQueries / sizeof kFontQueries[0]));
+}
+
+void TextBuiltins_RegisterText() {
+    DrawBuiltins_RegisterRows(kText, int32_t(sizeof kText / sizeof kText[0]));
 }

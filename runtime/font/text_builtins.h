@@ -1,5 +1,8 @@
 // The text and font-query builtins of the graphics module.
 #pragma once
 
-// Adds the rows to the graphics module at their places in its order.
-void TextBuiltins_Install();
+// The font queries, of the graphics module after the primitives' vertices.
+void TextBuiltins_RegisterFontQueries();
+// Fonts and alignment set, text measured and drawn, of the graphics module
+// after the texture queries.
+void TextBuiltins_RegisterText();

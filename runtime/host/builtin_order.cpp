@@ -6,6 +6,7 @@
 // names stand, and a new builtin goes at the end of its module's family.
 #include "runtime/assets/asset_builtins.h"
 #include "runtime/audio/audio_front.h"
+#include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_builtins.h"
 #include "runtime/draw/gif_recording.h"
 #include "runtime/draw/path_draw.h"
@@ -13,6 +14,7 @@
 #include "runtime/draw/tilemap_draw.h"
 #include "runtime/ext/extension.h"
 #include "runtime/font/font_builtins.h"
+#include "runtime/font/text_builtins.h"
 #include "runtime/gfx/gfx_builtins.h"
 #include "runtime/gfx/gfx_install.h"
 #include "runtime/gfx/vertex_buffer.h"
@@ -63,9 +65,13 @@ const BuiltinOrder& Runtime_BuiltinOrder() {
          {Camera_Init, Function_Game_Init, InstanceBuiltins_Register, PathBuiltins_RegisterGame,
           MotionBuiltins_Register, PathDraw_RegisterGameBuiltins, CollisionBuiltins_Register}},
         {"Math..", {Function_Math_Init}},
-        // Drawing's own rows (with those fonts and sprites add among them),
-        // then draw_path.
-        {"Graphic..", {Function_Graphics_Init, PathDraw_RegisterGraphicBuiltins}},
+        // Drawing's own rows with the font queries, the text builtins and
+        // the skeletons' among them; the debug overlay's and draw_path last.
+        {"Graphic..",
+         {DrawBuiltins_RegisterDisplayToPrimitives, TextBuiltins_RegisterFontQueries,
+          DrawBuiltins_RegisterTextureQueries, TextBuiltins_RegisterText, DrawBuiltins_RegisterSpritesAndSurfaces,
+          SkeletonBuiltins_Register, DrawBuiltins_RegisterSwfSwitches, DebugOverlayBuiltins_Register,
+          PathDraw_RegisterGraphicBuiltins}},
         {"Action..", {}},
         // Files, then JSON, load_csv and zip at the module's end.
         {"File..", {FileFunctions_Register, Json_RegisterBuiltins, CsvGrid_RegisterBuiltin, Zip_RegisterBuiltins}},

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "runtime/core/service_census.h"
-#include "runtime/font/font_install.h"
 #include "runtime/host/host_files.h"
 #include "runtime/host/host_services.h"
 #include "runtime/host/host_web.h"
@@ -69,7 +68,6 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"wallpaper", Wallpaper_Install},
         // After the input row, whose room end the particles' room end runs before.
         {"particles", Row_Particles},
-        {"fonts", Font_Install},
         {"platform", Platform_Install},
         {"video", Row_Video},
         {"audio", Row_Audio},

@@ -55,7 +55,8 @@ bool PointInInstance(CInstance* instance, float x, float y) {
 // the boxes of the room's instances that show it.
 void Row_Sprites() {
     Sprite_InstallImageRequests();
-    // Skeletal sprites: atlas pages, instances' skeletons and their builtins.
+    // Skeletal sprites: atlas pages, instances' skeletons and what their
+    // drawing asks of the room and the line drawer.
     Skeleton_Install();
     SkeletonBuiltins_Install();
     g_InstanceServices.spriteInfo = [](int32_t index, CInstanceSpriteInfo* info) {

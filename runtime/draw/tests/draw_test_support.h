@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_builtins.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/shaders.h"
@@ -24,7 +25,12 @@ protected:
         RaiseErrorsAsExceptions();
         Code_Function_Free();
         DrawBuiltins_Install();
-        Function_Graphics_Init();
+        // The graphics module as the drawing area alone has it, then the shaders'.
+        DrawBuiltins_RegisterDisplayToPrimitives();
+        DrawBuiltins_RegisterTextureQueries();
+        DrawBuiltins_RegisterSpritesAndSurfaces();
+        DrawBuiltins_RegisterSwfSwitches();
+        DebugOverlayBuiltins_Register();
         Shader_RegisterBuiltins();
         Surfaces_Reset();
         // The drawing area as the host records it for the window's size.
