@@ -1,6 +1,6 @@
 // The editor's crash copy and its one-window lock. Every step the editor
-// rewrites "backup.txt" with the whole program and stamps "setting.ini" as
-// running; a clean exit empties the copy and clears the mark, so a start that
+// makes "backup.txt" hold the whole program (rewriting it when the program
+// changed or the file went) and stamps "setting.ini" as running; a clean exit empties the copy and clears the mark, so a start that
 // finds the mark set and a copy holding text knows the last editor died and
 // puts its text back.
 //
@@ -41,6 +41,16 @@ struct PendingCopy {
 };
 PendingCopy g_pendingCopy;
 
+// The text the copy on the disk holds, as this editor last wrote it: a step
+// whose program is that text, with the file still there, leaves it as it is
+// (a program of 16,000 lines is a hundred kilobytes written every step for
+// nothing). Forgotten wherever anything else may have written the file.
+struct WrittenCopy {
+    bool known = false;
+    std::string text;
+};
+WrittenCopy g_writtenCopy;
+
 bool HoldsText(const std::string& text) { return text.find_first_not_of("\r\n") != std::string::npos; }
 
 }  // namespace
@@ -67,17 +77,26 @@ bool WriteCopy(CInstance* self, CInstance* editor, const RValue& file, const std
 }  // namespace
 
 void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
-    const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
-    const std::string text = Ed_JoinSlides(editor);
+    std::string text = Ed_JoinSlides(editor);
     Rh_Set(editor, g_var_str, Rh_Text(text));
+    if (g_writtenCopy.known && !g_pendingCopy.behind && g_writtenCopy.text == text &&
+        Rh_True(Rh_Call(self, g_fn_file_exists, {Rh_Text("backup.txt")})))
+        return;
+    const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
     const bool written = WriteCopy(self, editor, file, text);
-    g_pendingCopy = written ? PendingCopy{} : PendingCopy{true, text};
+    g_writtenCopy = written ? WrittenCopy{true, text} : WrittenCopy{};
+    g_pendingCopy = written ? PendingCopy{} : PendingCopy{true, std::move(text)};
 }
+
+void Ed_ForgetCrashCopy() { g_writtenCopy = WrittenCopy{}; }
 
 void Ed_RetryCrashCopy(CInstance* self, CInstance* editor) {
     if (!g_pendingCopy.behind) return;
     const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
-    if (WriteCopy(self, editor, file, g_pendingCopy.text)) g_pendingCopy = PendingCopy{};
+    if (WriteCopy(self, editor, file, g_pendingCopy.text)) {
+        g_writtenCopy = WrittenCopy{true, std::move(g_pendingCopy.text)};
+        g_pendingCopy = PendingCopy{};
+    }
 }
 
 void Ed_WriteStamp(CInstance* self) {
@@ -88,6 +107,7 @@ void Ed_WriteStamp(CInstance* self) {
 }
 
 void Ed_WriteCleanExit(CInstance* self) {
+    Ed_ForgetCrashCopy();
     Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
     Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), RValue(0)});
     Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(0)});

@@ -120,6 +120,7 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     Ed_Create(self, other, Rh_Number(Rh_GetBuiltin(self, g_var_x)), Rh_Number(Rh_GetBuiltin(self, g_var_y)),
               kObjectMouseSensor);
     Rh_Set(self, g_var_sugg_span, RValue(0));
+    Ed_ForgetCrashCopy();
     Ed_StartupChecks(self, other);
     Rh_Set(self, g_var_af, RValue(0));
     Rh_Set(self, g_var_wf, RValue(Rh_True(Rh_GetGlobal(g_var_dislessia)) ? 9 : 7));

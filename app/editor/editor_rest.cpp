@@ -324,6 +324,7 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
 void kxl_Object_editor_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_editor_ctrl_Other_5", 0);
     g_rest = Rest{};
+    Ed_ForgetCrashCopy();
     RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
     SetDrawing(self, true);
 }

@@ -94,6 +94,9 @@ void Ed_RetryCrashCopy(CInstance* self, CInstance* editor);
 void Ed_WriteStamp(CInstance* self);
 // The clean-exit marks: no running mark, no moment, an empty copy.
 void Ed_WriteCleanExit(CInstance* self);
+// Forgets what the crash copy on the disk holds (a new editor room, a clean
+// exit): the next step writes the copy whatever it held.
+void Ed_ForgetCrashCopy();
 
 // The one-window lock in the save area: taken by the first editor of the
 // user, held until the program ends. The file's name, for tests.

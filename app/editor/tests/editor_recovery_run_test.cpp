@@ -321,6 +321,35 @@ TEST_F(EditorRun, TheCrashCopyCatchesUpWithWhatWasTypedOnADiskFullOnceSpaceRetur
     }
 }
 
+// The copy follows the program, not the clock: idle steps write no copy (a
+// big program would be written thirty times a second for nothing), yet a
+// copy taken away while nothing changes is back at the next step.
+int g_copiesWritten = 0;
+int CountingRename(const char* from, const char* to) {
+    if (std::string_view(to).ends_with("backup.txt")) ++g_copiesWritten;
+    return std::rename(from, to);
+}
+
+TEST_F(EditorRun, AnUnchangedProgramLeavesItsCopyAloneUntilTheCopyGoes) {
+    int typed = -1, idle = -1;
+    std::string back = "<unread>";
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"INIZIA", "x = 1"}).Wait(2).Do([&] { typed = g_copiesWritten; });
+    t.Wait(10).Do([&] {
+        idle = g_copiesWritten - typed;
+        std::filesystem::remove(SaveArea() / "backup.txt");
+    });
+    t.Wait(2).Do([&] { back = SaveFile("backup.txt"); });
+    g_copiesWritten = 0;
+    LoadSave_SetRenameForTests(CountingRename);
+    RunEditor(t.frame + 1, t);
+    LoadSave_SetRenameForTests(nullptr);
+    EXPECT_GT(typed, 0) << "the copies are counted";
+    EXPECT_EQ(idle, 0) << "ten idle steps wrote the copy";
+    EXPECT_EQ(back, "INIZIA\r\nx = 1");
+}
+
 // A user who answered "No" to the welcome meets it at every start: the work
 // comes back first, the question follows the notice's "Ok", and the copy
 // written after the answer holds the work, untitled when no project was
