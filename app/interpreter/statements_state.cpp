@@ -19,6 +19,7 @@
 #include "runtime/script/compiled_code.h"
 #include "runtime/script/instance_select.h"
 #include "runtime/script/script.h"
+#include "runtime/script/script_world.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_exec.h"
 
@@ -131,8 +132,32 @@ RValue Stmt_Literal(const char* literal) {
     return value;
 }
 
+namespace {
+
+bool IsPlain(const RValue& value) {
+    const uint32_t kind = value.Kind();
+    return kind == VALUE_NUMBER || kind == VALUE_STRING;
+}
+
+// The statement walk writes its own members (j, tkk, exx...) on every
+// statement. Where the member already holds a number or a text and takes one,
+// the runtime's write comes down to copying the value into the member's cell:
+// no setter, no array to own, no object for the collector to see. The cell is
+// the one the reads found, so every reader by name sees the value at once.
+// Anything else (a managed instance's checked write, a builtin, a missing
+// member, an array or a property) takes the runtime's write.
+bool SetInPlace(CInstance* self, const NameIdRecord& variable, const RValue& value) {
+    if (g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE || !IsPlain(value)) return false;
+    RValue* cell = Stmt_Member(self, variable);
+    if (!cell || !IsPlain(*cell)) return false;
+    RValue_Copy(cell, &value);
+    return true;
+}
+
+}  // namespace
+
 void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value) {
-    Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
+    if (!SetInPlace(self, variable, value)) Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
     Stmt_NoteVariableWrite(self, variable, -1);
 }
 
