@@ -9,6 +9,7 @@
 // fields and installs its hooks in g_QVObjectServices.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -93,8 +94,9 @@ inline void Instance_NoteMotion() {
 }
 
 // How many instances hold a path and timeline record: while none does, the
-// advance walk reads no instance's.
-extern int64_t g_InstancePathRecords;
+// advance walk reads no instance's. Atomic because the collector thread runs
+// the destructors of the instances it frees, which count theirs down.
+extern std::atomic<int64_t> g_InstancePathRecords;
 
 class CInstance : public QVObjectBase {
 public:
