@@ -191,6 +191,7 @@ TEST(FontTable, DeletedFontsLeaveTheirIndexEmpty) {
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_fonts.h"
@@ -202,7 +203,9 @@ namespace {
 // letters and the missing-glyph substitute with them when "chars" names it;
 // a font that does not name it draws a char it lacks (a tab) as nothing.
 TEST(FontPack, AManifestFontIsRenderedOntoItsOwnPage) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "font_pack_test";
+    // Its own folder a process: ctest runs this test alone and in its binary's whole run at once.
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("font_pack_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "fonts");
     std::ofstream(folder / "fonts" / "fnt_a.json")
         << R"({"index": 1, "name": "fnt_a", "face": "DejaVu Sans", "size": 12, "first": 32, "last": 255, "chars": "€▯"})";

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "runtime/data/chunk_layouts.h"
 #include "tools/packgame/manifest.h"
@@ -35,7 +36,9 @@ bool Read(const std::vector<uint8_t>& image, const char (&tag)[5], T& out, Layou
 }
 
 TEST(ManifestTags, TagsLanguagesAndEffectsReadBackAsWritten) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "manifest_tags_test";
+    // Its own folder a process: ctest runs this test alone and in its binary's whole run at once.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("manifest_tags_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "effects");
     std::ofstream(folder / "effects" / "glow.json") << R"({"name": "_filter_glow", "type": "filter"})";
     std::vector<uint8_t> image;

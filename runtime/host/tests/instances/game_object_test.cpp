@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "runtime/core/chash.h"
 #include "runtime/host/tests/events_test_support.h"
@@ -356,8 +357,8 @@ protected:
     void SetUp() override {
         m_previous = Manifest_SetCompiledEntries({kManifestEntries, 3});
         m_folder = std::filesystem::temp_directory_path() /
-                   ("orvena_objects_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                    "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                   ("orvena_objects_" + std::to_string(getpid()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder / "objects");
     }
