@@ -25,44 +25,66 @@
 
 namespace {
 
-// The member cells of the instance whose statement runs, as its reads found
-// them: a statement is offered to every family, and each reads the same few
-// members (tok, j, exx, the variable table) again. A cell stays put while its
-// member exists, so a cell once found serves until the statement ends or a
-// cell anywhere is given back; a member not found is looked up again, since
-// it may be written meanwhile. Members of the slot array are not kept.
-// Cells are kept by slot (instance variables are numbered from
-// VARIABLE_SLOT_BASE on), each stamped with the statement that found it, so a
-// new statement starts with none without clearing the table.
+// The member cells of the instance whose statements run, as its reads found
+// them: a statement is offered to every family, each reads the same few
+// members (tok, j, exx, the variable table) again, and a loop's body meets
+// them again on every pass. A cell stays put while its member exists: it is
+// given back only when the member is removed or the instance's members are
+// released (an instance destroyed, or one made anew at a freed one's
+// address, released them first), and each of those moves the count of cells
+// given back. So a cell once found serves, statement after statement of the
+// same instance, until that count moves or another instance's statement
+// starts; a member not found is looked up again, since it may be written
+// meanwhile. Members of the slot array are not kept, and a slot array that
+// moved or changed size (it would hide a kept member of the same id) starts
+// the cells afresh. Cells are kept by slot (instance variables are numbered
+// from VARIABLE_SLOT_BASE on), each stamped with the round that found it, so
+// a new round starts with none without clearing the table.
 struct MemberMemo {
     static constexpr int kSlots = 4096;
     CInstance* self = nullptr;
     uint32_t freed = 0;
-    uint32_t statement = 1;
+    const RValue* slots = nullptr;
+    uint32_t slotCount = 0;
+    uint32_t round = 1;
     uint32_t stamps[kSlots] = {};
     RValue* cells[kSlots] = {};
 };
 MemberMemo g_memo;
 
-void StartStatement(CInstance* self) {
+void StartRound(CInstance* self) {
     g_memo.self = self;
     g_memo.freed = MemberCells_FreedCount();
-    if (++g_memo.statement == 0) {
-        // After four thousand million statements the stamps start again.
+    g_memo.slots = self ? self->m_pSlots : nullptr;
+    g_memo.slotCount = self ? self->m_slotCount : 0;
+    if (++g_memo.round == 0) {
+        // After four thousand million rounds the stamps start again.
         std::fill(std::begin(g_memo.stamps), std::end(g_memo.stamps), 0u);
-        g_memo.statement = 1;
+        g_memo.round = 1;
     }
+}
+
+bool StillHolds(CInstance* self) {
+    return MemberCells_FreedCount() == g_memo.freed && self->m_pSlots == g_memo.slots &&
+           self->m_slotCount == g_memo.slotCount;
+}
+
+// A statement of `self` starts: the cells kept serve on where they are
+// still this instance's.
+void StartStatement(CInstance* self) {
+    if (self && self == g_memo.self && StillHolds(self)) return;
+    StartRound(self);
 }
 
 RValue* FindMember(CInstance* self, int slot) {
     const int at = slot - VARIABLE_SLOT_BASE;
     if (self != g_memo.self || at < 0 || at >= MemberMemo::kSlots) return Variable_FindOwnMember(self, slot);
-    if (MemberCells_FreedCount() != g_memo.freed) StartStatement(self);
-    if (g_memo.stamps[at] == g_memo.statement) return g_memo.cells[at];
+    if (!StillHolds(self)) StartRound(self);
+    if (g_memo.stamps[at] == g_memo.round) return g_memo.cells[at];
     RValue* cell = Variable_FindOwnMember(self, slot);
     const bool inSlotArray = self->m_pSlots && cell >= self->m_pSlots && cell < self->m_pSlots + self->m_slotCount;
     if (cell && !inSlotArray) {
-        g_memo.stamps[at] = g_memo.statement;
+        g_memo.stamps[at] = g_memo.round;
         g_memo.cells[at] = cell;
     }
     return cell;
@@ -72,7 +94,7 @@ RValue* FindMember(CInstance* self, int slot) {
 
 StmtStatementScope::StmtStatementScope(CInstance* self) : m_outer(g_memo.self) { StartStatement(self); }
 
-// The enclosing statement finds its cells again: this one's took the places.
+// The enclosing statement goes on with its own instance's cells.
 StmtStatementScope::~StmtStatementScope() { StartStatement(m_outer); }
 
 RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable) {

@@ -33,8 +33,9 @@ inline constexpr std::string_view kWhileMark = "<--w-->";
 
 // The own member of the instance, or null when it was never written.
 RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable);
-// While one statement of `self` runs, the member cells its reads find are
-// kept (see statements_state.cpp); scopes nest with the statements.
+// While statements of `self` run, the member cells their reads find are kept
+// from one statement to the next (see statements_state.cpp); scopes nest
+// with the statements, and a statement of another instance starts afresh.
 class StmtStatementScope {
 public:
     explicit StmtStatementScope(CInstance* self);
