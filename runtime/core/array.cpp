@@ -373,6 +373,32 @@ void RValue_SetArrayElement(RValue* value, const RValue* newValue, QVObjectBase*
     StoreElement(array, newValue, self, index);
 }
 
+namespace {
+
+bool IsPlainKind(const RValue* value) {
+    const uint32_t kind = value->kind & KIND_MASK;
+    return kind == VALUE_NUMBER || kind == VALUE_STRING;
+}
+
+}  // namespace
+
+// The steps of RValue_SetArrayElement for an array value and an index inside
+// it, where none of them can do more than the copy: no copy-on-write, no
+// growth, no immutable array's error, and an element that is no native
+// property (a plain one), so no setter and no target for the collector to see
+// (a number or a text holds no collected reference).
+bool RValue_SetPlainElementInPlace(RValue* value, const RValue* newValue, int index) {
+    if (!IsArray(value) || !value->pArray || !IsPlainKind(newValue)) return false;
+    RValueArray* array = value->pArray;
+    if (g_ArrayCopyOnWrite && array->m_ownerToken != g_CurrentArrayOwner && array->m_count != 1) return false;
+    if ((array->m_flags & RValueArray::FLAG_IMMUTABLE) || index < 0 || index >= array->m_length) return false;
+    RValue* element = &array->m_elements[index];
+    if (!IsPlainKind(element)) return false;
+    AdoptOwner(array);
+    RValue_Copy(element, newValue);
+    return true;
+}
+
 void RValue_StoreArrayElement(RValue* arrayValue, const RValue* newValue, QVObjectBase* self, int index) {
     if (!IsArray(arrayValue) || !arrayValue->pArray) return;
     RValueArray* array = arrayValue->pArray;

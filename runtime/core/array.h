@@ -74,6 +74,12 @@ bool RValue_GetArrayElement(RValue* result, RValue* value, QVObjectBase* self, i
                             bool grow);
 // The runtime's element write.
 void RValue_SetArrayElement(RValue* value, const RValue* newValue, QVObjectBase* self, int index);
+// The runtime's element write where it comes down to a copy into the element:
+// the array holds a number or a text at index < m_length and takes another,
+// needs no copy for the writer and is not immutable. True with the write made
+// (the owner token adopted as the full write does); false, with nothing done,
+// for every other case, which the full write takes.
+bool RValue_SetPlainElementInPlace(RValue* value, const RValue* newValue, int index);
 // Element write of the array builtins: no copy-on-write, owner token untouched.
 void RValue_StoreArrayElement(RValue* arrayValue, const RValue* newValue, QVObjectBase* self, int index);
 // Stores into a slot, or calls the setter when the slot holds a native property object.
