@@ -125,8 +125,15 @@ std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int 
 }
 
 StmtHead Stmt_Head(CInstance* self, int j) {
-    const std::string_view second = Stmt_Tok(self, j + 1);
-    return {Stmt_Tok(self, j), second == "f=", Stmt_Tok(self, j + 2), second};
+    // The three reads find the token array once: nothing is written between them.
+    const RValue* tok = Stmt_Member(self, g_var_tok);
+    RValueArray* array = tok && tok->Kind() == VALUE_ARRAY ? tok->pArray : nullptr;
+    const auto at = [&](int index) -> std::string_view {
+        if (!array || index < 0 || index >= Array_Length(array)) return {};
+        return Stmt_TextOf(Array_ElementAt(array, index));
+    };
+    const std::string_view second = at(j + 1);
+    return {at(j), second == "f=", at(j + 2), second};
 }
 
 RValue Stmt_TokValue(CInstance* self, int index) {
@@ -176,6 +183,17 @@ bool SetInPlace(CInstance* self, const NameIdRecord& variable, const RValue& val
     return true;
 }
 
+// The assignment's write into its table entry, and the walk's other element
+// writes: where the member's array takes a number or a text at an element
+// that holds one, with nothing to copy or grow, the runtime's element write
+// is that copy (RValue_SetPlainElementInPlace), made here on the cell the
+// reads found; anything else takes the runtime's full variable write.
+bool SetElementInPlace(CInstance* self, const NameIdRecord& variable, int index, const RValue& value) {
+    if (g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE) return false;
+    RValue* member = Stmt_Member(self, variable);
+    return member && RValue_SetPlainElementInPlace(member, &value, index);
+}
+
 }  // namespace
 
 void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value) {
@@ -184,7 +202,7 @@ void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value) {
 }
 
 void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value) {
-    Variable_SetValueDirect(self, variable.id, index, &value);
+    if (!SetElementInPlace(self, variable, index, value)) Variable_SetValueDirect(self, variable.id, index, &value);
     Stmt_NoteVariableWrite(self, variable, index);
 }
 

@@ -220,6 +220,60 @@ TEST_F(StatementsRun, AMemberRemovedDuringAStatementIsFoundAgainInItsNewCell) {
     EXPECT_EQ(vux, 9);
 }
 
+// The cells stay kept from one statement of the instance to the next: a
+// member removed between two statements, and written again in the next, is
+// found in its new cell, and the cell it left may hold another member then.
+TEST_F(StatementsRun, AMemberRemovedBetweenStatementsIsFoundAgainInItsNewCell) {
+    double exx = 0, vux = 0;
+    RunProgram(kSmallProgram, [&](CInstance* self) {
+        StmtStatementScope walk(self);
+        {
+            StmtStatementScope statement(self);
+            Stmt_Set(self, g_var_exx, RValue(1));
+            ASSERT_NE(Stmt_Member(self, g_var_exx), nullptr);
+        }
+        RValue* cell = self->FindMember(g_var_exx.id);
+        ASSERT_NE(cell, nullptr);
+        cell->SetUndefined();
+        self->FreeMemberCell(cell);
+        self->m_pMembers->Remove(g_var_exx.id);
+        StmtStatementScope statement(self);
+        Stmt_Set(self, g_var_vux, RValue(9));
+        Stmt_Set(self, g_var_exx, RValue(5));
+        exx = Stmt_Number(self, g_var_exx);
+        vux = Stmt_Number(self, g_var_vux);
+    });
+    EXPECT_EQ(exx, 5);
+    EXPECT_EQ(vux, 9);
+}
+
+// A table whose array another holder shares, written by code of another
+// owner, is copied before the write: the other holder keeps what it saw.
+TEST_F(StatementsRun, AnEntryWrittenWhileItsTableIsSharedLeavesTheOtherHoldersCopyAsItWas) {
+    std::string before, shared, written;
+    bool copied = false;
+    RunProgram(kSmallProgram, [&](CInstance* self) {
+        RValue* values = Stmt_Member(self, g_var_val);
+        ASSERT_NE(values, nullptr);
+        ASSERT_EQ(values->Kind(), VALUE_ARRAY);
+        before = std::string(Stmt_TextAt(self, g_var_val, 0));
+        RValue holder;
+        holder.AssignCounted(*values);
+        int otherOwner = 0;
+        void* const owner = g_CurrentArrayOwner;
+        g_CurrentArrayOwner = &otherOwner;
+        Stmt_SetElement(self, g_var_val, 0, ::Text("7"));
+        g_CurrentArrayOwner = owner;
+        shared = std::string(Stmt_TextOf(Array_ElementAt(holder.pArray, 0)));
+        written = std::string(Stmt_TextAt(self, g_var_val, 0));
+        copied = holder.pArray != Stmt_Member(self, g_var_val)->pArray;
+    });
+    EXPECT_NE(before, "7");
+    EXPECT_EQ(shared, before);
+    EXPECT_EQ(written, "7");
+    EXPECT_TRUE(copied);
+}
+
 TEST_F(StatementsRun, AValueCommandsResultGoesToItsEntryANewEntryOrTheWindow) {
     struct Step {
         const char* target;
