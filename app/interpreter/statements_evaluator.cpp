@@ -115,18 +115,19 @@ RValue IsReal(const Cell& cell) { return RValue(cell.present ? Expr_StringIsReal
 // The runtime's operators on two operands as string_is_real leaves them:
 // numbers compute; two texts added are joined; a number times a text
 // repeats it; other mixtures are the runtime's type errors.
+double ApplyNumbers(char op, double a, double b) {
+    switch (op) {
+    case '+': return a + b;
+    case '-': return a - b;
+    case '*': return a * b;
+    case '/': return std::fabs(a) <= 1e-5 ? 0.0 : a / b;
+    default: return std::pow(a, b);
+    }
+}
+
 RValue Apply(char op, const RValue& left, const RValue& right) {
     const bool leftNumber = left.Kind() != VALUE_STRING, rightNumber = right.Kind() != VALUE_STRING;
-    if (leftNumber && rightNumber) {
-        const double a = RValue_ToReal(&left), b = RValue_ToReal(&right);
-        switch (op) {
-        case '+': return RValue(a + b);
-        case '-': return RValue(a - b);
-        case '*': return RValue(a * b);
-        case '/': return RValue(std::fabs(a) <= 1e-5 ? 0.0 : a / b);
-        default: return RValue(std::pow(a, b));
-        }
-    }
+    if (leftNumber && rightNumber) return RValue(ApplyNumbers(op, RValue_ToReal(&left), RValue_ToReal(&right)));
     if (op == '+' && !leftNumber && !rightNumber) {
         RValue joined = left;
         RValue_ConcatStrings(&joined, &right);
@@ -232,8 +233,8 @@ bool ReduceOne(const std::string& left, const std::string& op, const std::string
         if (!IsPlainNumber(right)) return false;
         b = Expr_StringIsReal(right);
     }
-    const RValue reduced = op[0] == '+' ? Apply('+', RValue(b), RValue(a)) : Apply(op[0], RValue(a), RValue(b));
-    std::string text = ReducedText(RValue_ToReal(&reduced));
+    // Two numbers: Apply's arithmetic, without a value made for each.
+    std::string text = ReducedText(op[0] == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(op[0], a, b));
     if (!IsPlainNumber(text)) return false;
     *value = std::move(text);
     return true;
@@ -282,9 +283,8 @@ bool ReduceLinear(size_t count, CellOf text, std::string* value) {
                 items[++kept] = items[k];
                 continue;
             }
-            const RValue a(left.read), b(items[k].read);
-            const RValue reduced = left.op == '+' ? Apply('+', b, a) : Apply(left.op, a, b);
-            const double computed = RValue_ToReal(&reduced);
+            const double a = left.read, b = items[k].read;
+            const double computed = left.op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(left.op, a, b);
             double read = computed;
             if (std::floor(computed) != computed || std::fabs(computed) >= 1e15) {
                 const std::string written = ReducedText(computed);
@@ -368,6 +368,8 @@ std::string Prepare(std::string text) {
 
 // The final value: a number's text without trailing zeros or point.
 RValue FinishText(std::string_view value) {
+    // The commonest final value, a whole number's digits, has nothing to drop.
+    if (value.find_first_of(" .") == std::string_view::npos) return Stmt_Text(value);
     std::string r = value.find(' ') == std::string_view::npos ? std::string(value) : Stmt_ReplaceAll(value, " ", "");
     if (r.find('.') != std::string::npos) {
         while (!r.empty() && r.back() == '0') r.pop_back();

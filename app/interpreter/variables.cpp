@@ -429,11 +429,12 @@ RValue& kxl_Script_var_update_direct(CInstance* self, CInstance* other, RValue& 
     StackTraceFrame frame("kxl_Script_var_update_direct", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
-    const RValue nameArg = Arg(argc, args, 0);
-    const RValue jArg = Arg(argc, args, 1);
-    if (IsMissing(nameArg) || IsMissing(jArg)) return result;
-    const std::string name = NameText(nameArg);
-    const int j = RValue_ToInt32(&jArg);
+    // The arguments are read where they lie: every assignment comes here.
+    const RValue* nameArg = argc > 0 ? args[0] : nullptr;
+    const RValue* jArg = argc > 1 ? args[1] : nullptr;
+    if (!nameArg || !jArg || IsMissing(*nameArg) || IsMissing(*jArg)) return result;
+    const std::string name = NameText(*nameArg);
+    const int j = RValue_ToInt32(jArg);
     AssignInTable(self, other, self, name, j);
     if (Stmt_IsElement(self)) {
         if (CInstance* controller = Stmt_Controller()) AssignInTable(self, other, controller, name, j);
