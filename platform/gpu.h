@@ -217,6 +217,9 @@ void PlatGpu_LimitDrawing(const PlatGpuTexture* target, int32_t x, int32_t y, in
 // The window's picture may be lost (uncovered, shown again, resized): the
 // next frame is drawn and presented whatever it repeats.
 void PlatGpu_ForgetWindowPicture();
+// How many times the window's picture was lost so far: a caller that leaves
+// the window to keep its last picture must draw again once this moves.
+int64_t PlatGpu_WindowPictureLosses();
 // How many frames were not drawn again so far, and in how many a kept
 // picture stood for the draws of a first part that repeated the frame before.
 int64_t PlatGpu_FramesKept();

@@ -467,12 +467,16 @@ bool PlatGpu_EndFrame(bool presented) {
     return false;
 }
 
+int64_t g_windowPictureLosses = 0;
+
 void PlatGpu_ForgetWindowPicture() {
+    ++g_windowPictureLosses;
     GpuContent& window = GpuWindow_Content();
     window.written = GpuSerial_Next();
     window.producer.known = false;
 }
 
+int64_t PlatGpu_WindowPictureLosses() { return g_windowPictureLosses; }
 int64_t PlatGpu_FramesKept() { return g_frames.kept; }
 int64_t PlatGpu_FramePartsKept() { return g_frames.partsKept; }
 

@@ -9,7 +9,7 @@
 // and the window keeps the last presented one. Anything that changes the
 // picture changes the digest first, because the draw events read only those
 // sources: typing, the cursor's blink, the pointer over the page, a pop-up,
-// a resized window.
+// a resized window; and the window's own loss of its picture.
 //
 // The cursor's fade is the one change an idle editor makes by itself, and
 // its timer runs on every step: drawn each time, the fade alone keeps the
@@ -42,6 +42,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
+#include "platform/gpu.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -214,6 +215,10 @@ uint64_t SceneDigest(CInstance* self) {
     MixValue(d, Rh_Call(self, self, g_fn_window_get_width), 0);
     MixValue(d, Rh_Call(self, self, g_fn_window_get_height), 0);
     MixInput(d);
+    // The window can lose its picture with none of the above changing: a room
+    // change resizes the swap chain after the first page was drawn (it starts
+    // black), or the window is uncovered. A frame after that must draw whole.
+    d.Mix(uint64_t(PlatGpu_WindowPictureLosses()));
     return d.h;
 }
 

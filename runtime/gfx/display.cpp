@@ -237,6 +237,8 @@ void GR_D3D_CreateSwapChain(uint64_t window, int32_t width, int32_t height, uint
     GR_D3D_SetViewport(0, 0, width, height);
     const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     PlatGpu_Clear(1, black, 1.0f, 0);
+    // A new or resized swap chain starts black: whatever the window showed is gone.
+    PlatGpu_ForgetWindowPicture();
     g_PendingWindowWidth = g_PendingWindowHeight = -1;
 }
 

@@ -63,6 +63,14 @@ TEST_F(RealWindowTest, EscapeAndTheCloseButtonEndARunEvenDuringALongLoop) {
         EXPECT_LT(seconds, 5.0) << what;
         EXPECT_EQ(Rw_Backup(rw), Rw_Crlf(program)) << what;
         EXPECT_TRUE(Rw_Running(rw)) << what;
+        // And the page stays with no key or pointer moving: the room change
+        // resizes the window after the editor's first page, which leaves the
+        // window black (but for the cursor) unless the editor draws again.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_TRUE(Rw_WaitFor([&] {
+            const RwImage shot = Rw_Shot(rw);
+            return shot.Pixel(650, 350) == 0xFFFFFFu && !Rw_IsInk(shot.Pixel(400, 57));
+        }, 10)) << what << ": the page went black after the return";
         // The editor takes keys again once it has settled.
         Rw_Settle(rw);
         Rw_Click(rw, 400, 57);
