@@ -29,6 +29,20 @@
 // rectangles (the room renderer's frame limit), and the window keeps the
 // rest of its picture: the same pixels a whole frame would give.
 //
+// A key changes the code box's text, and its frame must show it; but the
+// rest of the page (the gutter, the toolbar, the palette, the tabs) mostly
+// stays as it was, and filling the whole window again for one letter costs
+// most of a key's time. So a key's frame brings the code box up to date in
+// the end step, before the draws (the box's draw then only shows it), and
+// its redraw tells which rows of the box it changed. When everything else
+// the page is made from is what it was in the last page drawn (the scene
+// without the box's text, its cursor and the controller's copies of that
+// text, whose line count counts), the frame is drawn only inside the
+// changed rows, the cursor where it was and where it is, and the band of
+// the cursor's line at both: the window keeps the rest, which a whole frame
+// would draw the same. Anything else (a line more or less, a selection, a
+// scroll, a bracket boxed, a changed hint) takes the whole page.
+//
 // The switch is the runtime's own drawing switch (draw_enable_drawevent),
 // thrown in the controller's end step, after every other step of the frame.
 // The room's end gives it back on, so no other room inherits a rest.
@@ -55,22 +69,32 @@
 namespace {
 
 // What the last end step asked of its frame.
-enum class Asked { Nothing, WholePage, CursorsOnly };
+enum class Asked { Nothing, WholePage, CursorsOnly, ChangedRows };
+
+// What a page drawn showed, as far as a key's frame compares with it: the
+// scene, the scene without the code box's text (the outer scene), the
+// cursor's rectangle and the places of the band of the cursor's line.
+struct Page {
+    uint64_t scene = 0, outer = 0;
+    bool cursorKnown = false;
+    float cursor[4] = {};
+    double bandY[2] = {};
+};
 
 struct Rest {
     // The digest of the last frame; none after a room's end (or before the first).
     bool haveDigest = false;
     uint64_t lastDigest = 0;
-    // The scene of the last page drawn whole, while the window shows it.
+    // The last page drawn whole (or drawn where it changed), while the window shows it.
     bool haveWhole = false;
-    uint64_t wholeScene = 0;
+    Page whole;
     Asked asked = Asked::Nothing;
-    uint64_t askedScene = 0;
+    Page askedPage;
     int64_t pagesWhenAsked = 0;
 };
 Rest g_rest;
-int64_t g_cursorFrames = 0;
-bool g_cursorsAlone = true;
+int64_t g_cursorFrames = 0, g_rowFrames = 0;
+bool g_cursorsAlone = true, g_rowsAlone = true;
 bool g_resting = true;
 
 struct Digest {
@@ -151,6 +175,52 @@ void MixCursor(Digest& d, CInstance* w) {
     d.Mix(byte == 0 ? 0 : uint64_t(Tb_CursorFading(w) ? std::ceil(level) : std::floor(level)));
 }
 
+// The outer scene leaves out what a key's frame draws where it changed: the
+// code box's text and what follows it (the cursor's place, the rows'
+// colouring states, the undo history), the controller's copies of the text
+// (their line count stays: the gutter's numbers) and the band's place.
+struct Outer {
+    const QVObjectBase* box = nullptr;
+    const QVObjectBase* controller = nullptr;
+    double slideShown = 0;
+};
+const Outer* g_outer = nullptr;
+
+bool BoxText(int slot) {
+    for (const NameIdRecord* v :
+         {&g_var_text, &g_var_text_draw, &g_var_text_width, &g_var_text_height, &g_var_undo_redo_position,
+          &g_var_undo_redo_text_list, &g_var_undo_redo_cursor_position_list, &g_var_cursor_position,
+          &g_var_cursor_position_previous, &g_var_cursor_offset_x, &g_var_cursor_offset_y, &g_var_cursor_line,
+          &g_var_action_previous, &g_var_multiline_comment, &g_var_multiline_string, &g_var_imlc,
+          &g_var_text_change_from_outside, &g_var_i})
+        if (slot == v->id) return true;
+    return false;
+}
+
+// True when the outer scene mixes the slot its own way (or not at all).
+bool MixedApart(Digest& d, const QVObjectBase* object, int slot, const RValue* value) {
+    if (!g_outer) return false;
+    if (object == g_outer->box) return BoxText(slot);
+    if (object == g_GlobalObject) return slot == g_var_cursor_y.id;
+    if (object != g_outer->controller) return false;
+    if (slot == g_var_message_box.id) {
+        d.Mix(uint64_t(slot));
+        const std::string text = value ? Rh_String(*value) : std::string();
+        d.Mix(uint64_t(std::count(text.begin(), text.end(), '\n')));
+        return true;
+    }
+    if (slot != g_var_slide_text.id) return false;
+    d.Mix(uint64_t(slot));
+    if (!value || value->Kind() != VALUE_ARRAY || !value->pArray) {
+        if (value) MixValue(d, *value, 0);
+        return true;
+    }
+    d.Mix(uint64_t(Array_Length(value->pArray)));
+    for (int i = 0; i < Array_Length(value->pArray); ++i)
+        if (double(i) != g_outer->slideShown) MixValue(d, *Array_ElementAt(value->pArray, i), 1);
+    return true;
+}
+
 void MixVariables(Digest& d, const QVObjectBase* object, bool shown) {
     if (!object) return;
     // Whether the slot is a shown box's redraw request, noted and not mixed.
@@ -160,9 +230,11 @@ void MixVariables(Digest& d, const QVObjectBase* object, bool shown) {
         return true;
     };
     for (uint32_t slot = 0; object->m_pSlots && slot < object->m_slotCount; ++slot)
-        if (!request(int(slot), &object->m_pSlots[slot]) && !Unseen(int(slot))) MixValue(d, object->m_pSlots[slot], 0);
+        if (!request(int(slot), &object->m_pSlots[slot]) && !Unseen(int(slot)) &&
+            !MixedApart(d, object, int(slot), &object->m_pSlots[slot]))
+            MixValue(d, object->m_pSlots[slot], 0);
     object->ForEachMember([&](int slot, const RValue* value) {
-        if (request(slot, value) || Unseen(slot)) return;
+        if (request(slot, value) || Unseen(slot) || MixedApart(d, object, slot, value)) return;
         d.Mix(uint64_t(slot));
         if (value) MixValue(d, *value, 0);
     });
@@ -269,22 +341,80 @@ bool Visible(CInstance* w) { return Rh_True(Rh_GetBuiltin(w, g_var_visible)); }
 // will write them, so the frame of the key takes them in (and the page's
 // line numbers, which read `message_box` before the box's draw, show the
 // key's text in its own frame).
-void CopyTextAsTheDrawsWill(CInstance* self) {
+// The code box the editor's draws show with its colouring, if this is the
+// controller they hand the text to.
+CInstance* ShownCodeBox(CInstance* self) {
     CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box));
     if (!box || !Visible(box) || !Rh_Equals(Rh_GetBuiltin(box, g_var_room), kRoomEditor) ||
         !Rh_Equals(Rh_Get(box, g_var_draw_end), 0))
-        return;
+        return nullptr;
     if (Rh_InstanceOf(Rh_Call(self, self, g_fn_instance_find, {RValue(double(kObjectEditorCtrl)), RValue(0)})) != self)
-        return;
+        return nullptr;
+    return box;
+}
+
+void CopyTextAsTheDrawsWill(CInstance* self) {
+    if (!ShownCodeBox(self)) return;
     Rh_Set(self, g_var_message_box, Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)}));
     if (Visible(self) && !Rh_Equals(Rh_Get(self, g_var_altra_finestra_aperta), 1))
         Rh_Set(self, g_var_slide_text, Rh_Get(self, g_var_message_box), int(Rh_Real(self, g_var_slide_index)));
+}
+
+uint64_t OuterDigest(CInstance* self, CInstance* box) {
+    const Outer outer{box, self, Rh_Real(self, g_var_slide_index)};
+    g_outer = &outer;
+    const uint64_t digest = SceneDigest(self);
+    g_outer = nullptr;
+    return digest;
+}
+
+// The page as this step leaves it, for the frame about to be drawn.
+Page PageNow(CInstance* self, uint64_t scene) {
+    Page page;
+    page.scene = scene;
+    CInstance* box = ShownCodeBox(self);
+    page.outer = OuterDigest(self, box);
+    page.cursorKnown = box && CursorRectangle(self, page.cursor);
+    // The page's band stands where the box's last draw left the cursor,
+    // and this frame's draw moves it to where the box has it now.
+    page.bandY[0] = Rh_Number(Rh_GetGlobal(g_var_cursor_y));
+    page.bandY[1] = box ? Rh_Real(box, g_var_cursor_offset_y) : page.bandY[0];
+    return page;
+}
+
+void Join(float into[4], const float box[4]) {
+    into[0] = std::min(into[0], box[0]), into[1] = std::min(into[1], box[1]);
+    into[2] = std::max(into[2], box[2]), into[3] = std::max(into[3], box[3]);
+}
+
+// Where a key's frame draws, when only the code box's rows, its cursor and
+// the band changed since the page the window shows: false when anything
+// else did (or cannot be told).
+bool ChangedRectangle(CInstance* self, const Page& now, const Page& shown, float limit[4]) {
+    CInstance* box = ShownCodeBox(self);
+    if (!box || now.outer != shown.outer || !now.cursorKnown || !shown.cursorKnown) return false;
+    bool any = false;
+    float rows[4];
+    if (!Tb_ChangedRows(box, any, rows)) return false;
+    limit[0] = limit[1] = 1e30f, limit[2] = limit[3] = -1e30f;
+    if (any) Join(limit, rows);
+    Join(limit, now.cursor);
+    Join(limit, shown.cursor);
+    const double right = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
+    for (double y : {now.bandY[0], now.bandY[1], shown.bandY[0], shown.bandY[1]}) {
+        if (!std::isfinite(y)) return false;
+        const float band[4] = {45, float(y + 50), float(right), float(y + 67)};
+        Join(limit, band);
+    }
+    return limit[0] <= limit[2] && limit[1] <= limit[3];
 }
 
 }  // namespace
 
 int64_t Ed_CursorOnlyFrames() { return g_cursorFrames; }
 void Ed_DrawCursorsAlone(bool on) { g_cursorsAlone = on; }
+int64_t Ed_ChangedRowFrames() { return g_rowFrames; }
+void Ed_DrawChangedRowsAlone(bool on) { g_rowsAlone = on; }
 void Ed_Rest(bool on) { g_resting = on; }
 
 void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -296,14 +426,22 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
     if (r.asked != Asked::Nothing) {
         if (Ed_PageDraws() == r.pagesWhenAsked)
             r.haveWhole = false;
-        else if (r.asked == Asked::WholePage)
-            r.haveWhole = true, r.wholeScene = r.askedScene;
+        else if (r.asked != Asked::CursorsOnly)
+            r.haveWhole = true, r.whole = r.askedPage;
         r.asked = Asked::Nothing;
     }
+    Tb_ForgetPreparedCodeBox();
     CopyTextAsTheDrawsWill(self);
+    // A key's frame: the box is brought up to date now, so its redraw can
+    // tell which rows it changed before the frame is limited to them.
+    const bool key = KeyPressed();
+    CInstance* shownBox = ShownCodeBox(self);
+    const bool rows = g_rowsAlone && g_resting && r.haveWhole && shownBox &&
+                      (key || Rh_True(Rh_Get(shownBox, g_var_update_surfaces)));
+    if (rows) Tb_PrepareCodeBox(shownBox, shownBox);
     g_redrawAsked = false;
     const uint64_t scene = SceneDigest(self);
-    const bool forced = g_redrawAsked || KeyPressed();
+    const bool forced = g_redrawAsked || key;
     Digest all;
     all.Mix(scene);
     all.Mix(CursorDigest());
@@ -313,14 +451,20 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
     float box[4];
     if (!changed) {
         RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
-    } else if (g_cursorsAlone && g_resting && !forced && r.haveWhole && scene == r.wholeScene && CursorRectangle(self, box)) {
+    } else if (g_cursorsAlone && g_resting && !forced && r.haveWhole && scene == r.whole.scene && CursorRectangle(self, box)) {
         RoomRenderer_LimitNextFrame(true, box[0], box[1], box[2], box[3]);
         r.asked = Asked::CursorsOnly;
         ++g_cursorFrames;
     } else {
-        RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
-        r.asked = Asked::WholePage;
-        r.askedScene = scene;
+        r.askedPage = PageNow(self, scene);
+        if (rows && ChangedRectangle(self, r.askedPage, r.whole, box)) {
+            RoomRenderer_LimitNextFrame(true, box[0], box[1], box[2], box[3]);
+            r.asked = Asked::ChangedRows;
+            ++g_rowFrames;
+        } else {
+            RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
+            r.asked = Asked::WholePage;
+        }
     }
     r.pagesWhenAsked = Ed_PageDraws();
     SetDrawing(self, changed);

@@ -116,6 +116,11 @@ int64_t Ed_PageDraws();
 // whether it may (on unless a test compares with whole frames).
 int64_t Ed_CursorOnlyFrames();
 void Ed_DrawCursorsAlone(bool on);
+// How many frames a key has had drawn only where it changed the page (the
+// rows of the code box it changed, the cursor, the band of its line), and
+// whether it may (on unless a test compares with whole frames).
+int64_t Ed_ChangedRowFrames();
+void Ed_DrawChangedRowsAlone(bool on);
 // Whether the editor rests at all (on unless a test compares with a page
 // drawn whole every frame).
 void Ed_Rest(bool on);

@@ -74,6 +74,15 @@ double Tb_CursorAlpha(CInstance* self);
 // style 1, the first half of style 2's (which rises again in the second).
 bool Tb_CursorFading(CInstance* self);
 
+// The editor's code box brought up to date before the frame's draws (the
+// code scan, its surface redrawn if asked), which then only show it; and
+// forgetting that, for a frame whose draws do not run.
+void Tb_PrepareCodeBox(CInstance* self, CInstance* other);
+void Tb_ForgetPreparedCodeBox();
+// The rows of the box's surface its last redraw changed, as a rectangle of
+// the room: false when that is not known, `any` false when none changed.
+bool Tb_ChangedRows(CInstance* self, bool& any, float rect[4]);
+
 // Whether the code box draws only the part of its text its surface shows
 // (on unless a test compares it with the text drawn whole).
 void Tb_DrawShownOnly(bool on);

@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/compiled_code.h"
@@ -268,6 +271,92 @@ double CropMarkup(CInstance* w, std::u32string& markup, double& x, const Shown& 
     return double(pieces.size());
 }
 
+// What each redraw of the editor's code box left on its surface, row by row,
+// so the window need take again only the rows a key changed. A row's digest
+// holds everything its drawing reads that may differ from row to row (its
+// text, its markup, its string state); the redraw's digest everything the
+// rows share (placing, font, colour, the selection, what the surface shows).
+// The rows a redraw changed are those whose digest differs from the last
+// redraw's; where that cannot be told (the shared part changed, a bracket
+// at the cursor boxes a row that may be anywhere, the text goes whole), the
+// change is unknown and the page is taken whole.
+struct RowDigest {
+    uint64_t h = 0xcbf29ce484222325ull;
+    void Mix(uint64_t v) { h = (h ^ v) * 0x100000001b3ull ^ (h >> 29); }
+    void Bits(double v) {
+        uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        Mix(b);
+    }
+    void Text(const std::u32string& text) {
+        Mix(text.size());
+        for (char32_t c : text) Mix(c);
+    }
+};
+
+struct RowMemory {
+    const CInstance* box = nullptr;
+    bool known = false;
+    uint64_t shared = 0;
+    std::vector<uint64_t> rows;
+};
+RowMemory g_rowMemory;
+
+// The rows the last redraw changed, as box coordinates: none, a span, or unknown.
+struct ChangedRows {
+    const CInstance* box = nullptr;
+    bool known = false, any = false;
+    double top = 0, bottom = 0;
+};
+ChangedRows g_changedRows;
+
+bool BracketAtCursor(CInstance* w, const std::u32string& drawn) {
+    const double cursor = Rh_Real(w, g_var_cursor_position);
+    if (drawn.empty()) return false;
+    const size_t at = cursor < 1 ? 0 : size_t(cursor) - 1;
+    if (at >= drawn.size()) return false;
+    const char32_t c = drawn[at];
+    return c == U'{' || c == U'}' || c == U'(' || c == U')';
+}
+
+uint64_t SharedDigest(CInstance* w, double x, double top, const Shown& shown, const std::u32string& selected) {
+    RowDigest d;
+    for (double v : {x, top, Rh_Real(w, g_var_line_separation), Rh_Real(w, g_var_width), Rh_Real(w, g_var_eoln_width),
+                     Rh_Real(w, g_var_height), shown.left, shown.right, shown.top, shown.bottom, double(shown.known)})
+        d.Bits(v);
+    for (const NameIdRecord* v : {&g_var_color, &g_var_alpha, &g_var_font, &g_var_sf_main}) d.Bits(Rh_Real(w, *v));
+    const RValue m = Rh_Get(w, g_var_matrix_local);
+    if (m.Kind() == VALUE_ARRAY && m.pArray)
+        for (int k = 0; k < Array_Length(m.pArray); ++k) d.Bits(Rh_Number(*Array_ElementAt(m.pArray, k)));
+    d.Mix(uint64_t(Rh_True(Rh_GetGlobal(g_var_dislessia))));
+    d.Text(selected);
+    return d.h;
+}
+
+// Takes the rows of this redraw against the last one's.
+void CompareRows(CInstance* w, bool comparable, uint64_t shared, std::vector<uint64_t>&& rows, double top) {
+    RowMemory& m = g_rowMemory;
+    ChangedRows changed;
+    changed.box = w;
+    changed.known = comparable && m.known && m.box == w && m.shared == shared;
+    if (changed.known) {
+        const size_t count = std::max(rows.size(), m.rows.size());
+        size_t first = count, last = 0;
+        for (size_t k = 0; k < count; ++k) {
+            const uint64_t now = k < rows.size() ? rows[k] : 0, before = k < m.rows.size() ? m.rows[k] : 0;
+            if (now == before) continue;
+            first = std::min(first, k), last = k;
+        }
+        changed.any = first < count;
+        // Row k (from 1) is drawn at top + 15 (k - 1); its glyphs, its
+        // markup and its marks stay within a row above and two below.
+        changed.top = top + 15 * (double(first) - 2);
+        changed.bottom = top + 15 * (double(last) + 2);
+    }
+    g_changedRows = changed;
+    m.box = w, m.known = comparable, m.shared = shared, m.rows = std::move(rows);
+}
+
 // The code box's redraw: the plain text, then every line coloured in order
 // and its markup drawn over it (a line inside a block comment that does not
 // close it keeps the plain text's colour). Only what the surface shows is
@@ -297,12 +386,21 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
     for (int k = 1; k <= count; ++k) Rh_Set(w, g_var_tdc, Tb_Text(lines.tdc[size_t(k)]), k);
     const std::u32string selected = Tb_SelectedText(w);
     Rh_SetGlobal(g_var_selected_text, Tb_Text(selected));
+    const bool plain = text.find_first_of(std::u32string(U"\r") + char32_t(0)) == std::u32string::npos;
+    const bool comparable = shown.known && plain && Rh_Real(w, g_var_line_separation) == 15 && !BracketAtCursor(w, text);
+    std::vector<uint64_t> rows(size_t(count) + 1, 0);
     for (int zc = 1; zc <= count; ++zc) {
         Tb_BracketHighlight(w, lines, zc, editor);
         Rh_Set(w, g_var_zc, RValue(double(zc)));
         Rh_Set(w, g_var_ctext, Tb_Text(lines.tdc[size_t(zc)]));
         Tb_ColourCodeLine(w);
         const std::string markup = Rh_String(Rh_Get(w, g_var_ctext));
+        RowDigest row;
+        row.Text(lines.tdc[size_t(zc)]);
+        row.Text(Tb_Decode(markup));
+        row.Mix(uint64_t(Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0)));
+        row.Mix(uint64_t(Tb_Is(Rh_Get(w, g_var_multiline_string, zc), 0)));
+        rows[size_t(zc)] = row.h;
         if (!Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0) && markup.find("*/") == std::string::npos) continue;
         const double lineY = top + 15 * zc - 15;
         std::u32string drawnMarkup = Tb_Decode("[$=0]" + markup);
@@ -315,13 +413,21 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
         if (pieces > 0) Rh_Set(w, g_var_i, RValue(pieces));
         Tb_LineOverlays(w, lines.tdc[size_t(zc)], markup, zc, selected);
     }
+    CompareRows(w, comparable, SharedDigest(w, x, top, shown, selected), std::move(rows), top);
     Rh_Call(w, g_fn_draw_set_alpha, {RValue(1)});
     ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(false));
     ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(true));
     Rh_Call(w, g_fn_surface_reset_target);
 }
 
-void DrawCodeBox(CInstance* w, CInstance* other) {
+// A box whose surface was already brought up to date this frame, before
+// the draw (Tb_PrepareCodeBox): its draw only shows it.
+const CInstance* g_prepared = nullptr;
+
+// What the code box's draw does before it shows its surface: the code scan
+// after a key or a press, the text handed to the editor, and the surface
+// redrawn if asked.
+void PrepareCodeBox(CInstance* w, CInstance* other) {
     const RValue editorRef = Rh_Call(w, g_fn_instance_find, {RValue(double(kObjectEditorCtrl)), RValue(0)});
     CInstance* editor = Rh_InstanceOf(editorRef);
     if (editor && (Rh_True(Rh_Call(w, g_fn_keyboard_check_pressed, {RValue(1)})) ||
@@ -339,6 +445,10 @@ void DrawCodeBox(CInstance* w, CInstance* other) {
     if (!Exists(w, g_var_sf_main) || (Tb_Flag(w, g_var_selection_enabled) && !Exists(w, g_var_sf_selection)))
         Rh_Set(w, g_var_update_surfaces, RValue(true));
     if (Tb_Flag(w, g_var_update_surfaces)) EditorRedraw(w, editor);
+}
+
+void DrawCodeBox(CInstance* w, CInstance* other) {
+    if (std::exchange(g_prepared, nullptr) != w) PrepareCodeBox(w, other);
     Rh_Set(w, g_var_shaders, RValue(0));
     Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
     if (SelectionShown(w)) DrawSelection(w, false);
@@ -353,6 +463,43 @@ void DrawCodeBox(CInstance* w, CInstance* other) {
 }  // namespace
 
 void Tb_DrawShownOnly(bool on) { g_drawShownOnly = on; }
+
+void Tb_PrepareCodeBox(CInstance* w, CInstance* other) {
+    g_prepared = nullptr;
+    g_changedRows = ChangedRows{};
+    PrepareCodeBox(w, other);
+    g_prepared = w;
+}
+
+void Tb_ForgetPreparedCodeBox() { g_prepared = nullptr; }
+
+bool Tb_ChangedRows(CInstance* w, bool& any, float rect[4]) {
+    const ChangedRows& c = g_changedRows;
+    if (c.box != w || !c.known) return false;
+    any = c.any;
+    if (!any) return true;
+    // The rows' span through the box's two plain matrices: the redraw's
+    // (box to surface) and the show's (surface, less the origin, to room).
+    auto plain = [&](const NameIdRecord& name, double out[4]) {
+        const RValue m = Rh_Get(w, name);
+        if (m.Kind() != VALUE_ARRAY || !m.pArray || Array_Length(m.pArray) < 16) return false;
+        auto at = [&](int k) { return Rh_Number(*Array_ElementAt(m.pArray, k)); };
+        for (int k : {1, 2, 3, 4, 6, 7, 8, 9, 11, 14})
+            if (at(k) != 0) return false;
+        out[0] = at(0), out[1] = at(5), out[2] = at(12), out[3] = at(13);
+        return out[0] > 0 && out[1] > 0;
+    };
+    double local[4], global[4];
+    if (!plain(g_var_matrix_local, local) || !plain(g_var_matrix_global, global)) return false;
+    const double width = Rh_Real(w, g_var_width) + Rh_Real(w, g_var_eoln_width);
+    const double ox = Rh_Real(w, g_var_origin_x), oy = Rh_Real(w, g_var_origin_y);
+    const double top = local[1] * c.top + local[3], bottom = local[1] * c.bottom + local[3];
+    rect[0] = float(global[0] * (0 - ox) + global[2]);
+    rect[2] = float(global[0] * (width - ox) + global[2]);
+    rect[1] = float(global[1] * (top - oy) + global[3]);
+    rect[3] = float(global[1] * (bottom - oy) + global[3]);
+    return std::isfinite(rect[0] + rect[1] + rect[2] + rect[3]);
+}
 
 double Tb_CursorAlpha(CInstance* w) {
     if (!Tb_Flag(w, g_var_enabled) || SelectionShown(w)) return 0;

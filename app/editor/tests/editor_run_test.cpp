@@ -580,6 +580,74 @@ TEST_F(EditorRun, AKeyShowsInItsOwnFrameWhatThePageDrawnEveryFrameWould) {
     EXPECT_EQ(gutterRow2(frames[0][4]), gutterRow2(frames[0][0]));
 }
 
+// A key's frame is drawn only where it changed the page, and shows byte for
+// byte what the page drawn whole every frame shows, where that is most at
+// risk: an opened block comment recolours every row below its line, a
+// bracket at the cursor boxes its partner rows away, a selection, a line
+// too long for the box scrolls it. Each key is read three frames after it, the pointer over the code
+// (moved back there after a press).
+TEST_F(EditorRun, AKeyDrawnWhereItChangedThePageShowsWhatTheWholePageWould) {
+    // A key typed, tapped (with shift) or a press on the code at (x, y).
+    struct Key {
+        const char* typed;
+        SDL_Scancode tapped;
+        bool shift;
+        int x, y;
+    };
+    const Key left{nullptr, SDL_SCANCODE_LEFT, false, 0, 0}, backspace{nullptr, SDL_SCANCODE_BACKSPACE, false, 0, 0};
+    std::vector<Key> keys = {{nullptr, SDL_SCANCODE_HOME, false, 0, 0}};  // the long line scrolls back
+    keys.insert(keys.end(), 1 + 6 * 5, left);                            // to the end of "x = 1"
+    const size_t opened = keys.size() + 1, closed = keys.size() + 3, bracket = keys.size() + 8;
+    keys.insert(keys.end(), {{"/", {}, false, 0, 0}, {"*", {}, false, 0, 0}, {"*", {}, false, 0, 0}, {"/", {}, false, 0, 0},
+                             backspace, backspace, backspace, backspace,
+                             {"(", {}, false, 0, 0}, left,                                     // a lone bracket
+                             {nullptr, SDL_SCANCODE_LEFT, true, 0, 0}, {nullptr, SDL_SCANCODE_LEFT, true, 0, 0},
+                             {"w", {}, false, 0, 0}, {"t", {}, false, 0, 0}});                  // over the selection
+    std::string program = "INIZIA\r\nse x > 0 {\r\n    muovi in alto\r\n}\r\nx = 1\r\n";
+    for (int k = 1; k <= 5; ++k) program += "y = " + std::to_string(k) + "\r\n";
+    program += "scrivi \"" + std::string(260, 'a') + "\"";
+    std::vector<std::vector<uint8_t>> frames[2];
+    std::vector<int64_t> partial[2];
+    for (int run = 0; run < 2; ++run) {
+        Ed_Rest(run == 0);
+        Timeline t;
+        WriteSaveFile("righe.txt", program);
+        // No cursor: a tapped key's blink is not what this compares.
+        t.Wait(4).Do([] {
+            Move(600, 300);
+            SetVar(Box(), g_var_cursor_style, 3.0);
+            CInstance* editor = Editor();
+            Ed_LoadSlides(editor, editor, Builtin("file_text_open_read", {Rh_Text("righe.txt")}));
+        });
+        t.Wait(6);
+        int64_t rows = 0;
+        for (const Key& k : keys) {
+            t.Do([&] { rows = Ed_ChangedRowFrames(); }, 0);
+            if (k.typed) t.Type(k.typed);
+            else if (k.x) t.Do([k] { Press(k.x, k.y); }).Do([k] { Release(k.x, k.y); }).Do([] { Move(600, 300); }).Wait(2);
+            else t.Tap(k.tapped, false, k.shift);
+            t.Wait(3).Do([&, run] {
+                frames[run].push_back(EditorFrame());
+                partial[run].push_back(Ed_ChangedRowFrames() - rows);
+            });
+        }
+        RunEditor(t.frame + 1, t);
+        std::filesystem::remove_all(SaveArea());
+    }
+    Ed_Rest(true);
+    ASSERT_EQ(frames[0].size(), keys.size());
+    ASSERT_EQ(frames[1].size(), keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        ASSERT_FALSE(frames[0][k].empty());
+        EXPECT_TRUE(frames[0][k] == frames[1][k]) << "after key " << k;
+        EXPECT_EQ(partial[1][k], 0);
+    }
+    // The keys that risk most were drawn where they changed the page: the
+    // comment opened and closed, the lone bracket.
+    for (size_t k : {opened, closed, bracket}) EXPECT_EQ(partial[0][k], 1) << "key " << k;
+    EXPECT_FALSE(frames[0][opened] == frames[0][opened - 1]) << "the comment shows";
+}
+
 // Once a key is let go, the key repeat's countdown runs on for a dozen
 // steps; no draw event reads it, so those steps draw no page. A selection
 // hides the cursor, so nothing else changes meanwhile.
