@@ -97,9 +97,18 @@ int64_t g_cursorFrames = 0, g_rowFrames = 0;
 bool g_cursorsAlone = true, g_rowsAlone = true;
 bool g_resting = true;
 
+// Two digests taken in one pass: the whole (h) and the outer scene (o),
+// which leaves out what is mixed while `muted` is above 0; the texts are
+// hashed once for both.
 struct Digest {
-    uint64_t h = 0xcbf29ce484222325ull;
-    void Mix(uint64_t v) { h = (h ^ v) * 0x100000001b3ull ^ (h >> 29); }
+    uint64_t h = 0xcbf29ce484222325ull, o = 0xcbf29ce484222325ull;
+    int muted = 0;
+    static uint64_t Step(uint64_t d, uint64_t v) { return (d ^ v) * 0x100000001b3ull ^ (d >> 29); }
+    void Mix(uint64_t v) {
+        h = Step(h, v);
+        if (muted == 0) o = Step(o, v);
+    }
+    void OuterOnly(uint64_t v) { o = Step(o, v); }
     void Bits(double v) {
         uint64_t b;
         std::memcpy(&b, &v, sizeof b);
@@ -197,28 +206,41 @@ bool BoxText(int slot) {
     return false;
 }
 
-// True when the outer scene mixes the slot its own way (or not at all).
-bool MixedApart(Digest& d, const QVObjectBase* object, int slot, const RValue* value) {
-    if (!g_outer) return false;
-    if (object == g_outer->box) return BoxText(slot);
-    if (object == g_GlobalObject) return slot == g_var_cursor_y.id;
-    if (object != g_outer->controller) return false;
+struct Muted {
+    Digest& d;
+    explicit Muted(Digest& digest) : d(digest) { ++d.muted; }
+    ~Muted() { --d.muted; }
+};
+
+// A variable's value into both digests, the outer one as it takes it.
+void MixSlot(Digest& d, const QVObjectBase* object, int slot, const RValue& value) {
+    const Outer* outer = g_outer;
+    if (!outer || !object) return MixValue(d, value, 0);
+    if ((object == outer->box && BoxText(slot)) || (object == g_GlobalObject && slot == g_var_cursor_y.id)) {
+        Muted muted(d);
+        return MixValue(d, value, 0);
+    }
+    if (object != outer->controller) return MixValue(d, value, 0);
     if (slot == g_var_message_box.id) {
-        d.Mix(uint64_t(slot));
-        const std::string text = value ? Rh_String(*value) : std::string();
-        d.Mix(uint64_t(std::count(text.begin(), text.end(), '\n')));
-        return true;
+        {
+            Muted muted(d);
+            MixValue(d, value, 0);
+        }
+        const std::string text = Rh_String(value);
+        d.OuterOnly(uint64_t(std::count(text.begin(), text.end(), '\n')));
+        return;
     }
-    if (slot != g_var_slide_text.id) return false;
-    d.Mix(uint64_t(slot));
-    if (!value || value->Kind() != VALUE_ARRAY || !value->pArray) {
-        if (value) MixValue(d, *value, 0);
-        return true;
+    if (slot != g_var_slide_text.id || value.Kind() != VALUE_ARRAY || !value.pArray) return MixValue(d, value, 0);
+    d.Mix(value.Kind());
+    d.Mix(uint64_t(Array_Length(value.pArray)));
+    for (int i = 0; i < Array_Length(value.pArray); ++i) {
+        if (double(i) != outer->slideShown) {
+            MixValue(d, *Array_ElementAt(value.pArray, i), 1);
+            continue;
+        }
+        Muted muted(d);
+        MixValue(d, *Array_ElementAt(value.pArray, i), 1);
     }
-    d.Mix(uint64_t(Array_Length(value->pArray)));
-    for (int i = 0; i < Array_Length(value->pArray); ++i)
-        if (double(i) != g_outer->slideShown) MixValue(d, *Array_ElementAt(value->pArray, i), 1);
-    return true;
 }
 
 void MixVariables(Digest& d, const QVObjectBase* object, bool shown) {
@@ -230,13 +252,12 @@ void MixVariables(Digest& d, const QVObjectBase* object, bool shown) {
         return true;
     };
     for (uint32_t slot = 0; object->m_pSlots && slot < object->m_slotCount; ++slot)
-        if (!request(int(slot), &object->m_pSlots[slot]) && !Unseen(int(slot)) &&
-            !MixedApart(d, object, int(slot), &object->m_pSlots[slot]))
-            MixValue(d, object->m_pSlots[slot], 0);
+        if (!request(int(slot), &object->m_pSlots[slot]) && !Unseen(int(slot)))
+            MixSlot(d, object, int(slot), object->m_pSlots[slot]);
     object->ForEachMember([&](int slot, const RValue* value) {
-        if (request(slot, value) || Unseen(slot) || MixedApart(d, object, slot, value)) return;
+        if (request(slot, value) || Unseen(slot)) return;
         d.Mix(uint64_t(slot));
-        if (value) MixValue(d, *value, 0);
+        if (value) MixSlot(d, object, slot, *value);
     });
 }
 
@@ -275,8 +296,11 @@ void MixInput(Digest& d) {
     d.Mix(uint64_t(uint32_t(io.mouseX)) << 32 | uint32_t(io.mouseY));
 }
 
-// Everything but the cursors.
-uint64_t SceneDigest(CInstance* self) {
+// Everything but the cursors: the whole scene and the outer one.
+struct Scene {
+    uint64_t whole = 0, outer = 0;
+};
+Scene SceneDigest(CInstance* self) {
     Digest d;
     if (CRoom* room = g_pCurrentRoom) {
         d.Mix(room->m_backgroundColour);
@@ -291,7 +315,7 @@ uint64_t SceneDigest(CInstance* self) {
     // change resizes the swap chain after the first page was drawn (it starts
     // black), or the window is uncovered. A frame after that must draw whole.
     d.Mix(uint64_t(PlatGpu_WindowPictureLosses()));
-    return d.h;
+    return {d.h, d.o};
 }
 
 uint64_t CursorDigest() {
@@ -360,20 +384,20 @@ void CopyTextAsTheDrawsWill(CInstance* self) {
         Rh_Set(self, g_var_slide_text, Rh_Get(self, g_var_message_box), int(Rh_Real(self, g_var_slide_index)));
 }
 
-uint64_t OuterDigest(CInstance* self, CInstance* box) {
+Scene TakeScene(CInstance* self, CInstance* box) {
     const Outer outer{box, self, Rh_Real(self, g_var_slide_index)};
     g_outer = &outer;
-    const uint64_t digest = SceneDigest(self);
+    const Scene scene = SceneDigest(self);
     g_outer = nullptr;
-    return digest;
+    return scene;
 }
 
 // The page as this step leaves it, for the frame about to be drawn.
-Page PageNow(CInstance* self, uint64_t scene) {
+Page PageNow(CInstance* self, const Scene& scene) {
     Page page;
-    page.scene = scene;
+    page.scene = scene.whole;
+    page.outer = scene.outer;
     CInstance* box = ShownCodeBox(self);
-    page.outer = OuterDigest(self, box);
     page.cursorKnown = box && CursorRectangle(self, page.cursor);
     // The page's band stands where the box's last draw left the cursor,
     // and this frame's draw moves it to where the box has it now.
@@ -440,7 +464,8 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
                       (key || Rh_True(Rh_Get(shownBox, g_var_update_surfaces)));
     if (rows) Tb_PrepareCodeBox(shownBox, shownBox);
     g_redrawAsked = false;
-    const uint64_t scene = SceneDigest(self);
+    const Scene taken = TakeScene(self, shownBox);
+    const uint64_t scene = taken.whole;
     const bool forced = g_redrawAsked || key;
     Digest all;
     all.Mix(scene);
@@ -456,7 +481,7 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
         r.asked = Asked::CursorsOnly;
         ++g_cursorFrames;
     } else {
-        r.askedPage = PageNow(self, scene);
+        r.askedPage = PageNow(self, taken);
         if (rows && ChangedRectangle(self, r.askedPage, r.whole, box)) {
             RoomRenderer_LimitNextFrame(true, box[0], box[1], box[2], box[3]);
             r.asked = Asked::ChangedRows;
