@@ -164,8 +164,16 @@ int64_t PlatWindow_DefProc(uint64_t window, uint32_t message, uint64_t wParam, i
     }
 }
 
+// A program may set its caption every frame (the editor does): the title the
+// window already has is not sent again, since each send is a round of calls
+// to the X server that changes nothing on the screen.
 void PlatWindow_SetTitle(uint64_t window, const char* utf8) {
-    if (PlatWindowRecord* record = PlatWindow_Find(window)) SDL_SetWindowTitle(record->sdl, utf8 ? utf8 : "");
+    PlatWindowRecord* record = PlatWindow_Find(window);
+    if (!record) return;
+    const char* title = utf8 ? utf8 : "";
+    const char* shown = SDL_GetWindowTitle(record->sdl);
+    if (shown && std::strcmp(shown, title) == 0) return;
+    SDL_SetWindowTitle(record->sdl, title);
 }
 
 bool PlatWindow_SetIcon(uint64_t window, const uint8_t* rgba, int32_t width, int32_t height) {
