@@ -4,6 +4,14 @@
 // finds the mark set and a copy holding text knows the last editor died and
 // puts its text back.
 //
+// The program is joined from the slides only when a slide changed: a text
+// record never changes once made, so slides that are the very records the
+// last join read (held by it, so none can be freed and made again at its
+// address with other bytes) make the program that join made. Whatever road
+// an edit takes (typing, a paste, an undo, a tab, the palette, a load), it
+// stores a new record in its slide or in the code box, whose text the end
+// step copies into the slide shown.
+//
 // Which editor may run is decided by an exclusive lock on a file of the save
 // area, never by the time stamp: the stamp counts whole seconds, so a restart
 // in the second of a kill would read as a second window and end, and a start
@@ -14,7 +22,9 @@
 // only, full) holds no other editor's lock: the editor runs, and says that
 // nothing it saves will be kept.
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
@@ -47,9 +57,59 @@ PendingCopy g_pendingCopy;
 // nothing). Forgotten wherever anything else may have written the file.
 struct WrittenCopy {
     bool known = false;
-    std::string text;
+    RValue text;
 };
-WrittenCopy g_writtenCopy;
+// Held from the heap and never destroyed: the records they hold must not be
+// released after the memory manager has gone at the process's end.
+WrittenCopy& g_writtenCopy = *new WrittenCopy;
+
+// The slides the last join read, each as the value it read (a text record,
+// held), and the program joined from them. Joined again when any slide is
+// another record, the count of slides changed, or a slide was not a text.
+struct JoinedSlides {
+    bool reusable = false;
+    double count = 0;
+    std::vector<RValue> slides;  // slide_text[1], slide_text[2], ...
+    RValue program;
+};
+JoinedSlides& g_joined = *new JoinedSlides;
+
+bool SameRecord(const RValue* a, const RValue& b) {
+    return a && a->Kind() == VALUE_STRING && b.Kind() == VALUE_STRING && a->pRefString == b.pRefString;
+}
+
+bool SameText(const RValue& a, const RValue& b) {
+    return SameRecord(&a, b) || std::strcmp(a.CStrOrEmpty(), b.CStrOrEmpty()) == 0;
+}
+
+bool StillJoined(CInstance* editor) {
+    const JoinedSlides& j = g_joined;
+    if (!j.reusable || Rh_Real(editor, g_var_n_slide) != j.count) return false;
+    const RValue* all = Rh_Own(editor, g_var_slide_text);
+    if (!all || all->Kind() != VALUE_ARRAY || !all->pArray || size_t(Array_Length(all->pArray)) <= j.slides.size())
+        return false;
+    for (size_t k = 0; k < j.slides.size(); ++k)
+        if (!SameRecord(Array_ElementAt(all->pArray, int(k + 1)), j.slides[k])) return false;
+    return true;
+}
+
+// The whole program, as Ed_JoinSlides makes it, in one text record.
+const RValue& ProgramOfSlides(CInstance* editor) {
+    if (StillJoined(editor)) return g_joined.program;
+    JoinedSlides fresh;
+    fresh.reusable = true;
+    fresh.count = Rh_Real(editor, g_var_n_slide);
+    std::vector<std::string> texts;
+    for (double s = 1; s <= Rh_Real(editor, g_var_n_slide); s += 1) {
+        RValue slide = Rh_Get(editor, g_var_slide_text, int(s));
+        fresh.reusable = fresh.reusable && slide.Kind() == VALUE_STRING;
+        texts.push_back(Rh_String(slide));
+        fresh.slides.push_back(std::move(slide));
+    }
+    fresh.program = Rh_Text(Ed_JoinTexts(texts));
+    g_joined = std::move(fresh);
+    return g_joined.program;
+}
 
 bool HoldsText(const std::string& text) { return text.find_first_not_of("\r\n") != std::string::npos; }
 
@@ -67,25 +127,27 @@ namespace {
 
 // Whether the copy reached the disk: the text is kept in memory until the
 // close, which is where a full disk shows.
-bool WriteCopy(CInstance* self, CInstance* editor, const RValue& file, const std::string& text) {
+bool WriteCopy(CInstance* self, CInstance* editor, const RValue& file, const RValue& text) {
     Rh_Set(editor, g_var_file, file);
     if (Rh_Equals(file, -1)) return false;
-    Rh_Call(self, g_fn_file_text_write_string, {file, Rh_Text(text)});
+    Rh_Call(self, g_fn_file_text_write_string, {file, text});
     return Rh_True(Rh_Call(self, g_fn_file_text_close, {file}));
 }
 
 }  // namespace
 
 void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
-    std::string text = Ed_JoinSlides(editor);
-    Rh_Set(editor, g_var_str, Rh_Text(text));
-    if (g_writtenCopy.known && !g_pendingCopy.behind && g_writtenCopy.text == text &&
+    const RValue program = ProgramOfSlides(editor);
+    // `str` holds the program after every step: written again only when
+    // anything else put another value there.
+    if (!SameRecord(Rh_Own(editor, g_var_str), program)) Rh_Set(editor, g_var_str, program);
+    if (g_writtenCopy.known && !g_pendingCopy.behind && SameText(g_writtenCopy.text, program) &&
         Rh_True(Rh_Call(self, g_fn_file_exists, {Rh_Text("backup.txt")})))
         return;
     const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
-    const bool written = WriteCopy(self, editor, file, text);
-    g_writtenCopy = written ? WrittenCopy{true, text} : WrittenCopy{};
-    g_pendingCopy = written ? PendingCopy{} : PendingCopy{true, std::move(text)};
+    const bool written = WriteCopy(self, editor, file, program);
+    g_writtenCopy = written ? WrittenCopy{true, program} : WrittenCopy{};
+    g_pendingCopy = written ? PendingCopy{} : PendingCopy{true, Rh_String(program)};
 }
 
 void Ed_ForgetCrashCopy() { g_writtenCopy = WrittenCopy{}; }
@@ -93,8 +155,9 @@ void Ed_ForgetCrashCopy() { g_writtenCopy = WrittenCopy{}; }
 void Ed_RetryCrashCopy(CInstance* self, CInstance* editor) {
     if (!g_pendingCopy.behind) return;
     const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
-    if (WriteCopy(self, editor, file, g_pendingCopy.text)) {
-        g_writtenCopy = WrittenCopy{true, std::move(g_pendingCopy.text)};
+    const RValue text = Rh_Text(g_pendingCopy.text);
+    if (WriteCopy(self, editor, file, text)) {
+        g_writtenCopy = WrittenCopy{true, text};
         g_pendingCopy = PendingCopy{};
     }
 }
