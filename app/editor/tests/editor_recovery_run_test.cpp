@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <thread>
 
 #include "app/editor/tests/editor_run_support.h"
@@ -348,6 +349,72 @@ TEST_F(EditorRun, AnUnchangedProgramLeavesItsCopyAloneUntilTheCopyGoes) {
     EXPECT_GT(typed, 0) << "the copies are counted";
     EXPECT_EQ(idle, 0) << "ten idle steps wrote the copy";
     EXPECT_EQ(back, "INIZIA\r\nx = 1");
+}
+
+// The copy is made anew only after a slide changed, so each road an edit
+// takes must reach it: typed keys, a paste, an undo, a tab pressed and typed
+// on, an insertion from the palette. Each is read in the steps after it,
+// against the slides joined as the run would join them (the file ends its
+// lines as the system does).
+TEST_F(EditorRun, TheCopyFollowsAnEditMadeThroughEveryRoad) {
+    MarkCrashed(*this, Numbered(40, "\r\n"), "0");
+    struct Road {
+        const char* name;
+        std::function<void(Timeline&)> edit;
+        std::string inCopy, notInCopy;
+    };
+    auto click = [](Timeline& t, int x, int y) {
+        t.Do([=] { Press(x, y); }).Do([=] { Release(x, y); }, 2);
+    };
+    const std::string inserted = "aumenta nome_della_variabile di 10 ";
+    const Road roads[] = {
+        {"typing", [](Timeline& t) { t.Type("abc"); }, "abc\r\n", "abcXY"},
+        {"paste",
+         [](Timeline& t) {
+             t.Do([] { Builtin("clipboard_set_text", {Rh_Text("XY")}); });
+             t.Tap(SDL_SCANCODE_V, true);
+         },
+         "abcXY\r\n", ""},
+        {"undo", [](Timeline& t) { t.Tap(SDL_SCANCODE_Z, true); }, "abc\r\n", "abcXY"},
+        {"the second tab, typed on",
+         [&](Timeline& t) {
+             click(t, 1290, 220);
+             click(t, 700, 58);
+             t.Type("Q");
+         },
+         "// riga 40Q", ""},
+        {"the palette",
+         [&](Timeline& t) {
+             click(t, 370, 23);
+             click(t, 95, 423);
+         },
+         "// riga 40Q" + inserted, ""},
+    };
+    const size_t n = std::size(roads);
+    std::vector<std::string> copies(n, "<unread>"), joined(n);
+    Timeline t;
+    t.Wait(4);
+    click(t, 650, 550);
+    t.Wait(4);
+    for (size_t k = 0; k < n; ++k) {
+        roads[k].edit(t);
+        t.Wait(3).Do([&, k] {
+            copies[k] = SaveFile("backup.txt");
+            for (char c : Ed_JoinSlides(Editor())) joined[k] += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        });
+    }
+    RunEditor(t.frame + 1, t);
+    for (size_t k = 0; k < n; ++k) {
+        SCOPED_TRACE(roads[k].name);
+        EXPECT_EQ(copies[k], joined[k]);
+        EXPECT_NE(copies[k].find(roads[k].inCopy), std::string::npos) << copies[k];
+        if (!roads[k].notInCopy.empty()) {
+            EXPECT_EQ(copies[k].find(roads[k].notInCopy), std::string::npos) << copies[k];
+        }
+        if (k > 0) {
+            EXPECT_NE(copies[k], copies[k - 1]);
+        }
+    }
 }
 
 // A user who answered "No" to the welcome meets it at every start: the work
