@@ -78,8 +78,14 @@ bool SameRecord(const RValue* a, const RValue& b) {
     return a && a->Kind() == VALUE_STRING && b.Kind() == VALUE_STRING && a->pRefString == b.pRefString;
 }
 
-bool SameText(const RValue& a, const RValue& b) {
-    return SameRecord(&a, b) || std::strcmp(a.CStrOrEmpty(), b.CStrOrEmpty()) == 0;
+// Whether the copy written holds the program; found equal byte by byte, it
+// takes the program's own record, so the next step compares the record alone
+// (a copy written again while a dialog stood is a record of its own).
+bool Holds(WrittenCopy& written, const RValue& program) {
+    if (SameRecord(&written.text, program)) return true;
+    if (std::strcmp(written.text.CStrOrEmpty(), program.CStrOrEmpty()) != 0) return false;
+    written.text = program;
+    return true;
 }
 
 bool StillJoined(CInstance* editor) {
@@ -141,7 +147,7 @@ void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
     // `str` holds the program after every step: written again only when
     // anything else put another value there.
     if (!SameRecord(Rh_Own(editor, g_var_str), program)) Rh_Set(editor, g_var_str, program);
-    if (g_writtenCopy.known && !g_pendingCopy.behind && SameText(g_writtenCopy.text, program) &&
+    if (g_writtenCopy.known && !g_pendingCopy.behind && Holds(g_writtenCopy, program) &&
         Rh_True(Rh_Call(self, g_fn_file_exists, {Rh_Text("backup.txt")})))
         return;
     const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
