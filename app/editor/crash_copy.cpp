@@ -59,20 +59,26 @@ struct WrittenCopy {
     bool known = false;
     RValue text;
 };
-// Held from the heap and never destroyed: the records they hold must not be
-// released after the memory manager has gone at the process's end.
-WrittenCopy& g_writtenCopy = *new WrittenCopy;
+// Made at the first use and never destroyed: the records they hold must not
+// be released after the memory manager has gone at the process's end.
+WrittenCopy& Written() {
+    static WrittenCopy* written = new WrittenCopy;
+    return *written;
+}
 
-// The slides the last join read, each as the value it read (a text record,
-// held), and the program joined from them. Joined again when any slide is
-// another record, the count of slides changed, or a slide was not a text.
+// The slides the last join read, each as the text record it read (held),
+// and the program joined from them. Joined again when any slide is another
+// record, the count of slides changed, or a slide was not a text.
 struct JoinedSlides {
     bool reusable = false;
     double count = 0;
     std::vector<RValue> slides;  // slide_text[1], slide_text[2], ...
     RValue program;
 };
-JoinedSlides& g_joined = *new JoinedSlides;
+JoinedSlides& Joined() {
+    static JoinedSlides* joined = new JoinedSlides;
+    return *joined;
+}
 
 bool SameRecord(const RValue* a, const RValue& b) {
     return a && a->Kind() == VALUE_STRING && b.Kind() == VALUE_STRING && a->pRefString == b.pRefString;
@@ -89,7 +95,7 @@ bool Holds(WrittenCopy& written, const RValue& program) {
 }
 
 bool StillJoined(CInstance* editor) {
-    const JoinedSlides& j = g_joined;
+    const JoinedSlides& j = Joined();
     if (!j.reusable || Rh_Real(editor, g_var_n_slide) != j.count) return false;
     const RValue* all = Rh_Own(editor, g_var_slide_text);
     if (!all || all->Kind() != VALUE_ARRAY || !all->pArray || size_t(Array_Length(all->pArray)) <= j.slides.size())
@@ -101,20 +107,23 @@ bool StillJoined(CInstance* editor) {
 
 // The whole program, as Ed_JoinSlides makes it, in one text record.
 const RValue& ProgramOfSlides(CInstance* editor) {
-    if (StillJoined(editor)) return g_joined.program;
+    if (StillJoined(editor)) return Joined().program;
     JoinedSlides fresh;
     fresh.reusable = true;
     fresh.count = Rh_Real(editor, g_var_n_slide);
     std::vector<std::string> texts;
     for (double s = 1; s <= Rh_Real(editor, g_var_n_slide); s += 1) {
-        RValue slide = Rh_Get(editor, g_var_slide_text, int(s));
-        fresh.reusable = fresh.reusable && slide.Kind() == VALUE_STRING;
+        const RValue slide = Rh_Get(editor, g_var_slide_text, int(s));
         texts.push_back(Rh_String(slide));
-        fresh.slides.push_back(std::move(slide));
+        // Only a text is held past the step: the collector does not see
+        // what C++ holds, so an array or a struct kept here could be freed.
+        const bool text = slide.Kind() == VALUE_STRING;
+        fresh.reusable = fresh.reusable && text;
+        fresh.slides.push_back(text ? slide : RValue());
     }
     fresh.program = Rh_Text(Ed_JoinTexts(texts));
-    g_joined = std::move(fresh);
-    return g_joined.program;
+    Joined() = std::move(fresh);
+    return Joined().program;
 }
 
 bool HoldsText(const std::string& text) { return text.find_first_not_of("\r\n") != std::string::npos; }
@@ -147,23 +156,23 @@ void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
     // `str` holds the program after every step: written again only when
     // anything else put another value there.
     if (!SameRecord(Rh_Own(editor, g_var_str), program)) Rh_Set(editor, g_var_str, program);
-    if (g_writtenCopy.known && !g_pendingCopy.behind && Holds(g_writtenCopy, program) &&
+    if (Written().known && !g_pendingCopy.behind && Holds(Written(), program) &&
         Rh_True(Rh_Call(self, g_fn_file_exists, {Rh_Text("backup.txt")})))
         return;
     const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
     const bool written = WriteCopy(self, editor, file, program);
-    g_writtenCopy = written ? WrittenCopy{true, program} : WrittenCopy{};
+    Written() = written ? WrittenCopy{true, program} : WrittenCopy{};
     g_pendingCopy = written ? PendingCopy{} : PendingCopy{true, Rh_String(program)};
 }
 
-void Ed_ForgetCrashCopy() { g_writtenCopy = WrittenCopy{}; }
+void Ed_ForgetCrashCopy() { Written() = WrittenCopy{}; }
 
 void Ed_RetryCrashCopy(CInstance* self, CInstance* editor) {
     if (!g_pendingCopy.behind) return;
     const RValue file = Rh_Call(self, g_fn_file_text_open_write, {Rh_Text("backup.txt")});
     const RValue text = Rh_Text(g_pendingCopy.text);
     if (WriteCopy(self, editor, file, text)) {
-        g_writtenCopy = WrittenCopy{true, text};
+        Written() = WrittenCopy{true, text};
         g_pendingCopy = PendingCopy{};
     }
 }
