@@ -580,23 +580,94 @@ TEST_F(EditorRun, AKeyShowsInItsOwnFrameWhatThePageDrawnEveryFrameWould) {
     EXPECT_EQ(gutterRow2(frames[0][4]), gutterRow2(frames[0][0]));
 }
 
+// A key typed, tapped (with shift) or a press on the code at (x, y).
+struct PageKey {
+    const char* typed;
+    SDL_Scancode tapped;
+    bool shift;
+    int x, y;
+};
+
+// The same keys on the same loaded program twice: first the editor resting
+// (a key drawn where it changed the page), then drawing the whole page every
+// frame. Every frame is compared, and each key is read whole three frames
+// after it, with the pointer over the code (moved back there after a press)
+// and no cursor (a tapped key's blink is not what this compares); and how
+// many frames each key had drawn where it changed the page.
+struct KeyRuns {
+    std::vector<std::vector<uint8_t>> frames[2];
+    std::vector<int64_t> partial[2];
+    // A digest of the window in every frame from the first key on.
+    std::vector<size_t> every[2];
+};
+KeyRuns RunKeysTwice(EditorRun& test, const std::filesystem::path& saveArea, const std::string& program,
+                     const std::vector<PageKey>& keys) {
+    KeyRuns runs;
+    for (int run = 0; run < 2; ++run) {
+        Ed_Rest(run == 0);
+        Timeline t;
+        test.WriteSaveFile("righe.txt", program);
+        t.Wait(4).Do([] {
+            EditorRun::Move(600, 300);
+            EditorRun::SetVar(EditorRun::Box(), g_var_cursor_style, 3.0);
+            CInstance* editor = EditorRun::Editor();
+            Ed_LoadSlides(editor, editor, EditorRun::Builtin("file_text_open_read", {Rh_Text("righe.txt")}));
+        });
+        t.Wait(6);
+        int64_t rows = 0;
+        for (const PageKey& k : keys) {
+            t.Do([&] { rows = Ed_ChangedRowFrames(); }, 0);
+            if (k.typed) t.Type(k.typed);
+            else if (k.x)
+                t.Do([k] { EditorRun::Press(k.x, k.y); }).Do([k] { EditorRun::Release(k.x, k.y); }).Do([] {
+                    EditorRun::Move(600, 300);
+                }).Wait(2);
+            else t.Tap(k.tapped, false, k.shift);
+            t.Wait(3).Do([&runs, &rows, run] {
+                runs.frames[run].push_back(EditorRun::EditorFrame());
+                runs.partial[run].push_back(Ed_ChangedRowFrames() - rows);
+            });
+        }
+        const int end = t.frame;
+        for (int f = 10; f < end; ++f) {
+            t.frame = f;
+            t.Do([&runs, run] {
+                const std::vector<uint8_t> frame = EditorRun::EditorFrame();
+                runs.every[run].push_back(std::hash<std::string_view>{}(
+                    std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size())));
+            }, 0);
+        }
+        t.frame = end;
+        test.RunEditor(t.frame + 1, t);
+        std::filesystem::remove_all(saveArea);
+    }
+    Ed_Rest(true);
+    EXPECT_FALSE(runs.every[0].empty());
+    EXPECT_EQ(runs.every[0].size(), runs.every[1].size());
+    for (size_t f = 0; f < runs.every[0].size() && f < runs.every[1].size(); ++f)
+        if (runs.every[0][f] != runs.every[1][f]) {
+            ADD_FAILURE() << "frame " << f + 10 << " differs";
+            break;
+        }
+    EXPECT_EQ(runs.frames[0].size(), keys.size());
+    EXPECT_EQ(runs.frames[1].size(), keys.size());
+    for (size_t k = 0; k < keys.size() && k < runs.frames[0].size() && k < runs.frames[1].size(); ++k) {
+        EXPECT_FALSE(runs.frames[0][k].empty());
+        EXPECT_TRUE(runs.frames[0][k] == runs.frames[1][k]) << "after key " << k;
+        EXPECT_EQ(runs.partial[1][k], 0);
+    }
+    return runs;
+}
+
 // A key's frame is drawn only where it changed the page, and shows byte for
 // byte what the page drawn whole every frame shows, where that is most at
 // risk: an opened block comment recolours every row below its line, a
 // bracket at the cursor boxes its partner rows away, a selection, a line
-// too long for the box scrolls it. Each key is read three frames after it, the pointer over the code
-// (moved back there after a press).
+// too long for the box scrolls it.
 TEST_F(EditorRun, AKeyDrawnWhereItChangedThePageShowsWhatTheWholePageWould) {
-    // A key typed, tapped (with shift) or a press on the code at (x, y).
-    struct Key {
-        const char* typed;
-        SDL_Scancode tapped;
-        bool shift;
-        int x, y;
-    };
-    const Key left{nullptr, SDL_SCANCODE_LEFT, false, 0, 0}, backspace{nullptr, SDL_SCANCODE_BACKSPACE, false, 0, 0};
-    std::vector<Key> keys = {{nullptr, SDL_SCANCODE_HOME, false, 0, 0}};  // the long line scrolls back
-    keys.insert(keys.end(), 1 + 6 * 5, left);                            // to the end of "x = 1"
+    const PageKey left{nullptr, SDL_SCANCODE_LEFT, false, 0, 0}, backspace{nullptr, SDL_SCANCODE_BACKSPACE, false, 0, 0};
+    std::vector<PageKey> keys = {{nullptr, SDL_SCANCODE_HOME, false, 0, 0}};  // the long line scrolls back
+    keys.insert(keys.end(), 1 + 6 * 5, left);                                // to the end of "x = 1"
     const size_t opened = keys.size() + 1, closed = keys.size() + 3, bracket = keys.size() + 8;
     keys.insert(keys.end(), {{"/", {}, false, 0, 0}, {"*", {}, false, 0, 0}, {"*", {}, false, 0, 0}, {"/", {}, false, 0, 0},
                              backspace, backspace, backspace, backspace,
@@ -606,46 +677,30 @@ TEST_F(EditorRun, AKeyDrawnWhereItChangedThePageShowsWhatTheWholePageWould) {
     std::string program = "INIZIA\r\nse x > 0 {\r\n    muovi in alto\r\n}\r\nx = 1\r\n";
     for (int k = 1; k <= 5; ++k) program += "y = " + std::to_string(k) + "\r\n";
     program += "scrivi \"" + std::string(260, 'a') + "\"";
-    std::vector<std::vector<uint8_t>> frames[2];
-    std::vector<int64_t> partial[2];
-    for (int run = 0; run < 2; ++run) {
-        Ed_Rest(run == 0);
-        Timeline t;
-        WriteSaveFile("righe.txt", program);
-        // No cursor: a tapped key's blink is not what this compares.
-        t.Wait(4).Do([] {
-            Move(600, 300);
-            SetVar(Box(), g_var_cursor_style, 3.0);
-            CInstance* editor = Editor();
-            Ed_LoadSlides(editor, editor, Builtin("file_text_open_read", {Rh_Text("righe.txt")}));
-        });
-        t.Wait(6);
-        int64_t rows = 0;
-        for (const Key& k : keys) {
-            t.Do([&] { rows = Ed_ChangedRowFrames(); }, 0);
-            if (k.typed) t.Type(k.typed);
-            else if (k.x) t.Do([k] { Press(k.x, k.y); }).Do([k] { Release(k.x, k.y); }).Do([] { Move(600, 300); }).Wait(2);
-            else t.Tap(k.tapped, false, k.shift);
-            t.Wait(3).Do([&, run] {
-                frames[run].push_back(EditorFrame());
-                partial[run].push_back(Ed_ChangedRowFrames() - rows);
-            });
-        }
-        RunEditor(t.frame + 1, t);
-        std::filesystem::remove_all(SaveArea());
-    }
-    Ed_Rest(true);
-    ASSERT_EQ(frames[0].size(), keys.size());
-    ASSERT_EQ(frames[1].size(), keys.size());
-    for (size_t k = 0; k < keys.size(); ++k) {
-        ASSERT_FALSE(frames[0][k].empty());
-        EXPECT_TRUE(frames[0][k] == frames[1][k]) << "after key " << k;
-        EXPECT_EQ(partial[1][k], 0);
-    }
+    const KeyRuns runs = RunKeysTwice(*this, SaveArea(), program, keys);
+    ASSERT_EQ(runs.frames[0].size(), keys.size());
     // The keys that risk most were drawn where they changed the page: the
     // comment opened and closed, the lone bracket.
-    for (size_t k : {opened, closed, bracket}) EXPECT_EQ(partial[0][k], 1) << "key " << k;
-    EXPECT_FALSE(frames[0][opened] == frames[0][opened - 1]) << "the comment shows";
+    for (size_t k : {opened, closed, bracket}) EXPECT_EQ(runs.partial[0][k], 1) << "key " << k;
+    EXPECT_FALSE(runs.frames[0][opened] == runs.frames[0][opened - 1]) << "the comment shows";
+}
+
+// A line break on a full slide's last line moves the cursor to the next
+// slide, whose text and tab show; the keys typed there are drawn where they
+// change it, and every frame is what the whole page shows.
+TEST_F(EditorRun, AKeyOnTheSlideAfterAFullOneShowsWhatTheWholePageWould) {
+    std::string program;
+    for (int k = 1; k <= 39; ++k) program += "y = " + std::to_string(k) + "\r\n";
+    program += "z = 40";
+    const std::vector<PageKey> keys = {{nullptr, SDL_SCANCODE_RETURN, false, 0, 0}, {"q", {}, false, 0, 0},
+                                       {"r", {}, false, 0, 0}, {nullptr, SDL_SCANCODE_BACKSPACE, false, 0, 0},
+                                       {"s", {}, false, 0, 0}};
+    const KeyRuns runs = RunKeysTwice(*this, SaveArea(), program, keys);
+    ASSERT_EQ(runs.frames[0].size(), keys.size());
+    // The tabs' column stands at the right edge once the second slide is made.
+    EXPECT_GT(Inked(runs.frames[0][0], 1262, 50, 1299, 650), 200);
+    EXPECT_FALSE(runs.frames[0][1] == runs.frames[0][0]) << "the letter shows";
+    EXPECT_GE(runs.partial[0][1] + runs.partial[0][2] + runs.partial[0][4], 1);
 }
 
 // Once a key is let go, the key repeat's countdown runs on for a dozen
