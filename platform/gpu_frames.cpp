@@ -542,7 +542,10 @@ void PlatGpu_WriteBuffer(PlatGpuBuffer* buffer, int32_t offset, const void* data
     bytes = std::min(bytes, buffer->size - offset);
     if (bytes <= 0) return;
     const uint64_t content = Digest(kWrite).Bytes(data, size_t(bytes)).h;
-    auto run = [buffer, offset, discard, payload = Copy(data, size_t(bytes))] {
+    // Only a frame that may still repeat the one before holds its calls to
+    // run later; past that point the write runs now, from the caller's
+    // bytes, and a copy of a whole vertex batch would go unused.
+    auto run = [buffer, offset, discard, payload = Holding() ? Copy(data, size_t(bytes)) : std::vector<uint8_t>()] {
         GpuExec_WriteBuffer(buffer, offset, payload.data(), int32_t(payload.size()), discard);
     };
     if (buffer->kind == PlatGpuBufferKind::VertexDynamic) {
