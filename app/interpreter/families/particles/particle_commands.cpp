@@ -214,7 +214,11 @@ void Part_SetGlobalCell(const NameIdRecord& variable, int index, const RValue& v
 
 // The particle and effect family: offered every statement start at j.
 bool Particles_Takes(const StmtHead& head) {
-    return Stmt_Contains(head.first, "disegna") || Guard_Mentions(head, "particell");
+    // The drawing family keeps every other "disegna" statement: only these
+    // phrases of it are the family's.
+    for (const DrawingCommand& command : kDrawing)
+        if (head.first == command.phrase) return true;
+    return Guard_Mentions(head, "particell");
 }
 
 RValue& kxl_Script_funzioni_particelle(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
