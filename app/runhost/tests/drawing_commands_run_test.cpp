@@ -13,6 +13,7 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "app/runhost/tests/elements_run_support.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/gfx/vertex_batch.h"
@@ -776,6 +777,40 @@ TEST_F(DrawingCommandsRun, TheRulersAndTheProtractorSwitchOnAndOff) {
     });
     EXPECT_EQ(rulers, 1);
     EXPECT_EQ(protractor, 0);
+}
+
+// A drawing statement keeps which variable each of its labels feeds and the
+// numbers its plain number texts gave; here what they were found from
+// changes between two runs of the same statement, and the frame must show
+// what the statement says now.
+TEST_F(DrawingCommandsRun, ALabelAndANumberRewrittenBetweenFramesDrawWhatTheStatementNowSays) {
+    // Before the sixth frame the first label turns into the radius's (the
+    // later radius wins, so X takes its default of 150) and Y's value into 612.
+    int label = -1;
+    const std::vector<uint8_t> frame =
+        Draw("disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 10) (COLORE: 255)", nullptr, [&](int frames) {
+            CInstance* controller = elements_run::Controller();
+            if (!controller || frames != 6) return;
+            for (int k = 0; k <= int(Rh_Real(controller, g_var_totale_tok)) && label < 0; ++k)
+                if (Rh_String(Rh_Get(controller, g_var_tok, k)) == "(X:") label = k;
+            if (label < 0 || Rh_String(Rh_Get(controller, g_var_tok, label + 4)) != "362") return;
+            Rh_Set(controller, g_var_tok, Rh_Text("(RAGGIO:"), label);
+            Rh_Set(controller, g_var_tok, Rh_Text("612"), label + 4);
+        });
+    ASSERT_GE(label, 0);
+    Check(frame, {{512, 362, kWhite, "nothing where the statement first drew"},
+                  {512, 612, kWhite, "nor at the first X"},
+                  {155, 612, kRed, "the circle at the default X and the new Y"},
+                  {155, 362, kWhite, "not at the first Y"}});
+}
+
+TEST_F(DrawingCommandsRun, APlainNumberReadsTheVariableThatComesToBearItsName) {
+    // From the fourth pass on a variable named "512" holds a quoted text,
+    // which the argument "512" then reads: a text is no number, so X is 0.
+    Check(Draw("t = t + 1\nse t > 3 allora\n512 = \"1\"\n.\n"
+               "disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 10) (COLORE: 255)",
+               nullptr, {}, "t = 0\n"),
+          {{512, 362, kWhite, "nothing at the number's own place"}, {4, 367, kRed, "the circle at x 0"}});
 }
 
 }  // namespace

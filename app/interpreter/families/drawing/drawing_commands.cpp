@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/families/drawing/drawing_plans.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
@@ -22,6 +23,7 @@
 #include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/script_world.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/shapes.h"
@@ -41,11 +43,12 @@ RValue DrawArgs::Text(int arg) const {
     return RValue();
 }
 
-RValue DrawArgs::Evaluate(int arg) const {
+namespace {
+
+RValue EvaluateText(CInstance* self, CInstance* other, RValue* argument) {
     // The held text is handed over where it lies, without copies: the
     // evaluation reads its argument once, before anything else runs.
     RValue missing;
-    RValue* argument = Stmt_Member(self, *kArgs[arg]);
     if (!argument) argument = &missing;
     RValue result;
     result.SetUndefinedNoRelease();
@@ -53,9 +56,29 @@ RValue DrawArgs::Evaluate(int arg) const {
     return result;
 }
 
+}  // namespace
+
+RValue DrawArgs::Evaluate(int arg) const { return EvaluateText(self, other, Stmt_Member(self, *kArgs[arg])); }
+
 RValue DrawArgs::Convert(const RValue& evaluated) const { return RValue(Expr_StringIsReal(evaluated)); }
 
+bool DrawArgs::PlainNumber(int arg, double* number) const {
+    if (!plan) return false;
+    RValue* argument = Stmt_Member(self, *kArgs[arg]);
+    if (Draw_KnownNumber(plan, arg, argument, number)) return true;
+    if (!Draw_MayKeepNumber(argument)) return false;
+    // The text as it was evaluated: its number is kept for it, whatever the
+    // evaluation leaves in the argument variable.
+    const RValue text = *argument;
+    RValue value = Convert(EvaluateText(self, other, argument));
+    *number = RValue_ToReal(&value);
+    Draw_KeepNumber(plan, arg, &text, *number);
+    return true;
+}
+
 double DrawArgs::Number(int arg) const {
+    double number;
+    if (PlainNumber(arg, &number)) return number;
     RValue value = Convert(Evaluate(arg));
     return RValue_ToReal(&value);
 }
@@ -63,24 +86,34 @@ double DrawArgs::Number(int arg) const {
 std::vector<RValue> DrawArgs::Values(std::initializer_list<int> args) const {
     std::vector<RValue> values;
     values.reserve(args.size());
-    for (int arg : args) values.push_back(Evaluate(arg));
-    for (RValue& value : values) value = Convert(value);
+    // A plain number's conversion reads its text alone, so it is made at
+    // once; every other result is converted after all are evaluated.
+    uint64_t converted = 0;
+    for (int arg : args) {
+        double number;
+        const bool plain = values.size() < 64 && PlainNumber(arg, &number);
+        if (plain) converted |= uint64_t(1) << values.size();
+        values.push_back(plain ? RValue(number) : Evaluate(arg));
+    }
+    for (size_t k = 0; k < values.size(); ++k)
+        if (k >= 64 || !(converted >> k & 1)) values[k] = Convert(values[k]);
     return values;
 }
 
 void DrawArgs::SetAlpha(int arg) const { GR_Draw_Set_Alpha(float(Number(arg))); }
 
 void DrawArgs::SetColour(int arg) const {
-    RValue value = Convert(Evaluate(arg));
+    double number;
+    RValue value = PlainNumber(arg, &number) ? RValue(number) : Convert(Evaluate(arg));
     GR_Draw_Set_Colour(int32_t(RValue_ToInt64(&value)));
 }
 
 void DrawArgs::SetResult(const RValue& value) const { Stmt_Set(self, g_var_output_result, value); }
 
-RValue DrawArgs::Call(const NameIdRecord& builtin, const std::vector<RValue>& values) const {
+RValue DrawArgs::Call(const NameIdRecord& builtin, std::vector<RValue> values) const {
+    // The builtin may write its arguments: it is handed a copy of its own.
     RValue result;
-    std::vector<RValue> copy(values);
-    Builtin_Call(builtin.id, result, self, self, int(copy.size()), copy.data());
+    Builtin_Call(builtin.id, result, self, self, int(values.size()), values.data());
     return result;
 }
 
@@ -130,35 +163,64 @@ bool Draw_NameStaysInside(const std::string& name) {
 
 namespace {
 
+// An argument variable that already holds a text equal to the one it is
+// to take is left as it is: the write would change nothing anyone reads.
+// A managed instance's checked write is always made.
+bool HoldsText(const RValue* cell, std::string_view text) {
+    return cell && !g_ManagedWriteCheck.check && cell->Kind() == VALUE_STRING && Stmt_TextOf(cell) == text;
+}
+
 // The common block: defaults, the label walk over the statement's own
 // triples (which counts them), then the action; a value statement's result
-// goes into its target.
+// goes into its target. Each argument variable is written once, with what
+// the defaults and then the labels leave in it: nothing reads them in
+// between. Which triple feeds which variable is the statement's plan.
 void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int j) {
     const bool value = command.form == DrawForm::Value;
-    // Each argument variable is written once, with what the defaults and
-    // then the labels leave in it: nothing reads them in between.
-    RValue held[16];
-    bool written[16] = {};
-    if (value) {
-        held[0] = Stmt_Text(Stmt_Tok(self, j));
-        written[0] = true;
-    }
-    for (const DrawLabel& label : command.labels) {
-        held[label.arg] = label.defaultText ? Stmt_Literal(label.defaultText) : Draw_EditorFont();
-        written[label.arg] = true;
-    }
+    DrawPlanScope planning;
+    DrawPlan* plan = Draw_PlanOf(self, j);
     DrawArgs args(self, other, j);
+    args.plan = plan;
     const BlockForm form = value ? BlockForm::Value : BlockForm::Statement;
-    const int count = Block_WalkLabels(self, other, j, form, [&](std::string_view token, int at) {
-        for (const DrawLabel& label : command.labels)
-            if (token == label.label) {
-                // The token's own text, shared rather than copied.
-                held[label.arg] = Stmt_TokValue(self, at);
-                args.valueAt[label.arg] = at;
-            }
-    });
-    for (int k = 0; k < 16; ++k)
-        if (written[k]) Stmt_Set(self, *kArgs[k], held[k]);
+    // Each variable's default is its last row's; the editor's font is read
+    // before the triples are counted, as the defaults are written first.
+    const DrawLabel* defaults[16] = {};
+    RValue fonts[16];
+    for (const DrawLabel& label : command.labels) {
+        defaults[label.arg] = &label;
+        if (!label.defaultText) fonts[label.arg] = Draw_EditorFont();
+    }
+    const int count = Block_Count(self, other, j);
+    const int first = Block_FirstLabel(j, form);
+    int8_t walked[16];
+    const int8_t* fedBy = walked;
+    if (plan) {
+        fedBy = Draw_FedBy(plan, command, count, [&](int n) { return Stmt_Tok(self, first + 3 * n); });
+    } else {
+        for (int8_t& triple : walked) triple = -1;
+        for (int n = 0; n < count; ++n)
+            for (const DrawLabel& label : command.labels)
+                if (Stmt_Tok(self, first + 3 * n) == label.label) walked[label.arg] = int8_t(n);
+    }
+    for (int k = 0; k < 16; ++k) {
+        // A value statement's target name goes into the first variable.
+        const bool target = k == 0 && value;
+        if (!defaults[k] && !target) continue;
+        const RValue* cell = Stmt_Member(self, *kArgs[k]);
+        if (fedBy[k] >= 0) {
+            const int at = first + 3 * fedBy[k] + 1;
+            args.valueAt[k] = at;
+            // The token's own text, shared rather than copied.
+            if (!HoldsText(cell, Stmt_Tok(self, at))) Stmt_Set(self, *kArgs[k], Stmt_TokValue(self, at));
+        } else if (!defaults[k]) {
+            const std::string_view name = Stmt_Tok(self, j);
+            if (!HoldsText(cell, name)) Stmt_Set(self, *kArgs[k], Stmt_Text(name));
+        } else if (const char* text = defaults[k]->defaultText) {
+            if (!HoldsText(cell, text)) Stmt_Set(self, *kArgs[k], Stmt_Literal(text));
+        } else {
+            Stmt_Set(self, *kArgs[k], fonts[k]);
+        }
+    }
     Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, form)));
     command.action(args);
     if (value) Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});

@@ -10,6 +10,7 @@
 #include "runtime/core/value.h"
 
 class CInstance;
+struct DrawPlan;
 
 // One label of a block: its token as it stands ("(X:"), the argument
 // variable (arg0 to arg15) it fills and the default text written first;
@@ -36,13 +37,22 @@ struct DrawArgs {
     std::vector<RValue> Values(std::initializer_list<int> args) const;
     void SetAlpha(int arg) const;            // draw alpha from the argument
     void SetColour(int arg) const;           // draw colour from the argument
-    RValue Call(const NameIdRecord& builtin, const std::vector<RValue>& values) const;
+    RValue Call(const NameIdRecord& builtin, std::vector<RValue> values) const;
     // A value command's result, stored into its target by the frame.
     void SetResult(const RValue& value) const;
     // The index in `tok` of the value token that filled the argument, -1
     // when its label was not given.
     int ValueAt(int arg) const { return valueAt[arg]; }
     int valueAt[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // The statement's plan (drawing_plans.h), with the numbers its plain
+    // number texts gave before; null keeps none.
+    DrawPlan* plan = nullptr;
+
+private:
+    // Convert(Evaluate(arg)) for a text whose number is kept or can be: the
+    // number, evaluated now where it is not kept. False, with nothing
+    // evaluated, for a text of any other form.
+    bool PlainNumber(int arg, double* number) const;
 };
 
 // Command statements start with their command token; value statements are

@@ -1,0 +1,107 @@
+// What a drawing statement's tokens decide, kept beside the statement: which
+// argument variable each of its labelled triples feeds, and the numbers of
+// the arguments that their text alone decides. A loop runs the same drawing
+// statement again and again; both are worked out the first time and used
+// while what they were found from is as it was.
+//
+// Which argument each triple feeds is decided by the command's row, the
+// count of triples (conta_argomenti, still run on every pass, as its writes
+// are part of the block) and the label tokens' texts. The plan keeps the
+// texts it was decided from and is used only after they compare equal to
+// the tokens now there, so whoever rewrote a token in between (a rewriter,
+// the skip marks, the next program in the same instance, an instance made at
+// a freed one's address) needs to tell no one.
+//
+// The numbers: every argument a drawing command reads is evaluated
+// (`calculate_string`) and the result read as a number (`string_is_real`),
+// on every run of the statement. Most of those texts are plain numbers: a
+// default ("150"), a number written in the statement ("10"), a colour word
+// the tokenizer made a number ("255"). For a text of digits with at most one
+// point, every step of the evaluator is decided by the text, save one: a
+// program variable of that very name holding quoted text is expanded instead
+// (a value command can store into any name, and an assignment to "350" makes
+// one). The evaluation has no effect of its own. A number is used only while
+// the argument still holds the very text it was found from and the facts
+// that decided that no program variable bears that name are as they were:
+// the run controller, the count of writes to any table's names or size
+// (Stmt_TablesGeneration) and the count of member cells given back (an
+// instance gone). Those are the facts the evaluator's own plans keep
+// (expressions_plan.h). Any of them moved, the text is evaluated again and
+// its number found anew; texts of any other form are always evaluated.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/value.h"
+
+class CInstance;
+struct DrawCommand;
+
+struct DrawPlan {
+    // The labels: the row and count they were decided for, the label texts
+    // in triple order, and for each argument variable the last triple whose
+    // label names it (-1: none, the default stays).
+    const DrawCommand* command = nullptr;
+    int count = -1;
+    std::vector<std::string> labels;
+    int8_t fedBy[16] = {};
+
+    struct Known {
+        std::string text;  // the argument's text the number was found from
+        double number = 0;
+        CInstance* controller = nullptr;
+        uint32_t tables = 0;
+        uint32_t freed = 0;
+        bool held = false;
+    };
+    Known args[16];
+};
+
+// The plan of statement j of self; plans live until the store is full and
+// the outermost drawing statement starts (see DrawPlanScope). Null where
+// none can be kept.
+DrawPlan* Draw_PlanOf(CInstance* self, int j);
+
+// Marks a drawing statement that holds a plan: while one runs, the store
+// lets no plan go (a command's evaluation may run another statement).
+class DrawPlanScope {
+public:
+    DrawPlanScope();
+    ~DrawPlanScope();
+    DrawPlanScope(const DrawPlanScope&) = delete;
+    DrawPlanScope& operator=(const DrawPlanScope&) = delete;
+};
+
+// plan->fedBy, decided anew unless the plan was made for this row and
+// count and the labels (label(n): the n-th triple's label token) read as
+// they did.
+template <class Label>
+const int8_t* Draw_FedBy(DrawPlan* plan, const DrawCommand& command, int count, Label&& label);
+// Decides the labels of a plan for the row, the count and the label texts
+// in triple order.
+void Draw_DecideLabels(DrawPlan* plan, const DrawCommand& command, int count, const std::vector<std::string>& labels);
+
+// The number `text` (the argument's text as it is now) gives, when the
+// plan kept it for that text and its facts still hold.
+bool Draw_KnownNumber(DrawPlan* plan, int arg, const RValue* text, double* number);
+// Whether `text` is of the form whose number the text alone decides.
+bool Draw_MayKeepNumber(const RValue* text);
+// Keeps the number a text gave, when the text is of that form and no
+// program variable bears its name.
+void Draw_KeepNumber(DrawPlan* plan, int arg, const RValue* text, double number);
+
+template <class Label>
+const int8_t* Draw_FedBy(DrawPlan* plan, const DrawCommand& command, int count, Label&& label) {
+    bool holds = plan->command == &command && plan->count == count;
+    for (int n = 0; holds && n < count; ++n) holds = label(n) == std::string_view(plan->labels[size_t(n)]);
+    if (!holds) {
+        std::vector<std::string> labels;
+        labels.reserve(size_t(count > 0 ? count : 0));
+        for (int n = 0; n < count; ++n) labels.emplace_back(label(n));
+        Draw_DecideLabels(plan, command, count, labels);
+    }
+    return plan->fedBy;
+}
