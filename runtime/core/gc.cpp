@@ -1227,6 +1227,7 @@ void GC_FreeObjectTable() {
         MemoryManager::Free(record->values);
         MemoryManager::Free(record->valueIsCell);
         MemoryManager::Free(record->arrays);
+        MemoryManager::Free(record->releases);
         *record = GCDeferredRelease{};
     }
 }

@@ -71,3 +71,11 @@ void GCDeferredRelease_AddArray(GCDeferredRelease* record, GCArrayThing* array) 
     }
     record->arrays[record->arrayCount++] = array;
 }
+
+void GCDeferredRelease_AddMainThreadRelease(GCDeferredRelease* record, void (*release)(void*), void* what) {
+    if (record->releaseCount >= record->releaseCapacity) {
+        GrowDoubling(record->releases, record->releaseCapacity, record->releaseCount);
+        record->releaseCapacity = record->releaseCapacity ? record->releaseCapacity * 2 : 1;
+    }
+    record->releases[record->releaseCount++] = GCMainThreadRelease{release, what};
+}

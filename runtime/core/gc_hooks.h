@@ -65,13 +65,21 @@ void RValue_PushGrey(const RValue* value);
 
 // Work the collector thread hands back to the main thread: cells to return to
 // the ValuePool, values whose release must happen on the main thread (strings
-// and arrays) and array owners to delete.
+// and arrays), array owners to delete and other releases of main-thread state.
 // A deferred value's storage: kept by its owner, a member cell returned to
 // the ValuePool, or a block of its own freed.
 enum GCDeferredValue : uint8_t {
     GC_DEFERRED_HELD = 0,
     GC_DEFERRED_CELL = 1,
     GC_DEFERRED_OWNED = 2,
+};
+
+// Something a freed object held whose owner lives on the main thread (a
+// skeleton animation roots its skin and shares its kit's state): the collector
+// thread may not let go of it, so it hands the release to the main thread.
+struct GCMainThreadRelease {
+    void (*release)(void* what);
+    void* what;
 };
 
 struct GCDeferredRelease {
@@ -83,9 +91,15 @@ struct GCDeferredRelease {
     GCArrayThing** arrays;
     int32_t arrayCapacity;
     int32_t arrayCount;
+    GCMainThreadRelease* releases;
+    int32_t releaseCount;
+    int32_t releaseCapacity;
 };
 void GCDeferredRelease_AddValue(GCDeferredRelease* record, RValue* value, bool isCell);
 // A value moved out of an object's inline cell into a memory-manager block of
 // its own, which is freed once the value is released.
 void GCDeferredRelease_AddOwnedValue(GCDeferredRelease* record, RValue* value);
 void GCDeferredRelease_AddArray(GCDeferredRelease* record, GCArrayThing* array);
+// Queues release(what) for the main thread, run when the record is flushed
+// or settled (before its values are released).
+void GCDeferredRelease_AddMainThreadRelease(GCDeferredRelease* record, void (*release)(void*), void* what);

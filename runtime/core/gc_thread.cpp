@@ -3,8 +3,9 @@
 // The thread frees what a sweep handed over; string and array counts are only
 // ever changed on the main thread, so the thread defers them into the
 // deferred-release record, which the main thread flushes once the thread has
-// caught up. The thread never touches the object table, the generations or
-// anything a script can reach.
+// caught up. Whatever else a freed object held of main-thread state (an
+// instance's skeleton animations) goes into the same record. The thread never
+// touches the object table, the generations or anything a script can reach.
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -190,6 +191,12 @@ void GC_WaitForThread() {
 
 namespace {
 
+// In the order they were queued; a release may queue nothing more here.
+void RunMainThreadReleases(GCDeferredRelease& record) {
+    for (int32_t i = 0; i < record.releaseCount; ++i) record.releases[i].release(record.releases[i].what);
+    record.releaseCount = 0;
+}
+
 // The deferred values of a record released on the main thread (strings let
 // go, array counts lowered) and their cells returned; the arrays they point
 // into are still there. The values released, or -1 when the deadline stopped it.
@@ -230,6 +237,7 @@ int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues) {
         QVObjectBase::SpliceFreeList(kind, h.backHead[kind], h.backTail[kind]);
         h.backHead[kind] = h.backTail[kind] = nullptr;
     }
+    RunMainThreadReleases(h.record);
     const int32_t processed = ReleaseDeferredValues(h.record, deadline, minValues);
     if (processed < 0) return -1;
     // A sweep in progress may have queued objects after the batch the thread
@@ -246,6 +254,7 @@ int32_t GCHandOver_FlushStep(int64_t deadline, int32_t minValues) {
 void GC_FlushDeferredReleases() { GCHandOver_FlushStep(-1, 0); }
 
 void GCDeferredRelease_Settle(GCDeferredRelease* record) {
+    RunMainThreadReleases(*record);
     ReleaseDeferredValues(*record, -1, 0);
     DeleteDeferredArrays(record);
 }

@@ -57,7 +57,22 @@ void CInstance::Free(bool keepSmallMap) {
     delete this;
 }
 
+namespace {
+void ReleaseSkeletonOnMainThread(void* skeleton) {
+    g_InstanceServices.releaseSkeleton(static_cast<CSkeletonInstance*>(skeleton));
+}
+}  // namespace
+
 void CInstance::FreeFromGCThread(bool keepSmallMap, GCDeferredRelease* record) {
+    // A skeleton animation roots its skin object and shares its kit's state
+    // with the main thread's: the record takes it to the main thread, so the
+    // destructor finds none to release here.
+    if (record) {
+        for (CSkeletonInstance** skeleton : {&m_pSkeletonAnimation, &m_pMaskSkeleton}) {
+            if (*skeleton) GCDeferredRelease_AddMainThreadRelease(record, ReleaseSkeletonOnMainThread, *skeleton);
+            *skeleton = nullptr;
+        }
+    }
     ReleaseMembers(keepSmallMap, record);
     delete this;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class CInstance;
+class CSkeletonInstance;
 
 // How a sprite's playback speed is counted.
 enum : int32_t {
@@ -118,6 +119,10 @@ struct CInstanceServices {
     // Frees the instance's skeleton animations and clears their pointers
     // (only clears them: no skeletal sprites exist).
     void (*releaseSkeletons)(CInstance* instance) = [](CInstance* instance) { CInstance_ForgetSkeletons(instance); };
+    // Frees one skeleton animation whose instance is already gone (the
+    // collector freed it and handed this to the main thread); nothing when
+    // no skeletal sprites exist.
+    void (*releaseSkeleton)(CSkeletonInstance* skeleton) = [](CSkeletonInstance*) {};
 };
 extern CInstanceServices g_InstanceServices;
 

@@ -798,4 +798,5 @@ void Skeleton_InstallPageHooks();
 void Skeleton_Install() {
     Skeleton_InstallPageHooks();
     g_InstanceServices.releaseSkeletons = Skeleton_ReleaseInstance;
+    g_InstanceServices.releaseSkeleton = [](CSkeletonInstance* skeleton) { delete skeleton; };
 }

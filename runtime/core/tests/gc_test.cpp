@@ -12,6 +12,8 @@
 #include "runtime/core/array.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/gc_internal.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/instance_services.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/runner_thread.h"
@@ -477,6 +479,48 @@ TEST_P(GC, StringMembersAreReleasedOnTheMainThread) {
     }
     GC_FlushDeferredReleases();
     EXPECT_EQ(record->m_count, 1);
+}
+
+// An instance's skeleton animations root their skin and share their kit's
+// state with the main thread: however the collector frees the instance, they
+// are let go of on the main thread, and with a collector thread only once its
+// batch has been flushed.
+struct SkeletonRelease {
+    const void* skeleton;
+    std::thread::id thread;
+};
+std::vector<SkeletonRelease> g_skeletonReleases;
+
+TEST_P(GC, SkeletonsOfAFreedInstanceAreReleasedOnTheMainThread) {
+    const CInstanceServices saved = g_InstanceServices;
+    g_skeletonReleases.clear();
+    g_InstanceServices.releaseSkeleton = [](CSkeletonInstance* skeleton) {
+        g_skeletonReleases.push_back({skeleton, std::this_thread::get_id()});
+    };
+    g_InstanceServices.releaseSkeletons = [](CInstance* instance) {
+        for (CSkeletonInstance* skeleton : {instance->m_pSkeletonAnimation, instance->m_pMaskSkeleton})
+            if (skeleton) g_skeletonReleases.push_back({skeleton, std::this_thread::get_id()});
+        CInstance_ForgetSkeletons(instance);
+    };
+    // Stand-ins: the services above only note the addresses.
+    int animation = 0, mask = 0;
+    auto* instance = new CInstance(0, 0, 100009, 0, false);
+    instance->m_pSkeletonAnimation = reinterpret_cast<CSkeletonInstance*>(&animation);
+    instance->m_pMaskSkeleton = reinterpret_cast<CSkeletonInstance*>(&mask);
+    const int32_t index = instance->m_tableIndex;
+    GC_Collect(0);
+    GC_WaitForThread();
+    EXPECT_NE(GCObjectTable::At(index), instance);
+    if (ModeOf().useThread) {
+        EXPECT_TRUE(g_skeletonReleases.empty()) << "released before the flush";
+    }
+    GC_FlushDeferredReleases();
+    g_InstanceServices = saved;
+    ASSERT_EQ(g_skeletonReleases.size(), 2u);
+    EXPECT_EQ(g_skeletonReleases[0].skeleton, &animation);
+    EXPECT_EQ(g_skeletonReleases[1].skeleton, &mask);
+    for (const SkeletonRelease& release : g_skeletonReleases)
+        EXPECT_EQ(release.thread, std::this_thread::get_id());
 }
 
 TEST_P(GC, ArrayOwnersAreCollectedWithTheirElements) {
