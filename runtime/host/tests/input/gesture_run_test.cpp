@@ -3,6 +3,7 @@
 // at a time on a clock that moves only with the frames, must come out as the
 // taps, drags, flicks, pinches and rotations a user would expect, each event
 // reading its values from `event_data`.
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -51,7 +52,8 @@ double g_dragTime = -1;
 std::function<void(CInstance*)> g_onCreate;  // more set-up in the create event, when set
 int g_frame = 0;
 int g_lastFrame = 0;
-int64_t g_now = 0;
+// Atomic: the collector thread reads the clock too, to pace its batches.
+std::atomic<int64_t> g_now{0};
 bool g_mouseDown = false;
 constexpr int64_t kFrame = 20000;  // 50 frames a second
 
@@ -59,7 +61,7 @@ constexpr int64_t kFrame = 20000;  // 50 frames a second
 // exactly n frames on whatever else read or waited on the clock. The frame
 // pacing is off, so no sleep spins on a clock that does not move by itself;
 // a wait still moves it, so no other wait can loop.
-const TimingClock kClock{[] { return g_now; }, [](int64_t us) { g_now += us; }};
+const TimingClock kClock{[] { return g_now.load(); }, [](int64_t us) { g_now += us; }};
 
 RValue EventData(CInstance* self) {
     RValue data;
