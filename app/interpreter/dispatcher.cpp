@@ -26,6 +26,10 @@ struct Handler {
     // guard reads more than the statement's tokens: the external functions
     // compare it with the declarations the program has made so far.
     bool (*takes)(const StmtHead& head);
+    // For a handler without a guard: whether, with the program's state as it
+    // is now, it would do nothing at all (asked anew at each offer, never
+    // kept); null where no such answer is known.
+    bool (*idle)(CInstance* self) = nullptr;
 };
 
 // The handlers in the order every statement is offered to them. A command
@@ -50,7 +54,7 @@ const Handler kHandlers[] = {
     {"funzioni_particelle", kxl_Script_funzioni_particelle, Particles_Takes},
     {"funzioni_sulle_tabelle", kxl_Script_funzioni_sulle_tabelle, Tables_Takes},
     {"funzioni_logiche", kxl_Script_funzioni_logiche, Logic_Takes},
-    {"funzioni_esterne", kxl_Script_funzioni_esterne, nullptr},
+    {"funzioni_esterne", kxl_Script_funzioni_esterne, nullptr, External_Idle},
     {"debug_function", kxl_Script_debug_function, Debug_Takes},
     {"funzioni_sugli_oggetti", kxl_Script_funzioni_sugli_oggetti, Elements_Takes},
     {"funzioni_pixelart", kxl_Script_funzioni_pixelart, PixelArt_Takes},
@@ -182,21 +186,32 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
         }
         // A handler whose guard answers no for the tokens at j does nothing at
         // all, so it is not called, and the next handler sees what it would
-        // have seen. The answers are those kept for j while its tokens read the
-        // same (statements_decisions.h); j and the answers are read anew after
-        // every handler that ran: it may have written tokens or moved j.
+        // have seen; so too a handler that tells it is idle now. The answers
+        // are those kept for j while its tokens read the same
+        // (statements_decisions.h); j and the answers are read anew after
+        // every handler that ran: it may have written tokens or moved j. A
+        // handler not called changed nothing, so they hold after it.
         uint32_t pending = kAllHandlers;
+        RValue j;
+        uint32_t answers = 0;
+        bool read = false;
         while (pending != 0) {
-            RValue j;
-            if (const RValue* held = Stmt_Member(self, g_var_j)) j = *held;
-            const int at = IndexIn(j);
-            const uint32_t next = pending & (at >= 0 ? g_decisions.At(self, at) : kAllHandlers);
+            if (!read) {
+                j = RValue();
+                if (const RValue* held = Stmt_Member(self, g_var_j)) j = *held;
+                const int at = IndexIn(j);
+                answers = at >= 0 ? g_decisions.At(self, at) : kAllHandlers;
+                read = true;
+            }
+            const uint32_t next = pending & answers;
             if (next == 0) break;
             const int k = std::countr_zero(next);
             pending &= ~((uint32_t(2) << k) - 1);
+            if (kHandlers[k].idle && kHandlers[k].idle(self)) continue;
             RValue* argument = &j;
             RValue ignored;
             kHandlers[k].script(self, other, ignored, 1, &argument);
+            read = false;
         }
         // A family that reports through `exx` took the statement as well.
         if (g_taken == takenBefore && Stmt_Number(self, g_var_exx) != 1) NoteUntaken(self, i);

@@ -38,6 +38,10 @@ bool Tables_Takes(const StmtHead& head);
 bool Logic_Takes(const StmtHead& head);
 bool Debug_Takes(const StmtHead& head);
 bool Elements_Takes(const StmtHead& head);
+// The external functions compare a statement with the declarations the
+// program has made so far, so they have no guard to keep; with none declared
+// they do nothing at all, which the dispatcher asks at each offer instead.
+bool External_Idle(CInstance* self);
 bool PixelArt_Takes(const StmtHead& head);
 bool While_Takes(const StmtHead& head);
 bool Repeat_Takes(const StmtHead& head);

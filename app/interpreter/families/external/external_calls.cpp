@@ -16,6 +16,7 @@
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/external/external_declarations.h"
+#include "app/interpreter/family_guards.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/builtin_registry.h"
@@ -63,6 +64,14 @@ RValue Call(CInstance* self, CInstance* other, int i, int j, BlockForm form) {
 }
 
 }  // namespace
+
+bool External_Idle(CInstance* self) {
+    // The count as the script reads it: missing reads as 0; one that is no
+    // number, whose reading could raise the conversion's error, is left to
+    // the script.
+    const RValue* declared = Stmt_Member(self, g_var_tot_funzioni_esterne);
+    return !declared || (declared->Kind() == VALUE_NUMBER && declared->val < 1);
+}
 
 RValue& kxl_Script_funzioni_esterne(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_esterne", 0);
