@@ -205,20 +205,51 @@ struct NameEntries {
 using TableEntries = std::unordered_map<std::string, NameEntries, TextHash, std::equal_to<>>;
 std::unordered_map<const CInstance*, TableEntries> g_entries;
 
-const NameEntries& EntriesOf(CInstance* table, std::string_view name) {
+// Where the records of the names lately assigned lie, by the assignment's
+// statement index: a loop's body assigns the same few names again and again.
+// A record stays where it is in its map until that map is cleared, which
+// forgets these too; what a record holds is checked as before.
+struct RecentEntry {
+    const CInstance* table = nullptr;
+    std::string name;
+    NameEntries* entries = nullptr;
+};
+constexpr size_t kRecentEntries = 64;
+RecentEntry g_recent[kRecentEntries];
+
+void ForgetRecent() {
+    for (RecentEntry& recent : g_recent) recent.entries = nullptr;
+}
+
+NameEntries& RecordOf(CInstance* table, std::string_view name, int j) {
+    RecentEntry& recent = g_recent[size_t(j) % kRecentEntries];
+    if (recent.entries && recent.table == table && recent.name == name) return *recent.entries;
     // Every element is a table of its own: the tables of elements long gone
     // are let go now and then.
-    if (g_entries.size() >= 4096) g_entries.clear();
+    if (g_entries.size() >= 4096) {
+        g_entries.clear();
+        ForgetRecent();
+    }
     TableEntries& names = g_entries[table];
     auto found = names.find(name);
     if (found == names.end()) {
         // A program assigns a bounded set of names; texts made at run time
         // as targets would not be.
-        if (names.size() >= 4096) names.clear();
+        if (names.size() >= 4096) {
+            names.clear();
+            ForgetRecent();
+        }
         found = names.emplace(std::string(name), NameEntries()).first;
         found->second.property = PropertyOf(name);
     }
-    NameEntries& entries = found->second;
+    recent.table = table;
+    recent.name.assign(name);
+    recent.entries = &found->second;
+    return found->second;
+}
+
+const NameEntries& EntriesOf(CInstance* table, std::string_view name, int j) {
+    NameEntries& entries = RecordOf(table, name, j);
     if (!entries.found || entries.tables != g_tablesGeneration || entries.freed != MemberCells_FreedCount()) {
         entries.at.clear();
         const int size = int(Stmt_Number(table, g_var_vari_size));
@@ -239,7 +270,7 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
         // Every entry of the name, in order. A value that wrote a table's
         // names or size may have moved the entries after it: those are
         // found again.
-        const NameEntries& entries = EntriesOf(table, name);
+        const NameEntries& entries = EntriesOf(table, name, j);
         const uint32_t tables = g_tablesGeneration;
         const ElementProperty* property = entries.property;
         // The positions are read before any value is: a value may write the
