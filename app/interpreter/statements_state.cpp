@@ -23,8 +23,6 @@
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_exec.h"
 
-namespace {
-
 // The member cells of the instance whose statements run, as its reads found
 // them: a statement is offered to every family, each reads the same few
 // members (tok, j, exx, the variable table) again, and a loop's body meets
@@ -35,28 +33,21 @@ namespace {
 // given back. So a cell once found serves, statement after statement of the
 // same instance, until that count moves or another instance's statement
 // starts; a member not found is looked up again, since it may be written
-// meanwhile. Members of the slot array are not kept, and a slot array that
-// moved or changed size (it would hide a kept member of the same id) starts
-// the cells afresh. Cells are kept by slot (instance variables are numbered
-// from VARIABLE_SLOT_BASE on), each stamped with the round that found it, so
-// a new round starts with none without clearing the table.
-struct MemberMemo {
-    static constexpr int kSlots = 4096;
-    CInstance* self = nullptr;
-    uint32_t freed = 0;
-    const RValue* slots = nullptr;
-    uint32_t slotCount = 0;
-    uint32_t round = 1;
-    uint32_t stamps[kSlots] = {};
-    RValue* cells[kSlots] = {};
-};
-MemberMemo g_memo;
+// meanwhile. Members of the slot array are not kept: an instance's slot
+// array is made with it and goes only with its members, but the array is
+// cheap to index anyway. Cells are kept by slot (instance variables are
+// numbered from VARIABLE_SLOT_BASE on), each stamped with the round that
+// found it, so a new round starts with none without clearing the table.
+StmtMemberMemo g_stmtMemberMemo;
+static_assert(StmtMemberMemo::kFirstSlot == VARIABLE_SLOT_BASE);
+
+namespace {
+
+StmtMemberMemo& g_memo = g_stmtMemberMemo;
 
 void StartRound(CInstance* self) {
     g_memo.self = self;
     g_memo.freed = MemberCells_FreedCount();
-    g_memo.slots = self ? self->m_pSlots : nullptr;
-    g_memo.slotCount = self ? self->m_slotCount : 0;
     if (++g_memo.round == 0) {
         // After four thousand million rounds the stamps start again.
         std::fill(std::begin(g_memo.stamps), std::end(g_memo.stamps), 0u);
@@ -64,22 +55,21 @@ void StartRound(CInstance* self) {
     }
 }
 
-bool StillHolds(CInstance* self) {
-    return MemberCells_FreedCount() == g_memo.freed && self->m_pSlots == g_memo.slots &&
-           self->m_slotCount == g_memo.slotCount;
-}
-
 // A statement of `self` starts: the cells kept serve on where they are
 // still this instance's.
 void StartStatement(CInstance* self) {
-    if (self && self == g_memo.self && StillHolds(self)) return;
+    if (self && self == g_memo.self && MemberCells_FreedCount() == g_memo.freed) return;
     StartRound(self);
 }
 
-RValue* FindMember(CInstance* self, int slot) {
+}  // namespace
+
+RValue* Stmt_MemberLookedUp(CInstance* self, const NameIdRecord& variable) {
+    if (!self || variable.id < 0) return nullptr;
+    const int slot = variable.id;
     const int at = slot - VARIABLE_SLOT_BASE;
-    if (self != g_memo.self || at < 0 || at >= MemberMemo::kSlots) return Variable_FindOwnMember(self, slot);
-    if (!StillHolds(self)) StartRound(self);
+    if (self != g_memo.self || at < 0 || at >= StmtMemberMemo::kSlots) return Variable_FindOwnMember(self, slot);
+    if (MemberCells_FreedCount() != g_memo.freed) StartRound(self);
     if (g_memo.stamps[at] == g_memo.round) return g_memo.cells[at];
     RValue* cell = Variable_FindOwnMember(self, slot);
     const bool inSlotArray = self->m_pSlots && cell >= self->m_pSlots && cell < self->m_pSlots + self->m_slotCount;
@@ -90,17 +80,10 @@ RValue* FindMember(CInstance* self, int slot) {
     return cell;
 }
 
-}  // namespace
-
 StmtStatementScope::StmtStatementScope(CInstance* self) : m_outer(g_memo.self) { StartStatement(self); }
 
 // The enclosing statement goes on with its own instance's cells.
 StmtStatementScope::~StmtStatementScope() { StartStatement(m_outer); }
-
-RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable) {
-    if (!self || variable.id < 0) return nullptr;
-    return FindMember(self, variable.id);
-}
 
 const RValue* Stmt_ElementAt(CInstance* self, const NameIdRecord& variable, int index) {
     const RValue* member = Stmt_Member(self, variable);

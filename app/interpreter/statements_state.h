@@ -14,6 +14,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/program_table.h"
 #include "gamedata/asset_indices.h"
+#include "runtime/core/member_cells.h"
 #include "runtime/core/value.h"
 
 class CInstance;
@@ -31,8 +32,30 @@ constexpr int kSoundError = game_sound::suono_errore;
 inline constexpr std::string_view kIfSkipMark = "<--d-->";
 inline constexpr std::string_view kWhileMark = "<--w-->";
 
+// The member cells kept for the instance whose statements run (see
+// statements_state.cpp): every family reads the same members again and
+// again, so a kept cell is read here, inline.
+struct StmtMemberMemo {
+    static constexpr int kSlots = 4096;
+    static constexpr int kFirstSlot = 100000;  // VARIABLE_SLOT_BASE, instance variables' first id
+    CInstance* self = nullptr;
+    uint32_t freed = 0;
+    uint32_t round = 1;
+    uint32_t stamps[kSlots] = {};
+    RValue* cells[kSlots] = {};
+};
+extern StmtMemberMemo g_stmtMemberMemo;
+// Stmt_Member where no kept cell answers: the runtime's lookup, kept.
+RValue* Stmt_MemberLookedUp(CInstance* self, const NameIdRecord& variable);
 // The own member of the instance, or null when it was never written.
-RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable);
+inline RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable) {
+    const StmtMemberMemo& memo = g_stmtMemberMemo;
+    const uint32_t at = uint32_t(variable.id) - uint32_t(StmtMemberMemo::kFirstSlot);
+    if (self && self == memo.self && at < uint32_t(StmtMemberMemo::kSlots) && memo.stamps[at] == memo.round &&
+        MemberCells_FreedCount() == memo.freed)
+        return memo.cells[at];
+    return Stmt_MemberLookedUp(self, variable);
+}
 // While statements of `self` run, the member cells their reads find are kept
 // from one statement to the next (see statements_state.cpp); scopes nest
 // with the statements, and a statement of another instance starts afresh.
