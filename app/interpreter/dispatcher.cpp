@@ -182,7 +182,8 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
         }
         if (Stmt_Tok(self, i + 1) == "=") {
             Stmt_NoteTaken();
-            Stmt_Call(kxl_Script_var_update_direct, self, other, {tkkValue, RValue(i)});
+            const RValue at(i);
+            Stmt_CallReading(kxl_Script_var_update_direct, self, other, {&tkkValue, &at});
         }
         // A handler whose guard answers no for the tokens at j does nothing at
         // all, so it is not called, and the next handler sees what it would

@@ -2,6 +2,7 @@
 // is sound while tokens are rewritten).
 #include "app/interpreter/expressions_plan.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -70,6 +71,8 @@ const ExprPlan* Expr_PlanOf(OperandScope& scope, const std::string& text, std::s
         ExprPlan& plan = found->second.plan;
         plan.prepared = prepare(text);
         plan.grouped = plan.prepared.find('[') != std::string::npos;
+        plan.bracketsPair = std::count(plan.prepared.begin(), plan.prepared.end(), '[') ==
+                            std::count(plan.prepared.begin(), plan.prepared.end(), ']');
         plan.cut = Expr_Pieces(plan.prepared);
         FindRules(scope, text, found->second);
     } else if (!(found->second.facts == FactsNow(scope))) {

@@ -435,7 +435,7 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
     text = plan ? plan->prepared : Prepare(std::move(text));
 
     // 4: brackets that do not pair.
-    if (Count(text, '[') != Count(text, ']')) {
+    if (plan ? !plan->bracketsPair : Count(text, '[') != Count(text, ']')) {
         ReportExpression(self, text, ExpressionError::Brackets);
         return undefined;
     }

@@ -162,7 +162,14 @@ bool SetInPlace(CInstance* self, const NameIdRecord& variable, const RValue& val
     if (g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE || !IsPlain(value)) return false;
     RValue* cell = Stmt_Member(self, variable);
     if (!cell || !IsPlain(*cell)) return false;
-    RValue_Copy(cell, &value);
+    if (cell->Kind() == VALUE_NUMBER && value.Kind() == VALUE_NUMBER) {
+        // What the copy comes to where neither value holds a reference.
+        cell->v64 = value.v64;
+        cell->flags = value.flags;
+        cell->kind = value.kind;
+    } else {
+        RValue_Copy(cell, &value);
+    }
     return true;
 }
 
@@ -209,6 +216,19 @@ RValue Stmt_Call(StmtScript script, CInstance* self, CInstance* other, std::init
     for (const RValue& arg : args) {
         slots[argc] = arg;
         pointers[argc] = &slots[argc];
+        if (++argc == 4) break;
+    }
+    RValue result;
+    result.SetUndefinedNoRelease();
+    script(self, other, result, argc, pointers);
+    return result;
+}
+
+RValue Stmt_CallReading(StmtScript script, CInstance* self, CInstance* other, std::initializer_list<const RValue*> args) {
+    RValue* pointers[4];
+    int argc = 0;
+    for (const RValue* arg : args) {
+        pointers[argc] = const_cast<RValue*>(arg);
         if (++argc == 4) break;
     }
     RValue result;

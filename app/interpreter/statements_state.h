@@ -125,6 +125,11 @@ bool Stmt_InstanceGone(const CInstance* self);
 // A script of the interpreter called as compiled code calls another.
 using StmtScript = RValue& (*)(CInstance*, CInstance*, RValue&, int, RValue**);
 RValue Stmt_Call(StmtScript script, CInstance* self, CInstance* other, std::initializer_list<RValue> args);
+// The same call with the caller's own values as the arguments, not copies of
+// them: for a script that only reads its arguments, on the hot paths (an
+// assignment, its value), where every copy of a text costs its count twice.
+// The values must stay as they are until the call returns.
+RValue Stmt_CallReading(StmtScript script, CInstance* self, CInstance* other, std::initializer_list<const RValue*> args);
 // A builtin by its record, with self as both instances.
 RValue Stmt_Builtin(const NameIdRecord& function, CInstance* self, std::initializer_list<RValue> args);
 

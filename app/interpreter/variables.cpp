@@ -111,7 +111,7 @@ int FindEntry(CInstance* table, std::string_view name, int from, int size) {
 }
 
 RValue Evaluate(CInstance* self, CInstance* other, const RValue& text) {
-    return Stmt_Call(kxl_Script_calculate_string, self, other, {text});
+    return Stmt_CallReading(kxl_Script_calculate_string, self, other, {&text});
 }
 
 RValue IsReal(CInstance* self, CInstance* other, const RValue& value) {
