@@ -163,7 +163,7 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
     StmtWalkScope walk(self);
     for (int i = from < 0 ? 0 : from; i < to; ++i) {
         StmtStatementScope statement(self);
-        Stmt_Set(self, g_var_j, RValue(i));
+        Stmt_SetNumber(self, g_var_j, i);
         const RValue* start = Stmt_ElementAt(self, g_var_tok_ok, i);
         if (!start || !(start->Kind() == VALUE_NUMBER ? start->val == 1 : RValue_ToReal(start) == 1)) continue;
         // A walk held too long, or a quit signal, runs no further statement.
@@ -171,7 +171,7 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
         const RValue tkkValue = Stmt_TokValue(self, i);
         const std::string_view tkk = Stmt_TextOf(&tkkValue);
         Stmt_Set(self, g_var_tkk, tkkValue);
-        Stmt_Set(self, g_var_exx, RValue(0));
+        Stmt_SetNumber(self, g_var_exx, 0);
         const uint64_t takenBefore = g_taken;
         const double sign = tkk == "aumenta" ? 1 : tkk == "diminuisci" ? -1 : 0;
         if (sign != 0) {

@@ -174,7 +174,7 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
             Stmt_Call(kxl_Script_deactivate_while, self, other, {RValue(j), RValue(c)});
             return result;
         }
-        Stmt_Set(self, g_var_ripetizione, RValue(Stmt_Number(self, g_var_ripetizione) + 1));
+        Stmt_SetNumber(self, g_var_ripetizione, Stmt_Number(self, g_var_ripetizione) + 1);
         if (tenta == kWhileLimit) {
             Stmt_Builtin(g_fn_show_message, self,
                          {Stmt_Text("Ciclo 'ripeti finche' fallito! Un ciclo 'finche' non è terminato dopo 250000 "
@@ -217,7 +217,7 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     const long long passes = own <= 0 ? 0 : own >= 2147483647.0 ? 2147483647LL : (long long)own;
     for (long long k = 0; k < passes && !RunLeaving() && !Stmt_InstanceGone(self); ++k) {
         RunBody(self, other, j + 4, c);
-        Stmt_Set(self, g_var_ripetizione, RValue(Stmt_Number(self, g_var_ripetizione) + 1));
+        Stmt_SetNumber(self, g_var_ripetizione, Stmt_Number(self, g_var_ripetizione) + 1);
     }
     return result;
 }

@@ -191,6 +191,19 @@ void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value) {
     Stmt_NoteVariableWrite(self, variable, -1);
 }
 
+void Stmt_SetNumber(CInstance* self, const NameIdRecord& variable, double number) {
+    // SetInPlace for a number over a number: the cell takes what RValue(number) holds.
+    RValue* cell = g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE ? nullptr : Stmt_Member(self, variable);
+    if (cell && cell->Kind() == VALUE_NUMBER) {
+        cell->val = number;
+        cell->flags = 0;
+        cell->kind = VALUE_NUMBER;
+        Stmt_NoteVariableWrite(self, variable, -1);
+        return;
+    }
+    Stmt_Set(self, variable, RValue(number));
+}
+
 void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value) {
     if (!SetElementInPlace(self, variable, index, value)) Variable_SetValueDirect(self, variable.id, index, &value);
     Stmt_NoteVariableWrite(self, variable, index);

@@ -99,6 +99,9 @@ RValue Stmt_Text(std::string_view text);
 // of the text is made.
 RValue Stmt_Literal(const char* literal);
 void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value);
+// Stmt_Set of a number: the walk's counters (j, exx, a loop's pass) take one
+// at every statement.
+void Stmt_SetNumber(CInstance* self, const NameIdRecord& variable, double number);
 void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value);
 // A builtin instance variable (x, image_alpha, ...) set as a number.
 void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double value);
