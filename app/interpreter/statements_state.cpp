@@ -167,6 +167,10 @@ bool SetInPlace(CInstance* self, const NameIdRecord& variable, const RValue& val
         cell->v64 = value.v64;
         cell->flags = value.flags;
         cell->kind = value.kind;
+    } else if (cell->kind == value.kind && cell->flags == value.flags && cell->kind == VALUE_STRING &&
+               cell->pRefString == value.pRefString) {
+        // The same text again (tkk, statement after statement of a loop): the
+        // copy would give the text back and take it again.
     } else {
         RValue_Copy(cell, &value);
     }
@@ -186,8 +190,13 @@ bool SetElementInPlace(CInstance* self, const NameIdRecord& variable, int index,
 
 }  // namespace
 
-void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value) {
-    if (!SetInPlace(self, variable, value)) Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
+void Stmt_Set(CInstance* self, const NameIdRecord& variable, const RValue& value) {
+    if (!SetInPlace(self, variable, value)) {
+        // The runtime's write takes a value of its own: the caller's may lie
+        // in what the write replaces.
+        RValue copy = value;
+        Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &copy);
+    }
     Stmt_NoteVariableWrite(self, variable, -1);
 }
 

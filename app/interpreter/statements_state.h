@@ -98,7 +98,7 @@ RValue Stmt_Text(std::string_view text);
 // A text value over a literal that lives as long as the program: no copy
 // of the text is made.
 RValue Stmt_Literal(const char* literal);
-void Stmt_Set(CInstance* self, const NameIdRecord& variable, RValue value);
+void Stmt_Set(CInstance* self, const NameIdRecord& variable, const RValue& value);
 // Stmt_Set of a number: the walk's counters (j, exx, a loop's pass) take one
 // at every statement.
 void Stmt_SetNumber(CInstance* self, const NameIdRecord& variable, double number);
