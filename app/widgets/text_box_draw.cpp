@@ -466,7 +466,8 @@ void Tb_DrawShownOnly(bool on) { g_drawShownOnly = on; }
 
 void Tb_PrepareCodeBox(CInstance* w, CInstance* other) {
     g_prepared = nullptr;
-    g_changedRows = ChangedRows{};
+    // Not redrawn, the surface holds the rows the window shows: none changed.
+    g_changedRows = ChangedRows{w, true, false};
     PrepareCodeBox(w, other);
     g_prepared = w;
 }

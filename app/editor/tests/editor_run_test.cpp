@@ -663,7 +663,7 @@ KeyRuns RunKeysTwice(EditorRun& test, const std::filesystem::path& saveArea, con
 // byte what the page drawn whole every frame shows, where that is most at
 // risk: an opened block comment recolours every row below its line, a
 // bracket at the cursor boxes its partner rows away, a selection, a line
-// too long for the box scrolls it.
+// too long for the box scrolls it, a key that leaves the text as it is.
 TEST_F(EditorRun, AKeyDrawnWhereItChangedThePageShowsWhatTheWholePageWould) {
     const PageKey left{nullptr, SDL_SCANCODE_LEFT, false, 0, 0}, backspace{nullptr, SDL_SCANCODE_BACKSPACE, false, 0, 0};
     std::vector<PageKey> keys = {{nullptr, SDL_SCANCODE_HOME, false, 0, 0}};  // the long line scrolls back
@@ -674,14 +674,17 @@ TEST_F(EditorRun, AKeyDrawnWhereItChangedThePageShowsWhatTheWholePageWould) {
                              {"(", {}, false, 0, 0}, left,                                     // a lone bracket
                              {nullptr, SDL_SCANCODE_LEFT, true, 0, 0}, {nullptr, SDL_SCANCODE_LEFT, true, 0, 0},
                              {"w", {}, false, 0, 0}, {"t", {}, false, 0, 0}});                  // over the selection
+    const size_t shift = keys.size();
+    keys.push_back({nullptr, SDL_SCANCODE_LSHIFT, false, 0, 0});  // a key that changes no row
     std::string program = "INIZIA\r\nse x > 0 {\r\n    muovi in alto\r\n}\r\nx = 1\r\n";
     for (int k = 1; k <= 5; ++k) program += "y = " + std::to_string(k) + "\r\n";
     program += "scrivi \"" + std::string(260, 'a') + "\"";
     const KeyRuns runs = RunKeysTwice(*this, SaveArea(), program, keys);
     ASSERT_EQ(runs.frames[0].size(), keys.size());
     // The keys that risk most were drawn where they changed the page: the
-    // comment opened and closed, the lone bracket.
-    for (size_t k : {opened, closed, bracket}) EXPECT_EQ(runs.partial[0][k], 1) << "key " << k;
+    // comment opened and closed, the lone bracket; and a key that changed no
+    // row drew only around the cursor's line.
+    for (size_t k : {opened, closed, bracket, shift}) EXPECT_EQ(runs.partial[0][k], 1) << "key " << k;
     EXPECT_FALSE(runs.frames[0][opened] == runs.frames[0][opened - 1]) << "the comment shows";
 }
 
