@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "app/base/runhost_glue.h"
 #include "app/compiled_code.h"
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/array.h"
+#include "runtime/core/member_cells.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
 
@@ -66,10 +71,146 @@ bool Holds(const RValue* value, std::string_view text) {
            std::string_view(value->pRefString->m_text, value->pRefString->Length()) == text;
 }
 
-const ElementProperty* DrawnProperty(std::string_view label) {
+const ElementProperty* DrawnProperty(const RefCountedString& label) {
+    const std::string_view text(label.m_text ? label.m_text : "", label.m_text ? label.Length() : 0);
     for (const ElementProperty& property : kElementProperties)
-        if (property.refresh == PropertyRefresh::EveryDraw && label == property.label) return &property;
+        if (property.refresh == PropertyRefresh::EveryDraw && text == property.label) return &property;
     return nullptr;
+}
+
+const std::pair<const NameIdRecord*, const NameIdRecord*> kMirrors[] = {
+    {&g_var_xx, &g_var_x},
+    {&g_var_yy, &g_var_y},
+    {&g_var_alpha, &g_var_image_alpha},
+    {&g_var_angle, &g_var_image_angle},
+    {&g_var_dir, &g_var_direction},
+    {&g_var_sp, &g_var_speed},
+    {&g_var_xscale, &g_var_image_xscale},
+    {&g_var_yscale, &g_var_image_yscale},
+    {&g_var_vel_animazione, &g_var_image_speed},
+    {&g_var_fotogramma, &g_var_image_index},
+};
+constexpr int kMirrorCount = int(std::size(kMirrors));
+const NameIdRecord* const kTimers[] = {&g_var_timer_1, &g_var_timer_2, &g_var_timer_3, &g_var_timer_4};
+
+// What the last look at one kept text found: the value it stands for and
+// the text held, each with a count of its own, so that neither can be freed
+// and another take its place. Texts never change in place, so while the
+// variable holds that very text and the value has the same kind and bits,
+// the look would find what it found then: that no write is due. Any
+// difference, however small, takes the look again.
+class Seen {
+public:
+    bool Still(const RValue& value, const RValue* held) const {
+        return held && held->Kind() == VALUE_STRING && m_held.Kind() == VALUE_STRING &&
+               held->pRefString == m_held.pRefString && Same(value, m_value);
+    }
+    void Note(const RValue& value, const RValue* held) {
+        if (held && held->Kind() == VALUE_STRING && held->pRefString && Kept(value)) {
+            m_value = value;
+            m_held = *held;
+        } else {
+            m_held = RValue();
+        }
+    }
+
+private:
+    static bool Kept(const RValue& value) {
+        return value.Kind() == VALUE_NUMBER || (value.Kind() == VALUE_STRING && value.pRefString);
+    }
+    static bool Same(const RValue& a, const RValue& b) {
+        if (a.Kind() != b.Kind()) return false;
+        if (a.Kind() == VALUE_NUMBER) return a.v64 == b.v64;
+        return a.Kind() == VALUE_STRING && a.pRefString == b.pRefString;
+    }
+    RValue m_value, m_held;
+};
+
+// An entry of the element's table as the last draw found it: its label
+// (held, so the very same text means the same property) and what the
+// refresh last found of its value.
+struct TableEntry {
+    RValue label;
+    const ElementProperty* property = nullptr;
+    int mirror = -1;  // the mirror whose built-in variable the property follows
+    Seen seen;
+};
+
+// What an element's draw keeps between draws. The cells of the variables the
+// draw reads are found once: a member's cell stays where it is while the
+// member lives, and the count of cells given back moves whenever one goes
+// (member_cells.h), so they are found again after it moved. A variable the
+// element did not hold when they were found is looked up on each read.
+struct ElementMemo {
+    uint32_t freed = 0;
+    bool found = false;
+    const RValue* mirrorCells[kMirrorCount] = {};
+    const RValue* timerCells[std::size(kTimers)] = {};
+    const RValue* names = nullptr;
+    const RValue* values = nullptr;
+    Seen mirrors[kMirrorCount];
+    std::vector<TableEntry> table;
+};
+
+// The memos of the elements drawn, by instance; an element's goes with it
+// (ElementTexts_Forget). The last one found is kept at hand, as one draw
+// asks for it several times in a row.
+// They are never destroyed: the texts they hold go back to the memory
+// manager, which the process's exit may have taken down first.
+std::unordered_map<const CInstance*, ElementMemo>& g_memos = *new std::unordered_map<const CInstance*, ElementMemo>;
+const CInstance* g_lastOwner = nullptr;
+ElementMemo* g_last = nullptr;
+// A bound on the memos kept for elements that went without a word (a run
+// ended by its process, a room left): beyond it they all start again.
+constexpr size_t kMostMemos = 1 << 15;
+
+ElementMemo& MemoOf(CInstance* self) {
+    if (self != g_lastOwner || !g_last) {
+        if (g_memos.size() >= kMostMemos && !g_memos.count(self)) g_memos.clear();
+        g_last = &g_memos[self];
+        g_lastOwner = self;
+    }
+    ElementMemo& memo = *g_last;
+    const uint32_t freed = MemberCells_FreedCount();
+    if (!memo.found || memo.freed != freed) {
+        for (int k = 0; k < kMirrorCount; ++k) memo.mirrorCells[k] = Rh_Own(self, *kMirrors[k].first);
+        for (size_t k = 0; k < std::size(kTimers); ++k) memo.timerCells[k] = Rh_Own(self, *kTimers[k]);
+        memo.names = Rh_Own(self, g_var_vari);
+        memo.values = Rh_Own(self, g_var_val);
+        memo.freed = freed;
+        memo.found = true;
+    }
+    return memo;
+}
+
+// A variable's own cell, from the memo where it was found there.
+const RValue* Cell(CInstance* self, const RValue* found, const NameIdRecord& variable) {
+    return found ? found : Rh_Own(self, variable);
+}
+
+const RValue* TimerCell(CInstance* self, const ElementMemo& memo, const NameIdRecord& timer) {
+    for (size_t k = 0; k < std::size(kTimers); ++k)
+        if (kTimers[k] == &timer) return Cell(self, memo.timerCells[k], timer);
+    return Rh_Own(self, timer);
+}
+
+// An entry of an array variable's own cell, or null.
+const RValue* EntryOf(const RValue* cell, int index) {
+    if (!cell || cell->Kind() != VALUE_ARRAY || !cell->pArray || index >= Array_Length(cell->pArray)) return nullptr;
+    return Array_ElementAt(cell->pArray, index);
+}
+
+// The value of a variable as Rh_Get reads it, from its own cell where it has one.
+RValue ValueIn(CInstance* self, const RValue* cell, const NameIdRecord& variable) {
+    if (!cell) return Rh_Get(self, variable);
+    RValue value = *cell;
+    if (value.Kind() == VALUE_UNSET) value.SetUndefined();
+    return value;
+}
+
+RValue TimerSecondsOf(const RValue& frames) {
+    if (frames.Kind() == VALUE_STRING && std::strcmp(frames.CStrOrEmpty(), "*") == 0) return frames;
+    return RValue(Expr_StringIsReal(frames) / kElementStepsPerSecond);
 }
 
 }  // namespace
@@ -79,59 +220,81 @@ void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int ind
         Rh_Set(self, variable, Rh_Text(std::string(text)), index);
 }
 
-double ElementTexts_NumberIn(CInstance* self, const NameIdRecord& variable, int index) {
-    const RValue* held = Rh_Own(self, variable, index);
-    return Expr_StringIsReal(held ? *held : Rh_Get(self, variable, index));
-}
-
 RValue ElementTexts_TimerSeconds(CInstance* self, const NameIdRecord& timer) {
-    const RValue frames = Rh_Get(self, timer);
-    if (frames.Kind() == VALUE_STRING && std::strcmp(frames.CStrOrEmpty(), "*") == 0) return frames;
-    return RValue(Expr_StringIsReal(frames) / kElementStepsPerSecond);
+    return TimerSecondsOf(Rh_Get(self, timer));
 }
 
-void ElementTexts_Mirror(CInstance* self) {
-    const std::pair<const NameIdRecord*, const NameIdRecord*> mirrors[] = {
-        {&g_var_xx, &g_var_x},
-        {&g_var_yy, &g_var_y},
-        {&g_var_alpha, &g_var_image_alpha},
-        {&g_var_angle, &g_var_image_angle},
-        {&g_var_dir, &g_var_direction},
-        {&g_var_sp, &g_var_speed},
-        {&g_var_xscale, &g_var_image_xscale},
-        {&g_var_yscale, &g_var_image_yscale},
-        {&g_var_vel_animazione, &g_var_image_speed},
-        {&g_var_fotogramma, &g_var_image_index},
-    };
+void ElementTexts_CountDownTimers(CInstance* self) {
+    ElementMemo& memo = MemoOf(self);
+    for (size_t k = 0; k < std::size(kTimers); ++k) {
+        const RValue* held = Cell(self, memo.timerCells[k], *kTimers[k]);
+        const double left = Expr_StringIsReal(held ? *held : Rh_Get(self, *kTimers[k]));
+        if (left > 0) Rh_Set(self, *kTimers[k], Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
+    }
+}
+
+void ElementTexts_Refresh(CInstance* self, int entries) {
+    ElementMemo& memo = MemoOf(self);
+    // The mirrors' built-in variables are the ones the table's entries of
+    // values follow: each is read once, for both.
+    RValue now[kMirrorCount];
     std::string other;
-    for (const auto& [text, builtin] : mirrors)
-        ElementTexts_SetText(self, *text, -1, TextOf(Rh_GetBuiltin(self, *builtin), other));
-}
+    for (int k = 0; k < kMirrorCount; ++k) {
+        const auto& [text, builtin] = kMirrors[k];
+        now[k] = Rh_GetBuiltin(self, *builtin);
+        const RValue* held = Cell(self, memo.mirrorCells[k], *text);
+        if (memo.mirrors[k].Still(now[k], held)) continue;
+        const std::string_view written = TextOf(now[k], other);
+        if (!Holds(held, written)) {
+            Rh_Set(self, *text, Rh_Text(std::string(written)));
+            held = Cell(self, memo.mirrorCells[k], *text);
+        }
+        memo.mirrors[k].Note(now[k], held);
+    }
+    if (entries <= 0) return;
 
-void ElementTexts_RefreshTable(CInstance* self, int entries) {
     // The refresh writes values alone, so the labels are read in place from
     // the one array of names.
-    const RValue* names = Rh_Own(self, g_var_vari);
+    const RValue* names = Cell(self, memo.names, g_var_vari);
     if (!names || names->Kind() != VALUE_ARRAY || !names->pArray) return;
     entries = std::min(entries, Array_Length(names->pArray));
-    std::string other;
+    if (int(memo.table.size()) < entries) memo.table.resize(size_t(entries));
     for (int v = 0; v < entries; ++v) {
         const RValue* label = Array_ElementAt(names->pArray, v);
-        const ElementProperty* property =
-            label->Kind() == VALUE_STRING ? DrawnProperty(label->CStrOrEmpty()) : nullptr;
-        if (!property) continue;
-        if (property->steps) {
-            ElementTexts_SetText(self, g_var_val, v,
-                                 TextOf(ElementTexts_TimerSeconds(self, *property->variable), other));
-            continue;
+        TableEntry& entry = memo.table[size_t(v)];
+        if (label->Kind() != VALUE_STRING || !label->pRefString) continue;
+        if (entry.label.Kind() != VALUE_STRING || entry.label.pRefString != label->pRefString) {
+            entry.label = *label;
+            entry.property = DrawnProperty(*label->pRefString);
+            entry.mirror = -1;
+            for (int k = 0; k < kMirrorCount && entry.property; ++k)
+                if (kMirrors[k].second == entry.property->variable) entry.mirror = k;
+            entry.seen = Seen();
         }
-        const RValue now = Rh_GetBuiltin(self, *property->variable);
-        const std::string_view text = TextOf(now, other);
+        const ElementProperty* property = entry.property;
+        if (!property) continue;
+        const RValue value =
+            property->steps ? TimerSecondsOf(ValueIn(self, TimerCell(self, memo, *property->variable), *property->variable))
+            : entry.mirror >= 0 ? now[entry.mirror]
+                                : Rh_GetBuiltin(self, *property->variable);
+        const RValue* held = EntryOf(Cell(self, memo.values, g_var_val), v);
+        if (entry.seen.Still(value, held)) continue;
+        const std::string_view text = TextOf(value, other);
         // An entry that already holds the value's text is left as it is;
-        // one that spells the value another way keeps the program's text.
-        const RValue* held = Rh_Own(self, g_var_val, v);
-        if (Holds(held, text)) continue;
-        if (Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v)) == Rh_Number(now)) continue;
-        Rh_Set(self, g_var_val, Rh_Text(std::string(text)), v);
+        // one that spells the value another way keeps the program's text
+        // (a timer's always takes its seconds).
+        const bool keep = Holds(held, text) ||
+                          (!property->steps &&
+                           Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v)) == Rh_Number(value));
+        if (!keep) {
+            Rh_Set(self, g_var_val, Rh_Text(std::string(text)), v);
+            held = Rh_Own(self, g_var_val, v);
+        }
+        entry.seen.Note(value, held);
     }
+}
+
+void ElementTexts_Forget(CInstance* self) {
+    if (self == g_lastOwner) g_lastOwner = nullptr, g_last = nullptr;
+    g_memos.erase(self);
 }

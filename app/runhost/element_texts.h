@@ -3,7 +3,9 @@
 // image_alpha, ...), which the program's element commands read, and the
 // entries of its own table whose labels stand for its state (X, TIMER_1, ...),
 // which its code reads. Most of these values hold still from frame to frame,
-// so a text that is already the one a value gives is left as it is.
+// so a text that is already the one a value gives is left as it is, and
+// what a look found is kept: a variable that still holds the very text it
+// held for a value of the very same bits is not looked at again.
 #pragma once
 
 #include <string_view>
@@ -16,18 +18,19 @@ struct RValue;
 // entry of its own array) holds that text already: a reader finds the same
 // text either way.
 void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text);
-// A variable (or an entry of an array) read as string_is_real reads it, in
-// place where the instance holds it.
-double ElementTexts_NumberIn(CInstance* self, const NameIdRecord& variable, int index = -1);
 // A timer as the element's code sees it: in seconds, as an assignment to it
 // and its "<TIMER_1>" in a text take it. The text variable counts frames;
 // one not set is "*", which stays.
 RValue ElementTexts_TimerSeconds(CInstance* self, const NameIdRecord& timer);
 
-// Each mirror takes the text `string` gives its built-in variable.
-void ElementTexts_Mirror(CInstance* self);
-// Each of the first `entries` entries of the table whose label is refreshed
+// A timer falls by one a frame to 0 and stays there; one left with a
+// fraction of a frame (set in seconds) ends at 0, not below it.
+void ElementTexts_CountDownTimers(CInstance* self);
+// Each mirror takes the text `string` gives its built-in variable; then
+// each of the first `entries` entries of the table whose label is refreshed
 // on every draw takes its state: a timer's seconds, or the text of the
 // built-in variable where the entry no longer spells the same number (one
 // that still does keeps the text the program gave it).
-void ElementTexts_RefreshTable(CInstance* self, int entries);
+void ElementTexts_Refresh(CInstance* self, int entries);
+// The element goes: what its draws kept of it goes with it.
+void ElementTexts_Forget(CInstance* self);

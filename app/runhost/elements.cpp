@@ -59,8 +59,6 @@ int Length(CInstance* self, const NameIdRecord& variable) {
     return array.Kind() == VALUE_ARRAY ? Array_Length(array.pArray) : 0;
 }
 
-const NameIdRecord* const kTimers[] = {&g_var_timer_1, &g_var_timer_2, &g_var_timer_3, &g_var_timer_4};
-
 RValue Quoted(const RValue& text) { return Rh_Text("\"" + Rh_String(text) + "\""); }
 
 // The locals named by a label take the element's current values.
@@ -377,7 +375,8 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     StackTraceFrame frame("kxl_Object_esemplare_Draw_0", 0);
     ArrayOwnerScope owner;
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
-    if (Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {sprite})) && !Rh_Equals(sprite, 0)) Rh_Call(self, other, g_fn_draw_self);
+    const bool drawn = Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {sprite}));
+    if (drawn && !Rh_Equals(sprite, 0)) Rh_Call(self, other, g_fn_draw_self);
     // A picture written as a number is the sprite of that number.
     const RValue* held = Rh_Own(self, g_var_immagine);
     const RValue picture =
@@ -385,26 +384,29 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     const char first = *picture.CStrOrEmpty();
     if (first >= '0' && first <= '9')
         Rh_SetBuiltin(self, g_var_sprite_index, RValue(Expr_StringIsReal(picture)));
-    if (!Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {Rh_GetBuiltin(self, g_var_sprite_index)})))
+    // The sprite just drawn still exists: only another one is asked about.
+    const RValue shown = Rh_GetBuiltin(self, g_var_sprite_index);
+    const bool same = drawn && shown.kind == sprite.kind && !Kind_HoldsRef(shown.kind) && shown.v64 == sprite.v64;
+    if (!same && !Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {shown})))
         Rh_SetBuiltin(self, g_var_sprite_index, RValue(double(kSpriteMissing)));
-    const RValue path = Rh_GetBuiltin(self, g_var_path_index);
-    if (Rh_Equals(Rh_Get(self, g_var_disegna_percorso), 1) && Rh_True(Rh_Call(self, other, g_fn_path_exists, {path})))
-        Rh_Call(self, other, g_fn_draw_path, {path, RValue(0), RValue(0), RValue(true)});
-    // A timer falls by one a frame to 0 and stays there; one left with a
-    // fraction of a frame (set in seconds) ends at 0, not below it.
-    for (const NameIdRecord* timer : kTimers) {
-        const double left = ElementTexts_NumberIn(self, *timer);
-        if (left > 0) Rh_Set(self, *timer, Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
+    if (Rh_Equals(Rh_Get(self, g_var_disegna_percorso), 1)) {
+        const RValue path = Rh_GetBuiltin(self, g_var_path_index);
+        if (Rh_True(Rh_Call(self, other, g_fn_path_exists, {path})))
+            Rh_Call(self, other, g_fn_draw_path, {path, RValue(0), RValue(0), RValue(true)});
     }
-    ElementTexts_Mirror(self);
-    Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
+    ElementTexts_CountDownTimers(self);
+    const double time = Rh_Real(self, g_var_time) + 1;
+    Rh_Set(self, g_var_time, RValue(time));
     const RValue codeIndex = Rh_Get(self, g_var_code_index);
-    if (Rh_Real(self, g_var_time) <= 1 || Rh_Equals(codeIndex, -4)) return;
-    const int size = int(Rh_Real(self, g_var_vari_size));
-    ElementTexts_RefreshTable(self, size);
+    const bool noCode = IsText(codeIndex, "no code");
+    // The loop section runs from the second draw on, once the code is known.
+    const bool runs = time > 1 && (noCode || !Rh_Equals(codeIndex, -4));
+    const int size = runs ? int(Rh_Real(self, g_var_vari_size)) : 0;
+    ElementTexts_Refresh(self, size);
+    if (!runs) return;
     // The table's walk leaves its counter where the last entry put it.
     if (size > 0) Rh_Set(self, g_var_vv, RValue(size - 1));
-    if (!IsText(codeIndex, "no code"))
+    if (!noCode)
         RunScript(kxl_Script_execute_function_ext, self, other, {Rh_Get(self, g_var_DISEGNA), Rh_Get(self, g_var_totale_tok)});
     Rh_Set(self, g_var_vari_size, RValue(Length(self, g_var_vari)));
 }
@@ -423,6 +425,7 @@ void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, R
         }
     }
     FreeGridSurface(self, other);
+    ElementTexts_Forget(self);
 }
 
 // The run ends with its room: the room's instances go without their destroy
@@ -431,4 +434,5 @@ void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, R
 void kxl_Object_esemplare_Other_5(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_esemplare_Other_5", 0);
     FreeGridSurface(self, other);
+    ElementTexts_Forget(self);
 }

@@ -129,6 +129,13 @@ void DrawParticles(const CParticleSystem& system, const CParticleEmitter& emitte
     if (additive) kept.Restore();
 }
 
+// Whether any of the system's emitters has a particle to draw.
+bool HasParticles(const CParticleSystem& system) {
+    for (const CParticleEmitter* emitter : system.emitters)
+        if (emitter->enabled && emitter->particle_count > 0) return true;
+    return false;
+}
+
 void DrawEmitters(const CParticleSystem& system, int32_t colour, float alpha) {
     for (const CParticleEmitter* emitter : system.emitters)
         if (emitter->enabled) DrawParticles(system, *emitter, colour, alpha);
@@ -164,10 +171,13 @@ void ParticleSystem_DrawElement(CLayer*, CLayerParticleSystemElement* element) {
     Matrix_Multiply(a, to, scale);
     Matrix_Multiply(b, a, rotate);
     Matrix_Multiply(placement, b, from);
+    ParticleSystem_SetMatrix(element->m_systemId, placement.m);
+    // A change of the transform flushes the batch: a system with nothing to
+    // draw leaves both, and what is batched waits for its usual flush.
+    if (!HasParticles(*system)) return;
     Matrix saved;
     Graphics::GetMatrix(MATRIX_WORLD, saved);
     Graphics::SetMatrix(MATRIX_WORLD, placement);
-    ParticleSystem_SetMatrix(element->m_systemId, placement.m);
     ParticleSystem_Draw(element->m_systemId, int32_t(element->m_blend & 0xFFFFFF), element->m_alpha);
     Graphics::SetMatrix(MATRIX_WORLD, saved);
 }

@@ -231,6 +231,44 @@ TEST_F(ElementsRun, TheTextsOfAnElementsStateFollowItsSpeedAndItsCodeFrameByFram
                                                "10.12", "11.50", "1", "0.10", "0.50",  "0"}));
 }
 
+// What a draw found of an element's texts holds only while they are the
+// very texts it found: a mirror text or an entry of its table written over
+// between two draws, while the element's values stay as they were, is put
+// right at the next draw (or kept, where it spells the same number), and a
+// timer written between two draws gives its entry its seconds.
+TEST_F(ElementsRun, TextsWrittenOverBetweenTwoDrawsAreSeenAgainByTheNextDraw) {
+    const auto entryOf = [](CInstance* e, const std::string& label) {
+        const RValue names = Rh_Get(e, g_var_vari);
+        if (names.Kind() == VALUE_ARRAY)
+            for (int v = 0; v < Array_Length(names.pArray); ++v)
+                if (Rh_String(*Array_ElementAt(names.pArray, v)) == label) return v;
+        return -1;
+    };
+    std::vector<std::string> texts;
+    const ProgramRunResult result =
+        Run("INIZIA\ncrea un esemplare --> (NOME: p) (X: 100) (Y: 200) (SCALA ASSE X: 0.5)\nCICLO CONTINUO\n", 7,
+            [&](int frames) {
+                CInstance* e = Named("p");
+                if (!e || (frames != 4 && frames != 5)) return;
+                const int x = entryOf(e, "X"), y = entryOf(e, "Y"), scale = entryOf(e, "SCALA_ASSE_X"),
+                          timer = entryOf(e, "TIMER_1");
+                if (x < 0 || y < 0 || scale < 0 || timer < 0) return;
+                if (frames == 4) {
+                    Rh_Set(e, g_var_xx, Rh_Text("7"));
+                    Rh_Set(e, g_var_xscale, Rh_Text("0.5"));
+                    Rh_Set(e, g_var_val, Rh_Text("5"), y);
+                    Rh_Set(e, g_var_val, Rh_Text("100.0"), x);
+                    Rh_Set(e, g_var_val, Rh_Text("1"), scale);
+                    Rh_Set(e, g_var_timer_1, Rh_Text("30"));
+                    return;
+                }
+                for (const NameIdRecord* text : {&g_var_xx, &g_var_xscale}) texts.push_back(Rh_String(Rh_Get(e, *text)));
+                for (int v : {x, y, scale, timer}) texts.push_back(Rh_String(Rh_Get(e, g_var_val, v)));
+            });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"100", "0.50", "100.0", "200", "0.50", "0.97"}));
+}
+
 // An element holds a surface only when it needs one: an element whose code
 // shows the grid paints it into a room-sized surface of its own, which it
 // gives back at once when it is destroyed and when the run's room ends, so a
