@@ -287,7 +287,10 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
                           (!property->steps &&
                            Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v)) == Rh_Number(value));
         if (!keep) {
-            Rh_Set(self, g_var_val, Rh_Text(std::string(text)), v);
+            // The mirror of the same value holds the same text: the entry
+            // shares it rather than making another.
+            const RValue* mirror = entry.mirror >= 0 ? Cell(self, memo.mirrorCells[entry.mirror], *kMirrors[entry.mirror].first) : nullptr;
+            Rh_Set(self, g_var_val, Holds(mirror, text) ? *mirror : Rh_Text(std::string(text)), v);
             held = Rh_Own(self, g_var_val, v);
         }
         entry.seen.Note(value, held);

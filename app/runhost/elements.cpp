@@ -8,6 +8,7 @@
 //
 // A code block is tokenised once per run, by the first element that uses
 // it; every later element copies the controller's cached tokens.
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -408,7 +409,14 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     if (size > 0) Rh_Set(self, g_var_vv, RValue(size - 1));
     if (!noCode)
         RunScript(kxl_Script_execute_function_ext, self, other, {Rh_Get(self, g_var_DISEGNA), Rh_Get(self, g_var_totale_tok)});
-    Rh_Set(self, g_var_vari_size, RValue(Length(self, g_var_vari)));
+    // A size that stands already is not written again: a write of a table's
+    // size tells the interpreter its tables changed, and it would look up
+    // the names of every element's code afresh.
+    const RValue* names = Rh_Own(self, g_var_vari);
+    const double length = names ? (names->Kind() == VALUE_ARRAY ? Array_Length(names->pArray) : 0) : Length(self, g_var_vari);
+    const RValue* standing = Rh_Own(self, g_var_vari_size);
+    if (!standing || standing->Kind() != VALUE_NUMBER || standing->val != length || std::signbit(standing->val))
+        Rh_Set(self, g_var_vari_size, RValue(length));
 }
 
 void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
