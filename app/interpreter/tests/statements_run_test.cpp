@@ -197,6 +197,23 @@ TEST_F(StatementsRun, TheLookupsAnswerTheProgramsValuesOrNoVar) {
     EXPECT_EQ(double(image), 1);
 }
 
+// Gives back the cell of `exx` and removes the member, as a freed variable is.
+void RemoveExx(CInstance* self) {
+    RValue* cell = self->FindMember(g_var_exx.id);
+    ASSERT_NE(cell, nullptr);
+    cell->SetUndefined();
+    self->FreeMemberCell(cell);
+    self->m_pMembers->Remove(g_var_exx.id);
+}
+
+// Writes `vux` first, so it may take the cell `exx` left, then `exx` again.
+void WriteVuxThenExx(CInstance* self, double& vux, double& exx) {
+    Stmt_Set(self, g_var_vux, RValue(9));
+    Stmt_Set(self, g_var_exx, RValue(5));
+    exx = Stmt_Number(self, g_var_exx);
+    vux = Stmt_Number(self, g_var_vux);
+}
+
 // A statement keeps the member cells its reads found; a member removed and
 // written again lives in another cell, and the cell it left may already hold
 // another member.
@@ -206,15 +223,8 @@ TEST_F(StatementsRun, AMemberRemovedDuringAStatementIsFoundAgainInItsNewCell) {
         StmtStatementScope statement(self);
         Stmt_Set(self, g_var_exx, RValue(1));
         ASSERT_NE(Stmt_Member(self, g_var_exx), nullptr);
-        RValue* cell = self->FindMember(g_var_exx.id);
-        ASSERT_NE(cell, nullptr);
-        cell->SetUndefined();
-        self->FreeMemberCell(cell);
-        self->m_pMembers->Remove(g_var_exx.id);
-        Stmt_Set(self, g_var_vux, RValue(9));
-        Stmt_Set(self, g_var_exx, RValue(5));
-        exx = Stmt_Number(self, g_var_exx);
-        vux = Stmt_Number(self, g_var_vux);
+        RemoveExx(self);
+        WriteVuxThenExx(self, vux, exx);
     });
     EXPECT_EQ(exx, 5);
     EXPECT_EQ(vux, 9);
@@ -232,16 +242,9 @@ TEST_F(StatementsRun, AMemberRemovedBetweenStatementsIsFoundAgainInItsNewCell) {
             Stmt_Set(self, g_var_exx, RValue(1));
             ASSERT_NE(Stmt_Member(self, g_var_exx), nullptr);
         }
-        RValue* cell = self->FindMember(g_var_exx.id);
-        ASSERT_NE(cell, nullptr);
-        cell->SetUndefined();
-        self->FreeMemberCell(cell);
-        self->m_pMembers->Remove(g_var_exx.id);
+        RemoveExx(self);
         StmtStatementScope statement(self);
-        Stmt_Set(self, g_var_vux, RValue(9));
-        Stmt_Set(self, g_var_exx, RValue(5));
-        exx = Stmt_Number(self, g_var_exx);
-        vux = Stmt_Number(self, g_var_vux);
+        WriteVuxThenExx(self, vux, exx);
     });
     EXPECT_EQ(exx, 5);
     EXPECT_EQ(vux, 9);
