@@ -16,8 +16,7 @@ int32_t MappedKey(int32_t code) {
 }
 
 void Order(IOInputKind kind, int32_t value, uint8_t modifiers = 0) {
-    IOInputOrder& o = g_IOMessageOrder;
-    if (o.count < IO_ORDER_CAPACITY) o.entries[o.count++] = IOInputEntry{kind, modifiers, value};
+    g_IOMessageOrder.Add(IOInputEntry{kind, modifiers, value});
 }
 
 class IOWindowInput final : public WindowInput {

@@ -35,7 +35,8 @@ bool ButtonIndex(int32_t button) {
 void ClearKeyboard() {
     InputFrameState& f = g_IOFrame;
     InputMessageState& m = g_IOMessage;
-    g_IOFrameOrder.count = g_IOMessageOrder.count = 0;
+    g_IOFrameOrder.Clear();
+    g_IOMessageOrder.Clear();
     f.lastChar = f.lastKey = f.currentKey = 0;
     f.anyKeyPressFlag = f.anyKeyReleaseFlag = f.anyKeyHeldFlag = 0;
     m.lastKey = m.currentKey = m.lastChar = 0;
@@ -271,8 +272,7 @@ void IO_MergePending() {
         f.deviceY[0] = f.mouseY = m.pressY;
         m.pressPending = 0;
     }
-    g_IOFrameOrder = g_IOMessageOrder;
-    g_IOMessageOrder.count = 0;
+    g_IOFrameOrder.TakeFrom(g_IOMessageOrder);
 
     // The window reports the generic Shift only; each side is read from the
     // keyboard itself.
@@ -335,7 +335,7 @@ void IO_Update() {
     IO_TakeTouchSnapshot();
     std::memset(f.keyPressed, 0, sizeof f.keyPressed);
     std::memset(f.keyReleased, 0, sizeof f.keyReleased);
-    g_IOFrameOrder.count = 0;
+    g_IOFrameOrder.Clear();
     std::memset(f.mousePressed, 0, sizeof f.mousePressed);
     std::memset(f.mouseReleased, 0, sizeof f.mouseReleased);
     std::memset(f.wheelUp, 0, sizeof f.wheelUp);

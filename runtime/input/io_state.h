@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr int IO_KEYS = 256;
 constexpr int IO_DEVICES = 10;
@@ -76,19 +77,38 @@ struct InputMessageState {
 // acts, two presses act twice, and text typed before a key stays before its
 // action. A key's entry holds the Control and Shift keys as they were at its
 // press. The message copy collects; IO_MergePending hands it to the frame
-// copy, which lives one frame. A frame with more entries keeps the first ones.
+// copy, which lives one frame. However long a frame takes (a loaded machine
+// can let a second of fast typing pile up in one), every entry is kept: a
+// widget that met only the first ones would lose the later keys and put the
+// characters before keys typed among them.
 // A key's auto-repeat is no entry: widgets repeat held keys on their own clock.
 enum class IOInputKind : uint8_t { Key, Character, MousePress };
 constexpr uint8_t IO_ORDER_CONTROL = 1, IO_ORDER_SHIFT = 2;
-constexpr int IO_ORDER_CAPACITY = 256;
 struct IOInputEntry {
     IOInputKind kind;
     uint8_t modifiers;  // IO_ORDER_CONTROL | IO_ORDER_SHIFT, for a key
     int32_t value;      // the mapped key, the code point, or the button
 };
+// `count` is always the number of `entries`.
 struct IOInputOrder {
-    int32_t count;
-    IOInputEntry entries[IO_ORDER_CAPACITY];
+    int32_t count = 0;
+    std::vector<IOInputEntry> entries;
+
+    void Add(const IOInputEntry& entry) {
+        entries.push_back(entry);
+        count = int32_t(entries.size());
+    }
+    void Clear() {
+        entries.clear();
+        count = 0;
+    }
+    // Takes what `from` collected and leaves it empty, its storage kept for
+    // the next frame's entries.
+    void TakeFrom(IOInputOrder& from) {
+        entries.swap(from.entries);
+        count = int32_t(entries.size());
+        from.Clear();
+    }
 };
 extern IOInputOrder g_IOMessageOrder, g_IOFrameOrder;
 

@@ -180,6 +180,34 @@ TEST_F(IoStateTest, TheFramesOrderKeepsKeysCharactersAndPressesAsTheyCame) {
     EXPECT_EQ(g_IOFrameOrder.count, 0) << "the order lives one frame";
 }
 
+// A long frame of fast typing: a thousand keys, each down, its character and
+// up, all between two merges. Every one reaches the frame's order.
+TEST_F(IoStateTest, TheFramesOrderKeepsEveryKeyOfALongFrame) {
+    constexpr int kKeys = 1000;
+    auto keyOf = [](int i) { return i % 7 == 6 ? 13 : 65 + i % 26; };
+    for (int i = 0; i < kKeys; ++i) {
+        IO_OnKeyDown(keyOf(i), false);
+        if (keyOf(i) != 13) IO_OnChar(uint32_t('a' + i % 26));
+        IO_OnKeyUp(keyOf(i));
+    }
+    Frame();
+    int at = 0;
+    for (int i = 0; i < kKeys; ++i) {
+        ASSERT_LT(at, g_IOFrameOrder.count) << "key " << i << " is missing";
+        EXPECT_EQ(g_IOFrameOrder.entries[size_t(at)].kind, IOInputKind::Key) << i;
+        EXPECT_EQ(g_IOFrameOrder.entries[size_t(at)].value, keyOf(i)) << i;
+        ++at;
+        if (keyOf(i) == 13) continue;
+        ASSERT_LT(at, g_IOFrameOrder.count) << "the character of key " << i << " is missing";
+        EXPECT_EQ(g_IOFrameOrder.entries[size_t(at)].kind, IOInputKind::Character) << i;
+        EXPECT_EQ(g_IOFrameOrder.entries[size_t(at)].value, 'a' + i % 26) << i;
+        ++at;
+    }
+    EXPECT_EQ(g_IOFrameOrder.count, at);
+    Frame();
+    EXPECT_EQ(g_IOFrameOrder.count, 0) << "the order lives one frame";
+}
+
 TEST_F(IoStateTest, TouchDevicesFollowTheirContactBits) {
     IO_OnPointer(3, 40, 50, true);
     Frame();
