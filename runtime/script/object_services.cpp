@@ -16,10 +16,14 @@
 namespace {
 
 // The shared "[[Instance]]" prototype of every instance, made on first use;
-// a permanent root until the game ends.
+// a permanent root until the game ends. It is reused only while the current
+// root container holds it: one made with no container, or rooted in a
+// container since replaced, is held by nothing but its instances and goes
+// with them, so a later instance would take a freed prototype (and the
+// collector mark it). Asking the container never reads the cached object.
 QVObjectBase* g_instancePrototype = nullptr;
 QVObjectBase* InstancePrototype() {
-    if (!g_instancePrototype) {
+    if (!g_instancePrototype || !g_GCRootContainer || !g_GCRootContainer->Contains(g_instancePrototype)) {
         g_instancePrototype = Code_NewStaticStruct();
         g_instancePrototype->m_className = "[[Instance]]";
     }

@@ -95,6 +95,29 @@ TEST_F(ScriptObjectServices, InstancesShareOneInstancePrototype) {
     EXPECT_STREQ(a.m_pPrototype->m_className, "[[Instance]]");
 }
 
+// A world started with no root container (no game data walked) makes an
+// instance whose prototype nothing roots; the next game, with roots of its
+// own, must not take that prototype, which goes with its instances.
+TEST_F(ScriptObjectServices, AnInstancePrototypeIsReusedOnlyWhileTheCurrentRootsHoldIt) {
+    GCObjectContainer* roots = g_GCRootContainer;
+    g_GCRootContainer = nullptr;
+    CInstance unrooted(0, 0, 1, 0, false);
+    ASSERT_NE(unrooted.m_pPrototype, nullptr);
+    g_GCRootContainer = roots;
+    CInstance first(0, 0, 2, 0, false);
+    EXPECT_NE(first.m_pPrototype, unrooted.m_pPrototype);
+    EXPECT_TRUE(roots->Contains(first.m_pPrototype));
+
+    // The next game's container replaces this one.
+    g_GCRootContainer = nullptr;
+    GCRoots_CreateContainer();
+    CInstance next(0, 0, 3, 0, false), again(0, 0, 4, 0, false);
+    EXPECT_NE(next.m_pPrototype, first.m_pPrototype);
+    EXPECT_TRUE(g_GCRootContainer->Contains(next.m_pPrototype));
+    EXPECT_EQ(again.m_pPrototype, next.m_pPrototype);
+    EXPECT_STREQ(next.m_pPrototype->m_className, "[[Instance]]");
+}
+
 TEST_F(ScriptObjectServices, StructMembersByNameUseTheVariableSlots) {
     QVObjectBase* object = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     object->SetMemberReal("punteggio", 12, MEMBER_ENUMERABLE);
