@@ -32,6 +32,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc_internal.h"
 #include "runtime/core/hash_map.h"
+#include "runtime/core/js_object.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/service_census.h"
@@ -348,6 +349,7 @@ void TableGiveBack(QVObjectBase* object) {
         DropGreyEntries(object);
     for (int32_t i = 0; i < g_scanCount; ++i)
         if (g_scans[i].object == object) g_scans[i].object = nullptr;
+    if (object->m_kind == OBJECT_KIND_PROTOTYPE) JS_ForgetFreedPrototype(object);
     const int32_t index = object->m_tableIndex;
     if (index >= 0 && index < g_table.capacity && g_table.objects[index] == object) {
         g_table.objects[index] = nullptr;

@@ -422,6 +422,11 @@ QVObjectBase* JS_GetMethodPrototype() {
     return g_methodPrototype;
 }
 
+void JS_ForgetFreedPrototype(const QVObjectBase* object) {
+    for (QVObjectBase** cached : {&g_objectPrototype, &g_structPrototype, &g_methodPrototype})
+        if (*cached == object) *cached = nullptr;
+}
+
 void JS_ResetSharedPrototypes() {
     g_objectPrototype = nullptr;
     g_structPrototype = nullptr;

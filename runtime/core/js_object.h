@@ -74,6 +74,10 @@ QVObjectBase* JS_GetStructPrototype();
 QVObjectBase* JS_GetMethodPrototype();
 // Game end: the shared prototypes are forgotten (the roots are reset with them).
 void JS_ResetSharedPrototypes();
+// The collector gives back a prototype: one the caches still name is
+// forgotten, so no later object takes (nor the roots take in) freed memory.
+// A prototype made with no root container is held only by its users.
+void JS_ForgetFreedPrototype(const QVObjectBase* object);
 // Installs this layer's entries in g_QVObjectServices.
 void JS_InstallObjectServices();
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "runtime/core/gc.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/memory_manager.h"
@@ -446,6 +447,27 @@ TEST(JSObject, PlainStructsAndTheirText) {
 }  // namespace
 
 namespace {
+
+// Made with no root container, a shared prototype is held only by its users
+// and goes with them; the container made next must not take it in, and the
+// next object gets a prototype of its own that lives.
+TEST(JSObject, ASharedPrototypeFreedBeforeTheRootContainerExistsIsMadeAgain) {
+    JSObjectScope scope;
+    GCObjectContainer* saved = g_GCRootContainer;
+    g_GCRootContainer = nullptr;
+    JS_ResetSharedPrototypes();
+    QVObjectBase* gone = JS_CreateObjectPrototype();
+    QVObjectBase::Reclaim(gone, false);
+    GCRoots_CreateContainer();
+    const int32_t before = GCObjectTable::LiveCount();
+    QVObjectBase* made = JS_CreateObjectPrototype();
+    EXPECT_GT(GCObjectTable::LiveCount(), before);  // a new one, not the freed one
+    EXPECT_TRUE(g_GCRootContainer->Contains(made));
+    EXPECT_EQ(GCObjectTable::At(made->m_tableIndex), made);
+    EXPECT_STREQ(made->m_className, "Object");
+    JS_ResetSharedPrototypes();
+    g_GCRootContainer = saved;
+}
 
 TEST(JSObject, SharedPrototypesJoinTheRootContainerOnceItExists) {
     JSObjectScope scope;
