@@ -24,6 +24,7 @@ struct PlatGLContext {
 
 namespace {
 std::atomic<bool> g_resetNoted{false};
+int64_t g_swaps = 0;
 
 // The GL driver stays loaded until the process ends. The video layer's quit
 // unloads it, and blocks it allocated for the process then point into code no
@@ -101,8 +102,12 @@ int32_t PlatGL_Version(const PlatGLContext* context) {
 }
 
 void PlatGL_SwapBuffers(PlatGLContext* context) {
-    if (context) SDL_GL_SwapWindow(context->window);
+    if (!context) return;
+    SDL_GL_SwapWindow(context->window);
+    ++g_swaps;
 }
+
+int64_t PlatGL_Swaps() { return g_swaps; }
 
 bool PlatGL_SetSwapInterval(int32_t interval) {
     return SDL_GL_SetSwapInterval(interval) == 0;

@@ -17,6 +17,8 @@ bool PlatGL_HasClipControl(const PlatGLContext* context);
 // "major.minor" as a number, 45 for 4.5.
 int32_t PlatGL_Version(const PlatGLContext* context);
 void PlatGL_SwapBuffers(PlatGLContext* context);
+// How many times a window was swapped so far, for tests and measurements.
+int64_t PlatGL_Swaps();
 // 0 off, 1 on, -1 adaptive; false when the driver refuses.
 bool PlatGL_SetSwapInterval(int32_t interval);
 void PlatGL_GetDrawableSize(PlatGLContext* context, int32_t& width, int32_t& height);

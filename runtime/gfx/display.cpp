@@ -351,19 +351,27 @@ bool Display_Present() {
     const bool kept = PlatGpu_EndFrame(true);
     g_timing.lastVBlankWait = 0;
     if (g_WindowSizeCountdown != 1) {
-        int32_t interval;
         if (!g_timing.sleepTiming && !g_timing.sleepFallback) {
+            // The pacing frees the swap from the refresh only when no vsync
+            // interval is asked for, and then always: the interval is known
+            // before the wait. So the frame goes to the window as soon as it
+            // is drawn, and the wait after it fills the rest of the frame's
+            // period; waiting first would show every frame most of a period
+            // late. The frames' deadlines and stamps stay where they were.
+            if (!kept) {
+                SetSwapInterval(g_timing.vsyncInterval == 0 ? 0 : 1);
+                PlatGL_SwapBuffers(g_display.context);
+            }
             int64_t start = Timing_Now();
-            bool free = g_timing.lastFrame || Display_VSyncPace();
+            if (!g_timing.lastFrame) Display_VSyncPace();
             g_timing.lastVBlankWait = Timing_Now() - start;
-            interval = free && g_timing.vsyncInterval == 0 ? 0 : 1;
         } else {
-            interval = g_timing.vsync ? 1 : 0;
+            int32_t interval = g_timing.vsync ? 1 : 0;
             if (kept && interval && !g_timing.lastFrame) Display_VSyncPace();
-        }
-        if (!kept) {
-            SetSwapInterval(interval);
-            PlatGL_SwapBuffers(g_display.context);
+            if (!kept) {
+                SetSwapInterval(interval);
+                PlatGL_SwapBuffers(g_display.context);
+            }
         }
     }
     // A lost context is noticed where a lost device shows: at the present.

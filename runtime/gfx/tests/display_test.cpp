@@ -1,5 +1,6 @@
 // The display: failure reports, a lost device rebuilt in place, pacing,
 // antialiasing and window-mode changes.
+#include "platform/gl_context.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/state_manager.h"
 #include "runtime/gfx/tests/gfx_test_support.h"
@@ -77,9 +78,12 @@ struct PacingClock {
     static inline int64_t now = 0;
     static inline int64_t readStep = 0;
     static inline std::vector<int64_t> waits, waitEnds;
+    // The window's swaps so far at each wait.
+    static inline std::vector<int64_t> swapsAtWaits;
     static int64_t Now() { return now += readStep; }
     static void Wait(int64_t micros) {
         waits.push_back(micros);
+        swapsAtWaits.push_back(PlatGL_Swaps());
         now += micros;
         waitEnds.push_back(now);
     }
@@ -101,6 +105,7 @@ protected:
         PacingClock::readStep = 0;
         PacingClock::waits.clear();
         PacingClock::waitEnds.clear();
+        PacingClock::swapsAtWaits.clear();
         PacingClock::clock.overshoot = 0;
         DisplayTiming& timing = Display_Timing();
         timing.refreshRate = 60.0f;
@@ -187,6 +192,38 @@ TEST_F(DisplayPacing, AMarginLargerThanTheFrameSpinsOnlyTheLateness) {
     }
     // The clock's own readings drift the grid by a few microseconds a frame at most.
     for (size_t i = 2; i < stamps.size(); ++i) EXPECT_NEAR(stamps[i] - stamps[i - 1], 16666, 10) << i;
+}
+
+// A drawn frame goes to the window before the pacing's wait, not after it:
+// the wait then fills the rest of the frame's period, so the frames keep
+// their deadlines. A frame that repeats the picture is not swapped and is
+// waited for all the same.
+TEST_F(DisplayPacing, AFrameIsSwappedBeforeTheWaitThatEndsItsPeriod) {
+    struct Step {
+        uint32_t colour;
+        bool swapped;
+        int64_t stamp;
+    } steps[] = {
+        {kRed, true, 5000}, {kBlue, true, 36833}, {kBlue, false, 70166}, {kRed, true, 103499}, {kGreen, true, 136832},
+    };
+    Display_Timing().gameSpeed = 30;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        const size_t waitsBefore = PacingClock::waits.size();
+        const int64_t swapsBefore = PlatGL_Swaps();
+        Graphics::Clear(s.colour, 1.0f, 0, 7);
+        PacingClock::now += 5000;  // the frame's work
+        ASSERT_TRUE(End_Frame(true));
+        EXPECT_EQ(PlatGL_Swaps() - swapsBefore, s.swapped ? 1 : 0) << i;
+        EXPECT_EQ(Display_Timing().currentStamp, s.stamp) << i;
+        // The first frame has nothing to be paced against; each later one
+        // waits once, with its picture already swapped.
+        ASSERT_EQ(PacingClock::waits.size(), waitsBefore + (i ? 1 : 0)) << i;
+        if (i) {
+            EXPECT_EQ(PacingClock::swapsAtWaits.back(), PlatGL_Swaps()) << i;
+        }
+        ASSERT_TRUE(Start_Frame());
+    }
 }
 
 TEST_F(DisplayTest, AntialiasTakesOnlySupportedLevelsAndTargetsResolve) {
