@@ -586,6 +586,12 @@ void EffectsManager_Cleanup(CRoom* (*roomAt)(int32_t index), int32_t roomCount) 
     g_roomEffectsReady = false;
 }
 
+void EffectsManager_ForgetGame() {
+    g_hiddenInstance = nullptr;
+    g_pool.clear();
+    g_roomEffectsReady = false;
+}
+
 // ---- Temporary surfaces ----
 
 int32_t EffectsManager_TakeSurface(int32_t width, int32_t height) {

@@ -117,6 +117,11 @@ void EffectsManager_CallLayerMethod(CRoom* room, const char* name, bool visibleO
 void EffectsManager_Step(CRoom* room);
 // Game end: every layer's effect cleared and the surface pool freed.
 void EffectsManager_Cleanup(CRoom* (*roomAt)(int32_t index), int32_t roomCount);
+// What a game left that ended without that cleanup (a missing shut-down
+// function stops the game's end before it) is forgotten, never freed: the
+// hidden instance went with that run's roots and the pool's surfaces with its
+// device, so the next game sets up its rooms' effects afresh.
+void EffectsManager_ForgetGame();
 
 // ---- Temporary surfaces ----
 int32_t EffectsManager_TakeSurface(int32_t width, int32_t height);

@@ -121,7 +121,9 @@ void Row_Drawing() {
     g_RunWorld.drawingEnabled = DrawBuiltins_DrawEventEnabled;
     g_RunWorld.setDrawingEnabled = DrawBuiltins_SetDrawEventEnabled;
     // Layer effects: set up before the first room, called at room start and
-    // end, stepped at the head of the step pass.
+    // end, stepped at the head of the step pass. A run installed in a process
+    // that ran a game before starts with none of that game's effect state.
+    EffectsManager_ForgetGame();
     g_RunWorld.initEffects = [] { EffectsManager_InitRoomEffects(Room_GetByIndex, Room_Count()); };
     g_RunWorld.layerEffectsEvent = [](CRoom* room, const char* event) {
         EffectsManager_CallLayerMethod(room, event, false);

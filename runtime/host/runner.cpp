@@ -23,6 +23,7 @@
 #include "runtime/core/profiler.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_state.h"
+#include "runtime/draw/effects.h"
 #include "runtime/draw/room_renderer.h"
 #include "runtime/draw/surfaces.h"
 #include "runtime/gfx/background.h"
@@ -545,6 +546,9 @@ void Runner_Shutdown() {
     // surface enabled, the GUI at the window's size.
     Surfaces_Reset();
     RoomRenderer_Reset();
+    // A game whose end stopped before its cleanup left its effect state
+    // behind; a restart runs the next game without a new install.
+    EffectsManager_ForgetGame();
     TextureLoadManager::Shutdown();
     DrawState_Reset(false);
     GR_Draw_Set_Colour(g_Options.drawColourCopy);

@@ -92,7 +92,7 @@ protected:
     // Sprites 0 white and 1 red (16 x 16); the keeper on the layer "Keeper";
     // the test's layers; the program's own shaders and filter definitions
     // from its game data.
-    std::string PackGame(std::vector<RoomLayerSource> layers) {
+    std::string PackGame(std::vector<RoomLayerSource> layers, std::vector<ExtensionPackageSource> packages = {}) {
         PutPng("white.png", SolidPng(16, 16, kWhite));
         PutPng("red.png", SolidPng(16, 16, kRed));
         GameHeader header = WindowHeader("effects", kWidth, kHeight);
@@ -126,11 +126,12 @@ protected:
         Manifest_PackShaders(shaders, pack);
         Manifest_PackEffects(effects, pack);
         json_object_put(game);
+        if (!packages.empty()) Pack_EXTN(pack.writer, packages);
         return WriteGame(pack.writer.Finish(), "effects.win");
     }
 
-    int Run(std::vector<RoomLayerSource> layers) {
-        std::string game = PackGame(std::move(layers));
+    int Run(std::vector<RoomLayerSource> layers, std::vector<ExtensionPackageSource> packages = {}) {
+        std::string game = PackGame(std::move(layers), std::move(packages));
         g_effectCalls.clear();
         Runtime_InstallAll();
         const int code = RunArguments({"-game", game, "-noaudio"});
@@ -201,6 +202,48 @@ TEST_F(EffectRunTest, ATintFromTheRoomDataChangesOnlyItsLayerAndFollowsTheScript
     // One temporary surface serves every frame; unused through frames 4 and
     // 5 it is freed at step 6, and frame 6 takes a new one.
     EXPECT_EQ(s_poolSizes, (std::vector<int32_t>{0, 1, 1, 1, 1, 0, 1}));
+}
+
+// A game whose extension names a shut-down function it lacks ends before
+// the reset after a game, its effect state untouched; the next game in the
+// same process still sets up its layers' effects (the tint shows), steps a
+// pool of its own, and its end lets go of nothing the first game had.
+TEST_F(EffectRunTest, AGameEndedWithoutItsShutDownFunctionLeavesNoEffectStateToTheNext) {
+    RoomLayerSource front = Layer("Front", 11, RoomLayerKind::Assets, 100);
+    front.sprites = {SpriteAt(0, 8, 8)};
+    front.effectType = "_filter_tint";
+    front.effectEnabled = true;
+    front.properties = {{1, "g_TintCol", "#FF00FF00"}};
+    ExtensionPackageSource package;
+    package.present = true;
+    package.identifier = "ending";
+    package.name = "Ending";
+    package.version = "1.0.0";
+    ExtensionFileSource file;
+    file.fileName = "ending.kxl";
+    file.finalFunction = "not_there";
+    package.files = {file};
+    g_run.lastStep = 3;
+    Run({BlueBackground(), front}, {package});
+    ASSERT_EQ(g_run.frames.size(), 2u);
+    Check(1, {{12, 12, kGreen, "the first game's tinted sprite"}});
+    bool missed = false;
+    for (const CapturedLine& line : g_capturedLines)
+        missed |= line.text.find("Could not locate finalization function not_there") != std::string::npos;
+    EXPECT_TRUE(missed) << "the game's end found its shut-down function";
+    // The first game's temporary surface went with its device.
+    EXPECT_EQ(EffectsManager_PoolSize(), 0);
+
+    g_run = RunState{};
+    g_run.lastStep = 3;
+    static std::vector<int32_t> s_poolSizes;
+    s_poolSizes.clear();
+    g_run.onStep = [](CInstance*, int) { s_poolSizes.push_back(EffectsManager_PoolSize()); };
+    ASSERT_EQ(Run({BlueBackground(), front}), 0);
+    ASSERT_EQ(g_run.frames.size(), 2u);
+    Check(0, {{12, 12, kGreen, "the second game's tinted sprite"}, {12, 36, kBlue, "the background"}});
+    Check(1, {{12, 12, kGreen, "the tint a frame later"}});
+    EXPECT_EQ(s_poolSizes, (std::vector<int32_t>{0, 1, 1}));
 }
 
 TEST_F(EffectRunTest, AFilterLayerPixelatesEverythingDrawnBelowIt) {
