@@ -350,6 +350,7 @@ void TableGiveBack(QVObjectBase* object) {
     for (int32_t i = 0; i < g_scanCount; ++i)
         if (g_scans[i].object == object) g_scans[i].object = nullptr;
     if (object->m_kind == OBJECT_KIND_PROTOTYPE) JS_ForgetFreedPrototype(object);
+    if (object->m_flags & OBJECT_FLAG_HELD) g_GCServices.forgetHeld(object);
     const int32_t index = object->m_tableIndex;
     if (index >= 0 && index < g_table.capacity && g_table.objects[index] == object) {
         g_table.objects[index] = nullptr;

@@ -107,6 +107,9 @@ struct GCServices {
     // Game end: clears the other layers' root pointers (prototypes, global
     // scope, the interpreter's call marker); nothing to clear.
     void (*resetRoots)() = [] {};
+    // The collector gives back an object flagged OBJECT_FLAG_HELD: the holders
+    // that name it forget it, so none hands it out again (no holders).
+    void (*forgetHeld)(const QVObjectBase* object) = [](const QVObjectBase*) {};
 };
 extern GCServices g_GCServices;
 

@@ -77,6 +77,9 @@ enum : uint32_t {
     OBJECT_FLAG_CONSTRUCTOR = 0x4,  // function objects
     OBJECT_FLAG_GREY = 0x10,        // on the collector's grey list
     OBJECT_FLAG_REMEMBERED = 0x20,  // in a generation's remembered set
+    // Named by a holder the collector does not mark (a code object's method
+    // prototype, a script's static struct): given back, it is forgotten there.
+    OBJECT_FLAG_HELD = 0x40,
 };
 
 // Member attribute flags, kept in the flags word of a member's value.

@@ -30,6 +30,23 @@ QVObjectBase* InstancePrototype() {
     return g_instancePrototype;
 }
 
+// The collector gave back an object this layer keeps outside its reach: a
+// method prototype or a static struct made while no root container existed
+// (or rooted in one since replaced) is held by nothing but its users and goes
+// with them. Every holder naming it forgets it, and the static structs'
+// lookup, which may name it too, starts again; the next request makes one.
+void ForgetHeldObject(const QVObjectBase* object) {
+    if (g_instancePrototype == object) g_instancePrototype = nullptr;
+    for (CCode* code = g_pFirstCode; code; code = code->m_pNext) {
+        if (code->m_pMethodPrototype == object) code->m_pMethodPrototype = nullptr;
+        if (code->m_pStaticStruct == object) code->m_pStaticStruct = nullptr;
+    }
+    for (int i = 0, count = Script_Count(); i < count; ++i)
+        if (CScript* script = Script_GetByIndex(i); script && script->m_pStaticStruct == object)
+            script->m_pStaticStruct = nullptr;
+    VM_ResetCaches();
+}
+
 // Game end: the shared prototypes and the exception state go with the roots;
 // whatever reset was installed before still runs.
 void (*g_previousResetRoots)() = nullptr;
@@ -78,6 +95,7 @@ void ScriptObjects_InstallServices() {
     JS_InstallObjectServices();
     JS_InstallInterpretedCall();
     g_GCServices.callValue = CallDisposer;
+    g_GCServices.forgetHeld = ForgetHeldObject;
     if (g_GCServices.resetRoots != ResetScriptObjectRoots) {
         g_previousResetRoots = g_GCServices.resetRoots;
         g_GCServices.resetRoots = ResetScriptObjectRoots;
@@ -93,6 +111,7 @@ QVObjectBase* CCode_GetMethodPrototype(CCode* code) {
     method->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     method->m_className = "[[Method]]";
     method->m_getOwnProperty = s.getOwnProperty;
+    method->m_flags |= OBJECT_FLAG_HELD;
     GCRoots_AddPermanent(method);
     code->m_pMethodPrototype = method;
     return method;

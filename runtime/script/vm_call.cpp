@@ -240,6 +240,8 @@ QVObjectBase* Code_NewStaticStruct() {
     object->m_className = "[[Method]]";
     object->SetPrototype(s.objectPrototype());
     object->m_getOwnProperty = s.getOwnProperty;
+    // Its holder (a script, a code object) is not marked: freed, it is forgotten there.
+    object->m_flags |= OBJECT_FLAG_HELD;
     GCRoots_AddPermanent(object);
     return object;
 }

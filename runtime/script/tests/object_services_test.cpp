@@ -1,13 +1,21 @@
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "runtime/core/gc.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
+#include "runtime/data/code_references.h"
 #include "runtime/script/builtin_variable.h"
 #include "runtime/script/code.h"
 #include "runtime/script/code_variable.h"
+#include "runtime/script/builtin_registry.h"
+#include "runtime/script/compiled_code.h"
 #include "runtime/script/object_services.h"
+#include "runtime/script/script.h"
+#include "runtime/script/vm_exec.h"
 
 namespace {
 
@@ -116,6 +124,53 @@ TEST_F(ScriptObjectServices, AnInstancePrototypeIsReusedOnlyWhileTheCurrentRoots
     EXPECT_TRUE(g_GCRootContainer->Contains(next.m_pPrototype));
     EXPECT_EQ(again.m_pPrototype, next.m_pPrototype);
     EXPECT_STREQ(next.m_pPrototype->m_className, "[[Instance]]");
+}
+
+RValue& NoWork(CInstance*, CInstance*, RValue& result, int, RValue**) { return result; }
+const CompiledScriptEntry kHeldEntries[] = {{"kxl_Script_kept", NoWork, nullptr}};
+const CompiledCodeInfo kHeldProgram{nullptr, 0, 0, 0, 1, nullptr, nullptr, kHeldEntries, nullptr};
+
+// A code object's method prototype and the static structs of a script and of
+// a code object are held where the collector never marks. Made while no root
+// container exists, each is held by nothing but its users and goes with them;
+// given back by the collector, the next request makes one that lives (and is
+// kept) instead of handing out the freed one.
+TEST_F(ScriptObjectServices, HeldObjectsTheCollectorGaveBackAreMadeAgain) {
+    Code_SetCompiledCode(&kHeldProgram);
+    Code_CreateCompiledCodeInfo();
+    Script_Init();
+    std::vector<ScriptSource> records{ScriptSource{true, "kxl_Script_kept", 0}};
+    ASSERT_TRUE(Script_Load(records));
+    ASSERT_TRUE(Script_Prepare());
+    CCode code(5, 0);
+    const struct Row {
+        const char* what;
+        std::function<QVObjectBase*()> get;
+    } rows[] = {
+        {"a code object's method prototype", [&] { return CCode_GetMethodPrototype(&code); }},
+        {"a script's static struct", [] { return VM_GetStaticStruct(FUNCTION_ID_SCRIPT_BASE); }},
+        {"a code object's static struct", [] { return VM_GetStaticStruct(FUNCTION_ID_SCRIPT_BASE + 5); }},
+    };
+    GCObjectContainer* roots = g_GCRootContainer;
+    for (const Row& row : rows) {
+        g_GCRootContainer = nullptr;
+        QVObjectBase* gone = row.get();
+        ASSERT_NE(gone, nullptr) << row.what;
+        QVObjectBase::Reclaim(gone, false);
+        g_GCRootContainer = roots;
+        const int32_t before = GCObjectTable::LiveCount();
+        QVObjectBase* made = row.get();
+        ASSERT_NE(made, nullptr) << row.what;
+        EXPECT_GT(GCObjectTable::LiveCount(), before) << row.what << ": not made again";
+        EXPECT_EQ(GCObjectTable::At(made->m_tableIndex), made) << row.what;
+        EXPECT_TRUE(roots->Contains(made)) << row.what;
+        EXPECT_EQ(row.get(), made) << row.what;
+    }
+    VM_ResetCaches();
+    Code_FreeArray();
+    Script_Free();
+    Script_Init();
+    Code_SetCompiledCode(nullptr);
 }
 
 TEST_F(ScriptObjectServices, StructMembersByNameUseTheVariableSlots) {
