@@ -119,8 +119,11 @@ PlatformAudioCapture* PlatformAudio_OpenCapture(const char* name, int32_t rate, 
     }
     capture->channels = have.channels;
     if (obtained) *obtained = {have.freq, have.channels, 4};
-    SDL_PauseAudioDevice(capture->id, 0);
     return capture;
+}
+
+void PlatformAudio_StartCapture(PlatformAudioCapture* capture) {
+    if (capture) SDL_PauseAudioDevice(capture->id, 0);
 }
 
 void PlatformAudio_CloseCapture(PlatformAudioCapture* capture) {

@@ -40,9 +40,11 @@ using PlatformAudioPush = void (*)(void* user, const float* frames, int32_t coun
 // The names of the capture devices, in the platform's order.
 std::vector<std::string> PlatformAudio_CaptureDeviceNames();
 // Opens the named capture device asking for mono f32 at the rate; it may
-// change the rate and the channels. Null when it cannot be opened. It starts
-// capturing at once.
+// change the rate and the channels. Null when it cannot be opened. Nothing is
+// pushed until PlatformAudio_StartCapture: the caller keeps the obtained
+// format where the push reads it before the device's thread first calls it.
 PlatformAudioCapture* PlatformAudio_OpenCapture(const char* name, int32_t rate, PlatformAudioPush push, void* user,
                                                 PlatformAudioFormat* obtained);
+void PlatformAudio_StartCapture(PlatformAudioCapture* capture);
 // Stops the pushes (returns once none runs) and closes the device.
 void PlatformAudio_CloseCapture(PlatformAudioCapture* capture);

@@ -100,6 +100,8 @@ bool ALCdevice_capture::OpenInput(const char* name, int32_t rate) {
     if (!platform) return false;
     captureRate = obtained.frequency;
     channels = obtained.channels;
+    // The device's thread reads the format with every packet: it starts once the format is kept.
+    PlatformAudio_StartCapture(platform);
     return true;
 }
 

@@ -102,6 +102,14 @@ void DsProxy_Release(DS_GCProxy*& proxy) {
 }
 
 void Ds_Store(DS_GCProxy* proxy, RValue* slot, const RValue* value) {
+    // Only a collected reference needs the write target the barrier reads. A
+    // text or a number is stored without naming one, so the map of texts and
+    // numbers an event's thread builds (a video's start, under the
+    // data-structure lock) never touches the main thread's write-target stack.
+    if (!Ds_IsCollectable(value)) {
+        RValue_Copy(slot, value);
+        return;
+    }
     GCRootsScope writer(proxy);
     RValue_Copy(slot, value);
 }

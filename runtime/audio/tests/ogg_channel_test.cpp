@@ -78,6 +78,15 @@ int32_t ProcessThreads() {
     return count;
 }
 
+// The thread sanitizer's runtime starts a thread of its own with the first
+// thread a process makes and keeps it to the end: made before the count is
+// taken, it is counted on both sides.
+void StartTheSanitizersThread() {
+#if defined(__SANITIZE_THREAD__)
+    std::thread([] {}).join();
+#endif
+}
+
 // Two whole steps of every streaming thread after now.
 void WaitForSteps() {
     const int64_t start = OggAudio_StepsRun();
@@ -89,6 +98,7 @@ class AudioPulled : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        StartTheSanitizersThread();
         m_threadsBefore = ProcessThreads();
         m_device = new ALCdevice_struct;
         m_device->format = AL_FORMAT_STEREO_FLOAT32;

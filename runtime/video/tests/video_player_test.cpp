@@ -83,9 +83,10 @@ std::vector<std::string> g_events;
 std::vector<std::string> g_logLines;
 struct AudioRecord {
     int opens = 0, closes = 0, rate = 0, channels = 0;
-    int64_t frames = 0;
     std::vector<double> volumes;
 } g_audio;
+// Written by the decoding thread as it hands over the sound, read by the test.
+std::atomic<int64_t> g_audioFrames{0};
 
 int32_t RecordMap(const AsyncMapEntry* entries, int32_t count) {
     std::lock_guard<std::mutex> lock(g_recordLock);
@@ -148,6 +149,7 @@ protected:
         g_events.clear();
         g_logLines.clear();
         g_audio = AudioRecord{};
+        g_audioFrames = 0;
         m_savedMaps = g_AsyncMapServices;
         g_AsyncMapServices = AsyncMapServices{};
         g_AsyncMapServices.create = RecordMap;
@@ -164,7 +166,7 @@ protected:
             g_audio.channels = channels;
             return true;
         };
-        services.audioWrite = [](const float*, int32_t frames) { g_audio.frames += frames; };
+        services.audioWrite = [](const float*, int32_t frames) { g_audioFrames += frames; };
         services.audioSetVolume = [](double volume) { g_audio.volumes.push_back(volume); };
         services.audioClose = [] { ++g_audio.closes; };
         m_savedSink = HostLog_SetSink([](HostConsole, const char* line) { g_logLines.push_back(line); });
@@ -225,7 +227,7 @@ TEST_F(VideoPlayerTest, PlaysFramesOnItsClockAndEndsWithItsEvents) {
     EXPECT_EQ(g_audio.opens, 1);
     EXPECT_EQ(g_audio.rate, 48000);
     EXPECT_EQ(g_audio.channels, 2);
-    EXPECT_GT(g_audio.frames, 0);
+    EXPECT_GT(g_audioFrames.load(), 0);
 
     ClockAt(10000);
     ASSERT_TRUE(WaitFor([] { return Video_State() == VIDEO_ENDED; }));

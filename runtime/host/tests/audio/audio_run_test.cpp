@@ -5,6 +5,7 @@
 // What counts is what the user gets: the mixed output and the events.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -153,6 +154,19 @@ void BuffersPlayback(CInstance* self, CInstance*, CCode*, RValue*) {
 
 // ---- the exit game: the process ends from inside the run while the device mixes ----
 
+// The thread sanitizer's runtime starts a thread of its own with the first
+// thread the process makes and keeps it to the end: none of the runtime's to
+// join. Taken before the run, so the check below passes it by.
+std::vector<std::string> g_sanitizerThreads;
+void NoteTheSanitizersThread() {
+#if defined(__SANITIZE_THREAD__)
+    std::thread([] {}).join();
+    const std::string self = std::to_string(gettid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        if (entry.path().filename() != self) g_sanitizerThreads.push_back(entry.path().filename().string());
+#endif
+}
+
 // Runs first among exit's handlers, before any destructor: no thread but
 // this one may still run. Names what is left and ends with 99 otherwise.
 void CheckNoThreadLeft() {
@@ -166,6 +180,9 @@ void CheckNoThreadLeft() {
         left.clear();
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
             if (entry.path().filename() == self) continue;
+            if (std::find(g_sanitizerThreads.begin(), g_sanitizerThreads.end(), entry.path().filename().string()) !=
+                g_sanitizerThreads.end())
+                continue;
             std::ifstream comm(entry.path() / "comm");
             std::string name;
             std::getline(comm, name);
@@ -267,6 +284,7 @@ TEST_F(AudioRunTest, AnExitFromInsideTheRunJoinsTheAudioThreadsBeforeExitRuns) {
     const ScopedEnv threads("LP_NUM_THREADS", "0");
     const ScopedEnv noCache("MESA_SHADER_CACHE_DISABLE", "true");
     const ScopedEnv programs("XDG_CACHE_HOME", (RunDir() / "cache").string());
+    NoteTheSanitizersThread();
     EXPECT_EXIT(RunGame(game), ::testing::ExitedWithCode(3), "");
 }
 

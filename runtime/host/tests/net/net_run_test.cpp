@@ -656,9 +656,11 @@ TEST_F(NetAttackRunTest, HostilePeersAreClosedOrServedWhileTheGameStepsOnInBound
     RecordProperty("longest_step_gap_ms", std::to_string(longestMs));
     RecordProperty("resident_growth_kib", std::to_string(g_residentPeak - g_residentAtStart));
     EXPECT_LT(longestMs, 5000);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // The address sanitizer keeps freed blocks in quarantine and pads every
-    // block: resident memory says nothing of the program's own there.
+    // block; the thread sanitizer keeps shadow memory several times the size
+    // of all the program touches: resident memory says nothing of the
+    // program's own there.
     constexpr long kResidentBoundKiB = 256 * 1024;
 #else
     constexpr long kResidentBoundKiB = 48 * 1024;
