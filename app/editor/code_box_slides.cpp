@@ -14,13 +14,17 @@
 // reaches into another page.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "app/compiled_code.h"
 #include "app/editor/code_box_hooks.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
 #include "app/widgets/text_box_step.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/draw/room_renderer.h"
 
@@ -163,9 +167,7 @@ namespace {
 // is drawn, whatever the alignment.
 // A big program has hundreds of tabs, whose drawing would otherwise cost
 // each of those frames more than the rest of the page.
-bool TabOutsideLimit(CInstance* self, double labelX, double labelY, const RValue& label) {
-    float limit[4];
-    if (!RoomRenderer_DrawingLimit(limit)) return false;
+bool TabOutside(CInstance* self, const float limit[4], double labelX, double labelY, const RValue& label) {
     auto builtin = [&](const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); };
     const double x = builtin(g_var_x), y = builtin(g_var_y);
     const double sx = builtin(g_var_image_xscale), sy = builtin(g_var_image_yscale);
@@ -181,6 +183,38 @@ bool TabOutsideLimit(CInstance* self, double labelX, double labelY, const RValue
     return right < limit[0] || left > limit[2] || bottom < limit[1] || top > limit[3];
 }
 
+// What a tab's last test against a frame's limit read, and its answer. The
+// frames of a fading cursor limit every tab to the same rectangle again and
+// again, and measuring each label anew costs more than the rest of a tab's
+// draw; anything the answer is made of that reads otherwise (the limit, the
+// tab's place, scale or sprite and its size, its label's place or page, the
+// font) tests again.
+struct TabTest {
+    int32_t id = 0;
+    double read[16] = {};
+    bool outside = false;
+};
+
+bool TabOutsideLimit(CInstance* self, double labelX, double labelY, double index, const std::function<RValue()>& label) {
+    float limit[4];
+    if (!RoomRenderer_DrawingLimit(limit)) return false;
+    auto builtin = [&](const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); };
+    const double read[16] = {limit[0], limit[1], limit[2], limit[3], builtin(g_var_x), builtin(g_var_y),
+                             builtin(g_var_image_xscale), builtin(g_var_image_yscale), builtin(g_var_sprite_xoffset),
+                             builtin(g_var_sprite_width), builtin(g_var_sprite_height), labelX, labelY, index,
+                             Rh_Number(Rh_Call(self, g_fn_draw_get_font)), builtin(g_var_sprite_index)};
+    // Held apart from the instances, as long as they may be made again: a
+    // tab made at the address of one destroyed has another id.
+    static auto* tested = new std::unordered_map<const CInstance*, TabTest>;
+    if (tested->size() > 4096) tested->clear();
+    TabTest& last = (*tested)[self];
+    if (last.id == self->m_id && std::memcmp(last.read, read, sizeof read) == 0) return last.outside;
+    last.id = self->m_id;
+    std::memcpy(last.read, read, sizeof read);
+    last.outside = TabOutside(self, limit, labelX, labelY, label());
+    return last.outside;
+}
+
 }  // namespace
 
 void kxl_Object_scheda_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -191,14 +225,19 @@ void kxl_Object_scheda_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     const double labelY = y - 15 + Rh_Number(Rh_GetBuiltin(self, g_var_sprite_height)) / 2;
     const bool active = editor && Rh_Equals(Rh_Get(editor, g_var_slide_index), index);
-    const RValue label = Rh_Call(self, g_fn_string, {RValue(index)});
-    const bool drawn = !TabOutsideLimit(self, active ? x : x + 5, labelY, label);
+    RValue label;
+    bool labelMade = false;
+    auto made = [&] {
+        if (!labelMade) label = Rh_Call(self, g_fn_string, {RValue(index)}), labelMade = true;
+        return label;
+    };
+    const bool drawn = !TabOutsideLimit(self, active ? x : x + 5, labelY, index, made);
     if (drawn) Rh_Call(self, g_fn_draw_self);
     if (!editor) return;
     Rh_Set(self, g_var_attiva, RValue(active ? 1 : 0));
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(active ? 1 : 0.5));
     Rh_SetBuiltin(self, g_var_depth, active ? RValue(int64_t(kActiveTabDepth)) : RValue(kTabDepthBehind));
-    if (drawn) Rh_Call(self, g_fn_draw_text, {RValue(active ? x : x + 5), RValue(labelY), label});
+    if (drawn) Rh_Call(self, g_fn_draw_text, {RValue(active ? x : x + 5), RValue(labelY), made()});
     // From five pages on the column shrinks to fit the window.
     const double pages = Rh_Real(editor, g_var_n_slide);
     if (pages >= 5) {

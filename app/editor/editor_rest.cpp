@@ -52,6 +52,7 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
@@ -120,6 +121,88 @@ struct Digest {
     }
 };
 
+// A long text's hash, kept by its record: a text record keeps its bytes
+// while anyone but its one holder keeps a count of it (only a record held
+// once is ever written over), and the record is held here, so it can
+// neither change nor be freed and another made at its address. The slides of a big program are a
+// hundred kilobytes of text that an idle editor would hash again at every
+// step. Records no digest met for a while are let go.
+struct TextHashes {
+    struct Entry {
+        RValue held;
+        uint64_t hash = 0;
+        uint32_t round = 0;
+    };
+    std::unordered_map<const RefCountedString*, Entry> byRecord;
+    uint32_t round = 0;
+    size_t metThisRound = 0;
+};
+// Made at the first use and never destroyed: the records it holds must not
+// be released after the memory manager has gone at the process's end.
+TextHashes& Hashes() {
+    static TextHashes* hashes = new TextHashes;
+    return *hashes;
+}
+constexpr uint32_t kKeptTextBytes = 64;
+
+uint64_t TextHash(const RValue& text) {
+    TextHashes& t = Hashes();
+    const RefCountedString* record = text.pRefString;
+    auto [at, fresh] = t.byRecord.try_emplace(record);
+    TextHashes::Entry& entry = at->second;
+    if (fresh) {
+        entry.held = text;
+        entry.hash = std::hash<std::string_view>{}(std::string_view(record->m_text, record->Length()));
+    }
+    if (entry.round != t.round) entry.round = t.round, ++t.metThisRound;
+    return entry.hash;
+}
+
+// After a digest: the records it did not meet go once they outnumber those it did.
+void NextTextRound() {
+    TextHashes& t = Hashes();
+    if (t.byRecord.size() > 2 * t.metThisRound + 64)
+        std::erase_if(t.byRecord, [&](const auto& entry) { return entry.second.round != t.round; });
+    ++t.round;
+    t.metThisRound = 0;
+}
+
+void ForgetTextHashes() {
+    Hashes().byRecord.clear();
+    Hashes().metThisRound = 0;
+}
+
+void MixValue(Digest& d, const RValue& v, int depth);
+
+// An array's elements. The code box keeps arrays of a thousand numbers (its
+// rows' colouring states) that the digest reads at every step, and taking
+// them one by one through the digest's chain costs more than the rest of
+// the page: the numbers (and whatever else is no text or array) are mixed
+// in four chains of their own, each with its place, and what they come to
+// joins the digest once; a text or an array is mixed in order, with its place.
+// Each element gives what MixValue would take of it: its kind, and its
+// payload unless it has none.
+void MixElements(Digest& d, RValueArray* array, int depth) {
+    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15ull;
+    uint64_t lanes[4] = {1, 2, 3, 4};
+    const int length = Array_Length(array);
+    for (int i = 0; i < length; ++i) {
+        const RValue& e = *Array_ElementAt(array, i);
+        const uint32_t kind = e.Kind();
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY) {
+            d.Mix(uint64_t(i));
+            MixValue(d, e, depth + 1);
+            continue;
+        }
+        const bool none = kind == VALUE_UNDEFINED || kind == VALUE_UNSET || kind == VALUE_NULL;
+        uint64_t& lane = lanes[i & 3];
+        lane = (lane ^ (none ? 0 : uint64_t(e.v64))) * kOdd;
+        lane = (lane ^ (uint64_t(kind) << 32 | uint32_t(i))) * kOdd;
+        lane ^= lane >> 31;
+    }
+    for (uint64_t lane : lanes) d.Mix(lane);
+}
+
 // Arrays are followed a few levels down (the slides are an array of texts);
 // objects count by identity, their own changes show in their own variables.
 void MixValue(Digest& d, const RValue& v, int depth) {
@@ -127,13 +210,15 @@ void MixValue(Digest& d, const RValue& v, int depth) {
     d.Mix(kind);
     switch (kind) {
     case VALUE_STRING:
-        if (v.pRefString) d.Bytes(v.pRefString->m_text, v.pRefString->Length());
+        if (!v.pRefString) return;
+        if (v.pRefString->Length() < kKeptTextBytes) return d.Bytes(v.pRefString->m_text, v.pRefString->Length());
+        d.Mix(TextHash(v));
+        d.Mix(v.pRefString->Length());
         return;
     case VALUE_ARRAY:
         if (!v.pArray || depth >= 3) return d.Mix(uint64_t(reinterpret_cast<uintptr_t>(v.pArray)));
         d.Mix(uint64_t(Array_Length(v.pArray)));
-        for (int i = 0; i < Array_Length(v.pArray); ++i) MixValue(d, *Array_ElementAt(v.pArray, i), depth + 1);
-        return;
+        return MixElements(d, v.pArray, depth);
     case VALUE_UNDEFINED:
     case VALUE_UNSET:
     case VALUE_NULL: return;
@@ -315,6 +400,7 @@ Scene SceneDigest(CInstance* self) {
     // change resizes the swap chain after the first page was drawn (it starts
     // black), or the window is uncovered. A frame after that must draw whole.
     d.Mix(uint64_t(PlatGpu_WindowPictureLosses()));
+    NextTextRound();
     return {d.h, d.o};
 }
 
@@ -498,6 +584,7 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
 void kxl_Object_editor_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_editor_ctrl_Other_5", 0);
     g_rest = Rest{};
+    ForgetTextHashes();
     Ed_ForgetCrashCopy();
     RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
     SetDrawing(self, true);

@@ -3,6 +3,7 @@
 // property objects that element access calls.
 #include "runtime/core/array.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "runtime/core/error_report.h"
@@ -396,6 +397,29 @@ bool RValue_SetPlainElementInPlace(RValue* value, const RValue* newValue, int in
     if (!IsPlainKind(element)) return false;
     AdoptOwner(array);
     RValue_Copy(element, newValue);
+    return true;
+}
+
+bool RValue_SetPlainElementTextInPlace(RValue* value, const char* text, size_t length, int index) {
+    if (!IsArray(value) || !value->pArray) return false;
+    RValueArray* array = value->pArray;
+    if (g_ArrayCopyOnWrite && array->m_ownerToken != g_CurrentArrayOwner && array->m_count != 1) return false;
+    if ((array->m_flags & RValueArray::FLAG_IMMUTABLE) || index < 0 || index >= array->m_length) return false;
+    RValue* element = &array->m_elements[index];
+    if ((element->kind & KIND_MASK) != VALUE_STRING || !element->pRefString) return false;
+    RefCountedString* record = element->pRefString;
+    // The collector thread only releases what it frees, and this array is
+    // alive: a count of one cannot change under the write.
+    if (record->IsConst() || !record->m_text || record->m_text == Text_Empty() || record->Length() < length ||
+        std::atomic_ref<int32_t>(record->m_count).load(std::memory_order_acquire) != 1)
+        return false;
+    // A text ends at its first zero byte; the texts written here are short.
+    for (size_t k = 0; k < length; ++k)
+        if (text[k] == 0) return false;
+    AdoptOwner(array);
+    std::memmove(record->m_text, text, length);
+    record->m_text[length] = 0;
+    record->m_length = uint32_t(length);
     return true;
 }
 

@@ -80,6 +80,13 @@ void RValue_SetArrayElement(RValue* value, const RValue* newValue, QVObjectBase*
 // (the owner token adopted as the full write does); false, with nothing done,
 // for every other case, which the full write takes.
 bool RValue_SetPlainElementInPlace(RValue* value, const RValue* newValue, int index);
+// The same write of a text given by its bytes, made over the element's own
+// text where the element holds the only count of a run-time text at least
+// as long: no record made and none given back. A text whose record someone
+// else keeps (to compare it by identity later, or to read it) holds a count
+// of its own, so no keeper ever sees a text change under it. False, with
+// nothing done, where that does not hold or the bytes hold a zero byte.
+bool RValue_SetPlainElementTextInPlace(RValue* value, const char* text, size_t length, int index);
 // Element write of the array builtins: no copy-on-write, owner token untouched.
 void RValue_StoreArrayElement(RValue* arrayValue, const RValue* newValue, QVObjectBase* self, int index);
 // Stores into a slot, or calls the setter when the slot holds a native property object.

@@ -364,12 +364,21 @@ int32_t Command_InstanceNumber(CInstance* self, CInstance* other, int32_t target
     return count;
 }
 
+// The walk of Collect, stopped at the instance asked for: the first one of
+// an object, which code asks for "the" controller many times a frame, is
+// found without a list and a set of the rest.
 CInstance* Command_InstanceFind(CInstance* self, CInstance* other, int32_t target, int32_t n) {
     if (n < 0) return nullptr;
-    int32_t seen = 0;
-    for (CInstance* instance : Collect(self, other, target)) {
-        if (!Instance_IsLive(instance)) continue;
-        if (seen++ == n) return instance;
+    std::unordered_set<CInstance*> live;
+    const bool byObject = target >= 0 && target < TARGET_INSTANCE_ID_BASE;
+    CInstanceIterator it;
+    CInstanceIterator::Init(&it, target, self, other, false);
+    while (CInstance* candidate = CInstanceIterator::Next(&it)) {
+        if (IsInstance(candidate) && (!byObject || Instance_IsA(candidate, target)) && Instance_IsLive(candidate)) {
+            if (n == 0) return candidate;
+            if (live.insert(candidate).second && int32_t(live.size()) == n + 1) return candidate;
+        }
+        CInstanceIterator::Advance(&it);
     }
     return nullptr;
 }

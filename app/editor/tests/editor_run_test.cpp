@@ -516,6 +516,46 @@ TEST_F(EditorRun, AFadeFrameOverAColumnOfTabsShowsWhatTheWholePageWould) {
         EXPECT_GT(Inked(runs.frames[0][size_t(k)], 1262, 50, 1299, 650), 200) << "the tabs are drawn in frame " << k;
 }
 
+// A slide the page does not show, written straight into the slides (no key,
+// no tab) in one step that first lets its old text go and then gives it
+// another of the same length with more lines: the idle page shows the line
+// numbers the new text gives, as the page drawn at every frame does. Two
+// lengths: a short text and one the digest keeps by its record.
+TEST_F(EditorRun, AHiddenSlideRewrittenInOneStepRenumbersTheIdlePage) {
+    for (size_t length : {size_t(12), size_t(300)}) {
+        SCOPED_TRACE(length);
+        const std::string before = std::string(length - 1, 'a') + "\n";
+        std::string after = std::string(length, 'b');
+        for (size_t k : {size_t(0), length / 4, length / 2, length - 1}) after[k] = '\n';
+        std::vector<uint8_t> frames[2][2];
+        for (int run = 0; run < 2; ++run) {
+            Ed_Rest(run == 0);
+            Timeline t;
+            // The cursor lit without a fade in both runs (as after a key).
+            t.Wait(4).Do([&] {
+                Move(600, 300);
+                SetVar(Box(), g_var_cursor_style, 0.0);
+                Rh_Set(Editor(), g_var_n_slide, RValue(2));
+                Rh_Set(Editor(), g_var_slide_text, Rh_Text(before), 1);
+                Rh_Set(Editor(), g_var_slide_index, RValue(2));
+            });
+            t.Wait(12).Do([&, run] {
+                frames[run][0] = EditorFrame();
+                Rh_Set(Editor(), g_var_slide_text, RValue(0), 1);
+                Rh_Set(Editor(), g_var_slide_text, Rh_Text(after), 1);
+            });
+            t.Wait(4).Do([&, run] { frames[run][1] = EditorFrame(); });
+            RunEditor(t.frame + 1, t);
+            std::filesystem::remove_all(SaveArea());
+        }
+        Ed_Rest(true);
+        ASSERT_FALSE(frames[1][0].empty());
+        EXPECT_FALSE(frames[1][0] == frames[1][1]) << "the new text's lines renumber the page";
+        EXPECT_TRUE(frames[0][0] == frames[1][0]);
+        EXPECT_TRUE(frames[0][1] == frames[1][1]) << "the idle page shows the new numbers";
+    }
+}
+
 // A key draws the page in its own frame, and the frames after it draw
 // nothing more while the cursor stays lit: what the window then shows is what
 // the page drawn whole in every frame shows, line numbers and the band of the

@@ -238,6 +238,14 @@ void ThirdStep(CInstance* ctrl) {
 
     Expect(Number(CallAs(ctrl, "instance_find", {RValue(double(kChild)), RValue(-1.0)})) == -4,
            "instance_find with a negative n gives -4");
+
+    // The nth live instance in the walk's order, a destroyed one passed over.
+    auto find = [ctrl](double n) { return CallAs(ctrl, "instance_find", {RValue(double(kChild)), RValue(n)}); };
+    Expect(RefId(find(0)) == east && RefId(find(1)) == west && RefId(find(2)) == copied && Number(find(3)) == -4,
+           "instance_find gives the children in the order they were made, then noone");
+    CallAs(ctrl, "instance_destroy", {Ref(REFTYPE_INSTANCE, west)});
+    Expect(RefId(find(0)) == east && RefId(find(1)) == copied && Number(find(2)) == -4,
+           "a destroyed child is passed over");
 }
 
 void CtrlStep(CInstance* self, CInstance*, CCode*, RValue*) {
