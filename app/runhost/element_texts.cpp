@@ -14,10 +14,13 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/program_table.h"
+#include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/member_cells.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
+#include "runtime/script/code_variable.h"
 
 namespace {
 
@@ -92,6 +95,12 @@ const std::pair<const NameIdRecord*, const NameIdRecord*> kMirrors[] = {
 };
 constexpr int kMirrorCount = int(std::size(kMirrors));
 const NameIdRecord* const kTimers[] = {&g_var_timer_1, &g_var_timer_2, &g_var_timer_3, &g_var_timer_4};
+// The other variables an element's events read or write on every frame.
+const NameIdRecord* const kFrameVariables[] = {&g_var_time,     &g_var_code_index, &g_var_disegna_percorso,
+                                               &g_var_vari_size, &g_var_vv,        &g_var_immagine,
+                                               &g_var_outside,  &g_var_DISEGNA,    &g_var_totale_tok,
+                                               &g_var_vari};
+constexpr int kFrameVariableCount = int(std::size(kFrameVariables));
 
 // What the last look at one kept text found: the value it stands for and
 // the text held, each with a count of its own, so that neither can be freed
@@ -126,6 +135,27 @@ private:
     RValue m_value, m_held;
 };
 
+// A text read before, held with a count so that no other text can take its
+// place at that address, and what reading it found. Texts never change in
+// place: while a variable holds this very text, a reading of it finds again
+// what it found then.
+struct KnownText {
+    RValue text;
+    double number = 0;
+    bool flag = false;
+
+    bool Knows(const RValue& value) const {
+        return value.Kind() == VALUE_STRING && value.pRefString && text.Kind() == VALUE_STRING &&
+               text.pRefString == value.pRefString;
+    }
+    void Learn(const RValue& value, double readNumber, bool readFlag) {
+        if (value.Kind() != VALUE_STRING || !value.pRefString) return;
+        text = value;
+        number = readNumber;
+        flag = readFlag;
+    }
+};
+
 // An entry of the element's table as the last draw found it: its label
 // (held, so the very same text means the same property) and what the
 // refresh last found of its value.
@@ -144,12 +174,25 @@ struct TableEntry {
 struct ElementMemo {
     uint32_t freed = 0;
     bool found = false;
-    const RValue* mirrorCells[kMirrorCount] = {};
+    RValue* mirrorCells[kMirrorCount] = {};
     const RValue* timerCells[std::size(kTimers)] = {};
     const RValue* names = nullptr;
-    const RValue* values = nullptr;
+    RValue* values = nullptr;
+    RValue* frameCells[kFrameVariableCount] = {};
     Seen mirrors[kMirrorCount];
     std::vector<TableEntry> table;
+    // The entries whose labels stand for the element's state, as the last
+    // look at the labels found them, with what that look read: the array of
+    // names, how many of its entries, and the count of the tables' writes
+    // then (Stmt_TablesGeneration). Every write of a table's names moves that
+    // count, so while it stays and the array is the same the labels are.
+    std::vector<int> drawn;
+    const RValueArray* labelsOf = nullptr;
+    int labelsRead = -1;
+    uint32_t labelsTables = 0;
+    // The picture (flag: it starts with a digit), the code's index (flag:
+    // "no code") and the timers' steps, as the last draw read them.
+    KnownText picture, codeIndex, timers[std::size(kTimers)];
 };
 
 // The memos of the elements drawn, by instance; an element's goes with it
@@ -164,6 +207,12 @@ ElementMemo* g_last = nullptr;
 // ended by its process, a room left): beyond it they all start again.
 constexpr size_t kMostMemos = 1 << 15;
 
+// The element's own cell of a variable, to read or to write in place (see
+// SetVariable); null where it holds none.
+RValue* OwnCell(CInstance* self, const NameIdRecord& variable) {
+    return const_cast<RValue*>(Rh_Own(self, variable));
+}
+
 ElementMemo& MemoOf(CInstance* self) {
     if (self != g_lastOwner || !g_last) {
         if (g_memos.size() >= kMostMemos && !g_memos.count(self)) g_memos.clear();
@@ -173,10 +222,11 @@ ElementMemo& MemoOf(CInstance* self) {
     ElementMemo& memo = *g_last;
     const uint32_t freed = MemberCells_FreedCount();
     if (!memo.found || memo.freed != freed) {
-        for (int k = 0; k < kMirrorCount; ++k) memo.mirrorCells[k] = Rh_Own(self, *kMirrors[k].first);
+        for (int k = 0; k < kMirrorCount; ++k) memo.mirrorCells[k] = OwnCell(self, *kMirrors[k].first);
         for (size_t k = 0; k < std::size(kTimers); ++k) memo.timerCells[k] = Rh_Own(self, *kTimers[k]);
         memo.names = Rh_Own(self, g_var_vari);
-        memo.values = Rh_Own(self, g_var_val);
+        memo.values = OwnCell(self, g_var_val);
+        for (int k = 0; k < kFrameVariableCount; ++k) memo.frameCells[k] = nullptr;
         memo.freed = freed;
         memo.found = true;
     }
@@ -186,6 +236,27 @@ ElementMemo& MemoOf(CInstance* self) {
 // A variable's own cell, from the memo where it was found there.
 const RValue* Cell(CInstance* self, const RValue* found, const NameIdRecord& variable) {
     return found ? found : Rh_Own(self, variable);
+}
+RValue* Cell(CInstance* self, RValue* found, const NameIdRecord& variable) {
+    return found ? found : OwnCell(self, variable);
+}
+
+// Rh_Set of an instance variable whose own cell (or null) is given: a
+// number or a text over one is copied into the cell, as the runtime's write
+// comes to there, and the write is noted as Rh_Set notes it.
+void SetVariable(CInstance* self, RValue* cell, const NameIdRecord& variable, const RValue& value) {
+    if (variable.id >= VARIABLE_SLOT_BASE && Stmt_SetPlainCell(cell, value))
+        Stmt_NoteVariableWrite(self, variable, -1);
+    else
+        Rh_Set(self, variable, value);
+}
+
+// Rh_Set of entry `index` of an array variable, the same way.
+void SetEntry(CInstance* self, RValue* cell, const NameIdRecord& variable, int index, const RValue& value) {
+    if (variable.id >= VARIABLE_SLOT_BASE && Stmt_SetPlainCellElement(cell, index, value))
+        Stmt_NoteVariableWrite(self, variable, index);
+    else
+        Rh_Set(self, variable, value, index);
 }
 
 const RValue* TimerCell(CInstance* self, const ElementMemo& memo, const NameIdRecord& timer) {
@@ -208,6 +279,17 @@ RValue ValueIn(CInstance* self, const RValue* cell, const NameIdRecord& variable
     return value;
 }
 
+// The cell of one of the frame's variables: found when first asked for, and
+// looked for again while the element holds none (a write may make it).
+RValue* FrameCell(CInstance* self, ElementMemo& memo, const NameIdRecord& variable) {
+    for (int k = 0; k < kFrameVariableCount; ++k) {
+        if (kFrameVariables[k] != &variable) continue;
+        if (!memo.frameCells[k] && variable.id >= VARIABLE_SLOT_BASE) memo.frameCells[k] = OwnCell(self, variable);
+        return memo.frameCells[k];
+    }
+    return OwnCell(self, variable);
+}
+
 RValue TimerSecondsOf(const RValue& frames) {
     if (frames.Kind() == VALUE_STRING && std::strcmp(frames.CStrOrEmpty(), "*") == 0) return frames;
     return RValue(Expr_StringIsReal(frames) / kElementStepsPerSecond);
@@ -216,8 +298,48 @@ RValue TimerSecondsOf(const RValue& frames) {
 }  // namespace
 
 void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text) {
-    if (!Holds(Rh_Own(self, variable, index), text))
-        Rh_Set(self, variable, Rh_Text(std::string(text)), index);
+    const RValue* held = index < 0 ? ElementTexts_Own(self, variable) : Rh_Own(self, variable, index);
+    if (!Holds(held, text)) Rh_Set(self, variable, Rh_Text(std::string(text)), index);
+}
+
+const RValue* ElementTexts_Own(CInstance* self, const NameIdRecord& variable) {
+    return FrameCell(self, MemoOf(self), variable);
+}
+
+RValue ElementTexts_Get(CInstance* self, const NameIdRecord& variable) {
+    return ValueIn(self, ElementTexts_Own(self, variable), variable);
+}
+
+void ElementTexts_Set(CInstance* self, const NameIdRecord& variable, const RValue& value) {
+    SetVariable(self, FrameCell(self, MemoOf(self), variable), variable, value);
+}
+
+ElementPicture ElementTexts_Picture(CInstance* self) {
+    ElementMemo& memo = MemoOf(self);
+    const RValue* held = FrameCell(self, memo, g_var_immagine);
+    const auto read = [](const RValue& text) {
+        const char first = *text.CStrOrEmpty();
+        const bool numbered = first >= '0' && first <= '9';
+        return ElementPicture{numbered, numbered ? Expr_StringIsReal(text) : 0};
+    };
+    if (!held || held->Kind() != VALUE_STRING) return read(Rh_Text(Rh_String(ValueIn(self, held, g_var_immagine))));
+    if (memo.picture.Knows(*held)) return {memo.picture.flag, memo.picture.number};
+    const ElementPicture picture = read(*held);
+    memo.picture.Learn(*held, picture.number, picture.numbered);
+    return picture;
+}
+
+bool ElementTexts_HasNoCode(CInstance* self) {
+    ElementMemo& memo = MemoOf(self);
+    const RValue* held = FrameCell(self, memo, g_var_code_index);
+    const auto noCode = [](const RValue& value) {
+        return value.Kind() == VALUE_STRING && std::string_view(value.CStrOrEmpty()) == "no code";
+    };
+    if (!held) return noCode(ValueIn(self, held, g_var_code_index));
+    if (memo.codeIndex.Knows(*held)) return memo.codeIndex.flag;
+    const bool answer = noCode(*held);
+    memo.codeIndex.Learn(*held, 0, answer);
+    return answer;
 }
 
 RValue ElementTexts_TimerSeconds(CInstance* self, const NameIdRecord& timer) {
@@ -228,7 +350,13 @@ void ElementTexts_CountDownTimers(CInstance* self) {
     ElementMemo& memo = MemoOf(self);
     for (size_t k = 0; k < std::size(kTimers); ++k) {
         const RValue* held = Cell(self, memo.timerCells[k], *kTimers[k]);
-        const double left = Expr_StringIsReal(held ? *held : Rh_Get(self, *kTimers[k]));
+        double left;
+        if (held && memo.timers[k].Knows(*held)) {
+            left = memo.timers[k].number;
+        } else {
+            left = Expr_StringIsReal(held ? *held : Rh_Get(self, *kTimers[k]));
+            if (held) memo.timers[k].Learn(*held, left, false);
+        }
         if (left > 0) Rh_Set(self, *kTimers[k], Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
     }
 }
@@ -242,11 +370,11 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
     for (int k = 0; k < kMirrorCount; ++k) {
         const auto& [text, builtin] = kMirrors[k];
         now[k] = Rh_GetBuiltin(self, *builtin);
-        const RValue* held = Cell(self, memo.mirrorCells[k], *text);
+        RValue* held = Cell(self, memo.mirrorCells[k], *text);
         if (memo.mirrors[k].Still(now[k], held)) continue;
         const std::string_view written = TextOf(now[k], other);
         if (!Holds(held, written)) {
-            Rh_Set(self, *text, Rh_Text(std::string(written)));
+            SetVariable(self, held, *text, Stmt_Text(written));
             held = Cell(self, memo.mirrorCells[k], *text);
         }
         memo.mirrors[k].Note(now[k], held);
@@ -258,27 +386,48 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
     const RValue* names = Cell(self, memo.names, g_var_vari);
     if (!names || names->Kind() != VALUE_ARRAY || !names->pArray) return;
     entries = std::min(entries, Array_Length(names->pArray));
-    if (int(memo.table.size()) < entries) memo.table.resize(size_t(entries));
-    for (int v = 0; v < entries; ++v) {
-        const RValue* label = Array_ElementAt(names->pArray, v);
-        TableEntry& entry = memo.table[size_t(v)];
-        if (label->Kind() != VALUE_STRING || !label->pRefString) continue;
-        if (entry.label.Kind() != VALUE_STRING || entry.label.pRefString != label->pRefString) {
-            entry.label = *label;
-            entry.property = DrawnProperty(*label->pRefString);
-            entry.mirror = -1;
-            for (int k = 0; k < kMirrorCount && entry.property; ++k)
-                if (kMirrors[k].second == entry.property->variable) entry.mirror = k;
-            entry.seen = Seen();
+    const uint32_t tables = Stmt_TablesGeneration();
+    if (memo.labelsOf != names->pArray || memo.labelsRead != entries || memo.labelsTables != tables) {
+        if (int(memo.table.size()) < entries) memo.table.resize(size_t(entries));
+        memo.drawn.clear();
+        for (int v = 0; v < entries; ++v) {
+            const RValue* label = Array_ElementAt(names->pArray, v);
+            TableEntry& entry = memo.table[size_t(v)];
+            if (label->Kind() != VALUE_STRING || !label->pRefString) continue;
+            if (entry.label.Kind() != VALUE_STRING || entry.label.pRefString != label->pRefString) {
+                entry.label = *label;
+                entry.property = DrawnProperty(*label->pRefString);
+                entry.mirror = -1;
+                for (int k = 0; k < kMirrorCount && entry.property; ++k)
+                    if (kMirrors[k].second == entry.property->variable) entry.mirror = k;
+                entry.seen = Seen();
+            }
+            if (entry.property) memo.drawn.push_back(v);
         }
+        memo.labelsOf = names->pArray;
+        memo.labelsRead = entries;
+        memo.labelsTables = tables;
+    }
+    for (const int v : memo.drawn) {
+        TableEntry& entry = memo.table[size_t(v)];
         const ElementProperty* property = entry.property;
-        if (!property) continue;
-        const RValue value =
-            property->steps ? TimerSecondsOf(ValueIn(self, TimerCell(self, memo, *property->variable), *property->variable))
-            : entry.mirror >= 0 ? now[entry.mirror]
-                                : Rh_GetBuiltin(self, *property->variable);
         const RValue* held = EntryOf(Cell(self, memo.values, g_var_val), v);
-        if (entry.seen.Still(value, held)) continue;
+        // A timer's seconds are those of its text of steps alone: the look
+        // is kept for that text, read in place.
+        const RValue* frames = nullptr;
+        RValue framesRead;
+        if (property->steps) {
+            frames = TimerCell(self, memo, *property->variable);
+            if (!frames || frames->Kind() == VALUE_UNSET) {
+                framesRead = ValueIn(self, frames, *property->variable);
+                frames = &framesRead;
+            }
+            if (entry.seen.Still(*frames, held)) continue;
+        }
+        const RValue value = property->steps ? TimerSecondsOf(*frames)
+                             : entry.mirror >= 0 ? now[entry.mirror]
+                                                 : Rh_GetBuiltin(self, *property->variable);
+        if (!property->steps && entry.seen.Still(value, held)) continue;
         const std::string_view text = TextOf(value, other);
         // An entry that already holds the value's text is left as it is;
         // one that spells the value another way keeps the program's text
@@ -290,10 +439,11 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
             // The mirror of the same value holds the same text: the entry
             // shares it rather than making another.
             const RValue* mirror = entry.mirror >= 0 ? Cell(self, memo.mirrorCells[entry.mirror], *kMirrors[entry.mirror].first) : nullptr;
-            Rh_Set(self, g_var_val, Holds(mirror, text) ? *mirror : Rh_Text(std::string(text)), v);
-            held = Rh_Own(self, g_var_val, v);
+            RValue* values = Cell(self, memo.values, g_var_val);
+            SetEntry(self, values, g_var_val, v, Holds(mirror, text) ? *mirror : Stmt_Text(text));
+            held = EntryOf(Cell(self, memo.values, g_var_val), v);
         }
-        entry.seen.Note(value, held);
+        entry.seen.Note(property->steps ? *frames : value, held);
     }
 }
 

@@ -18,6 +18,28 @@ struct RValue;
 // entry of its own array) holds that text already: a reader finds the same
 // text either way.
 void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text);
+// The variables an element's events read and write on every frame (its
+// clock, its code's index and section, its table's size and counter, its
+// picture, whether it is outside the room) through the cells the draw keeps:
+// the element's own cell of the variable, or null where it holds none;
+// Rh_Get of it; and Rh_Set of it, which copies a number or a text over one
+// straight into the cell, as the runtime's write comes to there. Any other
+// variable takes the runtime's lookup and write.
+const RValue* ElementTexts_Own(CInstance* self, const NameIdRecord& variable);
+RValue ElementTexts_Get(CInstance* self, const NameIdRecord& variable);
+void ElementTexts_Set(CInstance* self, const NameIdRecord& variable, const RValue& value);
+// The element's picture as its draw reads it: the text of its variable,
+// whether that starts with a digit (a picture written as a number), and then
+// Expr_StringIsReal of it. The reading of the very text the last draw read
+// is the one found then: texts never change in place, and the reading
+// depends on the text alone.
+struct ElementPicture {
+    bool numbered;
+    double number;
+};
+ElementPicture ElementTexts_Picture(CInstance* self);
+// Whether the element's code index holds the text "no code", read the same way.
+bool ElementTexts_HasNoCode(CInstance* self);
 // A timer as the element's code sees it: in seconds, as an assignment to it
 // and its "<TIMER_1>" in a text take it. The text variable counts frames;
 // one not set is "*", which stays.

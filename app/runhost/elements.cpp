@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/compiled_code.h"
@@ -37,8 +38,8 @@ CInstance* Controller(CInstance* self, CInstance* other) {
     return Rh_InstanceOf(Rh_Call(self, other, g_fn_instance_find, {RValue(double(kObjectMainCodeCtrl)), RValue(0)}));
 }
 
-bool IsText(const RValue& value, const char* text) {
-    return value.Kind() == VALUE_STRING && Rh_String(value) == text;
+bool IsText(const RValue& value, std::string_view text) {
+    return value.Kind() == VALUE_STRING && std::string_view(value.CStrOrEmpty()) == text;
 }
 
 void RunScript(RValue& (*script)(CInstance*, CInstance*, RValue&, int, RValue**), CInstance* self, CInstance* other,
@@ -379,42 +380,43 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     const bool drawn = Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {sprite}));
     if (drawn && !Rh_Equals(sprite, 0)) Rh_Call(self, other, g_fn_draw_self);
     // A picture written as a number is the sprite of that number.
-    const RValue* held = Rh_Own(self, g_var_immagine);
-    const RValue picture =
-        held && held->Kind() == VALUE_STRING ? *held : Rh_Text(Rh_String(Rh_Get(self, g_var_immagine)));
-    const char first = *picture.CStrOrEmpty();
-    if (first >= '0' && first <= '9')
-        Rh_SetBuiltin(self, g_var_sprite_index, RValue(Expr_StringIsReal(picture)));
+    const ElementPicture picture = ElementTexts_Picture(self);
+    if (picture.numbered) Rh_SetBuiltin(self, g_var_sprite_index, RValue(picture.number));
     // The sprite just drawn still exists: only another one is asked about.
     const RValue shown = Rh_GetBuiltin(self, g_var_sprite_index);
     const bool same = drawn && shown.kind == sprite.kind && !Kind_HoldsRef(shown.kind) && shown.v64 == sprite.v64;
     if (!same && !Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {shown})))
         Rh_SetBuiltin(self, g_var_sprite_index, RValue(double(kSpriteMissing)));
-    if (Rh_Equals(Rh_Get(self, g_var_disegna_percorso), 1)) {
+    if (Rh_Equals(ElementTexts_Get(self, g_var_disegna_percorso), 1)) {
         const RValue path = Rh_GetBuiltin(self, g_var_path_index);
         if (Rh_True(Rh_Call(self, other, g_fn_path_exists, {path})))
             Rh_Call(self, other, g_fn_draw_path, {path, RValue(0), RValue(0), RValue(true)});
     }
     ElementTexts_CountDownTimers(self);
-    const double time = Rh_Real(self, g_var_time) + 1;
-    Rh_Set(self, g_var_time, RValue(time));
-    const RValue codeIndex = Rh_Get(self, g_var_code_index);
-    const bool noCode = IsText(codeIndex, "no code");
+    const double time = Rh_Number(ElementTexts_Get(self, g_var_time)) + 1;
+    ElementTexts_Set(self, g_var_time, RValue(time));
+    const bool noCode = ElementTexts_HasNoCode(self);
     // The loop section runs from the second draw on, once the code is known.
-    const bool runs = time > 1 && (noCode || !Rh_Equals(codeIndex, -4));
-    const int size = runs ? int(Rh_Real(self, g_var_vari_size)) : 0;
+    const bool runs = time > 1 && (noCode || !Rh_Equals(ElementTexts_Get(self, g_var_code_index), -4));
+    const int size = runs ? int(Rh_Number(ElementTexts_Get(self, g_var_vari_size))) : 0;
     ElementTexts_Refresh(self, size);
     if (!runs) return;
     // The table's walk leaves its counter where the last entry put it.
-    if (size > 0) Rh_Set(self, g_var_vv, RValue(size - 1));
+    if (size > 0) ElementTexts_Set(self, g_var_vv, RValue(size - 1));
     if (!noCode)
-        RunScript(kxl_Script_execute_function_ext, self, other, {Rh_Get(self, g_var_DISEGNA), Rh_Get(self, g_var_totale_tok)});
+        RunScript(kxl_Script_execute_function_ext, self, other,
+                  {ElementTexts_Get(self, g_var_DISEGNA), ElementTexts_Get(self, g_var_totale_tok)});
     // A size that stands already is not written again: a write of a table's
     // size tells the interpreter its tables changed, and it would look up
     // the names of every element's code afresh.
-    const RValue* names = Rh_Own(self, g_var_vari);
+    // Code that ran may have destroyed the element, whose kept cells went
+    // with it (ElementTexts_Forget): after code the cells are looked up.
+    const auto own = [&](const NameIdRecord& variable) {
+        return noCode ? ElementTexts_Own(self, variable) : Rh_Own(self, variable);
+    };
+    const RValue* names = own(g_var_vari);
     const double length = names ? (names->Kind() == VALUE_ARRAY ? Array_Length(names->pArray) : 0) : Length(self, g_var_vari);
-    const RValue* standing = Rh_Own(self, g_var_vari_size);
+    const RValue* standing = own(g_var_vari_size);
     if (!standing || standing->Kind() != VALUE_NUMBER || standing->val != length || std::signbit(standing->val))
         Rh_Set(self, g_var_vari_size, RValue(length));
 }

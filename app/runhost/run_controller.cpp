@@ -9,6 +9,7 @@
 // not persistent, so every entry starts a run afresh, and a pause keeps it
 // only by making the room persistent until the first step back.
 #include <cmath>
+#include <cstring>
 
 #include "app/compiled_code.h"
 #include "app/interpreter/families/interface/interface_commands.h"
@@ -98,8 +99,10 @@ void AdvanceTour(CInstance* self, CInstance* other, Test test) {
 bool IsTimerName(const char* name) {
     static const char* const kTimers[] = {"timer_1", "timer_2", "timer_3", "timer_4",
                                           "timer_5", "timer_6", "timer_7", "timer_8"};
+    // Every element's name is an entry of the table this walks each step.
+    if (name[0] != 't') return false;
     for (const char* timer : kTimers)
-        if (std::string(name) == timer) return true;
+        if (std::strcmp(name, timer) == 0) return true;
     return false;
 }
 
@@ -288,20 +291,34 @@ void kxl_Object_main_code_ctrl_Step_0(CInstance* self, CInstance* other, CCode*,
     }
     if (!Rh_True(Rh_Call(self, other, g_fn_surface_exists, {Rh_Get(self, g_var_timbri)}))) NewStampLayer(self, other);
 
+    // Every element's name is an entry of the table, so the names are read
+    // in place, and the walk's counter is written where something could see
+    // it: before a timer's entry or a name that cannot be read in place is
+    // taken, and where the walk leaves it.
     const int size = int(Rh_Real(self, g_var_vari_size));
+    const RValue* names = Rh_Own(self, g_var_vari);
     for (int vu = 0; vu < size; ++vu) {
+        const RValue* held = names && names->Kind() == VALUE_ARRAY && names->pArray && vu < Array_Length(names->pArray)
+                                 ? Array_ElementAt(names->pArray, vu)
+                                 : nullptr;
+        if (held && (held->Kind() != VALUE_STRING || !IsTimerName(held->CStrOrEmpty()))) {
+            if (vu == size - 1) Rh_Set(self, g_var_vu, RValue(vu));
+            continue;
+        }
         Rh_Set(self, g_var_vu, RValue(vu));
         RValue name = Rh_Get(self, g_var_vari, vu);
-        if (name.Kind() != VALUE_STRING || !IsTimerName(name.CStrOrEmpty())) continue;
-        double value = Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vu));
-        if (value > 0) Rh_Set(self, g_var_val, Rh_Text(Rh_String(RValue(value - 1.0 / 30))), vu);
-        if (Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vu)) < 0) Rh_Set(self, g_var_val, Rh_Text("0"), vu);
-        value = Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vu));
-        // Two decimals fall from .00 to .98 in one step: the unit is whole again.
-        if (Rh_Equals(RValue(value - std::trunc(value)), 0.98)) {
-            RValue stored = Rh_Get(self, g_var_val, vu);
-            Rh_Set(self, g_var_val, RValue(std::round(Rh_StringIsReal(self, other, stored))), vu);
+        if (name.Kind() == VALUE_STRING && IsTimerName(name.CStrOrEmpty())) {
+            double value = Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vu));
+            if (value > 0) Rh_Set(self, g_var_val, Rh_Text(Rh_String(RValue(value - 1.0 / 30))), vu);
+            if (Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vu)) < 0) Rh_Set(self, g_var_val, Rh_Text("0"), vu);
+            value = Rh_StringIsReal(self, other, Rh_Get(self, g_var_val, vu));
+            // Two decimals fall from .00 to .98 in one step: the unit is whole again.
+            if (Rh_Equals(RValue(value - std::trunc(value)), 0.98)) {
+                RValue stored = Rh_Get(self, g_var_val, vu);
+                Rh_Set(self, g_var_val, RValue(std::round(Rh_StringIsReal(self, other, stored))), vu);
+            }
         }
+        names = Rh_Own(self, g_var_vari);
     }
 
     Rh_Call(self, other, g_fn_ini_open, {Rh_Text("setting.ini")});

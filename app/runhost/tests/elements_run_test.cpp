@@ -269,6 +269,64 @@ TEST_F(ElementsRun, TextsWrittenOverBetweenTwoDrawsAreSeenAgainByTheNextDraw) {
     EXPECT_EQ(texts, (std::vector<std::string>{"100", "0.50", "100.0", "200", "0.50", "0.97"}));
 }
 
+// The labels of an element's table are looked at again whenever a table's
+// names are written: an entry relabelled between two draws follows the state
+// its new label stands for from the next draw, and the one whose label no
+// longer stands for any keeps the text it had.
+TEST_F(ElementsRun, AnEntryRelabelledBetweenTwoDrawsFollowsItsNewLabel) {
+    std::vector<std::string> texts;
+    int x = -1, y = -1;
+    const ProgramRunResult result =
+        Run("INIZIA\ncrea un esemplare --> (NOME: p) (X: 100) (Y: 200) (VELOCITA: 1)\nCICLO CONTINUO\n", 8,
+            [&](int frames) {
+                CInstance* e = Named("p");
+                if (!e || frames < 4) return;
+                if (frames == 4) {
+                    // The names are read in place: a copy held here would
+                    // make the writes below write a new array.
+                    const RValue* names = Rh_Own(e, g_var_vari);
+                    if (!names || names->Kind() != VALUE_ARRAY) return;
+                    for (int v = 0; v < Array_Length(names->pArray); ++v) {
+                        const std::string label = Rh_String(*Array_ElementAt(names->pArray, v));
+                        if (label == "X") x = v;
+                        if (label == "Y") y = v;
+                    }
+                    if (x < 0 || y < 0) return;
+                    Rh_Set(e, g_var_vari, Rh_Text("ALTRO"), x);
+                    Rh_Set(e, g_var_vari, Rh_Text("X"), y);
+                    return;
+                }
+                if (x >= 0 && y >= 0)
+                    texts.push_back(Rh_String(Rh_Get(e, g_var_val, x)) + " " + Rh_String(Rh_Get(e, g_var_val, y)));
+            });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"104 105", "104 106", "104 107"}));
+}
+
+// What a draw read of an element's picture and timers holds only while
+// they are the very texts it read: a picture written as another number
+// between two draws becomes the element's sprite at the next draw (and stays
+// so while the text stays), and a timer that had run down, written again,
+// counts down again from its new steps.
+TEST_F(ElementsRun, APictureOrATimerWrittenBetweenTwoDrawsIsReadAgainByTheNextDraw) {
+    std::vector<std::string> seen;
+    const ProgramRunResult result =
+        Run("INIZIA\ncrea un esemplare --> (NOME: p) (X: 100) (Y: 200) (IMMAGINE: 5) (TIMER_1: 0.1)\nCICLO CONTINUO\n",
+            11, [&](int frames) {
+                CInstance* e = Named("p");
+                if (!e || frames < 5) return;
+                seen.push_back(std::to_string(int(Rh_Number(Rh_GetBuiltin(e, g_var_sprite_index)))) + " " +
+                               Rh_String(Rh_Get(e, g_var_timer_1)));
+                if (frames == 6) {
+                    Rh_Set(e, g_var_immagine, Rh_Text("6"));
+                    Rh_Set(e, g_var_timer_1, Rh_Text("2"));
+                }
+                if (frames == 9) Rh_Set(e, g_var_immagine, Rh_Text("5"));
+            });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"5 0", "5 0", "6 1", "6 0", "6 0", "5 0"}));
+}
+
 // An element holds a surface only when it needs one: an element whose code
 // shows the grid paints it into a room-sized surface of its own, which it
 // gives back at once when it is destroyed and when the run's room ends, so a
