@@ -10,7 +10,6 @@
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/instance.h"
-#include "runtime/core/member_cells.h"
 
 namespace {
 
@@ -24,16 +23,13 @@ constexpr size_t kMostKept = 2048;
 struct Facts {
     CInstance* self = nullptr;
     int object = -1;
-    CInstance* controller = nullptr;
-    uint32_t tables = 0;
-    uint32_t freed = 0;
+    StmtTableFacts tables;
 
     bool operator==(const Facts&) const = default;
 };
 
 Facts FactsNow(OperandScope& scope) {
-    return {scope.self, scope.self ? scope.self->m_objectIndex : -1, scope.Controller(), Stmt_TablesGeneration(),
-            MemberCells_FreedCount()};
+    return {scope.self, scope.self ? scope.self->m_objectIndex : -1, Stmt_TableFactsNow(scope.Controller())};
 }
 
 struct Kept {

@@ -8,9 +8,9 @@
 // text decides (its edits, its cut) cannot go stale. What the variable tables
 // decide (which rule finds each name, whether the text names a program
 // variable) is kept with the facts it was found from: the interpreting
-// instance and its object, the run controller, the count of writes to any
-// table's names or size (Stmt_TablesGeneration) and the count of member
-// cells given back (member_cells.h), which moves when an instance goes. Any
+// instance and its object, and the tables' facts (StmtTableFacts: the run
+// controller, the count of writes to any table's names or size and the
+// count of member cells given back, which moves when an instance goes). Any
 // of them changed, the rules are found again before the plan is used.
 #pragma once
 

@@ -19,3 +19,18 @@ void Stmt_NoteVariableWrite(CInstance* self, const NameIdRecord& variable, int i
 // A count that moves with every write to any table's names or size: what
 // was found by name in the tables holds while it stays.
 uint32_t Stmt_TablesGeneration();
+
+// What a look through the tables found holds while these read as they did:
+// the run controller whose table holds the program's variables, the count
+// of writes to any table's names or size, and the count of member cells
+// given back (an instance gone, and another may be made at its address).
+// The plans that keep what a text resolves to keep these beside it.
+struct StmtTableFacts {
+    CInstance* controller = nullptr;
+    uint32_t tables = 0;
+    uint32_t freed = 0;
+
+    bool operator==(const StmtTableFacts&) const = default;
+};
+// The facts as they are now, for the run controller the caller found.
+StmtTableFacts Stmt_TableFactsNow(CInstance* controller);

@@ -804,6 +804,50 @@ TEST_F(DrawingCommandsRun, ALabelAndANumberRewrittenBetweenFramesDrawWhatTheStat
                   {155, 362, kWhite, "not at the first Y"}});
 }
 
+// The plan knows a label or a number's text again by the very text the
+// token or the variable holds. Each token here is rewritten twice in one
+// go, so the first text's place is free again when the second text is
+// made: a plan that did not hold its texts would meet the second one where
+// the first was and take it for the text it was decided from.
+TEST_F(DrawingCommandsRun, TextsRewrittenTwiceBetweenFramesAreNotTakenForTheTextsBeforeThem) {
+    struct Case {
+        const char* what;
+        int offset;  // from the "(X:" token
+        const char* between;
+        const char* last;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        {"the X label turned into the radius's",
+         0,
+         "(Y:",
+         "(RAGGIO:",
+         {{512, 362, kWhite, "nothing where the statement first drew"},
+          {155, 362, kRed, "the circle at the default X"}}},
+        {"Y's value",
+         4,
+         "400",
+         "612",
+         {{512, 362, kWhite, "nothing at the first Y"}, {512, 612, kRed, "the circle at the last Y"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int label = -1;
+        const std::vector<uint8_t> frame =
+            Draw("disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 10) (COLORE: 255)", nullptr, [&](int frames) {
+                CInstance* controller = elements_run::Controller();
+                if (!controller || frames != 6) return;
+                for (int k = 0; k <= int(Rh_Real(controller, g_var_totale_tok)) && label < 0; ++k)
+                    if (Rh_String(Rh_Get(controller, g_var_tok, k)) == "(X:") label = k;
+                if (label < 0) return;
+                Rh_Set(controller, g_var_tok, Rh_Text(c.between), label + c.offset);
+                Rh_Set(controller, g_var_tok, Rh_Text(c.last), label + c.offset);
+            });
+        ASSERT_GE(label, 0);
+        Check(frame, c.probes);
+    }
+}
+
 TEST_F(DrawingCommandsRun, APlainNumberReadsTheVariableThatComesToBearItsName) {
     // From the fourth pass on a variable named "512" holds a quoted text,
     // which the argument "512" then reads: a text is no number, so X is 0.

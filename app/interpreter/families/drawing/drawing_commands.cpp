@@ -9,6 +9,8 @@
 // value as it stands); every block writes all its defaults first, so nothing
 // passes from one statement to the next through them.
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/statements_state.h"
+#include "runtime/core/array.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/object.h"
 #include "runtime/core/stack_trace.h"
@@ -62,14 +65,18 @@ RValue DrawArgs::Evaluate(int arg) const { return EvaluateText(self, other, Stmt
 
 RValue DrawArgs::Convert(const RValue& evaluated) const { return RValue(Expr_StringIsReal(evaluated)); }
 
-bool DrawArgs::PlainNumber(int arg, double* number) const {
+bool DrawArgs::PlainNumber(int arg, double* number, std::optional<StmtTableFacts>& facts) const {
     if (!plan) return false;
     RValue* argument = Stmt_Member(self, *kArgs[arg]);
-    if (Draw_KnownNumber(plan, arg, argument, number)) return true;
+    if (argument && argument->Kind() == VALUE_STRING && plan->args[arg].held) {
+        if (!facts) facts = Stmt_TableFactsNow(Stmt_Controller());
+        if (Draw_KnownNumber(plan, arg, argument, *facts, number)) return true;
+    }
     if (!Draw_MayKeepNumber(argument)) return false;
     // The text as it was evaluated: its number is kept for it, whatever the
     // evaluation leaves in the argument variable.
     const RValue text = *argument;
+    facts.reset();
     RValue value = Convert(EvaluateText(self, other, argument));
     *number = RValue_ToReal(&value);
     Draw_KeepNumber(plan, arg, &text, *number);
@@ -78,25 +85,27 @@ bool DrawArgs::PlainNumber(int arg, double* number) const {
 
 double DrawArgs::Number(int arg) const {
     double number;
-    if (PlainNumber(arg, &number)) return number;
+    std::optional<StmtTableFacts> facts;
+    if (PlainNumber(arg, &number, facts)) return number;
     RValue value = Convert(Evaluate(arg));
     return RValue_ToReal(&value);
 }
 
-std::vector<RValue> DrawArgs::Values(std::initializer_list<int> args) const {
-    std::vector<RValue> values;
-    values.reserve(args.size());
+DrawValues DrawArgs::Values(std::initializer_list<int> args) const {
+    DrawValues values;
     // A plain number's conversion reads its text alone, so it is made at
     // once; every other result is converted after all are evaluated.
-    uint64_t converted = 0;
+    uint32_t converted = 0;
+    std::optional<StmtTableFacts> facts;
     for (int arg : args) {
         double number;
-        const bool plain = values.size() < 64 && PlainNumber(arg, &number);
-        if (plain) converted |= uint64_t(1) << values.size();
+        const bool plain = PlainNumber(arg, &number, facts);
+        if (plain) converted |= uint32_t(1) << values.size();
+        else facts.reset();
         values.push_back(plain ? RValue(number) : Evaluate(arg));
     }
     for (size_t k = 0; k < values.size(); ++k)
-        if (k >= 64 || !(converted >> k & 1)) values[k] = Convert(values[k]);
+        if (!(converted >> k & 1)) values[k] = Convert(values[k]);
     return values;
 }
 
@@ -104,17 +113,35 @@ void DrawArgs::SetAlpha(int arg) const { GR_Draw_Set_Alpha(float(Number(arg))); 
 
 void DrawArgs::SetColour(int arg) const {
     double number;
-    RValue value = PlainNumber(arg, &number) ? RValue(number) : Convert(Evaluate(arg));
+    std::optional<StmtTableFacts> facts;
+    RValue value = PlainNumber(arg, &number, facts) ? RValue(number) : Convert(Evaluate(arg));
     GR_Draw_Set_Colour(int32_t(RValue_ToInt64(&value)));
 }
 
 void DrawArgs::SetResult(const RValue& value) const { Stmt_Set(self, g_var_output_result, value); }
 
-RValue DrawArgs::Call(const NameIdRecord& builtin, std::vector<RValue> values) const {
+RValue DrawArgs::Call(const NameIdRecord& builtin, DrawValues values) const {
     // The builtin may write its arguments: it is handed a copy of its own.
     RValue result;
     Builtin_Call(builtin.id, result, self, self, int(values.size()), values.data());
     return result;
+}
+
+DrawValues::DrawValues(std::initializer_list<RValue> values) {
+    for (const RValue& value : values) push_back(value);
+}
+
+void DrawValues::push_back(const RValue& value) {
+    // The commands' tables name every list: a longer one is a fault here.
+    if (m_size == kMost) std::abort();
+    m_values[m_size++] = value;
+}
+
+void DrawValues::insert(RValue* at, const RValue& value) {
+    if (m_size == kMost) std::abort();
+    for (RValue* to = end(); to != at; --to) *to = std::move(to[-1]);
+    *at = value;
+    ++m_size;
 }
 
 void Draw_ResetColourAndAlpha() {
@@ -165,9 +192,23 @@ namespace {
 
 // An argument variable that already holds a text equal to the one it is
 // to take is left as it is: the write would change nothing anyone reads.
-// A managed instance's checked write is always made.
-bool HoldsText(const RValue* cell, std::string_view text) {
-    return cell && !g_ManagedWriteCheck.check && cell->Kind() == VALUE_STRING && Stmt_TextOf(cell) == text;
+// A managed instance's checked write is always made. The very text the
+// token holds, or the very literal, is that text with no letters compared.
+bool MayLeave(const RValue* cell) { return cell && !g_ManagedWriteCheck.check && cell->Kind() == VALUE_STRING; }
+
+bool HoldsText(const RValue* cell, std::string_view text) { return MayLeave(cell) && Stmt_TextOf(cell) == text; }
+
+bool HoldsToken(const RValue* cell, const RValue* token) {
+    if (!MayLeave(cell)) return false;
+    if (token && token->Kind() == VALUE_STRING && token->pRefString == cell->pRefString) return true;
+    return Stmt_TextOf(cell) == Stmt_TextOf(token);
+}
+
+bool HoldsLiteral(const RValue* cell, const char* literal) {
+    if (!MayLeave(cell)) return false;
+    // A literal's text is the literal itself, never a copy.
+    if (cell->pRefString && cell->pRefString->IsConst() && cell->pRefString->m_text == literal) return true;
+    return Stmt_TextOf(cell) == literal;
 }
 
 // The common block: defaults, the label walk over the statement's own
@@ -185,22 +226,31 @@ void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int
     // Each variable's default is its last row's; the editor's font is read
     // before the triples are counted, as the defaults are written first.
     const DrawLabel* defaults[16] = {};
-    RValue fonts[16];
+    // Only a text's style takes the font: one label a row at most.
+    RValue font;
     for (const DrawLabel& label : command.labels) {
         defaults[label.arg] = &label;
-        if (!label.defaultText) fonts[label.arg] = Draw_EditorFont();
+        if (!label.defaultText) font = Draw_EditorFont();
     }
     const int count = Block_Count(self, other, j);
     const int first = Block_FirstLabel(j, form);
+    // The tokens are read where they lie, their array found once: nothing
+    // here writes `tok` before the action runs.
+    const RValue* tokCell = Stmt_Member(self, g_var_tok);
+    RValueArray* tokens = tokCell && tokCell->Kind() == VALUE_ARRAY ? tokCell->pArray : nullptr;
+    const auto token = [&](int index) -> const RValue* {
+        if (!tokens || index < 0 || index >= Array_Length(tokens)) return nullptr;
+        return Array_ElementAt(tokens, index);
+    };
     int8_t walked[16];
     const int8_t* fedBy = walked;
     if (plan) {
-        fedBy = Draw_FedBy(plan, command, count, [&](int n) { return Stmt_Tok(self, first + 3 * n); });
+        fedBy = Draw_FedBy(plan, command, count, [&](int n) { return token(first + 3 * n); });
     } else {
         for (int8_t& triple : walked) triple = -1;
         for (int n = 0; n < count; ++n)
             for (const DrawLabel& label : command.labels)
-                if (Stmt_Tok(self, first + 3 * n) == label.label) walked[label.arg] = int8_t(n);
+                if (Stmt_TextOf(token(first + 3 * n)) == label.label) walked[label.arg] = int8_t(n);
     }
     for (int k = 0; k < 16; ++k) {
         // A value statement's target name goes into the first variable.
@@ -211,17 +261,19 @@ void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int
             const int at = first + 3 * fedBy[k] + 1;
             args.valueAt[k] = at;
             // The token's own text, shared rather than copied.
-            if (!HoldsText(cell, Stmt_Tok(self, at))) Stmt_Set(self, *kArgs[k], Stmt_TokValue(self, at));
+            const RValue* held = token(at);
+            if (!HoldsToken(cell, held))
+                Stmt_Set(self, *kArgs[k], held && held->Kind() == VALUE_STRING ? *held : Stmt_Text(""));
         } else if (!defaults[k]) {
-            const std::string_view name = Stmt_Tok(self, j);
+            const std::string_view name = Stmt_TextOf(token(j));
             if (!HoldsText(cell, name)) Stmt_Set(self, *kArgs[k], Stmt_Text(name));
         } else if (const char* text = defaults[k]->defaultText) {
-            if (!HoldsText(cell, text)) Stmt_Set(self, *kArgs[k], Stmt_Literal(text));
+            if (!HoldsLiteral(cell, text)) Stmt_Set(self, *kArgs[k], Stmt_Literal(text));
         } else {
-            Stmt_Set(self, *kArgs[k], fonts[k]);
+            Stmt_Set(self, *kArgs[k], font);
         }
     }
-    Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, form)));
+    Stmt_SetNumber(self, g_var_fai, double(Block_FaiAfter(count, form)));
     command.action(args);
     if (value) Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/program_table.h"
 #include "runtime/core/value.h"
 
 class CInstance;
@@ -19,6 +21,28 @@ struct DrawLabel {
     const char* label;
     int arg;
     const char* defaultText;
+};
+
+// The values a drawing call is made with, kept in place: no command reads
+// more than a dozen, and a statement run a thousand times a frame should
+// not ask for memory to pass them.
+class DrawValues {
+public:
+    static constexpr size_t kMost = 16;
+    DrawValues() = default;
+    DrawValues(std::initializer_list<RValue> values);
+    size_t size() const { return m_size; }
+    RValue* data() { return m_values; }
+    RValue* begin() { return m_values; }
+    RValue* end() { return m_values + m_size; }
+    RValue& operator[](size_t k) { return m_values[k]; }
+    const RValue& operator[](size_t k) const { return m_values[k]; }
+    void push_back(const RValue& value);
+    void insert(RValue* at, const RValue& value);
+
+private:
+    RValue m_values[kMost];
+    size_t m_size = 0;
 };
 
 // The statement being run, as an action reads its arguments: evaluation is
@@ -34,10 +58,10 @@ struct DrawArgs {
     RValue Convert(const RValue& evaluated) const;  // string_is_real
     double Number(int arg) const;            // evaluated and converted
     // Every text evaluated first, in order, then every result converted.
-    std::vector<RValue> Values(std::initializer_list<int> args) const;
+    DrawValues Values(std::initializer_list<int> args) const;
     void SetAlpha(int arg) const;            // draw alpha from the argument
     void SetColour(int arg) const;           // draw colour from the argument
-    RValue Call(const NameIdRecord& builtin, std::vector<RValue> values) const;
+    RValue Call(const NameIdRecord& builtin, DrawValues values) const;
     // A value command's result, stored into its target by the frame.
     void SetResult(const RValue& value) const;
     // The index in `tok` of the value token that filled the argument, -1
@@ -51,8 +75,10 @@ struct DrawArgs {
 private:
     // Convert(Evaluate(arg)) for a text whose number is kept or can be: the
     // number, evaluated now where it is not kept. False, with nothing
-    // evaluated, for a text of any other form.
-    bool PlainNumber(int arg, double* number) const;
+    // evaluated, for a text of any other form. `facts` holds the tables'
+    // facts once found, for a run of such texts with nothing else run in
+    // between (an evaluation forgets them).
+    bool PlainNumber(int arg, double* number, std::optional<StmtTableFacts>& facts) const;
 };
 
 // Command statements start with their command token; value statements are

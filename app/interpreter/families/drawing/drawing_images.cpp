@@ -175,7 +175,7 @@ void Draw_CaptureImage(const DrawArgs& a) {
     RValue sprite(kSpriteMissingImage);
     if (named) {
         const auto load = [&](const std::string& source) {
-            const std::vector<RValue> v = a.Values({5, 4, 2, 3});
+            const DrawValues v = a.Values({5, 4, 2, 3});
             RValue added = Stmt_Builtin(g_fn_sprite_add, self, {Stmt_Text(source), v[0], v[1], RValue(true), v[2], v[3]});
             Stmt_Builtin(g_fn_sprite_collision_mask, self,
                          {added, RValue(false), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
@@ -206,11 +206,11 @@ void Draw_CaptureImage(const DrawArgs& a) {
             Stmt_Set(self, g_var_yy, RValue(y));
             Stmt_Builtin(g_fn_surface_set_target, self, {surface});
             Stmt_Builtin(g_fn_draw_clear_alpha, self, {RValue(16777215), RValue(0)});
-            const std::vector<RValue> v = a.Values({2, 3, 7, 8, 10, 6, 9});
+            const DrawValues v = a.Values({2, 3, 7, 8, 10, 6, 9});
             Stmt_Builtin(g_fn_draw_sprite_ext, self,
                          {original, RValue(0), v[0], v[1], v[2], v[3], v[4], RValue(double(RValue_ToInt64(&v[5]))), v[6]});
             Stmt_Builtin(g_fn_surface_reset_target, self, {});
-            const std::vector<RValue> origin = a.Values({2, 3});
+            const DrawValues origin = a.Values({2, 3});
             sprite = Stmt_Builtin(g_fn_sprite_create_from_surface, self,
                                   {surface, RValue(x), RValue(y), RValue(w), RValue(h), RValue(false), RValue(true),
                                    origin[0], origin[1]});
@@ -270,7 +270,7 @@ void DrawImage(const DrawArgs& a) {
     if (sized) {
         const RValue rotation = a.Text(5);
         if (rotation.Kind() == VALUE_STRING && Stmt_TextOf(&rotation).empty()) {
-            const std::vector<RValue> v = a.Values({1, 2, 3, 11, 4, 12, 7, 6});
+            const DrawValues v = a.Values({1, 2, 3, 11, 4, 12, 7, 6});
             // The stretched draw reads its frame as a whole number; a counter
             // driven below -1 by a negative speed draws frame 0.
             const double frame = counter <= -2 ? 0 : counter;
@@ -278,21 +278,21 @@ void DrawImage(const DrawArgs& a) {
                                                    RValue(Real(v[2]) * Real(v[3])), RValue(Real(v[4]) * Real(v[5])),
                                                    v[6], v[7]});
         } else {
-            const std::vector<RValue> v = a.Values({1, 2, 3, 11, 4, 12, 5, 7, 6});
+            const DrawValues v = a.Values({1, 2, 3, 11, 4, 12, 5, 7, 6});
             const double spriteWidth = SpriteNumber(a, g_fn_sprite_get_width, sprite);
             const double spriteHeight = SpriteNumber(a, g_fn_sprite_get_height, sprite);
             DrawSpriteExt(a, sprite, counter, Real(v[0]), Real(v[1]), Real(v[2]) * (Real(v[3]) / spriteWidth),
                           Real(v[4]) * (Real(v[5]) / spriteHeight), Real(v[6]), v[7], Real(v[8]));
         }
     } else {
-        const std::vector<RValue> v = a.Values({1, 2, 3, 4, 5, 7, 6});
+        const DrawValues v = a.Values({1, 2, 3, 4, 5, 7, 6});
         DrawSpriteExt(a, sprite, counter, Real(v[0]), Real(v[1]), Real(v[2]), Real(v[3]), Real(v[4]), v[5], Real(v[6]));
     }
 }
 
 // An index that names no sprite draws nothing rather than ending the run.
 void DrawFrame(const DrawArgs& a) {
-    const std::vector<RValue> v = a.Values({8, 9, 1, 2, 3, 4, 5, 7, 6});
+    const DrawValues v = a.Values({8, 9, 1, 2, 3, 4, 5, 7, 6});
     if (!SpriteExists(a, RValue(std::trunc(Real(v[0]))))) return;
     DrawSpriteExt(a, Real(v[0]), Real(v[1]), Real(v[2]), Real(v[3]), Real(v[4]), Real(v[5]), Real(v[6]), v[7],
                   Real(v[8]));

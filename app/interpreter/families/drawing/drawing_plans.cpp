@@ -7,7 +7,6 @@
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/statements_state.h"
-#include "runtime/core/member_cells.h"
 
 namespace {
 
@@ -19,7 +18,8 @@ constexpr size_t kMostInstances = 4096;
 constexpr size_t kLongestText = 32;
 
 using Plans = std::vector<std::unique_ptr<DrawPlan>>;
-std::unordered_map<const CInstance*, Plans> g_plans;
+// Never torn down: the texts the plans hold are let go with the process.
+std::unordered_map<const CInstance*, Plans>& g_plans = *new std::unordered_map<const CInstance*, Plans>;
 const CInstance* g_lastSelf = nullptr;
 Plans* g_last = nullptr;
 size_t g_statements = 0;
@@ -35,11 +35,6 @@ bool IsPlainNumber(std::string_view text) {
         else if (c < '0' || c > '9') return false;
     }
     return true;
-}
-
-bool FactsHold(const DrawPlan::Known& known) {
-    return known.tables == Stmt_TablesGeneration() && known.freed == MemberCells_FreedCount() &&
-           known.controller == Stmt_Controller();
 }
 
 }  // namespace
@@ -72,24 +67,18 @@ DrawPlan* Draw_PlanOf(CInstance* self, int j) {
     return plan.get();
 }
 
-void Draw_DecideLabels(DrawPlan* plan, const DrawCommand& command, int count, const std::vector<std::string>& labels) {
+bool Draw_SameLetters(const RValue* now, const RValue& kept) { return Stmt_TextOf(now) == Stmt_TextOf(&kept); }
+
+void Draw_DecideLabels(DrawPlan* plan, const DrawCommand& command, int count, std::vector<RValue> labels) {
     plan->command = &command;
     plan->count = count;
-    plan->labels = labels;
+    plan->labels = std::move(labels);
     for (int8_t& triple : plan->fedBy) triple = -1;
     // A label given twice keeps the later value; an unknown one feeds
     // nothing.
     for (int n = 0; n < count; ++n)
         for (const DrawLabel& label : command.labels)
-            if (labels[size_t(n)] == label.label) plan->fedBy[label.arg] = int8_t(n);
-}
-
-bool Draw_KnownNumber(DrawPlan* plan, int arg, const RValue* text, double* number) {
-    if (!plan || arg < 0 || arg >= 16 || !text || text->Kind() != VALUE_STRING) return false;
-    const DrawPlan::Known& kept = plan->args[arg];
-    if (!kept.held || Stmt_TextOf(text) != kept.text || !FactsHold(kept)) return false;
-    *number = kept.number;
-    return true;
+            if (Stmt_TextOf(&plan->labels[size_t(n)]) == label.label) plan->fedBy[label.arg] = int8_t(n);
 }
 
 bool Draw_MayKeepNumber(const RValue* text) {
@@ -106,10 +95,8 @@ void Draw_KeepNumber(DrawPlan* plan, int arg, const RValue* text, double number)
     if (!controller) return;
     const std::string_view written = Stmt_TextOf(text);
     if (Stmt_FindVariable(controller, written, 0, int(Stmt_Number(controller, g_var_vari_size))) >= 0) return;
-    kept.text.assign(written);
+    kept.text = *text;
     kept.number = number;
-    kept.controller = controller;
-    kept.tables = Stmt_TablesGeneration();
-    kept.freed = MemberCells_FreedCount();
+    kept.facts = Stmt_TableFactsNow(controller);
     kept.held = true;
 }

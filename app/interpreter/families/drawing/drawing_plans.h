@@ -21,13 +21,19 @@
 // program variable of that very name holding quoted text is expanded instead
 // (a value command can store into any name, and an assignment to "350" makes
 // one). The evaluation has no effect of its own. A number is used only while
-// the argument still holds the very text it was found from and the facts
-// that decided that no program variable bears that name are as they were:
-// the run controller, the count of writes to any table's names or size
-// (Stmt_TablesGeneration) and the count of member cells given back (an
-// instance gone). Those are the facts the evaluator's own plans keep
-// (expressions_plan.h). Any of them moved, the text is evaluated again and
-// its number found anew; texts of any other form are always evaluated.
+// the argument still holds the very text it was found from and the tables'
+// facts that decided that no program variable bears that name read as they
+// did (StmtTableFacts: the run controller, the count of writes to any
+// table's names or size, the count of member cells given back), the facts
+// the evaluator's own plans keep (expressions_plan.h). Any of them moved,
+// the text is evaluated again and its number found anew; texts of any other
+// form are always evaluated.
+//
+// The texts a plan was decided from are held with a count of their own, so
+// none can be freed and another text made at its address: while a token or
+// an argument variable holds that very text (texts never change in place),
+// it reads as it did, with no letters compared. A text equal but not the
+// same is compared letter by letter, as before.
 #pragma once
 
 #include <cstdint>
@@ -35,30 +41,38 @@
 #include <string_view>
 #include <vector>
 
+#include "app/interpreter/program_table.h"
 #include "runtime/core/value.h"
 
 class CInstance;
 struct DrawCommand;
 
 struct DrawPlan {
-    // The labels: the row and count they were decided for, the label texts
-    // in triple order, and for each argument variable the last triple whose
-    // label names it (-1: none, the default stays).
+    // The labels: the row and count they were decided for, the label tokens
+    // in triple order (held), and for each argument variable the last
+    // triple whose label names it (-1: none, the default stays).
     const DrawCommand* command = nullptr;
     int count = -1;
-    std::vector<std::string> labels;
+    std::vector<RValue> labels;
     int8_t fedBy[16] = {};
 
     struct Known {
-        std::string text;  // the argument's text the number was found from
+        RValue text;  // the argument's text the number was found from, held
         double number = 0;
-        CInstance* controller = nullptr;
-        uint32_t tables = 0;
-        uint32_t freed = 0;
+        StmtTableFacts facts;
         bool held = false;
     };
     Known args[16];
 };
+
+// Whether `now` is the text `kept` holds: the very same text, or one of the
+// same letters.
+bool Draw_SameLetters(const RValue* now, const RValue& kept);
+inline bool Draw_SameText(const RValue* now, const RValue& kept) {
+    if (now && now->Kind() == VALUE_STRING && kept.Kind() == VALUE_STRING && now->pRefString == kept.pRefString)
+        return true;
+    return Draw_SameLetters(now, kept);
+}
 
 // The plan of statement j of self; plans live until the store is full and
 // the outermost drawing statement starts (see DrawPlanScope). Null where
@@ -76,17 +90,24 @@ public:
 };
 
 // plan->fedBy, decided anew unless the plan was made for this row and
-// count and the labels (label(n): the n-th triple's label token) read as
-// they did.
+// count and the labels (label(n): the n-th triple's label token, null past
+// the tokens' end) read as they did.
 template <class Label>
 const int8_t* Draw_FedBy(DrawPlan* plan, const DrawCommand& command, int count, Label&& label);
-// Decides the labels of a plan for the row, the count and the label texts
+// Decides the labels of a plan for the row, the count and the label tokens
 // in triple order.
-void Draw_DecideLabels(DrawPlan* plan, const DrawCommand& command, int count, const std::vector<std::string>& labels);
+void Draw_DecideLabels(DrawPlan* plan, const DrawCommand& command, int count, std::vector<RValue> labels);
 
 // The number `text` (the argument's text as it is now) gives, when the
-// plan kept it for that text and its facts still hold.
-bool Draw_KnownNumber(DrawPlan* plan, int arg, const RValue* text, double* number);
+// plan kept it for that text and the facts it was kept with are `facts`.
+inline bool Draw_KnownNumber(DrawPlan* plan, int arg, const RValue* text, const StmtTableFacts& facts,
+                             double* number) {
+    if (!plan || arg < 0 || arg >= 16 || !text || text->Kind() != VALUE_STRING) return false;
+    const DrawPlan::Known& kept = plan->args[arg];
+    if (!kept.held || !Draw_SameText(text, kept.text) || !(kept.facts == facts)) return false;
+    *number = kept.number;
+    return true;
+}
 // Whether `text` is of the form whose number the text alone decides.
 bool Draw_MayKeepNumber(const RValue* text);
 // Keeps the number a text gave, when the text is of that form and no
@@ -96,12 +117,15 @@ void Draw_KeepNumber(DrawPlan* plan, int arg, const RValue* text, double number)
 template <class Label>
 const int8_t* Draw_FedBy(DrawPlan* plan, const DrawCommand& command, int count, Label&& label) {
     bool holds = plan->command == &command && plan->count == count;
-    for (int n = 0; holds && n < count; ++n) holds = label(n) == std::string_view(plan->labels[size_t(n)]);
+    for (int n = 0; holds && n < count; ++n) holds = Draw_SameText(label(n), plan->labels[size_t(n)]);
     if (!holds) {
-        std::vector<std::string> labels;
+        std::vector<RValue> labels;
         labels.reserve(size_t(count > 0 ? count : 0));
-        for (int n = 0; n < count; ++n) labels.emplace_back(label(n));
-        Draw_DecideLabels(plan, command, count, labels);
+        for (int n = 0; n < count; ++n) {
+            const RValue* token = label(n);
+            labels.push_back(token && token->Kind() == VALUE_STRING ? *token : RValue());
+        }
+        Draw_DecideLabels(plan, command, count, std::move(labels));
     }
     return plan->fedBy;
 }

@@ -69,7 +69,7 @@ const std::vector<DrawCommand>& Draw_ShapeCommands() {
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              // X and Y are evaluated a second time for the far corner.
-             const std::vector<RValue> v = a.Values({1, 2, 1, 3, 2, 4, 7, 8, 9, 10, 5});
+             const DrawValues v = a.Values({1, 2, 1, 3, 2, 4, 7, 8, 9, 10, 5});
              a.Call(g_fn_draw_rectangle_color, {v[0], v[1], Sum(v[2], v[3]), Sum(v[4], v[5]), v[6], v[7], v[8], v[9], v[10]});
              GR_Draw_Set_Alpha(1);
          }},
@@ -167,7 +167,7 @@ const std::vector<DrawCommand>& Draw_ShapeCommands() {
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
-             const std::vector<RValue> v = a.Values({1, 2});
+             const DrawValues v = a.Values({1, 2});
              GR_Draw_Point(float(RValue_ToReal(&v[0])), float(RValue_ToReal(&v[1])));
              Draw_ResetColourAndAlpha();
          }},
@@ -182,7 +182,7 @@ const std::vector<DrawCommand>& Draw_ShapeCommands() {
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(7);
-             const std::vector<RValue> v = a.Values({1, 2, 1, 3, 2, 4, 5});
+             const DrawValues v = a.Values({1, 2, 1, 3, 2, 4, 5});
              const RValue right = Sum(v[2], v[3]), bottom = Sum(v[4], v[5]);
              GR_Draw_Rectangle(float(RValue_ToReal(&v[0])), float(RValue_ToReal(&v[1])), float(RValue_ToReal(&right)),
                                float(RValue_ToReal(&bottom)), RValue_ToBool(&v[6]));

@@ -86,11 +86,11 @@ void DrawText(const DrawArgs& a, bool multicolour) {
         text = Stmt_ReplaceAll(text, "_del_", " del ");
         SetText(a, text);
         if (multicolour) {
-            std::vector<RValue> v = a.Values({1, 2, 4, 8, 3, 3, 9, 7, 13, 14, 15, 6});
+            DrawValues v = a.Values({1, 2, 4, 8, 3, 3, 9, 7, 13, 14, 15, 6});
             v.insert(v.begin() + 2, Stmt_Text(text));
             a.Call(g_fn_draw_text_ext_transformed_color, v);
         } else {
-            std::vector<RValue> v = a.Values({1, 2, 4, 8, 3, 3, 9});
+            DrawValues v = a.Values({1, 2, 4, 8, 3, 3, 9});
             v.insert(v.begin() + 2, Stmt_Text(text));
             a.Call(g_fn_draw_text_ext_transformed, v);
         }
@@ -107,7 +107,7 @@ void DrawText(const DrawArgs& a, bool multicolour) {
         }
         SetFontFrom(a, 12);
         SetText(a, text);
-        std::vector<RValue> v = a.Values({1, 2});
+        DrawValues v = a.Values({1, 2});
         v.push_back(Stmt_Text(text));
         a.Call(g_fn_draw_text, v);
     }

@@ -46,7 +46,7 @@ void TextStyle(const DrawArgs& a) {
     const bool given = TextOf(a.Text(1)) != "Not found";
     bool made = false;
     if (given) {
-        const std::vector<RValue> v = a.Values({4, 2, 3});
+        const DrawValues v = a.Values({4, 2, 3});
         const std::string file = Stmt_ReplaceAll(TextOf(a.Text(1)), "\"", "");
         // A program's font files stay inside its working folder.
         const RValue font = Draw_NameStaysInside(file)
@@ -65,7 +65,7 @@ void TextStyle(const DrawArgs& a) {
 }
 
 void ColourRgb(const DrawArgs& a) {
-    const std::vector<RValue> v = a.Values({1, 2, 3});
+    const DrawValues v = a.Values({1, 2, 3});
     const double red = std::trunc(Real(v[0])), green = std::trunc(Real(v[1])), blue = std::trunc(Real(v[2]));
     a.SetResult(RValue(red + green * 256 + blue * 65536));
 }
@@ -74,7 +74,7 @@ void ColourHsv(const DrawArgs& a) {
     double hue = a.Number(1);
     if (Greater(hue, 255)) hue = std::fmod(hue, 255);
     Stmt_Set(a.self, g_var_arg1, RValue(hue));
-    const std::vector<RValue> v = a.Values({2, 3});
+    const DrawValues v = a.Values({2, 3});
     a.SetResult(a.Call(g_fn_make_colour_hsv, {RValue(hue), v[0], v[1]}));
 }
 
