@@ -74,7 +74,7 @@ uint32_t Offered(const StmtHead& head) {
     return offered;
 }
 
-StmtDecisions g_decisions(Offered);
+StmtDecisions& g_decisions = StmtDecisions::Made(Offered);
 
 // The statement index `j` holds, as every handler reads it; -1 for a value
 // that is no whole number in range, which each handler then reads its own way.
@@ -85,6 +85,12 @@ int IndexIn(const RValue& j) {
 
 int IntArg(int argc, RValue** args, int k) {
     if (k >= argc || !args[k] || args[k]->Kind() == VALUE_UNDEFINED || args[k]->Kind() == VALUE_UNSET) return 0;
+    // A whole number in range, as the loops pass their bounds, is that
+    // integer under any reading.
+    const RValue& arg = *args[k];
+    if (arg.Kind() == VALUE_NUMBER && arg.val >= -2147483648.0 && arg.val <= 2147483647.0 &&
+        arg.val == double(int(arg.val)))
+        return int(arg.val);
     return RValue_ToInt32(args[k]);
 }
 
@@ -152,6 +158,43 @@ void Stmt_NoteTaken() { ++g_taken; }
 const std::vector<std::string>& Stmt_Untaken() { return g_untaken; }
 void Stmt_ClearUntaken() { g_untaken.clear(); }
 
+namespace {
+
+// The walk's index as `j` holds it, written where a reader can see it. An
+// index where no statement starts runs nothing, so no one reads `j` there:
+// it is written only once a statement starts at a later index, or when the
+// walk ends, and `j` holds what it would have held had every index been
+// written as it was passed.
+class WalkIndex {
+public:
+    explicit WalkIndex(CInstance* self) : m_self(self) {}
+    ~WalkIndex() { Flush(); }
+    WalkIndex(const WalkIndex&) = delete;
+    WalkIndex& operator=(const WalkIndex&) = delete;
+    void Passed(int i) { m_unwritten = i; }
+    void Starts(int i) {
+        m_unwritten = -1;
+        Stmt_SetNumber(m_self, g_var_j, i);
+    }
+    void Flush() {
+        if (m_unwritten < 0) return;
+        const int i = m_unwritten;
+        m_unwritten = -1;
+        Stmt_SetNumber(m_self, g_var_j, i);
+    }
+
+private:
+    CInstance* m_self;
+    int m_unwritten = -1;
+};
+
+// Whether tok_ok marks a statement start at the cell.
+bool MarksAStart(const RValue* start) {
+    return start && (start->Kind() == VALUE_NUMBER ? start->val == 1 : RValue_ToReal(start) == 1);
+}
+
+}  // namespace
+
 // Runs every statement that starts at an index from <= j < to, in order.
 RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_execute_function_ext", 0);
@@ -161,11 +204,21 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
     const int from = IntArg(argc, args, 0), to = IntArg(argc, args, 1);
     const bool element = Stmt_IsElement(self);
     StmtWalkScope walk(self);
+    // The indices where nothing starts are read with this instance's cells
+    // kept; each statement then keeps them in a scope of its own.
+    StmtStatementScope passing(self);
+    WalkIndex index(self);
     for (int i = from < 0 ? 0 : from; i < to; ++i) {
-        StmtStatementScope statement(self);
-        Stmt_SetNumber(self, g_var_j, i);
         const RValue* start = Stmt_ElementAt(self, g_var_tok_ok, i);
-        if (!start || !(start->Kind() == VALUE_NUMBER ? start->val == 1 : RValue_ToReal(start) == 1)) continue;
+        // A mark that is no number is read by the runtime's conversion, which
+        // may raise: `j` holds the index by then.
+        if (start && start->Kind() != VALUE_NUMBER) index.Starts(i);
+        if (!MarksAStart(start)) {
+            index.Passed(i);
+            continue;
+        }
+        StmtStatementScope statement(self);
+        index.Starts(i);
         // A walk held too long, or a quit signal, runs no further statement.
         if (!Stmt_WalkGoesOn()) break;
         const RValue tkkValue = Stmt_TokValue(self, i);

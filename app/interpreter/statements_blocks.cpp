@@ -86,7 +86,9 @@ RValue ReportMissingBrace(CInstance* self, int j, int searchEnd, const char* cau
 }
 
 void RunBody(CInstance* self, CInstance* other, int from, int to) {
-    Stmt_Call(kxl_Script_execute_function_ext, self, other, {RValue(from), RValue(to)});
+    // The walk only reads its bounds: they go as they are, not copied.
+    const RValue first(from), end(to);
+    Stmt_CallReading(kxl_Script_execute_function_ext, self, other, {&first, &end});
 }
 
 }  // namespace

@@ -4,13 +4,31 @@
 
 #include <string_view>
 
+#include "runtime/core/array.h"
+
 namespace {
 
-bool Holds(std::string_view texts, uint32_t firstLength, uint32_t secondLength, const StmtHead& head) {
-    return firstLength == head.first.size() && secondLength == head.second.size() &&
-           texts.size() == firstLength + secondLength + head.phrase.size() && texts.substr(0, firstLength) == head.first &&
-           texts.substr(firstLength, secondLength) == head.second &&
-           texts.substr(firstLength + secondLength) == head.phrase;
+// A token's cell, or null past the end of the array or before its start.
+const RValue* CellAt(RValueArray* array, int index) {
+    if (!array || index < 0 || index >= Array_Length(array)) return nullptr;
+    return Array_ElementAt(array, index);
+}
+
+// The held value shares the cell's text record: the same text, uncompared.
+bool SameRecord(const RValue& held, const RValue* cell) {
+    return cell && cell->Kind() == VALUE_STRING && cell->pRefString && held.Kind() == VALUE_STRING &&
+           held.pRefString == cell->pRefString;
+}
+
+RValue HeldOf(const RValue* cell) {
+    RValue held;
+    if (cell && cell->Kind() == VALUE_STRING) held = *cell;
+    return held;
+}
+
+bool SameTexts(const RValue (&tokens)[3], const StmtHead& head) {
+    return Stmt_TextOf(&tokens[0]) == head.first && Stmt_TextOf(&tokens[1]) == head.second &&
+           Stmt_TextOf(&tokens[2]) == head.phrase;
 }
 
 }  // namespace
@@ -37,18 +55,22 @@ std::vector<StmtDecisions::Entry>* StmtDecisions::EntriesOf(CInstance* self, int
     return m_last;
 }
 
-uint32_t StmtDecisions::At(CInstance* self, int j) {
-    const StmtHead head = Stmt_Head(self, j);
+uint32_t StmtDecisions::Decided(CInstance* self, int j) {
     std::vector<Entry>* entries = j >= 0 ? EntriesOf(self, j) : nullptr;
-    if (!entries) return m_decide(head);
+    if (!entries) return m_decide(Stmt_Head(self, j));
     Entry& entry = (*entries)[size_t(j)];
-    if (entry.known && Holds(entry.texts, entry.firstLength, entry.secondLength, head)) return entry.answer;
-    entry.answer = m_decide(head);
-    entry.texts.assign(head.first);
-    entry.texts.append(head.second);
-    entry.texts.append(head.phrase);
-    entry.firstLength = uint32_t(head.first.size());
-    entry.secondLength = uint32_t(head.second.size());
-    entry.known = true;
+    const RValue* tok = Stmt_Member(self, g_var_tok);
+    RValueArray* array = tok && tok->Kind() == VALUE_ARRAY ? tok->pArray : nullptr;
+    const RValue* cells[3] = {CellAt(array, j), CellAt(array, j + 1), CellAt(array, j + 2)};
+    if (entry.known && SameRecord(entry.tokens[0], cells[0]) && SameRecord(entry.tokens[1], cells[1]) &&
+        SameRecord(entry.tokens[2], cells[2]))
+        return entry.answer;
+    const StmtHead head = Stmt_Head(self, j);
+    if (!entry.known || !SameTexts(entry.tokens, head)) {
+        entry.answer = m_decide(head);
+        entry.known = true;
+    }
+    // The records now at j are held, so the next look finds them the same.
+    for (int k = 0; k < 3; ++k) entry.tokens[k] = HeldOf(cells[k]);
     return entry.answer;
 }

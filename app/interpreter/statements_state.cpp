@@ -45,7 +45,9 @@ namespace {
 
 StmtMemberMemo& g_memo = g_stmtMemberMemo;
 
-void StartRound(CInstance* self) {
+}  // namespace
+
+void Stmt_StartMemberRound(CInstance* self) {
     g_memo.self = self;
     g_memo.freed = MemberCells_FreedCount();
     if (++g_memo.round == 0) {
@@ -55,21 +57,12 @@ void StartRound(CInstance* self) {
     }
 }
 
-// A statement of `self` starts: the cells kept serve on where they are
-// still this instance's.
-void StartStatement(CInstance* self) {
-    if (self && self == g_memo.self && MemberCells_FreedCount() == g_memo.freed) return;
-    StartRound(self);
-}
-
-}  // namespace
-
 RValue* Stmt_MemberLookedUp(CInstance* self, const NameIdRecord& variable) {
     if (!self || variable.id < 0) return nullptr;
     const int slot = variable.id;
     const int at = slot - VARIABLE_SLOT_BASE;
     if (self != g_memo.self || at < 0 || at >= StmtMemberMemo::kSlots) return Variable_FindOwnMember(self, slot);
-    if (MemberCells_FreedCount() != g_memo.freed) StartRound(self);
+    if (MemberCells_FreedCount() != g_memo.freed) Stmt_StartMemberRound(self);
     if (g_memo.stamps[at] == g_memo.round) return g_memo.cells[at];
     RValue* cell = Variable_FindOwnMember(self, slot);
     const bool inSlotArray = self->m_pSlots && cell >= self->m_pSlots && cell < self->m_pSlots + self->m_slotCount;
@@ -80,27 +73,10 @@ RValue* Stmt_MemberLookedUp(CInstance* self, const NameIdRecord& variable) {
     return cell;
 }
 
-StmtStatementScope::StmtStatementScope(CInstance* self) : m_outer(g_memo.self) { StartStatement(self); }
-
-// The enclosing statement goes on with its own instance's cells.
-StmtStatementScope::~StmtStatementScope() { StartStatement(m_outer); }
-
-const RValue* Stmt_ElementAt(CInstance* self, const NameIdRecord& variable, int index) {
-    const RValue* member = Stmt_Member(self, variable);
-    if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) return nullptr;
-    if (index < 0 || index >= Array_Length(member->pArray)) return nullptr;
-    return Array_ElementAt(member->pArray, index);
-}
-
 int Stmt_ArrayLength(CInstance* self, const NameIdRecord& variable) {
     const RValue* member = Stmt_Member(self, variable);
     if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) return 0;
     return Array_Length(member->pArray);
-}
-
-std::string_view Stmt_TextOf(const RValue* value) {
-    if (!value || value->Kind() != VALUE_STRING || !value->pRefString) return {};
-    return {value->pRefString->m_text, value->pRefString->Length()};
 }
 
 std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int index) {
@@ -160,8 +136,27 @@ bool IsPlain(const RValue& value) {
 // member, an array or a property) takes the runtime's write.
 bool SetInPlace(CInstance* self, const NameIdRecord& variable, const RValue& value) {
     if (g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE || !IsPlain(value)) return false;
-    RValue* cell = Stmt_Member(self, variable);
-    if (!cell || !IsPlain(*cell)) return false;
+    return Stmt_SetPlainCell(Stmt_Member(self, variable), value);
+}
+
+// The assignment's write into its table entry, and the walk's other element
+// writes: where the member's array takes a number or a text at an element
+// that holds one, with nothing to copy or grow, the runtime's element write
+// is that copy (RValue_SetPlainElementInPlace), made here on the cell the
+// reads found; anything else takes the runtime's full variable write.
+bool SetElementInPlace(CInstance* self, const NameIdRecord& variable, int index, const RValue& value) {
+    if (g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE) return false;
+    return Stmt_SetPlainCellElement(Stmt_Member(self, variable), index, value);
+}
+
+}  // namespace
+
+bool Stmt_SetPlainCellElement(RValue* member, int index, const RValue& value) {
+    return !g_ManagedWriteCheck.check && member && RValue_SetPlainElementInPlace(member, &value, index);
+}
+
+bool Stmt_SetPlainCell(RValue* cell, const RValue& value) {
+    if (g_ManagedWriteCheck.check || !cell || !IsPlain(*cell) || !IsPlain(value)) return false;
     if (cell->Kind() == VALUE_NUMBER && value.Kind() == VALUE_NUMBER) {
         // What the copy comes to where neither value holds a reference.
         cell->v64 = value.v64;
@@ -176,19 +171,6 @@ bool SetInPlace(CInstance* self, const NameIdRecord& variable, const RValue& val
     }
     return true;
 }
-
-// The assignment's write into its table entry, and the walk's other element
-// writes: where the member's array takes a number or a text at an element
-// that holds one, with nothing to copy or grow, the runtime's element write
-// is that copy (RValue_SetPlainElementInPlace), made here on the cell the
-// reads found; anything else takes the runtime's full variable write.
-bool SetElementInPlace(CInstance* self, const NameIdRecord& variable, int index, const RValue& value) {
-    if (g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE) return false;
-    RValue* member = Stmt_Member(self, variable);
-    return member && RValue_SetPlainElementInPlace(member, &value, index);
-}
-
-}  // namespace
 
 void Stmt_Set(CInstance* self, const NameIdRecord& variable, const RValue& value) {
     if (!SetInPlace(self, variable, value)) {
@@ -216,6 +198,15 @@ void Stmt_SetNumber(CInstance* self, const NameIdRecord& variable, double number
 void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value) {
     if (!SetElementInPlace(self, variable, index, value)) Variable_SetValueDirect(self, variable.id, index, &value);
     Stmt_NoteVariableWrite(self, variable, index);
+}
+
+void Stmt_SetElementText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text) {
+    RValue* member = g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE ? nullptr : Stmt_Member(self, variable);
+    if (member && RValue_SetPlainElementTextInPlace(member, text.data(), text.size(), index)) {
+        Stmt_NoteVariableWrite(self, variable, index);
+        return;
+    }
+    Stmt_SetElement(self, variable, index, Stmt_Text(text));
 }
 
 void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double number) {

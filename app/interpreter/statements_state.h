@@ -14,6 +14,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/program_table.h"
 #include "gamedata/asset_indices.h"
+#include "runtime/core/array.h"
 #include "runtime/core/member_cells.h"
 #include "runtime/core/value.h"
 
@@ -56,25 +57,45 @@ inline RValue* Stmt_Member(CInstance* self, const NameIdRecord& variable) {
         return memo.cells[at];
     return Stmt_MemberLookedUp(self, variable);
 }
+// The kept cells dropped: a new round for `self` starts with none.
+void Stmt_StartMemberRound(CInstance* self);
 // While statements of `self` run, the member cells their reads find are kept
 // from one statement to the next (see statements_state.cpp); scopes nest
 // with the statements, and a statement of another instance starts afresh.
 class StmtStatementScope {
 public:
-    explicit StmtStatementScope(CInstance* self);
-    ~StmtStatementScope();
+    explicit StmtStatementScope(CInstance* self) : m_outer(g_stmtMemberMemo.self) { Start(self); }
+    // The enclosing statement goes on with its own instance's cells.
+    ~StmtStatementScope() { Start(m_outer); }
     StmtStatementScope(const StmtStatementScope&) = delete;
     StmtStatementScope& operator=(const StmtStatementScope&) = delete;
 
 private:
+    // A statement of `self` starts: the cells kept serve on where they are
+    // still this instance's; anything else starts a new round.
+    static void Start(CInstance* self) {
+        const StmtMemberMemo& memo = g_stmtMemberMemo;
+        if (self && self == memo.self && MemberCells_FreedCount() == memo.freed) return;
+        Stmt_StartMemberRound(self);
+    }
+
     CInstance* m_outer;
 };
 // An element of an array member; null when the member is no array or the
 // index lies outside it. Reads past the end are how the statement scans end.
-const RValue* Stmt_ElementAt(CInstance* self, const NameIdRecord& variable, int index);
+// Inline: the walk reads tok_ok at every index and tok at every statement.
+inline const RValue* Stmt_ElementAt(CInstance* self, const NameIdRecord& variable, int index) {
+    const RValue* member = Stmt_Member(self, variable);
+    if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) return nullptr;
+    if (index < 0 || index >= Array_Length(member->pArray)) return nullptr;
+    return Array_ElementAt(member->pArray, index);
+}
 int Stmt_ArrayLength(CInstance* self, const NameIdRecord& variable);
 // A value's text without a copy; the empty text for any other kind.
-std::string_view Stmt_TextOf(const RValue* value);
+inline std::string_view Stmt_TextOf(const RValue* value) {
+    if (!value || value->Kind() != VALUE_STRING || !value->pRefString) return {};
+    return {value->pRefString->m_text, value->pRefString->Length()};
+}
 // tok[index] (or another text array's element) as text, "" past the end.
 std::string_view Stmt_TextAt(CInstance* self, const NameIdRecord& variable, int index);
 inline std::string_view Stmt_Tok(CInstance* self, int index) { return Stmt_TextAt(self, g_var_tok, index); }
@@ -98,11 +119,25 @@ RValue Stmt_Text(std::string_view text);
 // A text value over a literal that lives as long as the program: no copy
 // of the text is made.
 RValue Stmt_Literal(const char* literal);
+// The runtime's write of an instance variable where it comes down to a copy
+// into the member's own cell: the cell holds a number or a text and takes
+// one, and no managed instance's writes are checked. True with the copy
+// made; false, with nothing done, where the caller must take the full write
+// (and for a null cell). The caller still owes the write its note.
+bool Stmt_SetPlainCell(RValue* cell, const RValue& value);
+// The same for an element of the array a member's cell holds: the runtime's
+// element write where it comes down to a copy (RValue_SetPlainElementInPlace).
+bool Stmt_SetPlainCellElement(RValue* member, int index, const RValue& value);
 void Stmt_Set(CInstance* self, const NameIdRecord& variable, const RValue& value);
 // Stmt_Set of a number: the walk's counters (j, exx, a loop's pass) take one
 // at every statement.
 void Stmt_SetNumber(CInstance* self, const NameIdRecord& variable, double number);
 void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, RValue value);
+// Stmt_SetElement of a text given by its bytes: written over the element's
+// own text where the runtime's element write comes down to a copy and no one
+// else holds that text (RValue_SetPlainElementTextInPlace), else a text value
+// made of them and written.
+void Stmt_SetElementText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text);
 // A builtin instance variable (x, image_alpha, ...) set as a number.
 void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double value);
 

@@ -21,6 +21,11 @@ struct WalkState {
     bool stopped = false;
     CInstance* self = nullptr;  // the outermost walk's instance, which reports
     int64_t nextLook = 0;       // when the walks next look at the window's queue
+    // The clock is read at one call of Stmt_WalkGoesOn in `stride` (see
+    // below); `unread` calls are still to pass before the next reading.
+    int64_t lastReading = 0;
+    uint32_t stride = 1;
+    uint32_t unread = 0;
 };
 WalkState g_walk;
 
@@ -29,8 +34,19 @@ WalkState g_walk;
 // Escape in the run room, stops them at once; the frame then ends and the
 // next one handles the message as it would have between frames (back to the
 // editor, the close question). A look costs a system call; the clock is read
-// at every statement anyway.
+// far more often anyway.
 constexpr int64_t kLookEveryMicroseconds = 100000;
+
+// Reading the clock costs about as much as a short statement's whole walk,
+// so it is read at one call in `stride`. The stride doubles, up to
+// kMostStride, while the calls since the last reading took less than
+// kShortStretch all together, and falls back to 1 as soon as they took
+// longer: statements that take their time are timed one by one, as are the
+// first ones of every frame. So a limit passed is seen at most kMostStride
+// calls late, and that only where a stretch of quick statements gives way
+// to slow ones; the window is looked at no less often.
+constexpr uint32_t kMostStride = 32;
+constexpr int64_t kShortStretch = 50;
 
 bool StopAskedByTheWindow(int64_t now) {
     if (now < g_walk.nextLook) return false;
@@ -54,6 +70,9 @@ StmtWalkScope::StmtWalkScope(CInstance* self) {
     if (frame >= 0 && frame == g_walk.frame) return;
     g_walk.frame = frame;
     g_walk.start = Timing_Now();
+    g_walk.lastReading = g_walk.start;
+    g_walk.stride = 1;
+    g_walk.unread = 0;
     g_walk.nextLook = g_walk.start + kLookEveryMicroseconds;
     g_walk.modalAtStart = Timing_ModalWaitTotal();
     g_walk.stopped = false;
@@ -82,7 +101,15 @@ bool Stmt_WalkGoesOn() {
         return false;
     }
     if (g_walk.depth == 0) return true;
+    if (g_walk.unread != 0) {
+        --g_walk.unread;
+        return true;
+    }
     const int64_t now = Timing_Now();
+    if (now - g_walk.lastReading >= kShortStretch) g_walk.stride = 1;
+    else if (g_walk.stride < kMostStride) g_walk.stride *= 2;
+    g_walk.lastReading = now;
+    g_walk.unread = g_walk.stride - 1;
     if (StopAskedByTheWindow(now)) {
         g_walk.stopped = true;
         return false;

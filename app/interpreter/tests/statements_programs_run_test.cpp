@@ -2,6 +2,9 @@
 // declares and marks them at its creation, and the probe runs the start
 // section and frames of the loop section through the dispatcher.
 #include <atomic>
+#include <map>
+#include <string>
+#include <thread>
 
 #include "app/interpreter/tests/statements_test_support.h"
 #include "runtime/core/chash.h"
@@ -165,6 +168,48 @@ TEST_F(StatementsRun, ARipetiFincheThatNeverEndsStopsAtItsLimit) {
                               "Ciclo 'ripeti finche' fallito! Un ciclo 'finche' non è terminato dopo 250000 passaggi: "
                               "molto probabilmente hai scritto un ciclo infinito. Controlla il tuo codice e riprova!"});
     EXPECT_EQ(g_returnedTo, kRoomEditor);
+}
+
+// A clock that moves by its step at every reading on the main thread: the
+// statements between two readings seem to take that long.
+std::atomic<int64_t> g_steppedNow{0}, g_step{1};
+std::thread::id g_clockThread;
+const TimingClock kSteppedClock{
+    [] { return std::this_thread::get_id() == g_clockThread ? g_steppedNow += g_step : g_steppedNow.load(); },
+    [](int64_t microseconds) { g_steppedNow += microseconds; }};
+struct SteppedClock {
+    explicit SteppedClock(int64_t step) {
+        g_clockThread = std::this_thread::get_id();
+        g_step = step;
+        Timing_SetClock(&kSteppedClock);
+    }
+    ~SteppedClock() { Timing_SetClock(nullptr); }
+};
+
+// Quick statements let the walk read the clock seldom; slow ones after them,
+// in the same frame, are timed one by one again, so the ten seconds stop them
+// within a few passes of the limit, not dozens of slow passes later.
+TEST_F(StatementsRun, SlowStatementsAfterQuickOnesStopWithinAFewPassesOfTheTenSeconds) {
+    std::map<std::string, std::string> after;
+    RunProgram("INIZIA\nx = 0\ny = 0\nripeti per 20000 volte allora\naumenta x di 1\n.\n"
+               "CICLO CONTINUO\nripeti per 1000000000 volte allora\naumenta y di 1\n.\n",
+               [&](CInstance* self) {
+                   SteppedClock clock(1);
+                   RunStart(self);
+                   // From here every reading finds half a second gone: the
+                   // limit is twenty readings away.
+                   g_step = 500000;
+                   RunLoop(self);
+                   after = Variables(self);
+               });
+    EXPECT_EQ(after["x"], "20000");
+    const int slowPasses = std::stoi(after["y"]);
+    EXPECT_GT(slowPasses, 0);
+    EXPECT_LE(slowPasses, 40);
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "Esecuzione fermata! Il programma non ha finito un fotogramma dopo 10 secondi: molto "
+                              "probabilmente un ciclo ha troppi passaggi o non termina mai. Controlla il tuo codice e "
+                              "riprova!"});
 }
 
 // Each run-time error of a program is reported once, in Italian, and sends
