@@ -11,11 +11,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/expressions_plan.h"
 #include "app/interpreter/expressions_scope.h"
 #include "app/interpreter/statements_state.h"
@@ -249,37 +251,27 @@ bool ReduceOne(const std::string& left, const std::string& op, const std::string
 // passes do. False, with nothing computed, for any other cells, or when a
 // value stops being a plain number (an infinity): the passes take the text.
 // The cells are `count` texts, text(k) the k-th, null for one with no value.
-template <typename CellOf>
-bool ReduceLinear(size_t count, CellOf text, std::string* value) {
-    if (count < 3 || count % 2 == 0) return false;
-    if (count == 3) {
-        if (!text(0) || !text(1) || !text(2)) return false;
-        return ReduceOne(*text(0), *text(1), *text(2), value);
-    }
-    // Each value is written as its text and read back, as the passes do;
-    // the text is made only where that can change the number (a whole
-    // number's digits read back as the same number).
-    struct Item {
-        double read;      // the value as the next reduction reads it
-        double computed;  // the reduction's own result, whose text is the value's
-        char op;          // the operator after it, 0 for the last
-    };
-    std::vector<Item> items;
-    items.reserve(count / 2 + 1);
-    for (size_t k = 0; k < count; k += 2) {
-        const std::string* operand = text(k);
-        const std::string* op = k + 1 < count ? text(k + 1) : nullptr;
-        if (!operand || !IsPlainNumber(*operand)) return false;
-        if (k + 1 < count && (!op || op->size() != 1 || std::string_view("^*/+").find((*op)[0]) == std::string_view::npos))
-            return false;
-        const double read = ReadPlain(*operand);
-        items.push_back({read, read, op ? (*op)[0] : '\0'});
-    }
-    const auto level = [&](std::string_view operators) {
+// A value of the linear reduction: as the next reduction reads it, and the
+// reduction's own result, whose text is the value's.
+struct Item {
+    double read;
+    double computed;
+    char op;  // the operator after it, 0 for the last
+};
+
+// Every power from the left, then every product and quotient from the left,
+// then every sum from the left, over items[0 .. n): each value is written as
+// its text and read back, as the passes do; the text is made only where that
+// can change the number (a whole number's digits read back as the same
+// number). False where a value stops being a plain number (an infinity).
+bool ReduceItems(Item* items, size_t& n) {
+    // The levels by rank: 1 powers, 2 products and quotients, 3 sums.
+    const auto rank = [](char op) { return op == '^' ? 1 : op == '*' || op == '/' ? 2 : op == '+' ? 3 : 0; };
+    const auto level = [&](int of) {
         size_t kept = 0;
-        for (size_t k = 1; k < items.size(); ++k) {
+        for (size_t k = 1; k < n; ++k) {
             Item& left = items[kept];
-            if (operators.find(left.op) == std::string_view::npos) {
+            if (rank(left.op) != of) {
                 items[++kept] = items[k];
                 continue;
             }
@@ -293,10 +285,39 @@ bool ReduceLinear(size_t count, CellOf text, std::string* value) {
             }
             left = {read, computed, items[k].op};
         }
-        items.resize(kept + 1);
+        n = kept + 1;
         return true;
     };
-    if (!level("^") || !level("*/") || !level("+")) return false;
+    return level(1) && level(2) && level(3);
+}
+
+// The passes below reduce one operator each and split the whole text again,
+// which makes a long sum cost its length squared in time and in memory. For
+// the commonest long expression, plain numbers between "^", "*", "/" and
+// "+", the same reductions are made in one walk per level (ReduceItems).
+// False, with nothing computed, for any other cells, or when a value stops
+// being a plain number: the passes take the text. The cells are `count`
+// texts, text(k) the k-th, null for one with no value.
+template <typename CellOf>
+bool ReduceLinear(size_t count, CellOf text, std::string* value) {
+    if (count < 3 || count % 2 == 0) return false;
+    if (count == 3) {
+        if (!text(0) || !text(1) || !text(2)) return false;
+        return ReduceOne(*text(0), *text(1), *text(2), value);
+    }
+    std::vector<Item> items;
+    items.reserve(count / 2 + 1);
+    for (size_t k = 0; k < count; k += 2) {
+        const std::string* operand = text(k);
+        const std::string* op = k + 1 < count ? text(k + 1) : nullptr;
+        if (!operand || !IsPlainNumber(*operand)) return false;
+        if (k + 1 < count && (!op || op->size() != 1 || std::string_view("^*/+").find((*op)[0]) == std::string_view::npos))
+            return false;
+        const double read = ReadPlain(*operand);
+        items.push_back({read, read, op ? (*op)[0] : '\0'});
+    }
+    size_t n = items.size();
+    if (!ReduceItems(items.data(), n)) return false;
     *value = ReducedText(items[0].computed);
     return true;
 }
@@ -595,4 +616,208 @@ RValue& kxl_Script_calculate_string(CInstance* self, CInstance* other, RValue& r
     }
     result = Evaluate(self, other, std::move(text));
     return result;
+}
+
+namespace {
+
+// The most operands a compiled text keeps: longer sums are rare in loops
+// and take the evaluator.
+constexpr size_t kMostCompiledOperands = 16;
+
+// An operand's entry value in place, as the rule's table holds it; null where
+// the entry no longer holds the operand's name.
+const RValue* NamedEntryValue(CInstance* table, const ExprCompiled::Operand& operand) {
+    if (!table) return nullptr;
+    const RValue* names = Stmt_Member(table, g_var_vari);
+    const RValue* name = names ? RValue_ArrayElementPtr(names, operand.index) : nullptr;
+    if (!name || name->Kind() != VALUE_STRING || name->pRefString != operand.name.pRefString) return nullptr;
+    const RValue* values = Stmt_Member(table, g_var_val);
+    return values ? RValue_ArrayElementPtr(values, operand.index) : nullptr;
+}
+
+// An entry's value text in place; false where the entry no longer holds its
+// name or has no text value.
+bool EntryText(CInstance* table, const ExprCompiled::Operand& operand, std::string_view* text) {
+    const RValue* value = NamedEntryValue(table, operand);
+    if (!value || value->Kind() != VALUE_STRING || !value->pRefString) return false;
+    *text = Stmt_TextOf(value);
+    return true;
+}
+
+// A plain number's text as the reduction reads it; false for any other text.
+bool ReadOperand(std::string_view text, double* number) {
+    if (ReadWhole(text, number)) return true;
+    if (!IsPlainNumber(text)) return false;
+    *number = Expr_StringIsReal(std::string(text));
+    return true;
+}
+
+// The number the reduction reads for an entry's value: a text as the cell
+// gives it, a number cell as its text (its digits, for a whole number) is read.
+bool EntryNumber(CInstance* table, const ExprCompiled::Operand& operand, double* number) {
+    const RValue* value = NamedEntryValue(table, operand);
+    if (!value) return false;
+    if (value->Kind() == VALUE_STRING) return value->pRefString && ReadOperand(Stmt_TextOf(value), number);
+    if (value->Kind() != VALUE_NUMBER || std::floor(value->val) != value->val || !(std::fabs(value->val) < 1e15))
+        return false;
+    *number = value->val + 0.0;  // minus zero writes "0"
+    return true;
+}
+
+// A subtraction's operand as the splitter leaves it: the runtime's text of
+// 0 minus it (two decimals for a fraction), read back.
+bool Negate(double* number) {
+    const double negated = 0 - *number;
+    if (std::floor(negated) == negated && std::fabs(negated) < 1e15) {
+        *number = negated;
+        return true;
+    }
+    const std::string text = Expr_NumberText(negated);
+    if (!IsPlainNumber(text)) return false;
+    *number = ReadPlain(text);
+    return true;
+}
+
+const RValue* EntryValue(CInstance* table, const ExprCompiled::Operand& operand) {
+    const RValue* values = Stmt_Member(table, g_var_val);
+    return values ? RValue_ArrayElementPtr(values, operand.index) : nullptr;
+}
+
+}  // namespace
+
+void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, ExprCompiled* compiled) {
+    using Kind = OperandRule::Kind;
+    *compiled = ExprCompiled();
+    // Quoted text comes back as it is, and without a controller every piece
+    // is searched for: the evaluator takes both.
+    if (text.empty() || text[0] == '"') return;
+    OperandScope scope{self, other};
+    if (!scope.Controller()) return;
+    const ExprPlan* plan = Expr_PlanOf(scope, text, Prepare);
+    if (!plan || plan->grouped || !plan->bracketsPair) return;
+    const std::vector<std::string>& pieces = plan->cut.pieces;
+    if (pieces.empty() || pieces.size() % 2 == 0 || plan->rules.size() != pieces.size() ||
+        pieces.size() > 2 * kMostCompiledOperands - 1)
+        return;
+    const auto entryOperand = [&](size_t k, ExprCompiled::Operand* operand) {
+        const OperandRule& rule = plan->rules[k];
+        if (rule.kind != Kind::OwnEntry && rule.kind != Kind::ProgramEntry) return false;
+        operand->kind = rule.kind == Kind::OwnEntry ? ExprCompiled::Operand::Kind::Own : ExprCompiled::Operand::Kind::Program;
+        operand->index = rule.index;
+        CInstance* table = rule.kind == Kind::OwnEntry ? self : scope.Controller();
+        const RValue* names = Stmt_Member(table, g_var_vari);
+        const RValue* name = names ? RValue_ArrayElementPtr(names, rule.index) : nullptr;
+        if (!name || name->Kind() != VALUE_STRING || !name->pRefString || Stmt_TextOf(name) != pieces[k]) return false;
+        operand->name = *name;
+        return true;
+    };
+    std::vector<ExprCompiled::Operand> operands;
+    if (pieces.size() == 1) {
+        ExprCompiled::Operand operand;
+        if (entryOperand(0, &operand)) {
+            operands.push_back(std::move(operand));
+            compiled->shape = ExprCompiled::Shape::Entry;
+        } else if (plan->rules[0].kind == Kind::AsWritten && pieces[0] != "-" && CountPiecesOf(pieces[0]) < 3) {
+            // A lone minus is edited into a sum by the splitter; any other
+            // piece as written is the value.
+            compiled->literal = Stmt_Text(pieces[0]);
+            compiled->shape = ExprCompiled::Shape::Literal;
+        } else {
+            return;
+        }
+    } else {
+        bool negated = false;
+        for (size_t k = 0; k < pieces.size(); k += 2) {
+            ExprCompiled::Operand operand;
+            if (!entryOperand(k, &operand)) {
+                if (plan->rules[k].kind != Kind::AsWritten || !ReadOperand(pieces[k], &operand.number)) return;
+                operand.kind = ExprCompiled::Operand::Kind::Number;
+            }
+            operand.negated = negated;
+            negated = false;
+            if (k + 1 < pieces.size()) {
+                const std::string& op = pieces[k + 1];
+                if (plan->rules[k + 1].kind != Kind::AsWritten || op.size() != 1 ||
+                    std::string_view("+-*/^").find(op[0]) == std::string_view::npos)
+                    return;
+                // The splitter carries a subtraction as the sum of the negated operand.
+                negated = op[0] == '-';
+                operand.op = negated ? '+' : op[0];
+            }
+            operands.push_back(std::move(operand));
+        }
+        compiled->shape = ExprCompiled::Shape::Linear;
+    }
+    compiled->operands = std::move(operands);
+    compiled->entries = plan->entries;
+}
+
+bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value) {
+    using Kind = ExprCompiled::Operand::Kind;
+    // Only the outermost call has a plan: a value evaluated inside another's
+    // pass takes the evaluator's checks of a nested call.
+    if (compiled.shape == ExprCompiled::Shape::None || g_depth != 0 || !controller) return false;
+    // A text that names a program variable holding quoted text is expanded.
+    if (!compiled.entries.empty())
+        if (const RValue* named = Stmt_ProgramValueAmong(controller, compiled.entries);
+            named && Stmt_TextOf(named).substr(0, 1) == "\"")
+            return false;
+    const auto tableOf = [&](const ExprCompiled::Operand& operand) {
+        return operand.kind == Kind::Own ? self : controller;
+    };
+    switch (compiled.shape) {
+    case ExprCompiled::Shape::Literal:
+        value->shared = &compiled.literal;
+        return true;
+    case ExprCompiled::Shape::Entry: {
+        // The entry's text comes back as it is, unless the splitter would
+        // edit it (a lone minus) or it is itself an expression.
+        const ExprCompiled::Operand& operand = compiled.operands[0];
+        std::string_view text;
+        if (!EntryText(tableOf(operand), operand, &text) || text == "-" || CountPiecesOf(text) >= 3 ||
+            std::memchr(text.data(), 0, text.size()))
+            return false;
+        value->shared = EntryValue(tableOf(operand), operand);
+        return true;
+    }
+    case ExprCompiled::Shape::Linear: {
+        Item items[kMostCompiledOperands];
+        size_t n = 0;
+        for (const ExprCompiled::Operand& operand : compiled.operands) {
+            double number = operand.number;
+            if (operand.kind != Kind::Number && !EntryNumber(tableOf(operand), operand, &number)) return false;
+            if (operand.negated && !Negate(&number)) return false;
+            items[n++] = {number, number, operand.op};
+        }
+        // Two operands, the commonest: one reduction, whose value is the final one.
+        if (n == 2) {
+            const double a = items[0].read, b = items[1].read;
+            const char op = items[0].op;
+            items[0].computed = op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(op, a, b);
+        } else if (!ReduceItems(items, n)) {
+            return false;
+        }
+        const double computed = items[0].computed;
+        // A whole number below 10^15 writes its digits alone (ReducedText).
+        if (std::floor(computed) == computed && std::fabs(computed) < 1e15 && computed != 0) {
+            value->length = size_t(std::to_chars(value->text, value->text + sizeof value->text, int64_t(computed)).ptr - value->text);
+            value->shared = nullptr;
+            return true;
+        }
+        const std::string reduced = ReducedText(computed);
+        if (!IsPlainNumber(reduced) || reduced.size() > sizeof value->text) return false;
+        // The final value drops its trailing zeros and point.
+        std::string_view finished = reduced;
+        if (finished.find('.') != std::string_view::npos) {
+            while (!finished.empty() && finished.back() == '0') finished.remove_suffix(1);
+            if (!finished.empty() && finished.back() == '.') finished.remove_suffix(1);
+        }
+        std::memcpy(value->text, finished.data(), finished.size());
+        value->length = finished.size();
+        value->shared = nullptr;
+        return true;
+    }
+    case ExprCompiled::Shape::None: break;
+    }
+    return false;
 }

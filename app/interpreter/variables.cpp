@@ -4,6 +4,7 @@
 // the names only its code uses, and its assignments reach the program's
 // table too. Entries are never removed during a run.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/interpreter/element_properties.h"
+#include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
@@ -312,6 +314,125 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
     }
 }
 
+// An assignment compiled beside its statement: the entries its value goes
+// to and its value's compiled form (expressions_compiled.h), so that a pass
+// over a loop's body reads its operands' cells, reduces numbers and writes
+// the value's text into its entry, with no plan looked up by its text, no
+// operand's text copied and, where the entry alone holds its old text, no
+// text made or given back.
+//
+// Why this is sound: an entry is used only while the tokens at j and j + 2
+// hold the very texts it was compiled from (whoever rewrote a token, ran
+// another program in the same instance or made an instance at a freed one's
+// address needs to tell no one), while the interpreting instance, its
+// object and the run controller are those it was compiled for, and while no
+// table's names or size were written (Stmt_TablesGeneration) and no member cell was given
+// back: the very facts the kept entries and the plans are checked against.
+// A statement whose target is a window name or a name with several entries,
+// or whose value is "non ...", is left to the general path, as is any pass
+// whose cells the compiled value cannot take; a general pass starts only
+// where nothing of the compiled one was done.
+struct CompiledAssignment {
+    const CInstance* self = nullptr;
+    int j = -1;
+    int object = -1;
+    const CInstance* controller = nullptr;
+    uint32_t tables = 0;
+    uint32_t freed = 0;
+    // The texts of tok[j] and tok[j + 2] as they were, each with a count of
+    // its own: while a token holds the very same text, no other text can
+    // have taken its place, and no text held twice is ever changed in place.
+    RValue name;
+    RValue value;
+    bool taken = false;  // false: every pass takes the general path
+    struct Target {
+        CInstance* table = nullptr;
+        int entry = 0;
+    };
+    Target targets[2];  // at most one entry of each table: self's, then the controller's
+    int targetCount = 0;
+    const ElementProperty* property = nullptr;  // the element property the name stands for
+    ExprCompiled expression;
+};
+constexpr size_t kCompiledAssignments = 256;
+// Never given back: its values hold texts of the memory manager, which must
+// not be freed after the manager has gone at exit.
+CompiledAssignment* const g_compiled = new CompiledAssignment[kCompiledAssignments];
+
+// The record of a text value; null for any other value or none.
+const RefCountedString* RecordOf(const RValue* value) {
+    return value && value->Kind() == VALUE_STRING ? value->pRefString : nullptr;
+}
+
+void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller, const RValue& nameArg,
+                       const RValue* valueToken, int j, CompiledAssignment& compiled) {
+    const std::string_view name = Stmt_TextOf(&nameArg), value = Stmt_TextOf(valueToken);
+    compiled.self = self;
+    compiled.j = j;
+    compiled.object = self->m_objectIndex;
+    compiled.controller = controller;
+    compiled.tables = g_tablesGeneration;
+    compiled.freed = MemberCells_FreedCount();
+    compiled.name = nameArg;
+    if (valueToken) compiled.value = *valueToken;
+    else compiled.value = RValue();
+    compiled.taken = false;
+    compiled.targetCount = 0;
+    compiled.property = nullptr;
+    compiled.expression = ExprCompiled();
+    if (!RecordOf(&nameArg) || !RecordOf(valueToken) || value == "non" || WindowNameOf(name) != WindowName::None) return;
+    CInstance* tables[2] = {self, Stmt_IsElement(self) ? controller : nullptr};
+    for (CInstance* table : tables) {
+        if (!table) continue;
+        const NameEntries& entries = EntriesOf(table, name, j);
+        if (entries.at.size() > 1) return;
+        if (entries.at.size() == 1) compiled.targets[compiled.targetCount++] = {table, entries.at[0]};
+        compiled.property = entries.property;
+    }
+    // The entries are found before the value is compiled, as every pass reads them first.
+    if (compiled.tables != g_tablesGeneration || compiled.freed != MemberCells_FreedCount()) return;
+    Expr_Compile(self, other, std::string(value), &compiled.expression);
+    // Compiling finds the plan, which may look names up but writes no table.
+    compiled.taken = compiled.tables == g_tablesGeneration && compiled.freed == MemberCells_FreedCount();
+}
+
+// The assignment at j by its compiled form; false, with nothing done, where
+// the general path takes the whole statement.
+bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, int j) {
+    if (!self || j < 0 || nameArg.Kind() != VALUE_STRING) return false;
+    const RValue* valueToken = Stmt_ElementAt(self, g_var_tok, j + 2);
+    CInstance* controller = Stmt_Controller();
+    // Kept by instance and index: many elements run the same code at the
+    // same indexes, and would take each other's places by index alone.
+    const size_t slot = (size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments;
+    CompiledAssignment& compiled = g_compiled[slot];
+    if (compiled.self != self || compiled.j != j || compiled.object != self->m_objectIndex ||
+        compiled.controller != controller || compiled.tables != g_tablesGeneration ||
+        compiled.freed != MemberCells_FreedCount() || RecordOf(&compiled.name) != RecordOf(&nameArg) ||
+        RecordOf(&compiled.value) != RecordOf(valueToken))
+        CompileAssignment(self, other, controller, nameArg, valueToken, j, compiled);
+    if (!compiled.taken) return false;
+    for (int t = 0; t < compiled.targetCount; ++t) {
+        const CompiledAssignment::Target target = compiled.targets[t];
+        ExprQuickValue quick;
+        if (!Expr_RunCompiled(self, controller, compiled.expression, &quick)) {
+            if (target.table == self) return false;
+            // Self's entry has its value: the controller's takes the general path.
+            AssignInTable(self, other, target.table, std::string(Stmt_TextOf(&nameArg)), j);
+            return true;
+        }
+        if (quick.shared) {
+            Stmt_SetElement(target.table, g_var_val, target.entry, *quick.shared);
+            SetProperty(self, compiled.property, *quick.shared);
+        } else {
+            const std::string_view text(quick.text, quick.length);
+            Stmt_SetElementText(target.table, g_var_val, target.entry, text);
+            if (compiled.property) SetProperty(self, compiled.property, Stmt_Text(text));
+        }
+    }
+    return true;
+}
+
 // The result of a value command stored under a window name.
 void StoreWindow(CInstance* self, CInstance* other, WindowName window, const RValue& result) {
     switch (window) {
@@ -464,8 +585,9 @@ RValue& kxl_Script_var_update_direct(CInstance* self, CInstance* other, RValue& 
     const RValue* nameArg = argc > 0 ? args[0] : nullptr;
     const RValue* jArg = argc > 1 ? args[1] : nullptr;
     if (!nameArg || !jArg || IsMissing(*nameArg) || IsMissing(*jArg)) return result;
-    const std::string name = NameText(*nameArg);
     const int j = RValue_ToInt32(jArg);
+    if (AssignCompiled(self, other, *nameArg, j)) return result;
+    const std::string name = NameText(*nameArg);
     AssignInTable(self, other, self, name, j);
     if (Stmt_IsElement(self)) {
         if (CInstance* controller = Stmt_Controller()) AssignInTable(self, other, controller, name, j);
@@ -527,6 +649,10 @@ void Stmt_NoteVariableWrite(CInstance* self, const NameIdRecord& variable, int i
 }
 
 uint32_t Stmt_TablesGeneration() { return g_tablesGeneration; }
+
+StmtTableFacts Stmt_TableFactsNow(CInstance* controller) {
+    return {controller, g_tablesGeneration, MemberCells_FreedCount()};
+}
 
 int Stmt_FindVariable(CInstance* table, std::string_view name, int from, int size) {
     return FindEntry(table, name, from, size);

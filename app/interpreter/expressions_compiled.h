@@ -1,0 +1,64 @@
+// A statement's value text compiled once into what its evaluation comes to
+// when every operand holds a plain number: the operands' cells and the
+// operators in order, the sums and products then made on numbers rather than
+// on texts read and written back. Private to app/interpreter.
+//
+// The compiled form holds only what the text and the variable tables decide
+// (the plan's cut and the rule of each piece, expressions_plan.h); it is
+// valid exactly while the facts a plan is checked against stand (the
+// interpreting instance and its object, the run controller, the tables'
+// generation, the count of freed member cells), which its keeper checks
+// before each use. Values are never kept: each run reads the cells anew, and
+// any cell that is not what the compiled form expects (no text, a text that
+// is no plain number, an entry that no longer holds the very text of its
+// name it held, which the form keeps a count of so that no other text can
+// take its place) makes the run give up with nothing done, for the evaluator
+// to take the text as ever.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "runtime/core/value.h"
+
+class CInstance;
+
+struct ExprCompiled {
+    enum class Shape : uint8_t {
+        None,     // the evaluator takes every pass
+        Literal,  // one piece written as it is: its text is the value
+        Entry,    // one variable: its text is the value
+        Linear,   // operands and operators, no group
+    };
+    struct Operand {
+        enum class Kind : uint8_t { Number, Own, Program };
+        Kind kind = Kind::Number;
+        bool negated = false;  // a lone minus before it: added, negated
+        char op = 0;           // the operator after it (a minus as "+"), 0 for the last
+        int index = 0;         // the entry, for Own and Program
+        double number = 0;     // the value, for Number
+        RValue name;           // the entry's name as its table held it, for Own and Program
+    };
+    Shape shape = Shape::None;
+    std::vector<Operand> operands;
+    RValue literal;            // Literal: the text
+    std::vector<int> entries;  // the controller's entries the whole text names
+};
+
+// The compiled form of `text` for self as calculate_string would evaluate
+// it as a statement's value (the outermost call); shape None where no pass
+// can be taken without the evaluator.
+void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, ExprCompiled* compiled);
+
+// The value of one run: a value text shared from a cell or the literal, or
+// a number's text written into `text`.
+struct ExprQuickValue {
+    const RValue* shared = nullptr;
+    char text[64];
+    size_t length = 0;
+};
+// One run of a compiled form whose facts hold; false, with nothing read into
+// anything and nothing done, where the evaluator must take the text.
+bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value);

@@ -1,0 +1,183 @@
+// The assignment's compiled form against what can change under it: a text
+// another entry shares, a token rewritten at the statement, names moved in
+// the tables, another instance running the same statement index.
+#include "app/interpreter/tests/statements_test_support.h"
+#include "runtime/core/chash.h"
+
+namespace {
+
+using namespace stmt_test;
+
+// The statement index of the n-th assignment to `name` (from 0).
+int AssignmentOf(CInstance* self, const std::string& name, int n = 0) {
+    const std::vector<std::string> tok = Texts(self, g_var_tok);
+    for (size_t j = 0; j + 1 < tok.size(); ++j)
+        if (tok[j] == name && tok[j + 1] == "=" && n-- == 0) return int(j);
+    ADD_FAILURE() << name;
+    return 0;
+}
+
+void Assign(CInstance* self, int j) {
+    Script(kxl_Script_var_update_direct, self, {Stmt_TokValue(self, j), RValue(j)});
+}
+
+// The values of every entry named `name`, in the table's order.
+std::vector<std::string> ValuesOf(CInstance* self, const std::string& name) {
+    const std::vector<std::string> names = Texts(self, g_var_vari), values = Texts(self, g_var_val);
+    std::vector<std::string> found;
+    for (size_t k = 0; k < names.size() && k < values.size() && int(k) < int(Number(self, g_var_vari_size)); ++k)
+        if (names[k] == name) found.push_back(values[k]);
+    return found;
+}
+
+// A copy takes the very text of its source; a number written over the source
+// afterwards leaves the copy as it was.
+TEST_F(StatementsRun, AnEntryThatSharesItsTextKeepsItWhenTheSourceTakesANewNumber) {
+    std::map<std::string, std::string> first, later;
+    RunProgram("INIZIA\nx = 5\ny = x\nx = x + 1\nz = y\nCICLO CONTINUO\n", [&](CInstance* self) {
+        RunStart(self);
+        first = Variables(self);
+        const int step = AssignmentOf(self, "x", 1);
+        for (int k = 0; k < 5; ++k) Assign(self, step);
+        later = Variables(self);
+    });
+    EXPECT_EQ(first["x"], "6");
+    EXPECT_EQ(first["y"], "5");
+    EXPECT_EQ(first["z"], "5");
+    EXPECT_EQ(later["x"], "11");
+    EXPECT_EQ(later["y"], "5");
+    EXPECT_EQ(later["z"], "5");
+}
+
+// The same statement index meets other tokens: each pass takes what the
+// tokens now say.
+TEST_F(StatementsRun, AnAssignmentWhoseTokensAreRewrittenTakesTheNewTokens) {
+    struct Rewrite {
+        int offset;  // from the statement's name
+        const char* text;
+        const char* name;  // the entry to read after the pass
+        const char* value;
+    } rewrites[] = {
+        {2, "x*7", "y", "21"},  // x is 3
+        {2, "x-10", "y", "-7"},
+        {0, "x", "x", "-7"},   // x = x-10
+        {2, "x+1", "x", "-6"},
+        {2, "4", "x", "4"},
+        {2, "y", "x", "-7"},
+        {0, "y", "y", "-7"},   // y = y
+        {2, "x/8", "y", "-0.875"},
+    };
+    std::vector<std::string> seen;
+    RunProgram("INIZIA\nx = 3\ny = x + 1\nCICLO CONTINUO\n", [&](CInstance* self) {
+        RunStart(self);
+        const int j = AssignmentOf(self, "y");
+        seen.push_back(Variables(self)["y"]);
+        for (const Rewrite& rewrite : rewrites) {
+            Stmt_SetElement(self, g_var_tok, j + rewrite.offset, ::Text(rewrite.text));
+            Assign(self, j);
+            seen.push_back(Variables(self)[rewrite.name]);
+        }
+    });
+    std::vector<std::string> expected = {"4"};
+    for (const Rewrite& rewrite : rewrites) expected.push_back(rewrite.value);
+    EXPECT_EQ(seen, expected);
+}
+
+// Names written into the table move where an operand and the target stand:
+// the next pass reads the first entry of the operand's name and writes every
+// entry of the target's.
+TEST_F(StatementsRun, AnAssignmentAfterTheTablesNamesMoveReadsAndWritesWhereTheyNowStand) {
+    std::vector<std::string> before, renamedOperand, renamedTarget;
+    std::vector<std::string> names;
+    RunProgram("INIZIA\na = 1\nz = 10\nc = a + 1\nCICLO CONTINUO\n", [&](CInstance* self) {
+        RunStart(self);
+        const int j = AssignmentOf(self, "c");
+        for (int k = 0; k < 3; ++k) Assign(self, j);
+        before = ValuesOf(self, "c");
+        names = Texts(self, g_var_vari);
+        // The first entry of "a" is now the one that held z (10).
+        int z = -1;
+        for (size_t k = 0; k < names.size(); ++k)
+            if (names[k] == "z") z = int(k);
+        ASSERT_GE(z, 0);
+        Stmt_SetElement(self, g_var_vari, z, ::Text("a"));
+        Assign(self, j);
+        renamedOperand = ValuesOf(self, "c");
+        // That entry becomes a second "c": both take the value.
+        Stmt_SetElement(self, g_var_vari, z, ::Text("c"));
+        Assign(self, j);
+        renamedTarget = ValuesOf(self, "c");
+    });
+    ASSERT_EQ(names.size() >= 3, true);
+    // Declared last to first: c, z, a.
+    EXPECT_EQ(names[0], "c");
+    EXPECT_EQ(names[1], "z");
+    EXPECT_EQ(before, (std::vector<std::string>{"2"}));
+    EXPECT_EQ(renamedOperand, (std::vector<std::string>{"11"}));
+    EXPECT_EQ(renamedTarget, (std::vector<std::string>{"2", "2"}));
+}
+
+// An element running the same tokens at the same index as the program reads
+// and writes its own table first, then the program's.
+TEST_F(StatementsRun, AnElementAtTheProgramsStatementIndexUsesItsOwnTable) {
+    std::map<std::string, std::string> element, program;
+    RunProgram("INIZIA\nw = 1\nw = w + 1\nCICLO CONTINUO\n", [&](CInstance* self) {
+        RunStart(self);
+        const int j = AssignmentOf(self, "w", 1);
+        RValue made = Call(self, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(kObjectEsemplare)});
+        CInstance* esemplare = Instance_FindById(int32_t(double(made)));
+        ASSERT_NE(esemplare, nullptr);
+        const std::vector<std::string> programTok = Texts(self, g_var_tok);
+        for (size_t k = 0; k < programTok.size(); ++k)
+            Stmt_SetElement(esemplare, g_var_tok, int(k), ::Text(programTok[k]));
+        Stmt_SetElement(esemplare, g_var_vari, 0, ::Text("w"));
+        Stmt_SetElement(esemplare, g_var_val, 0, ::Text("50"));
+        Stmt_Set(esemplare, g_var_vari_size, RValue(1));
+        // The program's passes come after every table write: only the
+        // instance tells the two statements apart.
+        for (int k = 0; k < 3; ++k) Assign(self, j);
+        Assign(esemplare, j);
+        element = Variables(esemplare);
+        // Back on the program: its own table again.
+        Assign(self, j);
+        program = Variables(self);
+    });
+    EXPECT_EQ(element["w"], "51");
+    // The element's value reached the program's entry (51 + 1, the operand
+    // read from the element's own table), and the program's pass added one.
+    EXPECT_EQ(program["w"], "53");
+}
+
+// An element's property names move the element with every pass, each pass
+// from the value its entry now holds.
+TEST_F(StatementsRun, AnElementsPropertyAssignmentsMoveItAtEveryPass) {
+    std::vector<double> xs, ys;
+    std::map<std::string, std::string> element;
+    RunProgram("INIZIA\np = 1\nCICLO CONTINUO\n", [&](CInstance* self) {
+        RunStart(self);
+        RValue made = Call(self, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(kObjectEsemplare)});
+        CInstance* esemplare = Instance_FindById(int32_t(double(made)));
+        ASSERT_NE(esemplare, nullptr);
+        const std::vector<std::string> tok = {"INIZIA", "X", "=", "10",     "X", "=", "X+5", "Y", "=",
+                                              "X/4",    "Y", "=", "Y-0.25", "CICLO_CONTINUO", "", "FINE"};
+        for (size_t k = 0; k < tok.size(); ++k) Stmt_SetElement(esemplare, g_var_tok, int(k), ::Text(tok[k]));
+        for (size_t k = 0; k < tok.size() + 4; ++k) Stmt_SetElement(esemplare, g_var_mem_argn, int(k), RValue(0));
+        Stmt_Set(esemplare, g_var_totale_tok, RValue(int(tok.size()) - 1));
+        Stmt_Set(esemplare, g_var_DISEGNA, RValue(13));
+        Stmt_Set(esemplare, g_var_entered_vari, ::Text(""));
+        Script(kxl_Script_var_inizialization, esemplare, {RValue(0)});
+        Script(kxl_Script_mem_function, esemplare, {RValue(0), RValue(int(tok.size()) - 1)});
+        for (int pass = 0; pass < 3; ++pass) {
+            Script(kxl_Script_execute_function_ext, esemplare, {RValue(pass == 0 ? 0 : 4), RValue(13)});
+            xs.push_back(esemplare->m_x);
+            ys.push_back(esemplare->m_y);
+        }
+        element = Variables(esemplare);
+    });
+    EXPECT_EQ(xs, (std::vector<double>{15, 20, 25}));
+    EXPECT_EQ(ys, (std::vector<double>{3.5, 4.75, 6}));
+    EXPECT_EQ(element["X"], "25");
+    EXPECT_EQ(element["Y"], "6");
+}
+
+}  // namespace
