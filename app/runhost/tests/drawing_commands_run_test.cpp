@@ -64,6 +64,13 @@ protected:
         return frame;
     }
 
+    // The index of the first of the run's tokens that reads `text`, or -1.
+    static int TokenIndex(CInstance* controller, const char* text) {
+        for (int k = 0; k <= int(Rh_Real(controller, g_var_totale_tok)); ++k)
+            if (Rh_String(Rh_Get(controller, g_var_tok, k)) == text) return k;
+        return -1;
+    }
+
     static void Check(const std::vector<uint8_t>& frame, const std::vector<Probe>& probes) {
         ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4) << "the window's frame could not be read";
         for (const Probe& p : probes) {
@@ -791,8 +798,7 @@ TEST_F(DrawingCommandsRun, ALabelAndANumberRewrittenBetweenFramesDrawWhatTheStat
         Draw("disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 10) (COLORE: 255)", nullptr, [&](int frames) {
             CInstance* controller = elements_run::Controller();
             if (!controller || frames != 6) return;
-            for (int k = 0; k <= int(Rh_Real(controller, g_var_totale_tok)) && label < 0; ++k)
-                if (Rh_String(Rh_Get(controller, g_var_tok, k)) == "(X:") label = k;
+            if (label < 0) label = TokenIndex(controller, "(X:");
             if (label < 0 || Rh_String(Rh_Get(controller, g_var_tok, label + 4)) != "362") return;
             Rh_Set(controller, g_var_tok, Rh_Text("(RAGGIO:"), label);
             Rh_Set(controller, g_var_tok, Rh_Text("612"), label + 4);
@@ -837,8 +843,7 @@ TEST_F(DrawingCommandsRun, TextsRewrittenTwiceBetweenFramesAreNotTakenForTheText
             Draw("disegna cerchio --> (X: 512) (Y: 362) (RAGGIO: 10) (COLORE: 255)", nullptr, [&](int frames) {
                 CInstance* controller = elements_run::Controller();
                 if (!controller || frames != 6) return;
-                for (int k = 0; k <= int(Rh_Real(controller, g_var_totale_tok)) && label < 0; ++k)
-                    if (Rh_String(Rh_Get(controller, g_var_tok, k)) == "(X:") label = k;
+                if (label < 0) label = TokenIndex(controller, "(X:");
                 if (label < 0) return;
                 Rh_Set(controller, g_var_tok, Rh_Text(c.between), label + c.offset);
                 Rh_Set(controller, g_var_tok, Rh_Text(c.last), label + c.offset);
