@@ -10,10 +10,12 @@
 #include <string_view>
 
 #include "app/interpreter/element_properties.h"
+#include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/statements_decisions.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/untaken_statements.h"
+#include "runtime/core/member_cells.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
 
@@ -188,6 +190,96 @@ private:
     int m_unwritten = -1;
 };
 
+// The walk's statement members `tkk` and `exx`, as a run of quick
+// assignments leaves them. Every statement writes its first token into
+// `tkk` and 0 into `exx` before it runs; an assignment taken whole by its
+// compiled form (Stmt_AssignQuick) reads neither, and nothing else runs
+// between two of them, so within such a run no one can see them: they are
+// written, as the last one would have left them, before any other statement
+// starts and when the walk ends.
+class QuickMembers {
+public:
+    QuickMembers(CInstance* self, WalkIndex& index) : m_self(self), m_index(index) {}
+    ~QuickMembers() { Flush(); }
+    QuickMembers(const QuickMembers&) = delete;
+    QuickMembers& operator=(const QuickMembers&) = delete;
+    void Ran(int i) {
+        m_index.Passed(i);
+        m_statement = i;
+    }
+    void Flush() {
+        m_index.Flush();
+        if (m_statement < 0) return;
+        const int i = m_statement;
+        m_statement = -1;
+        Stmt_Set(m_self, g_var_tkk, Stmt_TokValue(m_self, i));
+        Stmt_SetNumber(m_self, g_var_exx, 0);
+    }
+
+private:
+    CInstance* m_self;
+    WalkIndex& m_index;
+    int m_statement = -1;
+};
+
+// The handlers that have an idle answer instead of a guard.
+constexpr uint32_t IdleAsked() {
+    uint32_t asked = 0;
+    for (int k = 0; k < kHandlerCount; ++k)
+        if (kHandlers[k].idle) asked |= uint32_t(1) << k;
+    return asked;
+}
+constexpr uint32_t kIdleAsked = IdleAsked();
+
+// Whether the statement at i, an assignment, is offered to no handler that
+// would run: every guard answers no for its tokens, and every handler asked
+// is idle.
+bool NoHandlerRuns(CInstance* self, int i) {
+    const uint32_t answers = g_decisions.At(self, i);
+    if ((answers & ~kIdleAsked) != 0) return false;
+    for (uint32_t left = answers; left != 0; left &= left - 1)
+        if (!kHandlers[std::countr_zero(left)].idle(self)) return false;
+    return true;
+}
+
+// What became of a statement offered to RunQuick.
+enum class Quick {
+    Not,      // nothing done: the statement takes the walk's whole step
+    Ran,      // run whole
+    Guarded,  // the guard was asked and lets the walk go on; nothing else done
+    Stopped,  // the guard was asked and stops the walk
+};
+
+// The statement at i run as the walk's whole step would run it, where that
+// step comes down to the assignment's compiled form: no handler runs and the
+// statement's scope of kept cells would keep the walk's own. Where the guard
+// reads its clock, `j` and the members hold what the whole step would have
+// written by then.
+Quick RunQuick(CInstance* self, CInstance* controller, int i, WalkIndex& index, QuickMembers& members) {
+    const StmtMemberMemo& memo = g_stmtMemberMemo;
+    if (self != memo.self || MemberCells_FreedCount() != memo.freed) return Quick::Not;
+    const RValue* tok = Stmt_Member(self, g_var_tok);
+    if (!tok || tok->Kind() != VALUE_ARRAY || !tok->pArray || i + 2 >= Array_Length(tok->pArray)) return Quick::Not;
+    const RValue* cells = Array_ElementAt(tok->pArray, i);
+    if (Stmt_TextOf(&cells[1]) != "=" || cells[0].Kind() != VALUE_STRING) return Quick::Not;
+    const std::string_view name = Stmt_TextOf(&cells[0]);
+    if (name == "aumenta" || name == "diminuisci" || !NoHandlerRuns(self, i)) return Quick::Not;
+    StmtQuickAssignment found;
+    if (!Stmt_AssignQuickValue(self, controller, cells[0], i, &found)) return Quick::Not;
+    bool guarded = false;
+    if (Stmt_WalkGoesOnUnread()) {
+        Stmt_WalkPassUnread();
+    } else {
+        members.Flush();
+        index.Starts(i);
+        if (!Stmt_WalkGoesOn()) return Quick::Stopped;
+        guarded = true;
+    }
+    if (!Stmt_AssignQuickWrite(self, found)) return guarded ? Quick::Guarded : Quick::Not;
+    Stmt_NoteTaken();
+    return Quick::Ran;
+}
+
 // Whether tok_ok marks a statement start at the cell.
 bool MarksAStart(const RValue* start) {
     return start && (start->Kind() == VALUE_NUMBER ? start->val == 1 : RValue_ToReal(start) == 1);
@@ -208,19 +300,46 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
     // kept; each statement then keeps them in a scope of its own.
     StmtStatementScope passing(self);
     WalkIndex index(self);
+    QuickMembers quick(self, index);
+    // The controller as quick statements find it, looked up once they start:
+    // nothing between two of them makes or destroys an instance.
+    CInstance* controller = nullptr;
+    bool controllerFound = false;
     for (int i = from < 0 ? 0 : from; i < to; ++i) {
         const RValue* start = Stmt_ElementAt(self, g_var_tok_ok, i);
+        // The guard was asked for the statement already, by RunQuick.
+        bool guarded = false;
+        if (start && start->Kind() == VALUE_NUMBER && start->val == 1) {
+            if (!controllerFound) {
+                controller = Stmt_Controller();
+                controllerFound = true;
+            }
+            switch (RunQuick(self, controller, i, index, quick)) {
+            case Quick::Ran:
+                quick.Ran(i);
+                if (element && Stmt_InstanceGone(self)) return result;
+                continue;
+            case Quick::Stopped: return result;
+            case Quick::Guarded: guarded = true; break;
+            case Quick::Not: break;
+            }
+        }
         // A mark that is no number is read by the runtime's conversion, which
         // may raise: `j` holds the index by then.
-        if (start && start->Kind() != VALUE_NUMBER) index.Starts(i);
+        if (start && start->Kind() != VALUE_NUMBER) {
+            quick.Flush();
+            index.Starts(i);
+        }
         if (!MarksAStart(start)) {
             index.Passed(i);
             continue;
         }
+        quick.Flush();
+        controllerFound = false;
         StmtStatementScope statement(self);
         index.Starts(i);
         // A walk held too long, or a quit signal, runs no further statement.
-        if (!Stmt_WalkGoesOn()) break;
+        if (!guarded && !Stmt_WalkGoesOn()) break;
         const RValue tkkValue = Stmt_TokValue(self, i);
         const std::string_view tkk = Stmt_TextOf(&tkkValue);
         Stmt_Set(self, g_var_tkk, tkkValue);

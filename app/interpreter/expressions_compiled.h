@@ -62,3 +62,17 @@ struct ExprQuickValue {
 // One run of a compiled form whose facts hold; false, with nothing read into
 // anything and nothing done, where the evaluator must take the text.
 bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value);
+
+// An assignment `name = ...` at j taken whole by its compiled form, its value
+// going in place into self's own entry, in two steps: its value found, which
+// only reads (false, with nothing done, where the statement must take its
+// whole path; `controller` is Stmt_Controller() as it is now), then written
+// (false, with nothing done, where the write is no plain copy into the
+// entry's cell). Nothing of the program's may be written between the two.
+struct StmtQuickAssignment {
+    int entry = -1;  // -1: the name has no entry to take the value
+    ExprQuickValue value;
+};
+bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue& name, int j,
+                           StmtQuickAssignment* found);
+bool Stmt_AssignQuickWrite(CInstance* self, const StmtQuickAssignment& found);

@@ -94,6 +94,12 @@ void Stmt_StopRun(CInstance* self, const std::string& message) {
     if (!already) ReportStop(self, message);
 }
 
+bool Stmt_WalkGoesOnUnread() {
+    return !g_walk.stopped && g_walk.depth != 0 && g_walk.unread != 0 && !PlatSignal_QuitRequested();
+}
+
+void Stmt_WalkPassUnread() { --g_walk.unread; }
+
 bool Stmt_WalkGoesOn() {
     if (g_walk.stopped) return false;
     if (PlatSignal_QuitRequested()) {

@@ -22,6 +22,7 @@
 #include "runtime/core/value_print.h"
 #include "runtime/lib/string_ops.h"
 #include "runtime/script/js_exception.h"
+#include "runtime/script/script_world.h"
 
 namespace {
 
@@ -433,6 +434,33 @@ bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, in
     return true;
 }
 
+// The assignment at j where its compiled form takes the pass whole and its
+// value goes into self's own entry in place: the write the runtime's element
+// write comes down to, with no frame of its own and nothing made or given
+// back. The value is found first (Stmt_AssignQuickValue), which does nothing
+// but read; false there for anything else (not yet compiled, kept facts that
+// no longer hold, an element property, the controller's entry of an element,
+// a value the compiled form gives up on), which the statement's whole path
+// then takes.
+bool QuickValue(CInstance* self, CInstance* controller, const RValue& nameArg, int j, StmtQuickAssignment* found) {
+    if (!self || j < 0 || nameArg.Kind() != VALUE_STRING || g_ManagedWriteCheck.check) return false;
+    const size_t slot = (size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments;
+    const CompiledAssignment& compiled = g_compiled[slot];
+    if (compiled.self != self || compiled.j != j || !compiled.taken || compiled.property ||
+        compiled.object != self->m_objectIndex || compiled.controller != controller ||
+        compiled.tables != g_tablesGeneration || compiled.freed != MemberCells_FreedCount() ||
+        RecordOf(&compiled.name) != RecordOf(&nameArg) ||
+        RecordOf(&compiled.value) != RecordOf(Stmt_ElementAt(self, g_var_tok, j + 2)))
+        return false;
+    found->entry = -1;
+    if (compiled.targetCount == 0) return true;
+    const CompiledAssignment::Target target = compiled.targets[0];
+    if (compiled.targetCount != 1 || target.table != self) return false;
+    if (!Expr_RunCompiled(self, controller, compiled.expression, &found->value)) return false;
+    found->entry = target.entry;
+    return true;
+}
+
 // The result of a value command stored under a window name.
 void StoreWindow(CInstance* self, CInstance* other, WindowName window, const RValue& result) {
     switch (window) {
@@ -593,6 +621,23 @@ RValue& kxl_Script_var_update_direct(CInstance* self, CInstance* other, RValue& 
         if (CInstance* controller = Stmt_Controller()) AssignInTable(self, other, controller, name, j);
     }
     return result;
+}
+
+bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue& name, int j,
+                           StmtQuickAssignment* found) {
+    return QuickValue(self, controller, name, j, found);
+}
+
+bool Stmt_AssignQuickWrite(CInstance* self, const StmtQuickAssignment& found) {
+    if (found.entry < 0) return true;
+    if (g_ManagedWriteCheck.check) return false;
+    RValue* values = Stmt_Member(self, g_var_val);
+    const ExprQuickValue& value = found.value;
+    if (value.shared ? !Stmt_SetPlainCellElement(values, found.entry, *value.shared)
+                     : !values || !RValue_SetPlainElementTextInPlace(values, value.text, value.length, found.entry))
+        return false;
+    Stmt_NoteVariableWrite(self, g_var_val, found.entry);
+    return true;
 }
 
 // Stores a value command's `output_result` under the target tok[j]: into its

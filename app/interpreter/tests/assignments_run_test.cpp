@@ -1,6 +1,8 @@
 // The assignment's compiled form against what can change under it: a text
 // another entry shares, a token rewritten at the statement, names moved in
 // the tables, another instance running the same statement index.
+#include <algorithm>
+
 #include "app/interpreter/tests/statements_test_support.h"
 #include "runtime/core/chash.h"
 
@@ -178,6 +180,51 @@ TEST_F(StatementsRun, AnElementsPropertyAssignmentsMoveItAtEveryPass) {
     EXPECT_EQ(ys, (std::vector<double>{3.5, 4.75, 6}));
     EXPECT_EQ(element["X"], "25");
     EXPECT_EQ(element["Y"], "6");
+}
+
+// An assignment that cannot be taken quickly after others that were reports
+// as it does in a walk of its own: the ones before it have run, the one after
+// it runs, and the walk's members hold what its last statement wrote.
+TEST_F(StatementsRun, AnAssignmentThatFailsAfterQuickOnesReportsAsItDoesAlone) {
+    struct Outcome {
+        std::vector<std::string> messages;
+        std::map<std::string, std::string> variables;
+        std::string tkk;
+        double j = -1, exx = -1;
+    };
+    const auto run = [&](int warmPasses) {
+        Outcome outcome;
+        const size_t before = Messages().size();
+        RunProgram("INIZIA\na = 0\nb = 0\nc = 0\nd = 0\ne = 0\nCICLO CONTINUO\na = a + 1\nb = a + 2\n"
+                   "c = b + 1\ne = b - a\n",
+                   [&](CInstance* self) {
+                       RunStart(self);
+                       for (int k = 0; k < warmPasses; ++k) RunLoop(self);
+                       // The third statement's value becomes a malformed expression.
+                       Stmt_SetElement(self, g_var_tok, AssignmentOf(self, "c", 1) + 2, ::Text("[2+3"));
+                       RunLoop(self);
+                       outcome.variables = Variables(self);
+                       outcome.tkk = Text(self, g_var_tkk);
+                       outcome.j = Number(self, g_var_j);
+                       outcome.exx = Number(self, g_var_exx);
+                   });
+        const std::vector<std::string> all = Messages();
+        outcome.messages.assign(all.begin() + std::ptrdiff_t(before), all.end());
+        return outcome;
+    };
+    Outcome alone = run(0), after = run(3);
+    ASSERT_EQ(alone.messages.size(), 1u);
+    EXPECT_EQ(alone.messages[0].rfind("Errore nell'espressione:", 0), 0u) << alone.messages[0];
+    EXPECT_EQ(after.messages, alone.messages);
+    EXPECT_EQ(alone.variables["a"], "1");
+    EXPECT_EQ(after.variables["a"], "4");
+    EXPECT_EQ(after.variables["b"], "6");
+    EXPECT_EQ(after.variables["e"], "2");
+    EXPECT_EQ(after.variables["c"], alone.variables["c"]);
+    EXPECT_EQ(after.tkk, "e");
+    EXPECT_EQ(after.tkk, alone.tkk);
+    EXPECT_EQ(after.j, alone.j);
+    EXPECT_EQ(after.exx, alone.exx);
 }
 
 }  // namespace

@@ -212,6 +212,48 @@ TEST_F(StatementsRun, SlowStatementsAfterQuickOnesStopWithinAFewPassesOfTheTenSe
                               "riprova!"});
 }
 
+// A long run of assignments stops at the ten seconds between two of them:
+// the values are those of the statements run up to there, and `tkk` holds the
+// first token of the last one that ran, as every statement leaves it.
+TEST_F(StatementsRun, ARunOfAssignmentsStopsAtTheTenSecondsBetweenTwoOfThem) {
+    std::map<std::string, std::string> after;
+    std::string tkk;
+    double exx = -1;
+    RunProgram("INIZIA\na = 0\nb = 0\nc = 0\nd = 0\nCICLO CONTINUO\nripeti per 1000000000 volte allora\n"
+               "a = a + 1\nb = a + 2\nc = b * 2\nd = c - a\n.\n",
+               [&](CInstance* self) {
+                   SteppedClock clock(1);
+                   RunStart(self);
+                   // Every reading from here finds a tenth of a second gone.
+                   g_step = 100000;
+                   RunLoop(self);
+                   for (const char* name : {"a", "b", "c", "d"}) after[name] = Variables(self)[name];
+                   tkk = Text(self, g_var_tkk);
+                   exx = Number(self, g_var_exx);
+               });
+    EXPECT_EQ(Messages(), std::vector<std::string>{
+                              "Esecuzione fermata! Il programma non ha finito un fotogramma dopo 10 secondi: molto "
+                              "probabilmente un ciclo ha troppi passaggi o non termina mai. Controlla il tuo codice e "
+                              "riprova!"});
+    // The assignments one by one, from the first pass on, until the values
+    // are those the run left.
+    long long v[4] = {0, 0, 0, 0};
+    const auto state = [&] {
+        return std::map<std::string, std::string>{{"a", std::to_string(v[0])}, {"b", std::to_string(v[1])},
+                                                  {"c", std::to_string(v[2])}, {"d", std::to_string(v[3])}};
+    };
+    int ran = 0;
+    for (; ran < 400 && state() != after; ++ran) {
+        const int k = ran % 4;
+        v[k] = k == 0 ? v[0] + 1 : k == 1 ? v[0] + 2 : k == 2 ? v[1] * 2 : v[2] - v[0];
+    }
+    ASSERT_EQ(state(), after);
+    // Passes enough that the body ran as it does once its assignments are known.
+    EXPECT_GT(ran, 12);
+    EXPECT_EQ(tkk, std::string(1, "abcd"[(ran + 3) % 4]));
+    EXPECT_EQ(exx, 0);
+}
+
 // Each run-time error of a program is reported once, in Italian, and sends
 // the run back where the error says.
 TEST_F(StatementsRun, EveryRunTimeErrorOfAProgramIsReportedInItalian) {
