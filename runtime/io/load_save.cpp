@@ -1,6 +1,7 @@
 #include "runtime/io/load_save.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,9 +274,13 @@ bool LoadSave_SandboxOff() {
     return g_sandboxOff || g_FileServices.sandboxOff();
 }
 
-std::string LoadSave_FullPath(const char* name) {
+namespace {
+
+// The full path of a name, a relative one taken against `working` (the
+// current directory, which a resolver asks the system for once).
+std::string FullPathIn(const char* name, const std::string& working) {
     std::string text = Separators(name);
-    if (text.empty() || text[0] != '/') text = WorkingFolder() + "/" + text;
+    if (text.empty() || text[0] != '/') text = working + "/" + text;
     bool trailing = text.size() > 1 && text.back() == '/';
     std::vector<std::string> parts;
     size_t start = 0;
@@ -297,11 +302,25 @@ std::string LoadSave_FullPath(const char* name) {
     return full;
 }
 
-std::string LoadSave_ReadPath(const char* name) {
+bool IsRelative(const char* name) {
+    return !name || (name[0] != '/' && name[0] != '\\');
+}
+
+bool IsPlainFile(const std::string& path) {
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The read side's resolution. With `plainOnly` the caller asks only whether
+// a plain file lies there (and opens it): where none does, the answer is no
+// whatever the link checks would decide, so they are not made. A file that
+// is checked for every step and is absent (the crash copy beside the
+// program) then costs one stat instead of a walk through both folders.
+std::string ReadPathOf(const char* name, bool plainOnly) {
     if (!name || TooLong(name)) return std::string();
-    std::string full = LoadSave_FullPath(name);
+    const std::string working = WorkingFolder();
+    std::string full = FullPathIn(name, working);
     const std::string& program = g_FileServices.programFolder();
-    std::string working = WorkingFolder();
     std::string result;
     size_t rest = RestInside(full, working);
     if (rest != std::string::npos && RestInside(full, program) == std::string::npos) {
@@ -314,17 +333,23 @@ std::string LoadSave_ReadPath(const char* name) {
     } else {
         return LoadSave_SandboxOff() ? full : WhitelistTarget(chosenOpenFiles, full);
     }
-    if (LoadSave_SandboxOff() || StaysInside(result, program)) return result;
+    if (LoadSave_SandboxOff()) return result;
+    // Every path this branch gives is `result` itself, or none.
+    if (plainOnly && !IsPlainFile(result)) return std::string();
+    if (StaysInside(result, program)) return result;
     return WhitelistTarget(chosenOpenFiles, full).empty() ? std::string() : result;
 }
 
-std::string LoadSave_SavePath(const char* name) {
+// The write side's resolution, saying its refusals; `redirected` tells that a
+// chosen file was redirected into the save area, which the caller says.
+std::string SavePathOf(const char* name, bool* redirected) {
+    *redirected = false;
     if (!name || !name[0] || TooLong(name)) return std::string();
-    std::string full = LoadSave_FullPath(name);
+    const std::string working = WorkingFolder();
+    std::string full = FullPathIn(name, working);
     bool whitelisted = Whitelist_Matches(chosenSaveFiles, full.c_str());
     std::string save = SaveArea();
     const std::string& program = g_FileServices.programFolder();
-    std::string working = WorkingFolder();
     std::string result;
     // Of the working and program folders, the one nearer the file maps it: a
     // program folder below the working folder (a program started from its
@@ -353,8 +378,29 @@ std::string LoadSave_SavePath(const char* name) {
         Debug_Printf("Error! not allowing file operation with filename '%s'.\n", full.c_str());
         return std::string();
     }
-    if (whitelisted) Debug_Printf("Warning! Save location - redirected to: '%s'\n", result.c_str());
+    *redirected = whitelisted;
     return result;
+}
+
+void SayRedirected(const std::string& path) {
+    Debug_Printf("Warning! Save location - redirected to: '%s'\n", path.c_str());
+}
+
+}  // namespace
+
+std::string LoadSave_FullPath(const char* name) {
+    return FullPathIn(name, IsRelative(name) ? WorkingFolder() : std::string());
+}
+
+std::string LoadSave_ReadPath(const char* name) {
+    return ReadPathOf(name, false);
+}
+
+std::string LoadSave_SavePath(const char* name) {
+    bool redirected = false;
+    std::string path = SavePathOf(name, &redirected);
+    if (redirected) SayRedirected(path);
+    return path;
 }
 
 int LoadSave_ResolveReadPath(char* out, size_t capacity, const char* name) {
@@ -409,23 +455,27 @@ bool HoldsExactly(const std::string& path, const void* bytes, int64_t length) {
 
 char* LoadSave_ReadWholeFile(const char* fullPath, int64_t* size) {
     if (!fullPath || !fullPath[0] || !PlainFileOrMissing(fullPath)) return nullptr;
-    FILE* file = std::fopen(fullPath, "rb");
-    if (!file) return nullptr;
+    // Read straight into the block, with no stream between: a settings file
+    // read at every step costs an open, a stat, a read and a close.
+    const int fd = open(fullPath, O_RDONLY);
+    if (fd < 0) return nullptr;
     struct stat info;
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        close(fd);
         return nullptr;
     }
-    std::setvbuf(file, nullptr, _IOFBF, 32768);
-    std::fseek(file, 0, SEEK_END);
-    long length = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    if (length < 0) length = 0;
-    char* memory = static_cast<char*>(MemoryManager::Alloc((size_t)length + 1, __FILE__, __LINE__, false));
-    size_t got = std::fread(memory, 1, (size_t)length, file);
+    const size_t length = info.st_size > 0 ? size_t(info.st_size) : 0;
+    char* memory = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, false));
+    size_t got = 0;
+    while (got < length) {
+        const ssize_t part = read(fd, memory + got, length - got);
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) break;
+        got += size_t(part);
+    }
     // A file that shrank while read keeps only what was there.
     memory[got] = 0;
-    std::fclose(file);
+    close(fd);
     if (size) *size = (int64_t)got;
     return memory;
 }
@@ -528,7 +578,7 @@ bool LoadSave_SaveFileExists(const char* name) {
     return LoadSave_FileExists(LoadSave_SavePath(name).c_str());
 }
 bool LoadSave_BundleFileExists(const char* name) {
-    return LoadSave_FileExists(LoadSave_ReadPath(name).c_str());
+    return LoadSave_FileExists(ReadPathOf(name, true).c_str());
 }
 
 bool LoadSave_DeleteFile(const char* name) {
@@ -700,7 +750,14 @@ bool File_CreatePathDirectory(const char* filePath) {
 namespace {
 bool IniRead(const char* name, std::string& text) {
     int64_t size = 0;
-    char* memory = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &size) : nullptr;
+    // The save area's copy first, resolved once and opened once: a whole
+    // read of a plain file is what the test for one and then the read gave.
+    // A redirection is said as the test and the read each said it.
+    bool redirected = false;
+    const std::string path = SavePathOf(name, &redirected);
+    if (redirected) SayRedirected(path);
+    char* memory = path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), &size);
+    if (memory && redirected) SayRedirected(path);
     if (!memory) memory = LoadSave_ReadBundleFile(name, &size);
     if (!memory) return false;
     text.assign(memory, (size_t)size);
