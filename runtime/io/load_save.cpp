@@ -95,6 +95,20 @@ bool ResolveThroughLinks(const std::string& path, std::string* resolved) {
 // followed: a link already in the save area or the program folder never
 // leads a program out of them.
 bool StaysInside(const std::string& path, const std::string& folder) {
+    // A name straight in a folder that exists, itself no link (a file there
+    // or none yet), resolves to the folder's own resolution and that name:
+    // the folder's parts are then walked once, not once for each.
+    const size_t rest = RestInside(path, folder);
+    if (rest != std::string::npos && rest < path.size() && path.find('/', rest) == std::string::npos) {
+        if (char* real = realpath(folder.c_str(), nullptr)) {
+            std::string here(real);
+            std::free(real);
+            if (here.back() != '/') here += '/';
+            here.append(path, rest, std::string::npos);
+            char target[1];
+            if (readlink(here.c_str(), target, sizeof target) < 0 && (errno == EINVAL || errno == ENOENT)) return true;
+        }
+    }
     std::string resolvedPath, resolvedFolder;
     if (!ResolveThroughLinks(path, &resolvedPath) || !ResolveThroughLinks(folder, &resolvedFolder)) return false;
     if (resolvedFolder.back() != '/') resolvedFolder += '/';

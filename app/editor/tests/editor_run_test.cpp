@@ -2,6 +2,7 @@
 // the run button and F5, a refused program, the close button, the crash copy
 // and its one-window lock, and the options that change the page.
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -811,6 +813,50 @@ TEST_F(EditorRun, AnIdleEditorRewritesItsSettingFileAtMostOnceASecond) {
     EXPECT_LE(writes, int(to - from) + 1) << "over " << (to - from) << " s";
     EXPECT_EQ(after.rfind("[Orvena]\r\nprima_volta=\"0\"\r\n", 0), 0u) << after;
     EXPECT_NE(after.find("Crash=\"1.000000\"\r\n"), std::string::npos) << after;
+}
+
+// The setting file is another process's as much as this one's: whatever was
+// done to it between two steps, the next step stamps what it then holds. A
+// rewrite in place of the same length, its time put back, looks unchanged to
+// anything that trusts the file's size and time.
+TEST_F(EditorRun, TheRunningStampSeesTheSettingFileAsAnotherProcessLeftIt) {
+    const std::string kCrashSet = "Crash=\"1.000000\"\r\n";
+    struct Case {
+        const char* name;
+        bool removed;
+    } cases[] = {{"rewritten in place, same length and time", false}, {"removed", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string left, after;
+        Timeline t;
+        t.Wait(10).Do([&] {
+            const std::filesystem::path file = SaveArea() / "setting.ini";
+            if (c.removed) {
+                std::filesystem::remove(file);
+                return;
+            }
+            std::string text = SaveFile("setting.ini");
+            const size_t crash = text.find(kCrashSet), first = text.find("prima_volta=\"0\"");
+            ASSERT_NE(crash, std::string::npos) << text;
+            ASSERT_NE(first, std::string::npos) << text;
+            text.replace(crash, kCrashSet.size(), "Crash=\"0.000000\"\r\n");
+            text.replace(first, 15, "prima_volta=\"7\"");
+            struct stat before;
+            ASSERT_EQ(::stat(file.c_str(), &before), 0);
+            std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << text;
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+            left = text;
+        });
+        t.Do([&] { after = SaveFile("setting.ini"); });
+        RunEditor(t.frame + 1, t);
+
+        EXPECT_NE(after.find(kCrashSet), std::string::npos) << after;
+        EXPECT_NE(after.find("aperto_in_questo_momento=\""), std::string::npos) << after;
+        if (!c.removed) {
+            EXPECT_NE(after.find("prima_volta=\"7\""), std::string::npos) << after << " after " << left;
+        }
+    }
 }
 
 }  // namespace

@@ -154,6 +154,8 @@ TEST_F(FileSystemBuiltinsTest, LinksNeverLeadOutOfTheSandbox) {
     std::filesystem::create_directory_symlink(outside, Program() + "shipped");
     std::filesystem::create_symlink(outside + "secret.txt", Save() + "file_link.txt");
     std::filesystem::create_symlink(outside + "made.txt", Save() + "dangling.txt");
+    std::filesystem::create_symlink(outside + "secret.txt", Program() + "shipped_link.txt");
+    std::filesystem::create_symlink(Save() + "real.txt", Save() + "inside_link.txt");
     std::filesystem::create_directories(Save() + "real");
     std::filesystem::create_directory_symlink(Save() + "real", Save() + "alias");
 
@@ -165,6 +167,7 @@ TEST_F(FileSystemBuiltinsTest, LinksNeverLeadOutOfTheSandbox) {
         {"file_exists", {Text("out/secret.txt")}, 0},
         {"file_exists", {Text("shipped/secret.txt")}, 0},
         {"file_exists", {Text("file_link.txt")}, 0},
+        {"file_exists", {Text("shipped_link.txt")}, 0},
         {"file_delete", {Text("out/secret.txt")}, 0},
         {"file_rename", {Text("out/secret.txt"), Text("mine.txt")}, 0},
         {"file_copy", {Text("out/secret.txt"), Text("mine.txt")}, -1},
@@ -178,6 +181,7 @@ TEST_F(FileSystemBuiltinsTest, LinksNeverLeadOutOfTheSandbox) {
         // A link that stays inside the save area is a folder like any other.
         {"file_copy", {Text("real.txt"), Text("alias/copied.txt")}, 0},
         {"file_exists", {Text("alias/copied.txt")}, 1},
+        {"file_exists", {Text("inside_link.txt")}, 1},
     };
     WriteFile(Save() + "real.txt", "r");
     for (Case& c : cases) EXPECT_EQ(Number(c.builtin, c.args), c.expected) << c.builtin << " " << c.args[0].CStrOrEmpty();
