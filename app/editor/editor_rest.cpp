@@ -53,6 +53,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
@@ -203,6 +204,106 @@ void MixElements(Digest& d, RValueArray* array, int depth) {
     for (uint64_t lane : lanes) d.Mix(lane);
 }
 
+// A long array's elements are kept with a copy of their bytes, and an idle
+// step compares the bytes instead of mixing the elements again (the code
+// box's thousand lines are texts, its colouring states numbers). What the
+// four chains come to depends on the elements' kinds and payloads alone:
+// elements whose bytes are those of the copy give the same chains, whichever
+// array holds them and whatever wrote them. Its texts are mixed in a chain of
+// their own, which is kept too: the copy holds a count of every text record
+// it names, and only a record held once is ever written over, so a text
+// named by the same record still holds the same bytes (and no other record
+// can be made at its address). The arrays among them are mixed from what they
+// hold now, in order. An element the caller mixes itself (`skip`: the slide
+// the code box shows, which the outer scene leaves out) is left out.
+struct ElementMemo {
+    std::vector<unsigned char> bytes;  // a raw copy: no value is made of it
+    std::vector<RValue> held;   // the texts it names, held
+    std::vector<int> arrays;    // the places of the arrays
+    uint64_t lanes[4] = {}, texts = 0;
+    int skip = -1;
+    uint32_t round = 0;
+};
+struct ElementMemos {
+    std::unordered_map<const RValueArray*, ElementMemo> byArray;
+    uint32_t round = 0;
+    size_t metThisRound = 0;
+};
+// Made at the first use and never destroyed, as the text hashes are.
+ElementMemos& Memos() {
+    static ElementMemos* memos = new ElementMemos;
+    return *memos;
+}
+// Shorter arrays are mixed at once: a copy would cost what it saves.
+constexpr int kMemoElements = 64;
+
+void MixElementsKept(Digest& d, RValueArray* array, int depth, int skip = -1) {
+    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15ull;
+    const int length = Array_Length(array);
+    const RValue* elements = Array_ElementAt(array, 0);
+    const size_t size = size_t(length) * sizeof(RValue);
+    ElementMemos& m = Memos();
+    auto [at, fresh] = m.byArray.try_emplace(array);
+    ElementMemo& memo = at->second;
+    if (fresh || memo.round != m.round) memo.round = m.round, ++m.metThisRound;
+    if (memo.skip == skip && memo.bytes.size() == size && std::memcmp(memo.bytes.data(), elements, size) == 0) {
+        for (int i : memo.arrays) {
+            d.Mix(uint64_t(i));
+            MixValue(d, elements[i], depth + 1);
+        }
+        for (uint64_t lane : memo.lanes) d.Mix(lane);
+        d.Mix(memo.texts);
+        return;
+    }
+    memo.held.clear();
+    memo.arrays.clear();
+    memo.skip = skip;
+    uint64_t lanes[4] = {1, 2, 3, 4};
+    Digest texts;
+    for (int i = 0; i < length; ++i) {
+        const RValue& e = elements[i];
+        const uint32_t kind = e.Kind();
+        if (i == skip) continue;
+        if (kind == VALUE_ARRAY) {
+            d.Mix(uint64_t(i));
+            MixValue(d, e, depth + 1);
+            memo.arrays.push_back(i);
+            continue;
+        }
+        if (kind == VALUE_STRING) {
+            texts.Mix(uint64_t(i));
+            MixValue(texts, e, depth + 1);
+            if (e.pRefString) memo.held.push_back(e);
+            continue;
+        }
+        const bool none = kind == VALUE_UNDEFINED || kind == VALUE_UNSET || kind == VALUE_NULL;
+        uint64_t& lane = lanes[i & 3];
+        lane = (lane ^ (none ? 0 : uint64_t(e.v64))) * kOdd;
+        lane = (lane ^ (uint64_t(kind) << 32 | uint32_t(i))) * kOdd;
+        lane ^= lane >> 31;
+    }
+    for (uint64_t lane : lanes) d.Mix(lane);
+    d.Mix(texts.h);
+    memo.bytes.resize(size);
+    std::memcpy(memo.bytes.data(), elements, size);
+    std::copy(std::begin(lanes), std::end(lanes), memo.lanes);
+    memo.texts = texts.h;
+}
+
+// After a digest: the memos of arrays it did not meet go once they outnumber those it met.
+void NextMemoRound() {
+    ElementMemos& m = Memos();
+    if (m.byArray.size() > 2 * m.metThisRound + 64)
+        std::erase_if(m.byArray, [&](const auto& entry) { return entry.second.round != m.round; });
+    ++m.round;
+    m.metThisRound = 0;
+}
+
+void ForgetMemos() {
+    Memos().byArray.clear();
+    Memos().metThisRound = 0;
+}
+
 // Arrays are followed a few levels down (the slides are an array of texts);
 // objects count by identity, their own changes show in their own variables.
 void MixValue(Digest& d, const RValue& v, int depth) {
@@ -218,6 +319,7 @@ void MixValue(Digest& d, const RValue& v, int depth) {
     case VALUE_ARRAY:
         if (!v.pArray || depth >= 3) return d.Mix(uint64_t(reinterpret_cast<uintptr_t>(v.pArray)));
         d.Mix(uint64_t(Array_Length(v.pArray)));
+        if (Array_Length(v.pArray) >= kMemoElements) return MixElementsKept(d, v.pArray, depth);
         return MixElements(d, v.pArray, depth);
     case VALUE_UNDEFINED:
     case VALUE_UNSET:
@@ -318,6 +420,14 @@ void MixSlot(Digest& d, const QVObjectBase* object, int slot, const RValue& valu
     if (slot != g_var_slide_text.id || value.Kind() != VALUE_ARRAY || !value.pArray) return MixValue(d, value, 0);
     d.Mix(value.Kind());
     d.Mix(uint64_t(Array_Length(value.pArray)));
+    // A big program's hundreds of slides are kept as a long array's elements are.
+    const int shown = double(int(outer->slideShown)) == outer->slideShown ? int(outer->slideShown) : -1;
+    if (Array_Length(value.pArray) >= kMemoElements) {
+        MixElementsKept(d, value.pArray, 0, shown);
+        if (shown < 0 || shown >= Array_Length(value.pArray)) return;
+        Muted muted(d);
+        return MixValue(d, *Array_ElementAt(value.pArray, shown), 1);
+    }
     for (int i = 0; i < Array_Length(value.pArray); ++i) {
         if (double(i) != outer->slideShown) {
             MixValue(d, *Array_ElementAt(value.pArray, i), 1);
@@ -401,6 +511,7 @@ Scene SceneDigest(CInstance* self) {
     // black), or the window is uncovered. A frame after that must draw whole.
     d.Mix(uint64_t(PlatGpu_WindowPictureLosses()));
     NextTextRound();
+    NextMemoRound();
     return {d.h, d.o};
 }
 
@@ -585,6 +696,7 @@ void kxl_Object_editor_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*
     StackTraceFrame frame("kxl_Object_editor_ctrl_Other_5", 0);
     g_rest = Rest{};
     ForgetTextHashes();
+    ForgetMemos();
     Ed_ForgetCrashCopy();
     RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
     SetDrawing(self, true);

@@ -17,6 +17,8 @@
 #include "app/editor/tests/editor_run_support.h"
 #include "runtime/io/load_save.h"
 #include "app/widgets/text_box.h"
+#include "runtime/core/array.h"
+#include "runtime/core/instance.h"
 
 namespace editor_test {
 namespace {
@@ -556,6 +558,43 @@ TEST_F(EditorRun, AHiddenSlideRewrittenInOneStepRenumbersTheIdlePage) {
         EXPECT_TRUE(frames[0][0] == frames[1][0]);
         EXPECT_TRUE(frames[0][1] == frames[1][1]) << "the idle page shows the new numbers";
     }
+}
+
+// A big program's slides are many: a hidden one rewritten, in its own record
+// where it can be (the array left where it was), still renumbers the idle
+// page, as it does the page drawn every frame.
+TEST_F(EditorRun, AHiddenSlideOfABigProgramRewrittenRenumbersTheIdlePage) {
+    constexpr int kSlides = 80;
+    const std::string before = std::string(30, 'a') + "\n", after = std::string(20, '\n');
+    std::vector<uint8_t> frames[2][2];
+    for (int run = 0; run < 2; ++run) {
+        Ed_Rest(run == 0);
+        Timeline t;
+        t.Wait(4).Do([&] {
+            Move(600, 300);
+            SetVar(Box(), g_var_cursor_style, 0.0);
+            Rh_Set(Editor(), g_var_n_slide, RValue(double(kSlides)));
+            for (int k = 1; k <= kSlides; ++k) Rh_Set(Editor(), g_var_slide_text, Rh_Text(k < kSlides ? before : ""), k);
+            Rh_Set(Editor(), g_var_slide_index, RValue(double(kSlides)));
+        });
+        t.Wait(12).Do([&, run] {
+            frames[run][0] = EditorFrame();
+            RValue* slides = Editor()->FindMember(g_var_slide_text.id);
+            ASSERT_NE(slides, nullptr);
+            // Over its own record where no one else keeps a count of it.
+            if (!RValue_SetPlainElementTextInPlace(slides, after.data(), after.size(), 3))
+                Rh_Set(Editor(), g_var_slide_text, Rh_Text(after), 3);
+            EXPECT_EQ(Rh_String(Rh_Get(Editor(), g_var_slide_text, 3)), after);
+        });
+        t.Wait(4).Do([&, run] { frames[run][1] = EditorFrame(); });
+        RunEditor(t.frame + 1, t);
+        std::filesystem::remove_all(SaveArea());
+    }
+    Ed_Rest(true);
+    ASSERT_FALSE(frames[1][0].empty());
+    EXPECT_FALSE(frames[1][0] == frames[1][1]) << "the new text's lines renumber the page";
+    EXPECT_TRUE(frames[0][0] == frames[1][0]);
+    EXPECT_TRUE(frames[0][1] == frames[1][1]) << "the idle page shows the new numbers";
 }
 
 // A key draws the page in its own frame, and the frames after it draw
