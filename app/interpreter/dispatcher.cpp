@@ -4,6 +4,7 @@
 // early exit, to the handlers of one ordered table. There is no central
 // command table: each handler recognises its own words at j.
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -209,17 +210,33 @@ public:
     }
     void Flush() {
         m_index.Flush();
+        m_wrote = true;
         if (m_statement < 0) return;
         const int i = m_statement;
         m_statement = -1;
-        Stmt_Set(m_self, g_var_tkk, Stmt_TokValue(m_self, i));
-        Stmt_SetNumber(m_self, g_var_exx, 0);
+        // A member that holds the very value already (the same token's text,
+        // the number 0) is left as it is: the write would change nothing.
+        const RValue* token = Stmt_ElementAt(m_self, g_var_tok, i);
+        const RValue* tkk = Stmt_Member(m_self, g_var_tkk);
+        if (!token || !tkk || token->Kind() != VALUE_STRING || !token->pRefString || tkk->kind != token->kind ||
+            tkk->flags != token->flags || tkk->pRefString != token->pRefString)
+            Stmt_Set(m_self, g_var_tkk, Stmt_TokValue(m_self, i));
+        const RValue* exx = Stmt_Member(m_self, g_var_exx);
+        if (!exx || exx->kind != VALUE_NUMBER || exx->flags != 0 || exx->val != 0 || std::signbit(exx->val))
+            Stmt_SetNumber(m_self, g_var_exx, 0);
+    }
+    // Whether a flush may have written since asked last.
+    bool Wrote() {
+        const bool wrote = m_wrote;
+        m_wrote = false;
+        return wrote;
     }
 
 private:
     CInstance* m_self;
     WalkIndex& m_index;
     int m_statement = -1;
+    bool m_wrote = false;
 };
 
 // The handlers that have an idle answer instead of a guard.
@@ -231,15 +248,32 @@ constexpr uint32_t IdleAsked() {
 }
 constexpr uint32_t kIdleAsked = IdleAsked();
 
+// What quick statements find as they start, looked up once for a stretch of
+// them: nothing between two of them makes or destroys an instance or writes
+// a member but a table's value in place.
+struct Stretch {
+    CInstance* controller = nullptr;
+    RValueArray* marks = nullptr;  // tok_ok
+    RValueArray* tok = nullptr;
+    // The handlers asked for an idle answer that give it, once asked.
+    uint32_t idle = 0;
+    bool idleAsked = false;
+};
+
 // Whether the statement at i, an assignment, is offered to no handler that
 // would run: every guard answers no for its tokens, and every handler asked
-// is idle.
-bool NoHandlerRuns(CInstance* self, int i) {
-    const uint32_t answers = g_decisions.At(self, i);
+// is idle. The guards' answers are kept beside the statement's compiled form.
+bool NoHandlerRuns(CInstance* self, int i, uint32_t* kept, Stretch& stretch) {
+    if (*kept == kUnknownAnswers) *kept = g_decisions.At(self, i);
+    const uint32_t answers = *kept;
     if ((answers & ~kIdleAsked) != 0) return false;
-    for (uint32_t left = answers; left != 0; left &= left - 1)
-        if (!kHandlers[std::countr_zero(left)].idle(self)) return false;
-    return true;
+    if (answers == 0) return true;
+    if (!stretch.idleAsked) {
+        for (uint32_t left = kIdleAsked; left != 0; left &= left - 1)
+            if (const int k = std::countr_zero(left); kHandlers[k].idle(self)) stretch.idle |= uint32_t(1) << k;
+        stretch.idleAsked = true;
+    }
+    return (answers & ~stretch.idle) == 0;
 }
 
 // What became of a statement offered to RunQuick.
@@ -255,17 +289,15 @@ enum class Quick {
 // statement's scope of kept cells would keep the walk's own. Where the guard
 // reads its clock, `j` and the members hold what the whole step would have
 // written by then.
-Quick RunQuick(CInstance* self, CInstance* controller, int i, WalkIndex& index, QuickMembers& members) {
+Quick RunQuick(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
     const StmtMemberMemo& memo = g_stmtMemberMemo;
     if (self != memo.self || MemberCells_FreedCount() != memo.freed) return Quick::Not;
-    const RValue* tok = Stmt_Member(self, g_var_tok);
-    if (!tok || tok->Kind() != VALUE_ARRAY || !tok->pArray || i + 2 >= Array_Length(tok->pArray)) return Quick::Not;
-    const RValue* cells = Array_ElementAt(tok->pArray, i);
-    if (Stmt_TextOf(&cells[1]) != "=" || cells[0].Kind() != VALUE_STRING) return Quick::Not;
-    const std::string_view name = Stmt_TextOf(&cells[0]);
-    if (name == "aumenta" || name == "diminuisci" || !NoHandlerRuns(self, i)) return Quick::Not;
+    RValueArray* tok = stretch.tok;
+    if (!tok || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;
-    if (!Stmt_AssignQuickValue(self, controller, cells[0], i, &found)) return Quick::Not;
+    if (!Stmt_AssignQuickValue(self, stretch.controller, Array_ElementAt(tok, i), i, &found) ||
+        !NoHandlerRuns(self, i, found.answers, stretch))
+        return Quick::Not;
     bool guarded = false;
     if (Stmt_WalkGoesOnUnread()) {
         Stmt_WalkPassUnread();
@@ -301,20 +333,27 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
     StmtStatementScope passing(self);
     WalkIndex index(self);
     QuickMembers quick(self, index);
-    // The controller as quick statements find it, looked up once they start:
-    // nothing between two of them makes or destroys an instance.
-    CInstance* controller = nullptr;
-    bool controllerFound = false;
+    Stretch stretch;
+    bool found = false;
     for (int i = from < 0 ? 0 : from; i < to; ++i) {
-        const RValue* start = Stmt_ElementAt(self, g_var_tok_ok, i);
+        if (!found) {
+            stretch = Stretch();
+            stretch.controller = Stmt_Controller();
+            const RValue* marks = Stmt_Member(self, g_var_tok_ok);
+            const RValue* tok = Stmt_Member(self, g_var_tok);
+            stretch.marks = marks && marks->Kind() == VALUE_ARRAY ? marks->pArray : nullptr;
+            stretch.tok = tok && tok->Kind() == VALUE_ARRAY ? tok->pArray : nullptr;
+            found = true;
+        }
+        RValueArray* marks = stretch.marks;
+        const RValue* start = marks && i < Array_Length(marks) ? Array_ElementAt(marks, i) : nullptr;
         // The guard was asked for the statement already, by RunQuick.
         bool guarded = false;
         if (start && start->Kind() == VALUE_NUMBER && start->val == 1) {
-            if (!controllerFound) {
-                controller = Stmt_Controller();
-                controllerFound = true;
-            }
-            switch (RunQuick(self, controller, i, index, quick)) {
+            const Quick ran = RunQuick(self, stretch, i, index, quick);
+            // The guard's reading wrote the walk's members.
+            if (ran != Quick::Ran || quick.Wrote()) found = false;
+            switch (ran) {
             case Quick::Ran:
                 quick.Ran(i);
                 if (element && Stmt_InstanceGone(self)) return result;
@@ -329,13 +368,14 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
         if (start && start->Kind() != VALUE_NUMBER) {
             quick.Flush();
             index.Starts(i);
+            found = false;
         }
         if (!MarksAStart(start)) {
             index.Passed(i);
             continue;
         }
         quick.Flush();
-        controllerFound = false;
+        found = false;
         StmtStatementScope statement(self);
         index.Starts(i);
         // A walk held too long, or a quit signal, runs no further statement.

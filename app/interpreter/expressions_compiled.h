@@ -66,13 +66,19 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
 // An assignment `name = ...` at j taken whole by its compiled form, its value
 // going in place into self's own entry, in two steps: its value found, which
 // only reads (false, with nothing done, where the statement must take its
-// whole path; `controller` is Stmt_Controller() as it is now), then written
-// (false, with nothing done, where the write is no plain copy into the
-// entry's cell). Nothing of the program's may be written between the two.
+// whole path; `cells` are tok[j], tok[j + 1] and tok[j + 2], `controller` is
+// Stmt_Controller() as it is now), then written (false, with nothing done,
+// where the write is no plain copy into the entry's cell). Nothing of the
+// program's may be written between the two.
+inline constexpr uint32_t kUnknownAnswers = ~uint32_t(0);
 struct StmtQuickAssignment {
     int entry = -1;  // -1: the name has no entry to take the value
     ExprQuickValue value;
+    // Kept beside the statement's compiled form while its three tokens hold
+    // the texts they held: what the walk's handlers answer for them, for
+    // the walk to keep (kUnknownAnswers until then).
+    uint32_t* answers = nullptr;
 };
-bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue& name, int j,
+bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j,
                            StmtQuickAssignment* found);
 bool Stmt_AssignQuickWrite(CInstance* self, const StmtQuickAssignment& found);

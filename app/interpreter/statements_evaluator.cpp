@@ -188,16 +188,51 @@ bool IsPlainNumber(std::string_view text) {
     return at == text.size();
 }
 
+// The value of 1 to 8 decimal digits, all eight at once: the digits are
+// laid in a word behind leading zeros, checked to be digits and combined
+// pairwise. False for any byte that is no digit.
+bool ReadDigits(const char* text, size_t count, uint64_t* value) {
+    // The word as eight bytes in memory order would load it, built in a
+    // register: the first byte lowest.
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+    // Two loads that meet or overlap cover every length: a byte read by
+    // both lands at the same place from each.
+    const auto load = [](const char* at, size_t size) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, size);
+        return word;
+    };
+    uint64_t chunk;
+    if (count >= 4) chunk = load(text, 4) | (load(text + count - 4, 4) << (8 * (count - 4)));
+    else if (count >= 2) chunk = load(text, 2) | (load(text + count - 2, 2) << (8 * (count - 2)));
+    else chunk = uint8_t(text[0]);
+    if (count < 8) chunk = (chunk << (8 * (8 - count))) | (kThrees >> (8 * count));
+    // A digit is 0x30 to 0x39: its high half is 3, and still is with 6 added.
+    if ((chunk & kHigh) != kThrees || ((chunk + 0x0606060606060606u) & kHigh) != kThrees) return false;
+    // The first byte is the most significant digit: pairs, then fours.
+    chunk -= kThrees;
+    chunk = chunk * 10 + (chunk >> 8);
+    chunk = (((chunk & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+             (((chunk >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+            32;
+    *value = chunk;
+    return true;
+}
+
 // A whole number of at most fifteen digits, as `real` reads it: every such
 // number is a double exactly, so no reading is needed.
 bool ReadWhole(std::string_view text, double* number) {
     const bool negative = !text.empty() && text[0] == '-';
     const size_t digits = text.size() - negative;
     if (digits == 0 || digits > 15) return false;
-    int64_t whole = 0;
-    for (size_t k = negative; k < text.size(); ++k) {
-        if (text[k] < '0' || text[k] > '9') return false;
-        whole = whole * 10 + (text[k] - '0');
+    const char* first = text.data() + negative;
+    uint64_t whole = 0;
+    if (digits <= 8) {
+        if (!ReadDigits(first, digits, &whole)) return false;
+    } else {
+        uint64_t high = 0, low = 0;
+        if (!ReadDigits(first, digits - 8, &high) || !ReadDigits(first + digits - 8, 8, &low)) return false;
+        whole = high * 100000000u + low;
     }
     *number = negative ? -double(whole) : double(whole);
     return true;
@@ -208,11 +243,16 @@ double ReadPlain(const std::string& text) {
     return ReadWhole(text, &number) ? number : Expr_StringIsReal(text);
 }
 
+// A whole number below 10^15 in size, as floor(value) == value with that
+// bound tells it: below the bound the integer conversion is exact, and it
+// costs far less than floor on every operand and value.
+inline bool IsWholeBelowLimit(double value) { return std::fabs(value) < 1e15 && double(int64_t(value)) == value; }
+
 // A value as the reductions write it: fixed text with ten decimals, or for a
 // whole number below 10^15 its digits alone, which is what that text comes
 // to once the final value drops its zeros and point.
 std::string ReducedText(double value) {
-    if (std::floor(value) != value || std::fabs(value) >= 1e15) return Stmt_FixedText(value);
+    if (!IsWholeBelowLimit(value)) return Stmt_FixedText(value);
     if (value == 0) return std::signbit(value) ? "-0" : "0";
     char buffer[24];
     const std::to_chars_result end = std::to_chars(buffer, buffer + sizeof buffer, int64_t(value));
@@ -278,7 +318,7 @@ bool ReduceItems(Item* items, size_t& n) {
             const double a = left.read, b = items[k].read;
             const double computed = left.op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(left.op, a, b);
             double read = computed;
-            if (std::floor(computed) != computed || std::fabs(computed) >= 1e15) {
+            if (!IsWholeBelowLimit(computed)) {
                 const std::string written = ReducedText(computed);
                 if (!IsPlainNumber(written)) return false;
                 read = Expr_StringIsReal(written);
@@ -624,15 +664,22 @@ namespace {
 // and take the evaluator.
 constexpr size_t kMostCompiledOperands = 16;
 
+// RValue_ArrayElementPtr of a member, read here where the member holds an
+// array: every operand of every pass reads two.
+inline const RValue* ElementOf(const RValue* member, int index) {
+    if (!member) return nullptr;
+    if (member->Kind() != VALUE_ARRAY || !member->pArray) return RValue_ArrayElementPtr(member, index);
+    const RValueArray* array = member->pArray;
+    return index >= 0 && index < array->m_length ? &array->m_elements[index] : nullptr;
+}
+
 // An operand's entry value in place, as the rule's table holds it; null where
 // the entry no longer holds the operand's name.
 const RValue* NamedEntryValue(CInstance* table, const ExprCompiled::Operand& operand) {
     if (!table) return nullptr;
-    const RValue* names = Stmt_Member(table, g_var_vari);
-    const RValue* name = names ? RValue_ArrayElementPtr(names, operand.index) : nullptr;
+    const RValue* name = ElementOf(Stmt_Member(table, g_var_vari), operand.index);
     if (!name || name->Kind() != VALUE_STRING || name->pRefString != operand.name.pRefString) return nullptr;
-    const RValue* values = Stmt_Member(table, g_var_val);
-    return values ? RValue_ArrayElementPtr(values, operand.index) : nullptr;
+    return ElementOf(Stmt_Member(table, g_var_val), operand.index);
 }
 
 // An entry's value text in place; false where the entry no longer holds its
@@ -658,7 +705,7 @@ bool EntryNumber(CInstance* table, const ExprCompiled::Operand& operand, double*
     const RValue* value = NamedEntryValue(table, operand);
     if (!value) return false;
     if (value->Kind() == VALUE_STRING) return value->pRefString && ReadOperand(Stmt_TextOf(value), number);
-    if (value->Kind() != VALUE_NUMBER || std::floor(value->val) != value->val || !(std::fabs(value->val) < 1e15))
+    if (value->Kind() != VALUE_NUMBER || !IsWholeBelowLimit(value->val))
         return false;
     *number = value->val + 0.0;  // minus zero writes "0"
     return true;
@@ -668,7 +715,7 @@ bool EntryNumber(CInstance* table, const ExprCompiled::Operand& operand, double*
 // 0 minus it (two decimals for a fraction), read back.
 bool Negate(double* number) {
     const double negated = 0 - *number;
-    if (std::floor(negated) == negated && std::fabs(negated) < 1e15) {
+    if (IsWholeBelowLimit(negated)) {
         *number = negated;
         return true;
     }
@@ -799,7 +846,7 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
         }
         const double computed = items[0].computed;
         // A whole number below 10^15 writes its digits alone (ReducedText).
-        if (std::floor(computed) == computed && std::fabs(computed) < 1e15 && computed != 0) {
+        if (IsWholeBelowLimit(computed) && computed != 0) {
             value->length = size_t(std::to_chars(value->text, value->text + sizeof value->text, int64_t(computed)).ptr - value->text);
             value->shared = nullptr;
             return true;

@@ -354,6 +354,13 @@ struct CompiledAssignment {
     int targetCount = 0;
     const ElementProperty* property = nullptr;  // the element property the name stands for
     ExprCompiled expression;
+    // For a statement the walk takes whole (Stmt_AssignQuickValue): tok[j + 1]
+    // as it was when it was found to be "=" with a name that is no step
+    // statement's word, and what the walk's handlers answered for the three
+    // tokens, which is a function of their texts alone (kUnknownAnswers
+    // until asked).
+    RValue next;
+    uint32_t answers = kUnknownAnswers;
 };
 constexpr size_t kCompiledAssignments = 256;
 // Never given back: its values hold texts of the memory manager, which must
@@ -378,6 +385,8 @@ void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller,
     if (valueToken) compiled.value = *valueToken;
     else compiled.value = RValue();
     compiled.taken = false;
+    compiled.next = RValue();
+    compiled.answers = kUnknownAnswers;
     compiled.targetCount = 0;
     compiled.property = nullptr;
     compiled.expression = ExprCompiled();
@@ -442,16 +451,24 @@ bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, in
 // no longer hold, an element property, the controller's entry of an element,
 // a value the compiled form gives up on), which the statement's whole path
 // then takes.
-bool QuickValue(CInstance* self, CInstance* controller, const RValue& nameArg, int j, StmtQuickAssignment* found) {
+bool QuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j, StmtQuickAssignment* found) {
+    const RValue& nameArg = cells[0];
     if (!self || j < 0 || nameArg.Kind() != VALUE_STRING || g_ManagedWriteCheck.check) return false;
     const size_t slot = (size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments;
-    const CompiledAssignment& compiled = g_compiled[slot];
+    CompiledAssignment& compiled = g_compiled[slot];
     if (compiled.self != self || compiled.j != j || !compiled.taken || compiled.property ||
         compiled.object != self->m_objectIndex || compiled.controller != controller ||
         compiled.tables != g_tablesGeneration || compiled.freed != MemberCells_FreedCount() ||
-        RecordOf(&compiled.name) != RecordOf(&nameArg) ||
-        RecordOf(&compiled.value) != RecordOf(Stmt_ElementAt(self, g_var_tok, j + 2)))
+        RecordOf(&compiled.name) != RecordOf(&nameArg) || RecordOf(&compiled.value) != RecordOf(&cells[2]))
         return false;
+    if (RecordOf(&compiled.next) != RecordOf(&cells[1]) || !RecordOf(&cells[1])) {
+        // The step statements run before the assignment of the same statement.
+        const std::string_view name = Stmt_TextOf(&nameArg);
+        if (Stmt_TextOf(&cells[1]) != "=" || name == "aumenta" || name == "diminuisci") return false;
+        compiled.next = cells[1];
+        compiled.answers = kUnknownAnswers;
+    }
+    found->answers = &compiled.answers;
     found->entry = -1;
     if (compiled.targetCount == 0) return true;
     const CompiledAssignment::Target target = compiled.targets[0];
@@ -623,9 +640,9 @@ RValue& kxl_Script_var_update_direct(CInstance* self, CInstance* other, RValue& 
     return result;
 }
 
-bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue& name, int j,
+bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j,
                            StmtQuickAssignment* found) {
-    return QuickValue(self, controller, name, j, found);
+    return QuickValue(self, controller, cells, j, found);
 }
 
 bool Stmt_AssignQuickWrite(CInstance* self, const StmtQuickAssignment& found) {
