@@ -298,16 +298,13 @@ Quick RunQuick(CInstance* self, Stretch& stretch, int i, WalkIndex& index, Quick
     if (!Stmt_AssignQuickValue(self, stretch.controller, Array_ElementAt(tok, i), i, &found) ||
         !NoHandlerRuns(self, i, found.answers, stretch))
         return Quick::Not;
-    bool guarded = false;
-    if (Stmt_WalkGoesOnUnread()) {
-        Stmt_WalkPassUnread();
-    } else {
+    // The statement's one call of the guard: counted off, or made whole.
+    if (!Stmt_WalkGoesOnUnread()) {
         members.Flush();
         index.Starts(i);
         if (!Stmt_WalkGoesOn()) return Quick::Stopped;
-        guarded = true;
     }
-    if (!Stmt_AssignQuickWrite(self, found)) return guarded ? Quick::Guarded : Quick::Not;
+    if (!Stmt_AssignQuickWrite(self, found)) return Quick::Guarded;
     Stmt_NoteTaken();
     return Quick::Ran;
 }

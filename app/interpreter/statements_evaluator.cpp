@@ -117,7 +117,7 @@ RValue IsReal(const Cell& cell) { return RValue(cell.present ? Expr_StringIsReal
 // The runtime's operators on two operands as string_is_real leaves them:
 // numbers compute; two texts added are joined; a number times a text
 // repeats it; other mixtures are the runtime's type errors.
-double ApplyNumbers(char op, double a, double b) {
+inline double ApplyNumbers(char op, double a, double b) {
     switch (op) {
     case '+': return a + b;
     case '-': return a - b;
@@ -191,7 +191,7 @@ bool IsPlainNumber(std::string_view text) {
 // The value of 1 to 8 decimal digits, all eight at once: the digits are
 // laid in a word behind leading zeros, checked to be digits and combined
 // pairwise. False for any byte that is no digit.
-bool ReadDigits(const char* text, size_t count, uint64_t* value) {
+inline bool ReadDigits(const char* text, size_t count, uint64_t* value) {
     // The word as eight bytes in memory order would load it, built in a
     // register: the first byte lowest.
     constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
@@ -221,7 +221,7 @@ bool ReadDigits(const char* text, size_t count, uint64_t* value) {
 
 // A whole number of at most fifteen digits, as `real` reads it: every such
 // number is a double exactly, so no reading is needed.
-bool ReadWhole(std::string_view text, double* number) {
+inline bool ReadWhole(std::string_view text, double* number) {
     const bool negative = !text.empty() && text[0] == '-';
     const size_t digits = text.size() - negative;
     if (digits == 0 || digits > 15) return false;
@@ -675,7 +675,7 @@ inline const RValue* ElementOf(const RValue* member, int index) {
 
 // An operand's entry value in place, as the rule's table holds it; null where
 // the entry no longer holds the operand's name.
-const RValue* NamedEntryValue(CInstance* table, const ExprCompiled::Operand& operand) {
+inline const RValue* NamedEntryValue(CInstance* table, const ExprCompiled::Operand& operand) {
     if (!table) return nullptr;
     const RValue* name = ElementOf(Stmt_Member(table, g_var_vari), operand.index);
     if (!name || name->Kind() != VALUE_STRING || name->pRefString != operand.name.pRefString) return nullptr;
@@ -692,7 +692,7 @@ bool EntryText(CInstance* table, const ExprCompiled::Operand& operand, std::stri
 }
 
 // A plain number's text as the reduction reads it; false for any other text.
-bool ReadOperand(std::string_view text, double* number) {
+inline bool ReadOperand(std::string_view text, double* number) {
     if (ReadWhole(text, number)) return true;
     if (!IsPlainNumber(text)) return false;
     *number = Expr_StringIsReal(std::string(text));

@@ -214,13 +214,10 @@ public:
 // False once the running walk must stop (reported, when it is the limit,
 // the first time it is seen).
 bool Stmt_WalkGoesOn();
-// Whether Stmt_WalkGoesOn would now answer true with no more done than
+// Stmt_WalkGoesOn where it would answer true with no more done than
 // counting one call off its stride (no clock read, no look at the window):
-// a caller that runs a quick statement asks this, and after the statement
-// counts the call off with Stmt_WalkPassUnread, which is then all that call
-// would have done.
+// true with that done; false, with nothing done, where the call must be made.
 bool Stmt_WalkGoesOnUnread();
-void Stmt_WalkPassUnread();
 // Ends the run as the limit does: every walk stops for the rest of the
 // frame, the message is shown (once: not when a stop came first) and the
 // Editor room follows.

@@ -95,10 +95,10 @@ void Stmt_StopRun(CInstance* self, const std::string& message) {
 }
 
 bool Stmt_WalkGoesOnUnread() {
-    return !g_walk.stopped && g_walk.depth != 0 && g_walk.unread != 0 && !PlatSignal_QuitRequested();
+    if (g_walk.stopped || g_walk.depth == 0 || g_walk.unread == 0 || PlatSignal_QuitRequested()) return false;
+    --g_walk.unread;
+    return true;
 }
-
-void Stmt_WalkPassUnread() { --g_walk.unread; }
 
 bool Stmt_WalkGoesOn() {
     if (g_walk.stopped) return false;
