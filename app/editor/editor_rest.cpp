@@ -499,7 +499,19 @@ Scene SceneDigest(CInstance* self) {
     Digest d;
     if (CRoom* room = g_pCurrentRoom) {
         d.Mix(room->m_backgroundColour);
-        for (CInstance* w = room->m_pFirstActive; w; w = w->m_pNext) MixInstance(d, w);
+        // The instances lie scattered in memory, hundreds of them (a big
+        // program's tabs): the next one's record and member table are asked
+        // for while this one is mixed, so the walk does not wait on each.
+        for (CInstance* w = room->m_pFirstActive; w; w = w->m_pNext) {
+            if (CInstance* next = w->m_pNext) {
+                if (CInstance* after = next->m_pNext) {
+                    for (size_t at = 0; at < sizeof(CInstance); at += 64)
+                        __builtin_prefetch(reinterpret_cast<const char*>(after) + at);
+                }
+                if (const QVMemberMap* members = next->m_pMembers) __builtin_prefetch(members->m_entries);
+            }
+            MixInstance(d, w);
+        }
     }
     MixVariables(d, g_GlobalObject, false);
     MixValue(d, Rh_Script(self, self, kxl_Script___background_get_colour, {}), 0);
