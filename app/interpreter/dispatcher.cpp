@@ -258,7 +258,15 @@ struct Stretch {
     // The handlers asked for an idle answer that give it, once asked.
     uint32_t idle = 0;
     bool idleAsked = false;
+    // No variable table's member is unset: reading one is an error, which
+    // is reported from within the assignment's own frame on its whole path.
+    bool tablesSet = false;
 };
+
+bool Unset(CInstance* table, const NameIdRecord& variable) {
+    const RValue* member = table ? Stmt_Member(table, variable) : nullptr;
+    return member && member->Kind() == VALUE_UNSET;
+}
 
 // Whether the statement at i, an assignment, is offered to no handler that
 // would run: every guard answers no for its tokens, and every handler asked
@@ -293,7 +301,7 @@ Quick RunQuick(CInstance* self, Stretch& stretch, int i, WalkIndex& index, Quick
     const StmtMemberMemo& memo = g_stmtMemberMemo;
     if (self != memo.self || MemberCells_FreedCount() != memo.freed) return Quick::Not;
     RValueArray* tok = stretch.tok;
-    if (!tok || i + 2 >= Array_Length(tok)) return Quick::Not;
+    if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;
     if (!Stmt_AssignQuickValue(self, stretch.controller, Array_ElementAt(tok, i), i, &found) ||
         !NoHandlerRuns(self, i, found.answers, stretch))
@@ -340,6 +348,8 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
             const RValue* tok = Stmt_Member(self, g_var_tok);
             stretch.marks = marks && marks->Kind() == VALUE_ARRAY ? marks->pArray : nullptr;
             stretch.tok = tok && tok->Kind() == VALUE_ARRAY ? tok->pArray : nullptr;
+            stretch.tablesSet = !Unset(self, g_var_vari) && !Unset(self, g_var_val) &&
+                                !Unset(stretch.controller, g_var_vari) && !Unset(stretch.controller, g_var_val);
             found = true;
         }
         RValueArray* marks = stretch.marks;
