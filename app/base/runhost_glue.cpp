@@ -19,8 +19,10 @@ Rh_WriteNote g_writeNote = nullptr;
 
 int Slot(int index) { return index < 0 ? ARRAY_INDEX_NONE : index; }
 
-// A variable never written reads as undefined, as a script sees it.
-RValue Defined(RValue value) {
+// A variable never written reads as undefined, as a script sees it. In
+// place: the value is then returned as it stands, with no copy made of it
+// (every element's draw reads dozens of built-in variables a frame).
+RValue& Defined(RValue& value) {
     if (value.Kind() == VALUE_UNSET) value.SetUndefined();
     return value;
 }
@@ -35,13 +37,15 @@ RValue Rh_Call(CInstance* self, CInstance* other, const NameIdRecord& builtin, s
     if (args.size() > kOnStack) {
         std::vector<RValue> list(args);
         Builtin_Call(builtin.id, result, self, other, int(list.size()), list.data());
-        return Defined(result);
+        Defined(result);
+        return result;
     }
     RValue list[kOnStack];
     int count = 0;
     for (const RValue& value : args) list[count++] = value;
     Builtin_Call(builtin.id, result, self, other, count, list);
-    return Defined(result);
+    Defined(result);
+    return result;
 }
 
 RValue Rh_Call(CInstance* self, const NameIdRecord& builtin, std::initializer_list<RValue> args) {
@@ -51,12 +55,16 @@ RValue Rh_Call(CInstance* self, const NameIdRecord& builtin, std::initializer_li
 RValue Rh_CallExtension(CInstance* self, CInstance* other, const char* name, std::initializer_list<RValue> args) {
     RValue result;
     int32_t id = FUNCTION_ID_NONE;
-    if (!Code_Function_Find(name, &id) || id < FUNCTION_ID_EXTENSION_BASE) return Defined(result);
+    if (!Code_Function_Find(name, &id) || id < FUNCTION_ID_EXTENSION_BASE) {
+        Defined(result);
+        return result;
+    }
     std::vector<RValue> list(args);
     std::vector<RValue*> pointers;
     for (RValue& value : list) pointers.push_back(&value);
     VM_CallExtensionFunction(self, other, &result, int(pointers.size()), id, pointers.data());
-    return Defined(result);
+    Defined(result);
+    return result;
 }
 
 RValue Rh_Script(CInstance* self, CInstance* other, Rh_ScriptFunction script, std::initializer_list<RValue> args) {
@@ -65,7 +73,8 @@ RValue Rh_Script(CInstance* self, CInstance* other, Rh_ScriptFunction script, st
     for (RValue& value : values) pointers.push_back(&value);
     RValue result;
     script(self, other, result, int(pointers.size()), pointers.data());
-    return Defined(result);
+    Defined(result);
+    return result;
 }
 
 bool Rh_HasBuiltin(const char* name) {
@@ -99,7 +108,8 @@ std::string Rh_String(const RValue& value) {
 RValue Rh_Get(CInstance* self, const NameIdRecord& variable, int index) {
     RValue value;
     Variable_GetValueDirect(self, variable.id, Slot(index), &value, false, false);
-    return Defined(value);
+    Defined(value);
+    return value;
 }
 
 void Rh_Set(CInstance* self, const NameIdRecord& variable, const RValue& value, int index) {
@@ -124,7 +134,8 @@ double Rh_Real(CInstance* self, const NameIdRecord& variable, int index) {
 RValue Rh_GetGlobal(const NameIdRecord& variable, int index) {
     RValue value;
     Variable_GetValueDirect(g_GlobalObject, variable.id, Slot(index), &value, false, false);
-    return Defined(value);
+    Defined(value);
+    return value;
 }
 
 void Rh_SetGlobal(const NameIdRecord& variable, const RValue& value, int index) {
@@ -135,7 +146,8 @@ void Rh_SetGlobal(const NameIdRecord& variable, const RValue& value, int index) 
 RValue Rh_GetBuiltin(CInstance* self, const NameIdRecord& variable, int index) {
     RValue value;
     Variable_BuiltIn_Get(self, variable.id, Slot(index), &value);
-    return Defined(value);
+    Defined(value);
+    return value;
 }
 
 void Rh_SetBuiltin(CInstance* self, const NameIdRecord& variable, const RValue& value, int index) {
@@ -144,7 +156,8 @@ void Rh_SetBuiltin(CInstance* self, const NameIdRecord& variable, const RValue& 
 }
 
 bool Rh_Equals(const RValue& value, double number) {
-    RValue left = Defined(value), right(number);
+    RValue left = value, right(number);
+    Defined(left);
     return RValue_Compare(&left, &right, g_MathEpsilon, false) == COMPARE_EQUAL;
 }
 
