@@ -83,12 +83,12 @@ ELEMENT_EVENT(Mouse_58) {
 }
 ELEMENT_EVENT(Mouse_10) {
     StackTraceFrame frame("kxl_Object_esemplare_Mouse_10", 0);
-    Rh_Set(self, g_var_enter, Rh_Text("1"));
+    ElementTexts_SetText(self, g_var_enter, -1, "1");
 }
 ELEMENT_EVENT(Mouse_11) {
     StackTraceFrame frame("kxl_Object_esemplare_Mouse_11", 0);
     Rh_Set(self, g_var_stato, Rh_Text("0"));
-    Rh_Set(self, g_var_enter, Rh_Text("0.5"));
+    ElementTexts_SetText(self, g_var_enter, -1, "0.5");
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 6);
 }
 ELEMENT_EVENT(Step_0) {
@@ -104,7 +104,7 @@ ELEMENT_EVENT(Other_0) {
 }
 ELEMENT_EVENT(Other_1) {
     StackTraceFrame frame("kxl_Object_esemplare_Other_1", 0);
-    Rh_Set(self, g_var_intersect, Rh_Text("1"));
+    ElementTexts_SetText(self, g_var_intersect, -1, "1");
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 1);
 }
 ELEMENT_EVENT(Other_8) {
@@ -130,9 +130,9 @@ ELEMENT_EVENT(Gesture_3) {
 }
 ELEMENT_EVENT(Alarm_1) {
     StackTraceFrame frame("kxl_Object_esemplare_Alarm_1", 0);
-    Rh_Set(self, g_var_intersect, Rh_Text("0"));
+    ElementTexts_SetText(self, g_var_intersect, -1, "0");
 }
 ELEMENT_EVENT(Alarm_6) {
     StackTraceFrame frame("kxl_Object_esemplare_Alarm_6", 0);
-    Rh_Set(self, g_var_enter, Rh_Text("0"));
+    ElementTexts_SetText(self, g_var_enter, -1, "0");
 }

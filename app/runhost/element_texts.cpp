@@ -99,7 +99,7 @@ const NameIdRecord* const kTimers[] = {&g_var_timer_1, &g_var_timer_2, &g_var_ti
 const NameIdRecord* const kFrameVariables[] = {&g_var_time,     &g_var_code_index, &g_var_disegna_percorso,
                                                &g_var_vari_size, &g_var_vv,        &g_var_immagine,
                                                &g_var_outside,  &g_var_DISEGNA,    &g_var_totale_tok,
-                                               &g_var_vari};
+                                               &g_var_vari,     &g_var_intersect,  &g_var_enter};
 constexpr int kFrameVariableCount = int(std::size(kFrameVariables));
 
 // What the last look at one kept text found: the value it stands for and
@@ -113,6 +113,19 @@ public:
     bool Still(const RValue& value, const RValue* held) const {
         return held && held->Kind() == VALUE_STRING && m_held.Kind() == VALUE_STRING &&
                held->pRefString == m_held.pRefString && Same(value, m_value);
+    }
+    // The number the held text reads as, where the last look knows it: the
+    // text it noted for an integer either spells that integer (integers
+    // are written exactly) or was found to read as it. Any other text, or
+    // a value with a fraction, is read.
+    bool Reads(const RValue* held, double& number) const {
+        if (!held || held->Kind() != VALUE_STRING || m_held.Kind() != VALUE_STRING ||
+            held->pRefString != m_held.pRefString || m_value.Kind() != VALUE_NUMBER)
+            return false;
+        const double noted = m_value.val;
+        if (!(noted > -1e15 && noted < 1e15) || noted != double(int64_t(noted))) return false;
+        number = noted;
+        return true;
     }
     void Note(const RValue& value, const RValue* held) {
         if (held && held->Kind() == VALUE_STRING && held->pRefString && Kept(value)) {
@@ -290,6 +303,22 @@ RValue* FrameCell(CInstance* self, ElementMemo& memo, const NameIdRecord& variab
     return OwnCell(self, variable);
 }
 
+// The states an element's input events write on most frames ("0" and "1"
+// as the mouse or the room's border comes and goes): each text is made once
+// and shared, as texts never change in place, rather than made and freed
+// every time. Null for any other text. Never destroyed, as the memos are not.
+const RValue* SharedText(std::string_view text) {
+    static const std::string_view kTexts[] = {"0", "1", "0.5"};
+    static RValue* const shared = [] {
+        RValue* made = new RValue[std::size(kTexts)];
+        for (size_t k = 0; k < std::size(kTexts); ++k) made[k] = Stmt_Text(kTexts[k]);
+        return made;
+    }();
+    for (size_t k = 0; k < std::size(kTexts); ++k)
+        if (text == kTexts[k]) return &shared[k];
+    return nullptr;
+}
+
 RValue TimerSecondsOf(const RValue& frames) {
     if (frames.Kind() == VALUE_STRING && std::strcmp(frames.CStrOrEmpty(), "*") == 0) return frames;
     return RValue(Expr_StringIsReal(frames) / kElementStepsPerSecond);
@@ -298,8 +327,14 @@ RValue TimerSecondsOf(const RValue& frames) {
 }  // namespace
 
 void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text) {
-    const RValue* held = index < 0 ? ElementTexts_Own(self, variable) : Rh_Own(self, variable, index);
-    if (!Holds(held, text)) Rh_Set(self, variable, Rh_Text(std::string(text)), index);
+    if (index >= 0) {
+        if (!Holds(Rh_Own(self, variable, index), text)) Rh_Set(self, variable, Rh_Text(std::string(text)), index);
+        return;
+    }
+    RValue* cell = FrameCell(self, MemoOf(self), variable);
+    if (Holds(cell, text)) return;
+    const RValue* shared = SharedText(text);
+    SetVariable(self, cell, variable, shared ? *shared : Stmt_Text(text));
 }
 
 const RValue* ElementTexts_Own(CInstance* self, const NameIdRecord& variable) {
@@ -432,9 +467,12 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         // An entry that already holds the value's text is left as it is;
         // one that spells the value another way keeps the program's text
         // (a timer's always takes its seconds).
-        const bool keep = Holds(held, text) ||
-                          (!property->steps &&
-                           Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v)) == Rh_Number(value));
+        const auto reading = [&] {
+            double known;
+            if (entry.seen.Reads(held, known)) return known;
+            return Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v));
+        };
+        const bool keep = Holds(held, text) || (!property->steps && reading() == Rh_Number(value));
         if (!keep) {
             // The mirror of the same value holds the same text: the entry
             // shares it rather than making another.

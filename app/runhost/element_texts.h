@@ -16,7 +16,9 @@ struct RValue;
 
 // Rh_Set of a text, left out where the instance's own variable (or that
 // entry of its own array) holds that text already: a reader finds the same
-// text either way.
+// text either way. A variable of its own goes through the cell the draw
+// keeps, and the short states its input events write ("0", "1", "0.5")
+// are texts made once and shared.
 void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text);
 // The variables an element's events read and write on every frame (its
 // clock, its code's index and section, its table's size and counter, its
