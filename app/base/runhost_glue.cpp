@@ -150,6 +150,11 @@ RValue Rh_GetBuiltin(CInstance* self, const NameIdRecord& variable, int index) {
     return value;
 }
 
+void Rh_GetBuiltinInto(CInstance* self, const NameIdRecord& variable, RValue& into) {
+    Variable_BuiltIn_Get(self, variable.id, ARRAY_INDEX_NONE, &into);
+    Defined(into);
+}
+
 void Rh_SetBuiltin(CInstance* self, const NameIdRecord& variable, const RValue& value, int index) {
     RValue copy = value;
     Variable_BuiltIn_Set(self, variable.id, Slot(index), &copy);

@@ -56,6 +56,8 @@ RValue Rh_GetGlobal(const NameIdRecord& variable, int index = -1);
 void Rh_SetGlobal(const NameIdRecord& variable, const RValue& value, int index = -1);
 // Builtin variables.
 RValue Rh_GetBuiltin(CInstance* self, const NameIdRecord& variable, int index = -1);
+// The same read into a value the caller holds, for one that reads many a frame.
+void Rh_GetBuiltinInto(CInstance* self, const NameIdRecord& variable, RValue& into);
 void Rh_SetBuiltin(CInstance* self, const NameIdRecord& variable, const RValue& value, int index = -1);
 
 // The runtime's value comparison of a value with a number, in equality mode.

@@ -404,7 +404,7 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
     std::string other;
     for (int k = 0; k < kMirrorCount; ++k) {
         const auto& [text, builtin] = kMirrors[k];
-        now[k] = Rh_GetBuiltin(self, *builtin);
+        Rh_GetBuiltinInto(self, *builtin, now[k]);
         RValue* held = Cell(self, memo.mirrorCells[k], *text);
         if (memo.mirrors[k].Still(now[k], held)) continue;
         const std::string_view written = TextOf(now[k], other);
@@ -463,7 +463,13 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
                              : entry.mirror >= 0 ? now[entry.mirror]
                                                  : Rh_GetBuiltin(self, *property->variable);
         if (!property->steps && entry.seen.Still(value, held)) continue;
-        const std::string_view text = TextOf(value, other);
+        // The mirror of the same value, where it still holds the text it
+        // took for this very value, spells the text the value gives.
+        RValue* const mirror = entry.mirror >= 0 ? Cell(self, memo.mirrorCells[entry.mirror], *kMirrors[entry.mirror].first) : nullptr;
+        const bool mirrored = !property->steps && mirror && memo.mirrors[entry.mirror].Still(value, mirror);
+        const std::string_view text = mirrored ? std::string_view(mirror->pRefString->m_text ? mirror->pRefString->m_text : "",
+                                                                  mirror->pRefString->m_text ? mirror->pRefString->Length() : 0)
+                                               : TextOf(value, other);
         // An entry that already holds the value's text is left as it is;
         // one that spells the value another way keeps the program's text
         // (a timer's always takes its seconds).
@@ -476,7 +482,6 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         if (!keep) {
             // The mirror of the same value holds the same text: the entry
             // shares it rather than making another.
-            const RValue* mirror = entry.mirror >= 0 ? Cell(self, memo.mirrorCells[entry.mirror], *kMirrors[entry.mirror].first) : nullptr;
             RValue* values = Cell(self, memo.values, g_var_val);
             SetEntry(self, values, g_var_val, v, Holds(mirror, text) ? *mirror : Stmt_Text(text));
             held = EntryOf(Cell(self, memo.values, g_var_val), v);
