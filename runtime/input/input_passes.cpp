@@ -1,9 +1,9 @@
 #include "runtime/input/input_passes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <unordered_set>
 
 #include "runtime/core/instance.h"
 #include "runtime/input/io_state.h"
@@ -61,17 +61,22 @@ void Events_MouseAtPoint(int32_t number) {
 }
 
 void Events_MouseEnterLeave() {
-    // An instance whose object has both events is tested once.
-    std::unordered_set<CInstance*> tested;
+    // An instance whose object has both events is tested once: an instance
+    // is walked with its own object alone, so the walk of the leave event
+    // passes over the objects the walk of the enter event took. Nothing runs
+    // between the two walks, so the lists stand as they were.
     int64_t stamp = Run_TakeCreationStamp();
-    for (int32_t number : {10, 11}) {
-        EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, number, stamp, [&](CInstance* instance) {
-            if (!tested.insert(instance).second) return;
-            int32_t current = OverInstance(instance) ? 1 : 2;
-            int32_t old = instance->m_mouseOverState;
-            instance->m_mouseOverState = uint8_t((((old & 3) ^ current) << 2) | current);
-        });
-    }
+    const auto test = [](CInstance* instance) {
+        int32_t current = OverInstance(instance) ? 1 : 2;
+        int32_t old = instance->m_mouseOverState;
+        instance->m_mouseOverState = uint8_t((((old & 3) ^ current) << 2) | current);
+    };
+    EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 10, stamp, test);
+    int32_t entering = 0;
+    const int32_t* withEnter = ObjectLists_Get(EVENT_MOUSE, 10, &entering);
+    EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 11, stamp, test, [&](int32_t object) {
+        return std::find(withEnter, withEnter + entering, object) != withEnter + entering;
+    });
     EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 10, Run_TakeCreationStamp(), [&](CInstance* instance) {
         if ((instance->m_mouseOverState & 5) == 5) PerformEventSafe(instance, instance, EVENT_MOUSE, 10);
     });

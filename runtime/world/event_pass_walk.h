@@ -24,12 +24,15 @@ inline bool EventPass_Skipped(const CInstance* instance, int64_t stamp) {
 // instances, the next node taken before the visit.
 // A handler may rebuild the lists (object_set_parent), so the list is read
 // again for each object rather than kept across the calls.
-template <class Visit>
-void EventPass_ForEachInstanceWithEvent(int32_t type, int32_t number, int64_t stamp, Visit visit) {
+// The objects for which `passOver` (given the object's index) is true are
+// left out with all their instances.
+template <class Visit, class PassOver>
+void EventPass_ForEachInstanceWithEvent(int32_t type, int32_t number, int64_t stamp, Visit visit, PassOver passOver) {
     for (int32_t i = 0;; ++i) {
         int32_t count = 0;
         const int32_t* objects = ObjectLists_Get(type, number, &count);
         if (i >= count) break;
+        if (passOver(objects[i])) continue;
         CObject* object = Object_FindByIndex(objects[i]);
         if (!object) continue;
         for (CObjectListNode* node = object->m_directInstances.m_pFirst; node;) {
@@ -39,6 +42,11 @@ void EventPass_ForEachInstanceWithEvent(int32_t type, int32_t number, int64_t st
             node = next;
         }
     }
+}
+
+template <class Visit>
+void EventPass_ForEachInstanceWithEvent(int32_t type, int32_t number, int64_t stamp, Visit visit) {
+    EventPass_ForEachInstanceWithEvent(type, number, stamp, visit, [](int32_t) { return false; });
 }
 
 // An object with this many instances or more has the instances ahead of the

@@ -109,6 +109,31 @@ TEST_F(InputPassesTest, EnterAndLeaveOncePerCrossing) {
     }
 }
 
+// Whether the mouse is over an instance is tested once a pass whichever of
+// the two events its object has: one with only the leave event is tested as
+// one with both is, and one with only the enter event as well.
+TEST_F(InputPassesTest, EnterAloneAndLeaveAloneAreTestedAsBoth) {
+    ASSERT_TRUE(LoadAndBuild({Obj("E", -1, {{6, 10, A}, {6, 11, B}}), Obj("N", -1, {{6, 10, A}}),
+                              Obj("L", -1, {{6, 11, B}})}));
+    const std::string both = std::to_string(Make(0, 50, 50)->m_id), enter = std::to_string(Make(1, 50, 50)->m_id),
+                      leave = std::to_string(Make(2, 50, 50)->m_id);
+    struct Step {
+        int32_t x, y;
+        std::string events;
+    } steps[] = {
+        {0, 0, ""},
+        {55, 55, "a10:" + both + " a10:" + enter + " "},
+        {56, 56, ""},
+        {0, 0, "b11:" + both + " b11:" + leave + " "},
+        {55, 55, "a10:" + both + " a10:" + enter + " "},
+        {0, 0, "b11:" + both + " b11:" + leave + " "},
+    };
+    for (const Step& s : steps) {
+        IO_OnMouseMove(s.x, s.y);
+        EXPECT_EQ(Pass(IO_MouseEvents), s.events) << s.x << "," << s.y;
+    }
+}
+
 TEST_F(InputPassesTest, InstanceCreatedInAMouseEventWaitsForTheNextPass) {
     ASSERT_TRUE(LoadAndBuild({Obj("G", -1, {{6, 60, A}})}));
     Make(0);
