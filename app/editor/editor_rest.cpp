@@ -122,22 +122,46 @@ struct Digest {
     }
 };
 
+// What a digest keeps of the records it met, by their addresses: an entry
+// no digest met for a while is let go once those outnumber the ones it met.
+template <typename Key, typename Entry>
+struct KeptByRecord {
+    std::unordered_map<const Key*, Entry> byRecord;
+    uint32_t round = 0;
+    size_t metThisRound = 0;
+
+    // The entry of `key`, and whether it was made now.
+    std::pair<Entry&, bool> Meet(const Key* key) {
+        auto [at, fresh] = byRecord.try_emplace(key);
+        Entry& entry = at->second;
+        if (fresh || entry.round != round) entry.round = round, ++metThisRound;
+        return {entry, fresh};
+    }
+    // After a digest.
+    void NextRound() {
+        if (byRecord.size() > 2 * metThisRound + 64)
+            std::erase_if(byRecord, [&](const auto& entry) { return entry.second.round != round; });
+        ++round;
+        metThisRound = 0;
+    }
+    void Forget() {
+        byRecord.clear();
+        metThisRound = 0;
+    }
+};
+
 // A long text's hash, kept by its record: a text record keeps its bytes
 // while anyone but its one holder keeps a count of it (only a record held
 // once is ever written over), and the record is held here, so it can
 // neither change nor be freed and another made at its address. The slides of a big program are a
 // hundred kilobytes of text that an idle editor would hash again at every
-// step. Records no digest met for a while are let go.
-struct TextHashes {
-    struct Entry {
-        RValue held;
-        uint64_t hash = 0;
-        uint32_t round = 0;
-    };
-    std::unordered_map<const RefCountedString*, Entry> byRecord;
+// step.
+struct TextHash {
+    RValue held;
+    uint64_t hash = 0;
     uint32_t round = 0;
-    size_t metThisRound = 0;
 };
+using TextHashes = KeptByRecord<RefCountedString, TextHash>;
 // Made at the first use and never destroyed: the records it holds must not
 // be released after the memory manager has gone at the process's end.
 TextHashes& Hashes() {
@@ -146,31 +170,14 @@ TextHashes& Hashes() {
 }
 constexpr uint32_t kKeptTextBytes = 64;
 
-uint64_t TextHash(const RValue& text) {
-    TextHashes& t = Hashes();
+uint64_t TextHashOf(const RValue& text) {
     const RefCountedString* record = text.pRefString;
-    auto [at, fresh] = t.byRecord.try_emplace(record);
-    TextHashes::Entry& entry = at->second;
+    auto [entry, fresh] = Hashes().Meet(record);
     if (fresh) {
         entry.held = text;
         entry.hash = std::hash<std::string_view>{}(std::string_view(record->m_text, record->Length()));
     }
-    if (entry.round != t.round) entry.round = t.round, ++t.metThisRound;
     return entry.hash;
-}
-
-// After a digest: the records it did not meet go once they outnumber those it did.
-void NextTextRound() {
-    TextHashes& t = Hashes();
-    if (t.byRecord.size() > 2 * t.metThisRound + 64)
-        std::erase_if(t.byRecord, [&](const auto& entry) { return entry.second.round != t.round; });
-    ++t.round;
-    t.metThisRound = 0;
-}
-
-void ForgetTextHashes() {
-    Hashes().byRecord.clear();
-    Hashes().metThisRound = 0;
 }
 
 void MixValue(Digest& d, const RValue& v, int depth);
@@ -224,11 +231,7 @@ struct ElementMemo {
     int skip = -1;
     uint32_t round = 0;
 };
-struct ElementMemos {
-    std::unordered_map<const RValueArray*, ElementMemo> byArray;
-    uint32_t round = 0;
-    size_t metThisRound = 0;
-};
+using ElementMemos = KeptByRecord<RValueArray, ElementMemo>;
 // Made at the first use and never destroyed, as the text hashes are.
 ElementMemos& Memos() {
     static ElementMemos* memos = new ElementMemos;
@@ -242,10 +245,7 @@ void MixElementsKept(Digest& d, RValueArray* array, int depth, int skip = -1) {
     const int length = Array_Length(array);
     const RValue* elements = Array_ElementAt(array, 0);
     const size_t size = size_t(length) * sizeof(RValue);
-    ElementMemos& m = Memos();
-    auto [at, fresh] = m.byArray.try_emplace(array);
-    ElementMemo& memo = at->second;
-    if (fresh || memo.round != m.round) memo.round = m.round, ++m.metThisRound;
+    ElementMemo& memo = Memos().Meet(array).first;
     if (memo.skip == skip && memo.bytes.size() == size && std::memcmp(memo.bytes.data(), elements, size) == 0) {
         for (int i : memo.arrays) {
             d.Mix(uint64_t(i));
@@ -290,20 +290,6 @@ void MixElementsKept(Digest& d, RValueArray* array, int depth, int skip = -1) {
     memo.texts = texts.h;
 }
 
-// After a digest: the memos of arrays it did not meet go once they outnumber those it met.
-void NextMemoRound() {
-    ElementMemos& m = Memos();
-    if (m.byArray.size() > 2 * m.metThisRound + 64)
-        std::erase_if(m.byArray, [&](const auto& entry) { return entry.second.round != m.round; });
-    ++m.round;
-    m.metThisRound = 0;
-}
-
-void ForgetMemos() {
-    Memos().byArray.clear();
-    Memos().metThisRound = 0;
-}
-
 // Arrays are followed a few levels down (the slides are an array of texts);
 // objects count by identity, their own changes show in their own variables.
 void MixValue(Digest& d, const RValue& v, int depth) {
@@ -313,7 +299,7 @@ void MixValue(Digest& d, const RValue& v, int depth) {
     case VALUE_STRING:
         if (!v.pRefString) return;
         if (v.pRefString->Length() < kKeptTextBytes) return d.Bytes(v.pRefString->m_text, v.pRefString->Length());
-        d.Mix(TextHash(v));
+        d.Mix(TextHashOf(v));
         d.Mix(v.pRefString->Length());
         return;
     case VALUE_ARRAY:
@@ -522,8 +508,8 @@ Scene SceneDigest(CInstance* self) {
     // change resizes the swap chain after the first page was drawn (it starts
     // black), or the window is uncovered. A frame after that must draw whole.
     d.Mix(uint64_t(PlatGpu_WindowPictureLosses()));
-    NextTextRound();
-    NextMemoRound();
+    Hashes().NextRound();
+    Memos().NextRound();
     return {d.h, d.o};
 }
 
@@ -707,8 +693,8 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
 void kxl_Object_editor_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_editor_ctrl_Other_5", 0);
     g_rest = Rest{};
-    ForgetTextHashes();
-    ForgetMemos();
+    Hashes().Forget();
+    Memos().Forget();
     Ed_ForgetCrashCopy();
     RoomRenderer_LimitNextFrame(false, 0, 0, 0, 0);
     SetDrawing(self, true);
