@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/editor/editor_screen.h"
 #include "runtime/host/room_table.h"
@@ -43,6 +46,36 @@ public:
     }
 
     static CInstance* Editor() { return Ed_Controller(); }
+    // The page a hidden slide's rewrite leaves, drawn at every frame (the first
+    // run) and at rest (the second): `setup` lays the slides out and `rewrite`
+    // changes one between the two frames kept. The rewrite must renumber the
+    // page, and the page at rest must show what the page drawn every frame does.
+    void ExpectTheIdlePageRenumbered(const std::function<void()>& setup, const std::function<void()>& rewrite) {
+        std::vector<uint8_t> frames[2][2];
+        for (int run = 0; run < 2; ++run) {
+            Ed_Rest(run == 0);
+            Timeline t;
+            // The cursor lit without a fade in both runs (as after a key).
+            t.Wait(4).Do([&] {
+                Move(600, 300);
+                SetVar(Box(), g_var_cursor_style, 0.0);
+                setup();
+            });
+            t.Wait(12).Do([&, run] {
+                frames[run][0] = EditorFrame();
+                rewrite();
+            });
+            t.Wait(4).Do([&, run] { frames[run][1] = EditorFrame(); });
+            RunEditor(t.frame + 1, t);
+            std::filesystem::remove_all(SaveArea());
+        }
+        Ed_Rest(true);
+        ASSERT_FALSE(frames[1][0].empty());
+        EXPECT_FALSE(frames[1][0] == frames[1][1]) << "the new text's lines renumber the page";
+        EXPECT_TRUE(frames[0][0] == frames[1][0]);
+        EXPECT_TRUE(frames[0][1] == frames[1][1]) << "the idle page shows the new numbers";
+    }
+
     static RValue Box() { return Editor() ? Rh_Get(Editor(), g_var_box) : RValue(); }
     static std::string Shown() { return Editor() ? TextOf(Box()) : std::string("<no editor>"); }
     static std::string Room() {

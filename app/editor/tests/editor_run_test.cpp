@@ -531,32 +531,16 @@ TEST_F(EditorRun, AHiddenSlideRewrittenInOneStepRenumbersTheIdlePage) {
         const std::string before = std::string(length - 1, 'a') + "\n";
         std::string after = std::string(length, 'b');
         for (size_t k : {size_t(0), length / 4, length / 2, length - 1}) after[k] = '\n';
-        std::vector<uint8_t> frames[2][2];
-        for (int run = 0; run < 2; ++run) {
-            Ed_Rest(run == 0);
-            Timeline t;
-            // The cursor lit without a fade in both runs (as after a key).
-            t.Wait(4).Do([&] {
-                Move(600, 300);
-                SetVar(Box(), g_var_cursor_style, 0.0);
+        ExpectTheIdlePageRenumbered(
+            [&] {
                 Rh_Set(Editor(), g_var_n_slide, RValue(2));
                 Rh_Set(Editor(), g_var_slide_text, Rh_Text(before), 1);
                 Rh_Set(Editor(), g_var_slide_index, RValue(2));
-            });
-            t.Wait(12).Do([&, run] {
-                frames[run][0] = EditorFrame();
+            },
+            [&] {
                 Rh_Set(Editor(), g_var_slide_text, RValue(0), 1);
                 Rh_Set(Editor(), g_var_slide_text, Rh_Text(after), 1);
             });
-            t.Wait(4).Do([&, run] { frames[run][1] = EditorFrame(); });
-            RunEditor(t.frame + 1, t);
-            std::filesystem::remove_all(SaveArea());
-        }
-        Ed_Rest(true);
-        ASSERT_FALSE(frames[1][0].empty());
-        EXPECT_FALSE(frames[1][0] == frames[1][1]) << "the new text's lines renumber the page";
-        EXPECT_TRUE(frames[0][0] == frames[1][0]);
-        EXPECT_TRUE(frames[0][1] == frames[1][1]) << "the idle page shows the new numbers";
     }
 }
 
@@ -566,19 +550,13 @@ TEST_F(EditorRun, AHiddenSlideRewrittenInOneStepRenumbersTheIdlePage) {
 TEST_F(EditorRun, AHiddenSlideOfABigProgramRewrittenRenumbersTheIdlePage) {
     constexpr int kSlides = 80;
     const std::string before = std::string(30, 'a') + "\n", after = std::string(20, '\n');
-    std::vector<uint8_t> frames[2][2];
-    for (int run = 0; run < 2; ++run) {
-        Ed_Rest(run == 0);
-        Timeline t;
-        t.Wait(4).Do([&] {
-            Move(600, 300);
-            SetVar(Box(), g_var_cursor_style, 0.0);
+    ExpectTheIdlePageRenumbered(
+        [&] {
             Rh_Set(Editor(), g_var_n_slide, RValue(double(kSlides)));
             for (int k = 1; k <= kSlides; ++k) Rh_Set(Editor(), g_var_slide_text, Rh_Text(k < kSlides ? before : ""), k);
             Rh_Set(Editor(), g_var_slide_index, RValue(double(kSlides)));
-        });
-        t.Wait(12).Do([&, run] {
-            frames[run][0] = EditorFrame();
+        },
+        [&] {
             RValue* slides = Editor()->FindMember(g_var_slide_text.id);
             ASSERT_NE(slides, nullptr);
             // Over its own record where no one else keeps a count of it.
@@ -586,15 +564,6 @@ TEST_F(EditorRun, AHiddenSlideOfABigProgramRewrittenRenumbersTheIdlePage) {
                 Rh_Set(Editor(), g_var_slide_text, Rh_Text(after), 3);
             EXPECT_EQ(Rh_String(Rh_Get(Editor(), g_var_slide_text, 3)), after);
         });
-        t.Wait(4).Do([&, run] { frames[run][1] = EditorFrame(); });
-        RunEditor(t.frame + 1, t);
-        std::filesystem::remove_all(SaveArea());
-    }
-    Ed_Rest(true);
-    ASSERT_FALSE(frames[1][0].empty());
-    EXPECT_FALSE(frames[1][0] == frames[1][1]) << "the new text's lines renumber the page";
-    EXPECT_TRUE(frames[0][0] == frames[1][0]);
-    EXPECT_TRUE(frames[0][1] == frames[1][1]) << "the idle page shows the new numbers";
 }
 
 // A key draws the page in its own frame, and the frames after it draw
