@@ -353,6 +353,19 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
             found = true;
         }
         RValueArray* marks = stretch.marks;
+        if (marks) {
+            // The indices where no statement starts, a number other than 1,
+            // only pass: their last one is what `j` would hold.
+            const int end = to < Array_Length(marks) ? to : Array_Length(marks);
+            const RValue* cells = Array_ElementAt(marks, 0);
+            int passed = i;
+            while (passed < end && cells[passed].Kind() == VALUE_NUMBER && cells[passed].val != 1) ++passed;
+            if (passed != i) {
+                index.Passed(passed - 1);
+                i = passed;
+                if (i >= to) break;
+            }
+        }
         const RValue* start = marks && i < Array_Length(marks) ? Array_ElementAt(marks, i) : nullptr;
         // The guard was asked for the statement already, by RunQuick.
         bool guarded = false;
