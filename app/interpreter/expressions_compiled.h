@@ -58,10 +58,16 @@ struct ExprQuickValue {
     const RValue* shared = nullptr;
     char text[64];
     size_t length = 0;
+    // The text is the digits of this whole number.
+    bool whole = false;
+    double number = 0;
 };
 // One run of a compiled form whose facts hold; false, with nothing read into
 // anything and nothing done, where the evaluator must take the text.
 bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value);
+// A value's text just written in place into `record`: while the record holds
+// those very bytes, a compiled run reads it as the number they spell.
+void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value);
 
 // An assignment `name = ...` at j taken whole by its compiled form, its value
 // going in place into self's own entry, in two steps: its value found, which

@@ -8,6 +8,7 @@
 // The token arrays are kept in locals: the splitter's array is read once
 // into a vector of texts, and every reduction works on that vector, so no
 // step copies the variable table or rescans it per character.
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -219,6 +220,32 @@ inline bool ReadDigits(const char* text, size_t count, uint64_t* value) {
     return true;
 }
 
+// The digits of 1 <= value < 10^8, most significant first, as ReadDigits
+// reads them back: made as one word, four digits a lane, then two, then one,
+// and written as eight bytes at out, of which the count returned are the
+// digits. Costs a fraction of the general conversion on every value written.
+inline size_t WriteDigits(uint64_t value, char* out) {
+    uint64_t word = (value / 10000) | ((value % 10000) << 32);
+    const uint64_t hundreds = ((word * 10486) >> 20) & 0x0000007F0000007Fu;
+    word = hundreds | ((word - hundreds * 100) << 16);
+    const uint64_t tens = ((word * 103) >> 10) & 0x000F000F000F000Fu;
+    word = tens | ((word - tens * 10) << 8);
+    // The leading zero digits are the lowest zero bytes; value is no zero.
+    const int leading = std::countr_zero(word) / 8;
+    word = (word >> (8 * leading)) + 0x3030303030303030u;
+    std::memcpy(out, &word, sizeof word);
+    return size_t(8 - leading);
+}
+
+// A whole number's text, as std::to_chars writes it, into at least 24 bytes.
+inline size_t WriteWhole(int64_t value, char* out) {
+    const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    if (magnitude == 0 || magnitude >= 100000000) return size_t(std::to_chars(out, out + 24, value).ptr - out);
+    if (value >= 0) return WriteDigits(magnitude, out);
+    out[0] = '-';
+    return 1 + WriteDigits(magnitude, out + 1);
+}
+
 // A whole number of at most fifteen digits, as `real` reads it: every such
 // number is a double exactly, so no reading is needed.
 inline bool ReadWhole(std::string_view text, double* number) {
@@ -235,6 +262,47 @@ inline bool ReadWhole(std::string_view text, double* number) {
         whole = high * 100000000u + low;
     }
     *number = negative ? -double(whole) : double(whole);
+    return true;
+}
+
+// The word ReadDigits builds of 1 to 8 bytes, the first lowest: two loads
+// that meet or overlap, each byte in its place.
+inline uint64_t ShortTextWord(const char* text, size_t count) {
+    const auto load = [](const char* at, size_t size) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, size);
+        return word;
+    };
+    if (count >= 4) return load(text, 4) | (load(text + count - 4, 4) << (8 * (count - 4)));
+    if (count >= 2) return load(text, 2) | (load(text + count - 2, 2) << (8 * (count - 2)));
+    return uint8_t(text[0]);
+}
+
+// The whole numbers the quick assignments last wrote as digits, by the text
+// record they went into. A record found holding the very bytes written reads
+// as that number, which is what reading the digits would give: the text alone
+// decides it. So the next statement's operand takes the number as it is,
+// rather than waiting for the digits just written to be read back.
+struct WrittenNumber {
+    const RefCountedString* record = nullptr;
+    uint64_t word = 0;
+    uint32_t length = 0;
+    double number = 0;
+};
+constexpr size_t kWrittenNumbers = 64;
+WrittenNumber g_writtenNumbers[kWrittenNumbers];
+
+inline WrittenNumber& WrittenNumberOf(const RefCountedString* record) {
+    return g_writtenNumbers[(reinterpret_cast<uintptr_t>(record) >> 5) % kWrittenNumbers];
+}
+
+// The number a record's text was written from, where it still holds those bytes.
+inline bool WrittenNumberIn(const RefCountedString* record, double* number) {
+    const WrittenNumber& written = WrittenNumberOf(record);
+    if (written.record != record || record->m_length != written.length ||
+        ShortTextWord(record->m_text, written.length) != written.word)
+        return false;
+    *number = written.number;
     return true;
 }
 
@@ -704,7 +772,9 @@ inline bool ReadOperand(std::string_view text, double* number) {
 bool EntryNumber(CInstance* table, const ExprCompiled::Operand& operand, double* number) {
     const RValue* value = NamedEntryValue(table, operand);
     if (!value) return false;
-    if (value->Kind() == VALUE_STRING) return value->pRefString && ReadOperand(Stmt_TextOf(value), number);
+    if (value->Kind() == VALUE_STRING)
+        return value->pRefString &&
+               (WrittenNumberIn(value->pRefString, number) || ReadOperand(Stmt_TextOf(value), number));
     if (value->Kind() != VALUE_NUMBER || !IsWholeBelowLimit(value->val))
         return false;
     *number = value->val + 0.0;  // minus zero writes "0"
@@ -847,8 +917,10 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
         const double computed = items[0].computed;
         // A whole number below 10^15 writes its digits alone (ReducedText).
         if (IsWholeBelowLimit(computed) && computed != 0) {
-            value->length = size_t(std::to_chars(value->text, value->text + sizeof value->text, int64_t(computed)).ptr - value->text);
+            value->length = WriteWhole(int64_t(computed), value->text);
             value->shared = nullptr;
+            value->whole = true;
+            value->number = computed;
             return true;
         }
         const std::string reduced = ReducedText(computed);
@@ -867,4 +939,12 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
     case ExprCompiled::Shape::None: break;
     }
     return false;
+}
+
+void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value) {
+    // Only digits of a whole number, at most eight, into a record that now holds them.
+    if (!value.whole || value.shared || value.length == 0 || value.length > 8 || !record ||
+        record->m_length != value.length)
+        return;
+    WrittenNumberOf(record) = {record, ShortTextWord(value.text, value.length), uint32_t(value.length), value.number};
 }

@@ -227,4 +227,27 @@ TEST_F(StatementsRun, AnAssignmentThatFailsAfterQuickOnesReportsAsItDoesAlone) {
     EXPECT_EQ(after.exx, alone.exx);
 }
 
+// A number a quick assignment wrote is read back as that number only while
+// its text holds the bytes written: a text rewritten in place between two
+// passes is read as what it now says.
+TEST_F(StatementsRun, ANumberRewrittenInPlaceBetweenPassesIsReadAsItsNewText) {
+    std::map<std::string, std::string> before, after;
+    bool rewritten = false;
+    RunProgram("INIZIA\na = 0\nb = 0\nCICLO CONTINUO\na = a + 1\nb = a + 10\n", [&](CInstance* self) {
+        RunStart(self);
+        for (int k = 0; k < 3; ++k) RunLoop(self);
+        before = Variables(self);
+        const std::vector<std::string> names = Texts(self, g_var_vari);
+        const int entry = int(std::find(names.begin(), names.end(), "a") - names.begin());
+        rewritten = RValue_SetPlainElementTextInPlace(Stmt_Member(self, g_var_val), "7", 1, entry);
+        RunLoop(self);
+        after = Variables(self);
+    });
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(before["a"], "3");
+    EXPECT_EQ(before["b"], "13");
+    EXPECT_EQ(after["a"], "8");
+    EXPECT_EQ(after["b"], "18");
+}
+
 }  // namespace
