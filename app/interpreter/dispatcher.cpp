@@ -179,11 +179,17 @@ public:
         m_unwritten = -1;
         Stmt_SetNumber(m_self, g_var_j, i);
     }
-    void Flush() {
-        if (m_unwritten < 0) return;
+    // Whether `j` was written.
+    bool Flush() {
+        if (m_unwritten < 0) return false;
         const int i = m_unwritten;
         m_unwritten = -1;
+        // A loop's body walked again ends where it ended before: `j` holds
+        // the index already, and writing it again would change nothing.
+        const RValue* j = Stmt_Member(m_self, g_var_j);
+        if (j && j->kind == VALUE_NUMBER && j->flags == 0 && j->val == i) return false;
         Stmt_SetNumber(m_self, g_var_j, i);
+        return true;
     }
 
 private:
@@ -208,10 +214,11 @@ public:
         m_index.Passed(i);
         m_statement = i;
     }
-    void Flush() {
-        m_index.Flush();
+    // Whether any member was written.
+    bool Flush() {
+        bool wrote = m_index.Flush();
         m_wrote = true;
-        if (m_statement < 0) return;
+        if (m_statement < 0) return wrote;
         const int i = m_statement;
         m_statement = -1;
         // A member that holds the very value already (the same token's text,
@@ -219,11 +226,16 @@ public:
         const RValue* token = Stmt_ElementAt(m_self, g_var_tok, i);
         const RValue* tkk = Stmt_Member(m_self, g_var_tkk);
         if (!token || !tkk || token->Kind() != VALUE_STRING || !token->pRefString || tkk->kind != token->kind ||
-            tkk->flags != token->flags || tkk->pRefString != token->pRefString)
+            tkk->flags != token->flags || tkk->pRefString != token->pRefString) {
             Stmt_Set(m_self, g_var_tkk, Stmt_TokValue(m_self, i));
+            wrote = true;
+        }
         const RValue* exx = Stmt_Member(m_self, g_var_exx);
-        if (!exx || exx->kind != VALUE_NUMBER || exx->flags != 0 || exx->val != 0 || std::signbit(exx->val))
+        if (!exx || exx->kind != VALUE_NUMBER || exx->flags != 0 || exx->val != 0 || std::signbit(exx->val)) {
             Stmt_SetNumber(m_self, g_var_exx, 0);
+            wrote = true;
+        }
+        return wrote;
     }
     // Whether a flush may have written since asked last.
     bool Wrote() {
@@ -326,11 +338,20 @@ bool MarksAStart(const RValue* start) {
 
 // Runs every statement that starts at an index from <= j < to, in order.
 RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
+    result.SetUndefined();
+    if (!HasBound(argc, args, 0) || !HasBound(argc, args, 1)) {
+        // The frame a walk's report would name, as for any other call.
+        StackTraceFrame frame("kxl_Script_execute_function_ext", 0);
+        ArrayOwnerScope owner;
+        return result;
+    }
+    Stmt_Walk(self, other, IntArg(argc, args, 0), IntArg(argc, args, 1), nullptr);
+    return result;
+}
+
+void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarry* carry) {
     StackTraceFrame frame("kxl_Script_execute_function_ext", 0);
     ArrayOwnerScope owner;
-    result.SetUndefined();
-    if (!HasBound(argc, args, 0) || !HasBound(argc, args, 1)) return result;
-    const int from = IntArg(argc, args, 0), to = IntArg(argc, args, 1);
     const bool element = Stmt_IsElement(self);
     StmtWalkScope walk(self);
     // The indices where nothing starts are read with this instance's cells
@@ -340,6 +361,25 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
     QuickMembers quick(self, index);
     Stretch stretch;
     bool found = false;
+    if (carry && carry->held && carry->self == self) {
+        stretch.controller = carry->controller;
+        stretch.marks = carry->marks;
+        stretch.tok = carry->tok;
+        stretch.tablesSet = carry->tablesSet;
+        found = true;
+    }
+    if (carry) carry->held = false;
+    // What stands as the walk ends goes to the next pass; anything else that
+    // ran since the facts were found leaves nothing carried.
+    const auto handOn = [&] {
+        if (!carry) return;
+        carry->held = !quick.Flush() && found;
+        carry->self = self;
+        carry->controller = stretch.controller;
+        carry->marks = stretch.marks;
+        carry->tok = stretch.tok;
+        carry->tablesSet = stretch.tablesSet;
+    };
     for (int i = from < 0 ? 0 : from; i < to; ++i) {
         if (!found) {
             stretch = Stretch();
@@ -376,9 +416,9 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
             switch (ran) {
             case Quick::Ran:
                 quick.Ran(i);
-                if (element && Stmt_InstanceGone(self)) return result;
+                if (element && Stmt_InstanceGone(self)) return;
                 continue;
-            case Quick::Stopped: return result;
+            case Quick::Stopped: return;
             case Quick::Guarded: guarded = true; break;
             case Quick::Not: break;
             }
@@ -399,7 +439,7 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
         StmtStatementScope statement(self);
         index.Starts(i);
         // A walk held too long, or a quit signal, runs no further statement.
-        if (!guarded && !Stmt_WalkGoesOn()) break;
+        if (!guarded && !Stmt_WalkGoesOn()) return;
         const RValue tkkValue = Stmt_TokValue(self, i);
         const std::string_view tkk = Stmt_TextOf(&tkkValue);
         Stmt_Set(self, g_var_tkk, tkkValue);
@@ -449,9 +489,9 @@ RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValu
         // A family that reports through `exx` took the statement as well.
         if (g_taken == takenBefore && Stmt_Number(self, g_var_exx) != 1) NoteUntaken(self, i);
         // An element that destroyed itself runs no more of its code.
-        if (element && Stmt_InstanceGone(self)) break;
+        if (element && Stmt_InstanceGone(self)) return;
     }
-    return result;
+    handOn();
 }
 
 bool Debug_Takes(const StmtHead& head) { return head.first == "debug"; }

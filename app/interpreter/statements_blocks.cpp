@@ -85,10 +85,8 @@ RValue ReportMissingBrace(CInstance* self, int j, int searchEnd, const char* cau
     return Stmt_Text("error");
 }
 
-void RunBody(CInstance* self, CInstance* other, int from, int to) {
-    // The walk only reads its bounds: they go as they are, not copied.
-    const RValue first(from), end(to);
-    Stmt_CallReading(kxl_Script_execute_function_ext, self, other, {&first, &end});
+void RunBody(CInstance* self, CInstance* other, int from, int to, StmtWalkCarry* carry = nullptr) {
+    Stmt_Walk(self, other, from, to, carry);
 }
 
 }  // namespace
@@ -217,8 +215,10 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     if (!Stmt_TryReal(count, &n) || std::isnan(n)) n = 1;
     const double own = std::trunc(n - 1);
     const long long passes = own <= 0 ? 0 : own >= 2147483647.0 ? 2147483647LL : (long long)own;
+    // Between two passes only the count below is written.
+    StmtWalkCarry carry;
     for (long long k = 0; k < passes && !RunLeaving() && !Stmt_InstanceGone(self); ++k) {
-        RunBody(self, other, j + 4, c);
+        RunBody(self, other, j + 4, c, &carry);
         Stmt_SetNumber(self, g_var_ripetizione, Stmt_Number(self, g_var_ripetizione) + 1);
     }
     return result;

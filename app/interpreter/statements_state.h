@@ -225,6 +225,22 @@ void Stmt_StopRun(CInstance* self, const std::string& message);
 // The same stop without a message, for a caller that has reported why.
 void Stmt_StopWalks();
 
+// The statement walk (the script execute_function_ext) over from <= j < to,
+// for a loop that walks one body pass after pass. A repeat loop runs nothing
+// of its own between two passes that a walk could notice, so what a pass's
+// walk found of the instance's token arrays and of the run controller, where
+// it still stood as the walk ended, is carried to the next pass in `carry`
+// (null: nothing carried); a carry serves the walks of one body only.
+struct StmtWalkCarry {
+    CInstance* self = nullptr;
+    CInstance* controller = nullptr;
+    RValueArray* marks = nullptr;
+    RValueArray* tok = nullptr;
+    bool tablesSet = false;
+    bool held = false;
+};
+void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarry* carry);
+
 // Whether some family took the statement the dispatcher offers: a family
 // that runs one of its commands notes it (the command frame does so for
 // every family that counts its arguments). See untaken_statements.h.

@@ -130,6 +130,26 @@ TEST_F(StatementsRun, NestedRipetiPerRunsTheInnerBodyForEveryOuterPass) {
     EXPECT_EQ(g_after["n"], "6");
 }
 
+// A body of quick assignments around a block whose condition turns partway
+// through the loop: every pass from then on takes the block, before the
+// assignments and after them.
+TEST_F(StatementsRun, ABlockInALoopsBodyThatTurnsPartwayIsTakenFromThatPassOn) {
+    struct Case {
+        const char* body;
+        const char* a;
+        const char* b;
+    } cases[] = {{"se a > 4 allora\nb = b + 1\n}\na = a + 1\n", "10", "5"},
+                 {"a = a + 1\nse a > 6 allora\nb = b + a\n}\nc = a * 2\n", "10", "34"}};
+    for (const Case& c : cases) {
+        RunProgram(std::string("INIZIA\na = 0\nb = 0\nc = 0\nripeti per 10 volte {\n") + c.body +
+                       "}\nCICLO CONTINUO\n",
+                   KeepVariables);
+        EXPECT_EQ(g_after["a"], c.a) << c.body;
+        EXPECT_EQ(g_after["b"], c.b) << c.body;
+    }
+    EXPECT_EQ(g_after["c"], "20");
+}
+
 TEST_F(StatementsRun, RipetiFincheTestsAfterItsBodyAndRestsBetweenFrames) {
     struct Case {
         int start;
