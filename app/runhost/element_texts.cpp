@@ -206,6 +206,11 @@ struct ElementMemo {
     // The picture (flag: it starts with a digit), the code's index (flag:
     // "no code") and the timers' steps, as the last draw read them.
     KnownText picture, codeIndex, timers[std::size(kTimers)];
+    // Where the table's values and names lay at the last refresh: only ever
+    // fetched ahead, never read through, so it may be out of date.
+    const void* valuesSeen = nullptr;
+    const void* valuesArraySeen = nullptr;
+    const void* namesArraySeen = nullptr;
 };
 
 // The memos of the elements drawn, by instance; an element's goes with it
@@ -326,6 +331,26 @@ RValue TimerSecondsOf(const RValue& frames) {
 
 }  // namespace
 
+void ElementTexts_Prefetch(CInstance* self) {
+    const ElementMemo& memo = MemoOf(self);
+    const auto ahead = [](const void* at) {
+        if (at) __builtin_prefetch(at);
+    };
+    for (const RValue* cell : memo.mirrorCells) ahead(cell);
+    for (const RValue* cell : memo.timerCells) ahead(cell);
+    for (const RValue* cell : memo.frameCells) ahead(cell);
+    ahead(memo.names);
+    ahead(memo.values);
+    const auto lines = [&](const void* from, size_t bytes) {
+        if (!from) return;
+        for (size_t at = 0; at < bytes; at += 64) ahead(static_cast<const char*>(from) + at);
+    };
+    lines(memo.table.data(), memo.table.size() * sizeof(TableEntry));
+    lines(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
+    ahead(memo.valuesArraySeen);
+    ahead(memo.namesArraySeen);
+}
+
 void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text) {
     if (index >= 0) {
         if (!Holds(Rh_Own(self, variable, index), text)) Rh_Set(self, variable, Rh_Text(std::string(text)), index);
@@ -442,6 +467,11 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         memo.labelsOf = names->pArray;
         memo.labelsRead = entries;
         memo.labelsTables = tables;
+    }
+    memo.namesArraySeen = names->pArray;
+    if (const RValue* values = Cell(self, memo.values, g_var_val); values && values->Kind() == VALUE_ARRAY && values->pArray) {
+        memo.valuesArraySeen = values->pArray;
+        memo.valuesSeen = values->pArray->m_elements;
     }
     for (const int v : memo.drawn) {
         TableEntry& entry = memo.table[size_t(v)];

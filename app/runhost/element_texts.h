@@ -14,6 +14,10 @@ class CInstance;
 struct NameIdRecord;
 struct RValue;
 
+// Asks the memory for what the element's draw is about to read (its kept
+// cells, its table), so that the loads overlap the drawing before them. It
+// changes nothing a reader sees.
+void ElementTexts_Prefetch(CInstance* self);
 // Rh_Set of a text, left out where the instance's own variable (or that
 // entry of its own array) holds that text already: a reader finds the same
 // text either way. A variable of its own goes through the cell the draw

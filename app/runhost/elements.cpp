@@ -376,6 +376,7 @@ void kxl_Object_esemplare_Alarm_7(CInstance* self, CInstance* other, CCode*, RVa
 void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_esemplare_Draw_0", 0);
     ArrayOwnerScope owner;
+    ElementTexts_Prefetch(self);
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
     const bool drawn = Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {sprite}));
     if (drawn && !Rh_Equals(sprite, 0)) Rh_Call(self, other, g_fn_draw_self);
