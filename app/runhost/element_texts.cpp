@@ -127,12 +127,26 @@ public:
         number = noted;
         return true;
     }
-    void Note(const RValue& value, const RValue* held) {
+    // Whether the held text is the one TextOf gives the number noted, where
+    // the look knows it (the caller said so when it noted them): then that
+    // text need not be read to be compared, as the same bits give the same
+    // text. False where the look does not know.
+    bool SpellsNumber(const RValue* held, double& number) const {
+        if (!m_spelled || !held || held->Kind() != VALUE_STRING || m_held.Kind() != VALUE_STRING ||
+            held->pRefString != m_held.pRefString || m_value.Kind() != VALUE_NUMBER)
+            return false;
+        number = m_value.val;
+        return true;
+    }
+    // `spelled`: the held text is the one TextOf gives the value.
+    void Note(const RValue& value, const RValue* held, bool spelled = false) {
         if (held && held->Kind() == VALUE_STRING && held->pRefString && Kept(value)) {
             m_value = value;
             m_held = *held;
+            m_spelled = spelled;
         } else {
             m_held = RValue();
+            m_spelled = false;
         }
     }
 
@@ -146,7 +160,22 @@ private:
         return a.Kind() == VALUE_STRING && a.pRefString == b.pRefString;
     }
     RValue m_value, m_held;
+    bool m_spelled = false;
 };
+
+// Holds, told by what the last look at the variable found where it can be:
+// a held text noted as the one a number gives is that number's text again,
+// and is compared with no load of its letters (which, for a thousand
+// elements, are mostly out of the cache).
+// Integers only, which are quick to write out; written here, not through
+// the table of texts, whose views the caller may hold.
+bool HoldsKnown(const Seen& seen, const RValue* held, std::string_view text) {
+    double noted;
+    if (!seen.SpellsNumber(held, noted) || !(noted > -1e15 && noted < 1e15) || noted != double(int64_t(noted)))
+        return Holds(held, text);
+    char written[PRINTED_NUMBER_SIZE];
+    return std::string_view(written, RValue_NumberText(noted, written)) == text;
+}
 
 // A text read before, held with a count so that no other text can take its
 // place at that address, and what reading it found. Texts never change in
@@ -433,11 +462,11 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         RValue* held = Cell(self, memo.mirrorCells[k], *text);
         if (memo.mirrors[k].Still(now[k], held)) continue;
         const std::string_view written = TextOf(now[k], other);
-        if (!Holds(held, written)) {
+        if (!HoldsKnown(memo.mirrors[k], held, written)) {
             SetVariable(self, held, *text, Stmt_Text(written));
             held = Cell(self, memo.mirrorCells[k], *text);
         }
-        memo.mirrors[k].Note(now[k], held);
+        memo.mirrors[k].Note(now[k], held, true);
     }
     if (entries <= 0) return;
 
@@ -508,7 +537,8 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
             if (entry.seen.Reads(held, known)) return known;
             return Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v));
         };
-        const bool keep = Holds(held, text) || (!property->steps && reading() == Rh_Number(value));
+        const bool spelled = HoldsKnown(entry.seen, held, text);
+        const bool keep = spelled || (!property->steps && reading() == Rh_Number(value));
         if (!keep) {
             // The mirror of the same value holds the same text: the entry
             // shares it rather than making another.
@@ -516,7 +546,7 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
             SetEntry(self, values, g_var_val, v, Holds(mirror, text) ? *mirror : Stmt_Text(text));
             held = EntryOf(Cell(self, memo.values, g_var_val), v);
         }
-        entry.seen.Note(property->steps ? *frames : value, held);
+        entry.seen.Note(property->steps ? *frames : value, held, !property->steps && (spelled || !keep));
     }
 }
 
