@@ -240,6 +240,10 @@ struct ElementMemo {
     const void* valuesSeen = nullptr;
     const void* valuesArraySeen = nullptr;
     const void* namesArraySeen = nullptr;
+    // The memo asked for after this one last time: the passes and the draw
+    // meet the elements in the same order frame after frame. Fetched ahead
+    // only, never read through: it may have gone since.
+    const void* after = nullptr;
 };
 
 // The memos of the elements drawn, by instance; an element's goes with it
@@ -262,9 +266,16 @@ RValue* OwnCell(CInstance* self, const NameIdRecord& variable) {
 
 ElementMemo& MemoOf(CInstance* self) {
     if (self != g_lastOwner || !g_last) {
-        if (g_memos.size() >= kMostMemos && !g_memos.count(self)) g_memos.clear();
+        ElementMemo* before = g_last;
+        if (g_memos.size() >= kMostMemos && !g_memos.count(self)) g_memos.clear(), before = nullptr;
         g_last = &g_memos[self];
         g_lastOwner = self;
+        if (before) before->after = g_last;
+        // The next element's memo is on its way while this one is drawn.
+        // (The line before it holds the map's link and key, which the
+        // lookup reads.)
+        if (const char* next = static_cast<const char*>(g_last->after))
+            for (size_t at = 0; at <= sizeof(ElementMemo); at += 64) __builtin_prefetch(next - 16 + at);
     }
     ElementMemo& memo = *g_last;
     const uint32_t freed = MemberCells_FreedCount();
