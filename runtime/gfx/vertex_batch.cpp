@@ -34,6 +34,11 @@ constexpr int64_t kInitialStoreBytes = 65536;
 // CPU waits, with one it fills them while the CPU builds the rest of the
 // frame. A hardware GPU takes a hand-over as a cheap hint.
 constexpr int64_t kVerticesPerHandOver = 8192;
+// A run of merged shapes is drawn in parts of at most this many vertices,
+// each handed over as it is drawn: a frame of a thousand small sprites,
+// merged whole, would reach the rasteriser only at its end. The parts are
+// drawn in order with the same state, so they fill the same pixels.
+constexpr int32_t kMostMergedVertices = 1024;
 
 struct RingRecord {
     PlatGpuBuffer* buffer = nullptr;
@@ -251,6 +256,8 @@ void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t coun
     bool overCapacity = g_batch.count + count > g_batch.capacity;
     bool fresh = texture != g_batch.texture || type != g_batch.type || layout != g_batch.layout ||
                  fanSize != g_batch.fanSize || g_States.AnyDirty() != 0 || g_batch.noMerge || overCapacity;
+    const bool partDone = !fresh && type == PRIM_QUADLIST && g_batch.count + count > kMostMergedVertices;
+    fresh = fresh || partDone;
     int64_t needed;
     if (fresh) {
         int32_t previous = g_batch.count;
@@ -416,7 +423,7 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
     else
         PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
     g_verticesSinceHandOver += count;
-    if (g_verticesSinceHandOver >= kVerticesPerHandOver) {
+    if (g_verticesSinceHandOver >= kVerticesPerHandOver || (type == PRIM_QUADLIST && count >= kMostMergedVertices)) {
         PlatGpu_Flush();
         g_verticesSinceHandOver = 0;
     }
