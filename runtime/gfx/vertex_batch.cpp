@@ -34,11 +34,13 @@ constexpr int64_t kInitialStoreBytes = 65536;
 // CPU waits, with one it fills them while the CPU builds the rest of the
 // frame. A hardware GPU takes a hand-over as a cheap hint.
 constexpr int64_t kVerticesPerHandOver = 8192;
-// A run of merged shapes is drawn in parts of at most this many vertices,
-// each handed over as it is drawn: a frame of a thousand small sprites,
-// merged whole, would reach the rasteriser only at its end. The parts are
-// drawn in order with the same state, so they fill the same pixels.
-constexpr int32_t kMostMergedVertices = 1024;
+// A run of merged quads is drawn in parts, each handed over as it is drawn:
+// a frame of a thousand small sprites, merged whole, would reach the
+// rasteriser only at its end. The first part is small, so the rasteriser
+// starts early; each part is twice the one before, so a long run still
+// takes few draws. The parts are drawn in order with the same state, so
+// they fill the same pixels.
+constexpr int32_t kFirstPartVertices = 1024;
 
 struct RingRecord {
     PlatGpuBuffer* buffer = nullptr;
@@ -62,6 +64,7 @@ struct Batch {
     int32_t storeBytes = 0;
     int32_t capacity = 0;  // in vertices
     int32_t count = 0;
+    int32_t partVertices = kFirstPartVertices;  // the most the part being merged takes
 };
 
 Batch g_batch;
@@ -254,10 +257,15 @@ bool TargetsTakeOpaqueCopy() {
 void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t count, int32_t fanSize) {
     ++g_stats.reservations;
     bool overCapacity = g_batch.count + count > g_batch.capacity;
-    bool fresh = texture != g_batch.texture || type != g_batch.type || layout != g_batch.layout ||
-                 fanSize != g_batch.fanSize || g_States.AnyDirty() != 0 || g_batch.noMerge || overCapacity;
-    const bool partDone = !fresh && type == PRIM_QUADLIST && g_batch.count + count > kMostMergedVertices;
-    fresh = fresh || partDone;
+    const bool changed = texture != g_batch.texture || type != g_batch.type || layout != g_batch.layout ||
+                         fanSize != g_batch.fanSize || g_States.AnyDirty() != 0 || g_batch.noMerge;
+    const bool partDone =
+        !changed && !overCapacity && type == PRIM_QUADLIST && g_batch.count + count > g_batch.partVertices;
+    if (changed)
+        g_batch.partVertices = kFirstPartVertices;
+    else if ((partDone || overCapacity) && g_batch.partVertices < (1 << 30))
+        g_batch.partVertices *= 2;
+    bool fresh = changed || overCapacity || partDone;
     int64_t needed;
     if (fresh) {
         int32_t previous = g_batch.count;
@@ -423,7 +431,7 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
     else
         PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
     g_verticesSinceHandOver += count;
-    if (g_verticesSinceHandOver >= kVerticesPerHandOver || (type == PRIM_QUADLIST && count >= kMostMergedVertices)) {
+    if (g_verticesSinceHandOver >= kVerticesPerHandOver || (type == PRIM_QUADLIST && count >= kFirstPartVertices)) {
         PlatGpu_Flush();
         g_verticesSinceHandOver = 0;
     }
