@@ -1,5 +1,6 @@
 // The vertex batch: merging, breaking, fans, formats, the ring and colours.
 #include <cstring>
+#include <iterator>
 
 #include "platform/gpu.h"
 #include "runtime/gfx/state_manager.h"
@@ -68,6 +69,31 @@ TEST_F(BatchTest, QuadListsDrawEveryQuadThroughSharedIndices) {
     EXPECT_TRUE(Near(ScreenPixel(17, 6), kGreen)) << "the last quad, past the first run";
     EXPECT_TRUE(Near(ScreenPixel(22, 1), kGreen));
     EXPECT_TRUE(Near(ScreenPixel(12, 4), kBlack));
+}
+
+// A long run of merged quads goes to the GPU in parts as it is made: the
+// parts keep the quads' order (the last of a thousand over one spot shows)
+// and lose none at their seams (the quads at either side of each seam, and
+// the first and the last, each on a spot of its own).
+TEST_F(BatchTest, ARunOfQuadsDrawnInPartsKeepsTheirOrderAndEveryQuad) {
+    Graphics::Clear(kBlack, 1.0f, 0, 7);
+    constexpr int32_t kQuads = 1000;
+    constexpr int32_t kMarked[] = {0, 255, 256, 767, 768, kQuads - 1};
+    const auto colourOf = [](int32_t i) { return 0xFF800000u | uint32_t((i >> 8) * 60) << 8 | uint32_t(i & 0xFF); };
+    for (int32_t i = 0; i < kQuads; ++i) {
+        float x0 = 0, y0 = 0;
+        for (size_t m = 0; m < std::size(kMarked); ++m)
+            if (kMarked[m] == i) x0 = 10 + 8 * float(m), y0 = 20;
+        auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_QUADLIST, nullptr, 16, 4));
+        v[0] = Vertex16{x0, y0, 0, colourOf(i)};
+        v[1] = Vertex16{x0 + 8, y0, 0, colourOf(i)};
+        v[2] = Vertex16{x0 + 8, y0 + 8, 0, colourOf(i)};
+        v[3] = Vertex16{x0, y0 + 8, 0, colourOf(i)};
+    }
+    Graphics::Flush();
+    EXPECT_TRUE(Near(ScreenPixel(4, 4), colourOf(kQuads - 2), 0)) << "the last quad over the spot";
+    for (size_t m = 0; m < std::size(kMarked); ++m)
+        EXPECT_TRUE(Near(ScreenPixel(14 + 8 * int32_t(m), 24), colourOf(kMarked[m]), 0)) << "quad " << kMarked[m];
 }
 
 TEST_F(BatchTest, ReturnedVerticesLeaveTheBatch) {
