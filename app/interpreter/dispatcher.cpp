@@ -263,16 +263,10 @@ constexpr uint32_t kIdleAsked = IdleAsked();
 // What quick statements find as they start, looked up once for a stretch of
 // them: nothing between two of them makes or destroys an instance or writes
 // a member but a table's value in place.
-struct Stretch {
-    CInstance* controller = nullptr;
-    RValueArray* marks = nullptr;  // tok_ok
-    RValueArray* tok = nullptr;
+struct Stretch : StmtWalkFacts {
     // The handlers asked for an idle answer that give it, once asked.
     uint32_t idle = 0;
     bool idleAsked = false;
-    // No variable table's member is unset: reading one is an error, which
-    // is reported from within the assignment's own frame on its whole path.
-    bool tablesSet = false;
 };
 
 bool Unset(CInstance* table, const NameIdRecord& variable) {
@@ -339,13 +333,8 @@ bool MarksAStart(const RValue* start) {
 // Runs every statement that starts at an index from <= j < to, in order.
 RValue& kxl_Script_execute_function_ext(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     result.SetUndefined();
-    if (!HasBound(argc, args, 0) || !HasBound(argc, args, 1)) {
-        // The frame a walk's report would name, as for any other call.
-        StackTraceFrame frame("kxl_Script_execute_function_ext", 0);
-        ArrayOwnerScope owner;
-        return result;
-    }
-    Stmt_Walk(self, other, IntArg(argc, args, 0), IntArg(argc, args, 1), nullptr);
+    if (HasBound(argc, args, 0) && HasBound(argc, args, 1))
+        Stmt_Walk(self, other, IntArg(argc, args, 0), IntArg(argc, args, 1), nullptr);
     return result;
 }
 
@@ -362,10 +351,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
     Stretch stretch;
     bool found = false;
     if (carry && carry->held && carry->self == self) {
-        stretch.controller = carry->controller;
-        stretch.marks = carry->marks;
-        stretch.tok = carry->tok;
-        stretch.tablesSet = carry->tablesSet;
+        static_cast<StmtWalkFacts&>(stretch) = carry->facts;
         found = true;
     }
     if (carry) carry->held = false;
@@ -375,10 +361,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         if (!carry) return;
         carry->held = !quick.Flush() && found;
         carry->self = self;
-        carry->controller = stretch.controller;
-        carry->marks = stretch.marks;
-        carry->tok = stretch.tok;
-        carry->tablesSet = stretch.tablesSet;
+        carry->facts = stretch;
     };
     for (int i = from < 0 ? 0 : from; i < to; ++i) {
         if (!found) {

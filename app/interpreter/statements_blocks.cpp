@@ -85,10 +85,6 @@ RValue ReportMissingBrace(CInstance* self, int j, int searchEnd, const char* cau
     return Stmt_Text("error");
 }
 
-void RunBody(CInstance* self, CInstance* other, int from, int to, StmtWalkCarry* carry = nullptr) {
-    Stmt_Walk(self, other, from, to, carry);
-}
-
 }  // namespace
 
 bool If_Takes(const StmtHead& head) { return head.first == "se"; }
@@ -167,7 +163,7 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
     Stmt_Set(self, g_var_tenta, RValue(0));
     Stmt_Set(self, g_var_ripetizione, RValue(1));
     for (;;) {
-        RunBody(self, other, j + 4, c);
+        Stmt_Walk(self, other, j + 4, c, nullptr);
         RValue condition = Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
         const bool failed = condition.Kind() == VALUE_STRING && Stmt_TextOf(&condition) == "error";
         if (EqualsNumber(condition, 0) || failed || RunLeaving() || Stmt_InstanceGone(self)) {
@@ -218,7 +214,7 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     // Between two passes only the count below is written.
     StmtWalkCarry carry;
     for (long long k = 0; k < passes && !RunLeaving() && !Stmt_InstanceGone(self); ++k) {
-        RunBody(self, other, j + 4, c, &carry);
+        Stmt_Walk(self, other, j + 4, c, &carry);
         Stmt_SetNumber(self, g_var_ripetizione, Stmt_Number(self, g_var_ripetizione) + 1);
     }
     return result;

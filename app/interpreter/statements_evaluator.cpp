@@ -189,24 +189,27 @@ bool IsPlainNumber(std::string_view text) {
     return at == text.size();
 }
 
-// The value of 1 to 8 decimal digits, all eight at once: the digits are
-// laid in a word behind leading zeros, checked to be digits and combined
-// pairwise. False for any byte that is no digit.
-inline bool ReadDigits(const char* text, size_t count, uint64_t* value) {
-    // The word as eight bytes in memory order would load it, built in a
-    // register: the first byte lowest.
-    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
-    // Two loads that meet or overlap cover every length: a byte read by
-    // both lands at the same place from each.
+// The word of 1 to 8 bytes as eight bytes in memory order would load it,
+// built in a register, the first byte lowest: two loads that meet or
+// overlap cover every length, a byte read by both landing at the same place
+// from each.
+inline uint64_t ShortTextWord(const char* text, size_t count) {
     const auto load = [](const char* at, size_t size) {
         uint64_t word = 0;
         std::memcpy(&word, at, size);
         return word;
     };
-    uint64_t chunk;
-    if (count >= 4) chunk = load(text, 4) | (load(text + count - 4, 4) << (8 * (count - 4)));
-    else if (count >= 2) chunk = load(text, 2) | (load(text + count - 2, 2) << (8 * (count - 2)));
-    else chunk = uint8_t(text[0]);
+    if (count >= 4) return load(text, 4) | (load(text + count - 4, 4) << (8 * (count - 4)));
+    if (count >= 2) return load(text, 2) | (load(text + count - 2, 2) << (8 * (count - 2)));
+    return uint8_t(text[0]);
+}
+
+// The value of 1 to 8 decimal digits, all eight at once: the digits are
+// laid in a word behind leading zeros, checked to be digits and combined
+// pairwise. False for any byte that is no digit.
+inline bool ReadDigits(const char* text, size_t count, uint64_t* value) {
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+    uint64_t chunk = ShortTextWord(text, count);
     if (count < 8) chunk = (chunk << (8 * (8 - count))) | (kThrees >> (8 * count));
     // A digit is 0x30 to 0x39: its high half is 3, and still is with 6 added.
     if ((chunk & kHigh) != kThrees || ((chunk + 0x0606060606060606u) & kHigh) != kThrees) return false;
@@ -263,19 +266,6 @@ inline bool ReadWhole(std::string_view text, double* number) {
     }
     *number = negative ? -double(whole) : double(whole);
     return true;
-}
-
-// The word ReadDigits builds of 1 to 8 bytes, the first lowest: two loads
-// that meet or overlap, each byte in its place.
-inline uint64_t ShortTextWord(const char* text, size_t count) {
-    const auto load = [](const char* at, size_t size) {
-        uint64_t word = 0;
-        std::memcpy(&word, at, size);
-        return word;
-    };
-    if (count >= 4) return load(text, 4) | (load(text + count - 4, 4) << (8 * (count - 4)));
-    if (count >= 2) return load(text, 2) | (load(text + count - 2, 2) << (8 * (count - 2)));
-    return uint8_t(text[0]);
 }
 
 // The whole numbers the quick assignments last wrote as digits, by the text

@@ -231,12 +231,17 @@ void Stmt_StopWalks();
 // walk found of the instance's token arrays and of the run controller, where
 // it still stood as the walk ended, is carried to the next pass in `carry`
 // (null: nothing carried); a carry serves the walks of one body only.
+struct StmtWalkFacts {
+    CInstance* controller = nullptr;
+    RValueArray* marks = nullptr;  // tok_ok
+    RValueArray* tok = nullptr;
+    // No variable table's member is unset: reading one is an error, which
+    // is reported from within the assignment's own frame on its whole path.
+    bool tablesSet = false;
+};
 struct StmtWalkCarry {
     CInstance* self = nullptr;
-    CInstance* controller = nullptr;
-    RValueArray* marks = nullptr;
-    RValueArray* tok = nullptr;
-    bool tablesSet = false;
+    StmtWalkFacts facts;
     bool held = false;
 };
 void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarry* carry);

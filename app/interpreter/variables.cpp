@@ -653,7 +653,7 @@ bool Stmt_AssignQuickWrite(CInstance* self, const StmtQuickAssignment& found) {
     if (value.shared ? !Stmt_SetPlainCellElement(values, found.entry, *value.shared)
                      : !values || !RValue_SetPlainElementTextInPlace(values, value.text, value.length, found.entry))
         return false;
-    if (value.whole) Expr_NoteWrittenNumber(values->pArray->m_elements[found.entry].pRefString, value);
+    if (value.whole) Expr_NoteWrittenNumber(Array_ElementAt(values->pArray, found.entry)->pRefString, value);
     Stmt_NoteVariableWrite(self, g_var_val, found.entry);
     return true;
 }

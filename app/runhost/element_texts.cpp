@@ -264,18 +264,27 @@ RValue* OwnCell(CInstance* self, const NameIdRecord& variable) {
     return const_cast<RValue*>(Rh_Own(self, variable));
 }
 
+// Asks the memory for the cache lines of `bytes` bytes from `from`, ahead of
+// their reading; changes nothing. Null asks for nothing.
+void FetchAhead(const void* from, size_t bytes) {
+    if (!from) return;
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(from) + at);
+}
+
 ElementMemo& MemoOf(CInstance* self) {
     if (self != g_lastOwner || !g_last) {
         ElementMemo* before = g_last;
-        if (g_memos.size() >= kMostMemos && !g_memos.count(self)) g_memos.clear(), before = nullptr;
+        if (g_memos.size() >= kMostMemos && !g_memos.count(self)) {
+            g_memos.clear();
+            before = nullptr;
+        }
         g_last = &g_memos[self];
         g_lastOwner = self;
         if (before) before->after = g_last;
         // The next element's memo is on its way while this one is drawn.
         // (The line before it holds the map's link and key, which the
         // lookup reads.)
-        if (const char* next = static_cast<const char*>(g_last->after))
-            for (size_t at = 0; at <= sizeof(ElementMemo); at += 64) __builtin_prefetch(next - 16 + at);
+        if (const char* next = static_cast<const char*>(g_last->after)) FetchAhead(next - 16, sizeof(ElementMemo) + 1);
     }
     ElementMemo& memo = *g_last;
     const uint32_t freed = MemberCells_FreedCount();
@@ -373,22 +382,15 @@ RValue TimerSecondsOf(const RValue& frames) {
 
 void ElementTexts_Prefetch(CInstance* self) {
     const ElementMemo& memo = MemoOf(self);
-    const auto ahead = [](const void* at) {
-        if (at) __builtin_prefetch(at);
-    };
-    for (const RValue* cell : memo.mirrorCells) ahead(cell);
-    for (const RValue* cell : memo.timerCells) ahead(cell);
-    for (const RValue* cell : memo.frameCells) ahead(cell);
-    ahead(memo.names);
-    ahead(memo.values);
-    const auto lines = [&](const void* from, size_t bytes) {
-        if (!from) return;
-        for (size_t at = 0; at < bytes; at += 64) ahead(static_cast<const char*>(from) + at);
-    };
-    lines(memo.table.data(), memo.table.size() * sizeof(TableEntry));
-    lines(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
-    ahead(memo.valuesArraySeen);
-    ahead(memo.namesArraySeen);
+    for (const RValue* cell : memo.mirrorCells) FetchAhead(cell, 1);
+    for (const RValue* cell : memo.timerCells) FetchAhead(cell, 1);
+    for (const RValue* cell : memo.frameCells) FetchAhead(cell, 1);
+    FetchAhead(memo.names, 1);
+    FetchAhead(memo.values, 1);
+    FetchAhead(memo.table.data(), memo.table.size() * sizeof(TableEntry));
+    FetchAhead(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
+    FetchAhead(memo.valuesArraySeen, 1);
+    FetchAhead(memo.namesArraySeen, 1);
 }
 
 void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text) {
