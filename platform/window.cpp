@@ -4,9 +4,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/virtual_keys.h"
 #include "platform/window_internal.h"
@@ -44,6 +47,21 @@ void ApplySizeLimits(uint64_t window, PlatWindowRecord& record) {
     SDL_SetWindowMaximumSize(record.sdl, maxW < 1 ? 1 : maxW, maxH < 1 ? 1 : maxH);
 }
 
+// The software rasteriser (where the machine has no GPU driver) starts a
+// thread per core and makes every one of them take part in each batch of
+// draws it runs; the editor's frames are a few rows and a cursor, so on a
+// machine of many cores most of its processor time went on waking and
+// parking those threads, not on pixels. With four, a key reaches the
+// screen as soon as with fifteen, for less processor time. A count the user
+// set stands; it is read when the first OpenGL window loads the driver, so
+// it is set before video starts.
+void CapRasteriserThreads() {
+    if (std::getenv("LP_NUM_THREADS")) return;
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned threads = cores == 0 ? 4 : std::min(cores, 4u);
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 0);
+}
+
 }  // namespace
 
 void PlatWindow_SetLastError(const char* text) {
@@ -64,6 +82,7 @@ uint64_t PlatWindow_First() {
 
 bool PlatVideo_Init() {
     if (g_videoUp) return true;
+    CapRasteriserThreads();
     // The close of the last window is the host's to handle (WM_CLOSE), never a quit of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
