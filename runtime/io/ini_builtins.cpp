@@ -132,6 +132,8 @@ void Fast_IniOpen(const char* name) {
     g_IniFile = new IniFile(name, true);
 }
 
+bool Fast_IniIsOpen() { return g_IniFile != nullptr; }
+
 double Fast_IniReadReal(const char* section, const char* key, double fallback) {
     if (!g_IniFile) {
         Error_ReportText(kReadUndefined);

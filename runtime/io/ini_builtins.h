@@ -9,5 +9,7 @@ void IniFunctions_Register();
 void IniFunctions_Shutdown();
 
 void Fast_IniOpen(const char* name);
+// Whether an INI file is open (the next ini_open closes, and so writes, it).
+bool Fast_IniIsOpen();
 double Fast_IniReadReal(const char* section, const char* key, double fallback);
 void Fast_IniWriteReal(const char* section, const char* key, double value);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string_view>
+#include <thread>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/editor/tests/editor_run_support.h"
+#include "runtime/io/ini_file.h"
 #include "runtime/io/load_save.h"
 #include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
@@ -823,10 +825,54 @@ TEST_F(EditorRun, AnIdleEditorRewritesItsSettingFileAtMostOnceASecond) {
     EXPECT_NE(after.find("Crash=\"1.000000\"\r\n"), std::string::npos) << after;
 }
 
+IniStorage g_realIniStorage;
+int g_settingReads = 0;
+bool CountingIniRead(const char* name, std::string& text) {
+    if (std::string_view(name) == "setting.ini") ++g_settingReads;
+    return g_realIniStorage.read(name, text);
+}
+bool ForwardedIniWrite(const char* name, const std::string& text) { return g_realIniStorage.write(name, text); }
+
+// Frames at least this far apart in real time: the stamp trusts what it saw
+// of the setting file only once the file has been left alone for longer than
+// a tick of the file system's clock, which is real time, not the tests'.
+void SpacedFrames(Timeline& t, int frames) {
+    for (int k = 0; k < frames; ++k) t.Do([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+}
+
+// Between the seconds of its stamp, a step finds the setting file as the
+// last one left it and has nothing to read: the file is read in the steps
+// of a new second and the few after it (until a tick of the file's clock
+// has passed since), not at every step.
+TEST_F(EditorRun, AnIdleEditorReadsItsSettingFileOnlyAroundTheSecondsOfItsStamp) {
+    constexpr int kFrames = 40;
+    std::time_t from = 0, to = 0;
+    int reads = -1;
+    Timeline t;
+    t.Wait(10).Do([&] {
+        g_settingReads = 0;
+        g_realIniStorage = IniFile_SetStorage({CountingIniRead, ForwardedIniWrite});
+        from = std::time(nullptr);
+    });
+    SpacedFrames(t, kFrames);
+    t.Do([&] {
+        reads = g_settingReads;
+        to = std::time(nullptr);
+        IniFile_SetStorage(g_realIniStorage);
+    });
+    RunEditor(t.frame + 1, t);
+
+    // Each second read at its first step and the two after it at most
+    // (20 ms apart), and the steps before the first sight was trusted.
+    EXPECT_GE(reads, 1);
+    EXPECT_LE(reads, 3 * int(to - from + 2)) << "over " << (to - from) << " s and " << kFrames << " steps";
+}
+
 // The setting file is another process's as much as this one's: whatever was
 // done to it between two steps, the next step stamps what it then holds. A
 // rewrite in place of the same length, its time put back, looks unchanged to
-// anything that trusts the file's size and time.
+// anything that trusts the file's size and time. The steps before it are
+// spaced in real time, so the stamp has come to trust its last sight.
 TEST_F(EditorRun, TheRunningStampSeesTheSettingFileAsAnotherProcessLeftIt) {
     const std::string kCrashSet = "Crash=\"1.000000\"\r\n";
     struct Case {
@@ -837,7 +883,9 @@ TEST_F(EditorRun, TheRunningStampSeesTheSettingFileAsAnotherProcessLeftIt) {
         SCOPED_TRACE(c.name);
         std::string left, after;
         Timeline t;
-        t.Wait(10).Do([&] {
+        t.Wait(10);
+        SpacedFrames(t, 5);
+        t.Do([&] {
             const std::filesystem::path file = SaveArea() / "setting.ini";
             if (c.removed) {
                 std::filesystem::remove(file);
