@@ -161,13 +161,12 @@ void kxl_Object_scheda_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue
 
 namespace {
 
-// Whether a tab draws wholly outside the part of the window a frame is
-// limited to (the rectangle around an idle editor's fading cursor): its
-// sprite where draw_self puts it, its label within its own size of where it
-// is drawn, whatever the alignment.
+// Where a tab may draw: its sprite where draw_self puts it, its label
+// within its own size of where it is drawn, whatever the alignment. False
+// when that cannot be told (a place that is no number).
 // A big program has hundreds of tabs, whose drawing would otherwise cost
-// each of those frames more than the rest of the page.
-bool TabOutside(CInstance* self, const float limit[4], double labelX, double labelY, const RValue& label) {
+// each frame limited to a part of the window more than the rest of the page.
+bool TabReach(CInstance* self, double labelX, double labelY, const RValue& label, double reach[4]) {
     auto builtin = [&](const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); };
     const double x = builtin(g_var_x), y = builtin(g_var_y);
     const double sx = builtin(g_var_image_xscale), sy = builtin(g_var_image_yscale);
@@ -177,42 +176,47 @@ bool TabOutside(CInstance* self, const float limit[4], double labelX, double lab
     const double textW = Rh_Number(Rh_Call(self, g_fn_string_width, {label}));
     const double textH = Rh_Number(Rh_Call(self, g_fn_string_height, {label}));
     constexpr double kSpare = 8;
-    const double left = std::min({x1, x2, labelX - textW}) - kSpare, right = std::max({x1, x2, labelX + textW}) + kSpare;
-    const double top = std::min({y1, y2, labelY - textH}) - kSpare, bottom = std::max({y1, y2, labelY + textH}) + kSpare;
-    if (!std::isfinite(left + right + top + bottom)) return false;
-    return right < limit[0] || left > limit[2] || bottom < limit[1] || top > limit[3];
+    reach[0] = std::min({x1, x2, labelX - textW}) - kSpare, reach[2] = std::max({x1, x2, labelX + textW}) + kSpare;
+    reach[1] = std::min({y1, y2, labelY - textH}) - kSpare, reach[3] = std::max({y1, y2, labelY + textH}) + kSpare;
+    return std::isfinite(reach[0] + reach[1] + reach[2] + reach[3]);
 }
 
-// What a tab's last test against a frame's limit read, and its answer. The
-// frames of a fading cursor limit every tab to the same rectangle again and
-// again, and measuring each label anew costs more than the rest of a tab's
-// draw; anything the answer is made of that reads otherwise (the limit, the
-// tab's place, scale or sprite and its size, its label's place or page, the
-// font) tests again.
+// What a tab's last measure read, and where it found the tab may draw. The
+// frames of a fading cursor and of keys limit every tab to one rectangle or
+// another, and measuring each label anew costs more than the rest of a
+// tab's draw; anything the reach is made of that reads otherwise (the tab's
+// place, scale or sprite and its size, its label's place or page, the font)
+// measures again.
 struct TabTest {
     int32_t id = 0;
-    double read[16] = {};
-    bool outside = false;
+    double read[12] = {};
+    bool known = false;
+    double reach[4] = {};
 };
 
+// Whether a tab draws wholly outside the part of the window a frame is
+// limited to.
 bool TabOutsideLimit(CInstance* self, double labelX, double labelY, double index, const std::function<RValue()>& label) {
     float limit[4];
     if (!RoomRenderer_DrawingLimit(limit)) return false;
     auto builtin = [&](const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); };
-    const double read[16] = {limit[0], limit[1], limit[2], limit[3], builtin(g_var_x), builtin(g_var_y),
-                             builtin(g_var_image_xscale), builtin(g_var_image_yscale), builtin(g_var_sprite_xoffset),
-                             builtin(g_var_sprite_width), builtin(g_var_sprite_height), labelX, labelY, index,
+    const double read[12] = {builtin(g_var_x), builtin(g_var_y), builtin(g_var_image_xscale),
+                             builtin(g_var_image_yscale), builtin(g_var_sprite_xoffset), builtin(g_var_sprite_width),
+                             builtin(g_var_sprite_height), labelX, labelY, index,
                              Rh_Number(Rh_Call(self, g_fn_draw_get_font)), builtin(g_var_sprite_index)};
     // Held apart from the instances, as long as they may be made again: a
     // tab made at the address of one destroyed has another id.
     static auto* tested = new std::unordered_map<const CInstance*, TabTest>;
     if (tested->size() > 4096) tested->clear();
     TabTest& last = (*tested)[self];
-    if (last.id == self->m_id && std::memcmp(last.read, read, sizeof read) == 0) return last.outside;
-    last.id = self->m_id;
-    std::memcpy(last.read, read, sizeof read);
-    last.outside = TabOutside(self, limit, labelX, labelY, label());
-    return last.outside;
+    if (last.id != self->m_id || std::memcmp(last.read, read, sizeof read) != 0) {
+        last.id = self->m_id;
+        std::memcpy(last.read, read, sizeof read);
+        last.known = TabReach(self, labelX, labelY, label(), last.reach);
+    }
+    if (!last.known) return false;
+    const double* r = last.reach;
+    return r[2] < limit[0] || r[0] > limit[2] || r[3] < limit[1] || r[1] > limit[3];
 }
 
 }  // namespace

@@ -855,16 +855,20 @@ TEST_F(EditorRun, AnIdleEditorReadsItsSettingFileOnlyAroundTheSecondsOfItsStamp)
         from = std::time(nullptr);
     });
     SpacedFrames(t, kFrames);
+    int counted = -1;
     t.Do([&] {
         reads = g_settingReads;
         to = std::time(nullptr);
+        Builtin("ini_open", {Rh_Text("setting.ini")});
+        Builtin("ini_close");
+        counted = g_settingReads - reads;
         IniFile_SetStorage(g_realIniStorage);
     });
     RunEditor(t.frame + 1, t);
 
     // Each second read at its first step and the two after it at most
     // (20 ms apart), and the steps before the first sight was trusted.
-    EXPECT_GE(reads, 1);
+    EXPECT_EQ(counted, 1) << "a read is counted";
     EXPECT_LE(reads, 3 * int(to - from + 2)) << "over " << (to - from) << " s and " << kFrames << " steps";
 }
 
