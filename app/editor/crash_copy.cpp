@@ -123,8 +123,8 @@ bool StillAsSeen(const FileSeen& file) {
 
 // The copy on the disk as the last write or check saw it.
 FileSeen& CopySeen() {
-    static FileSeen* left = new FileSeen;
-    return *left;
+    static FileSeen* seen = new FileSeen;
+    return *seen;
 }
 
 // The running mark: the moment the last stamp wrote, and "setting.ini" as
@@ -254,8 +254,8 @@ void Ed_RetryCrashCopy(CInstance* self, CInstance* editor) {
 void Ed_WriteStamp(CInstance* self) {
     const RValue moment = Rh_Call(self, g_fn_date_current_datetime);
     StampLeft& stamp = Stamp();
-    // An INI file left open would be closed (and written) by the open.
     const double now = Rh_Number(moment);
+    // An INI file left open would be closed (and written) by the open.
     if (!Fast_IniIsOpen() && now == stamp.moment && StillAsSeen(stamp.file)) return;
     Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
     Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), moment});
