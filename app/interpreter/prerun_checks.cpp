@@ -124,6 +124,8 @@ const char* const kMessageNoLoop =
 
 }  // namespace
 
+const char* const kAppendedLoop = "\r\nCICLO CONTINUO";
+
 std::string PreRun_Normalise(std::string text) {
     Tok_ApplyRules(text, kSpacing);
     BlockEndingPoints(text);
@@ -156,7 +158,7 @@ PreRunVerdict PreRun_Check(const std::string& received, std::string& original, b
     if (loops > 1) return refuse(kMessageLoopTwice, false);
     if (starts == 1 && loops == 0) {
         verdict.messages.push_back(kMessageNoLoop);
-        original += " CICLO CONTINUO";
+        original += kAppendedLoop;
         verdict.loopAppended = true;
     }
     if (Tok_Count("(", text) != Tok_Count(")", text)) return refuse(kMessageParentheses, true);

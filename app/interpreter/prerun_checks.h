@@ -17,8 +17,15 @@ struct PreRunVerdict {
     std::vector<std::string> messages;  // in the order they are shown
     bool refused = false;
     bool withSound = false;     // the refusal plays the error sound and shows the slide tabs
-    bool loopAppended = false;  // " CICLO CONTINUO" went onto the program
+    bool loopAppended = false;  // kAppendedLoop went onto the program
 };
+
+// The empty loop section a program without one is given, on a line of its
+// own: written on the program's last line, the marker would end that line's
+// statement with a word it cannot read (a message's text, a shape's colour),
+// and the start section's last statement would never run; after a comment
+// it would be no marker at all.
+extern const char* const kAppendedLoop;
 
 // Checks the working text (the joined slides and "filler "); on the warning
 // for a missing loop section the program to run, original, gets an empty

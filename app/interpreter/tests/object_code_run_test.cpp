@@ -18,6 +18,7 @@
 #include "app/compiled_code.h"
 #include "app/compiled_entry_names.h"
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/prerun_checks.h"
 #include "runtime/audio/mixer.h"
 #include "runtime/audio/tests/test_wave.h"
 #include "runtime/core/array.h"
@@ -374,7 +375,7 @@ TEST_F(ObjectCodeRun, TheRunButtonsCheckRefusesWithItsMessageSoundAndSlideTabs) 
             EXPECT_GT(g_loudest.load(), 0.2f) << c.program << " after " << g_check.frames << " frames";
         }
         const bool warned = !c.messages.empty() && c.messages[0].starts_with("ATTENZIONE");
-        EXPECT_EQ(g_check.originalAfter, warned ? c.program + " CICLO CONTINUO" : c.program) << c.program;
+        EXPECT_EQ(g_check.originalAfter, warned ? c.program + kAppendedLoop : c.program) << c.program;
     }
 }
 

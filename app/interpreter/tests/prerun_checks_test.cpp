@@ -96,7 +96,7 @@ TEST(PreRunCheck, EachFaultShowsItsMessage) {
         }
         // Only the warning changes the program to run.
         const bool warned = !c.messages.empty() && c.messages[0] == M8;
-        EXPECT_EQ(original, warned ? c.program + " CICLO CONTINUO" : c.program) << c.program;
+        EXPECT_EQ(original, warned ? c.program + kAppendedLoop : c.program) << c.program;
     }
 }
 

@@ -143,6 +143,7 @@ protected:
     }
 
     // Line by line, each key once the one before it has arrived; then F5.
+    // A program that does not end in a line break ends on its last line.
     void TypeAndRun(const std::string& program) {
         Rw_Click(rw, kCodeX, kCodeY);
         std::string typed;
@@ -151,6 +152,7 @@ protected:
             Rw_Type(rw, line, 30);
             typed += line;
             ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == typed; })) << Typed(rw);
+            if (typed.size() == program.size()) break;
             typed += "\n";
             ASSERT_TRUE(HoldUntil(rw, "Return", [&] { return Typed(rw) == typed; }))
                 << ::testing::PrintToString(Typed(rw));
@@ -263,6 +265,30 @@ TEST_P(RunErrorBox, ShowsTheItalianMessageOverTheWindowAndGivesTheEditorBack) {
     Rw_Shot(rw, "back-in-the-editor.png");
 }
 
+// A start section alone, its last line a message with no line break after
+// it: the check warns that the program has no loop section and runs it with
+// an empty one, and once the warning is dismissed the start section's
+// messages show, the last line's as much as any other.
+const std::string kStartAlone = "INIZIA\nmostra messaggio --> (TESTO: \"Ciao dalla prima riga\")\n"
+                                "mostra messaggio --> (TESTO: \"Ciao dall'ultima\")";
+
+using MessagesWithoutLoop = DialogsOnDesktop;
+
+TEST_P(MessagesWithoutLoop, TheWarningComesFirstThenEveryMessageOfTheStart) {
+    if (!Start()) return;
+    TypeAndRun(kStartAlone);
+    const char* const expected[] = {"ATTENZIONE: non hai utilizzato l'evento CICLO CONTINUO", "Ciao dalla prima riga",
+                                    "Ciao dall'ultima"};
+    for (const char* text : expected) {
+        SCOPED_TRACE(text);
+        Box box;
+        ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
+        EXPECT_TRUE(Rw_WaitFor([&] { return Shown(box).find(text) != std::string::npos; })) << Shown(box);
+        Press(box, "Return");
+    }
+    EXPECT_TRUE(Rw_Running(rw));
+}
+
 // A question asked at the start of a run, answered with a real key: Return
 // takes its "Sì", Escape its "No", and the answer reaches the program, which
 // draws a red circle for 1 and a blue square for 0 (the run room is
@@ -323,6 +349,7 @@ TEST_P(QuestionBox, ReturnAnswersSiAndEscapeNoAndTheProgramDrawsWhatItWasTold) {
 const auto kDesktops = ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false});
 std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Desktops, RunErrorBox, kDesktops, DesktopName);
+INSTANTIATE_TEST_SUITE_P(Desktops, MessagesWithoutLoop, kDesktops, DesktopName);
 INSTANTIATE_TEST_SUITE_P(Desktops, QuestionBox, kDesktops, DesktopName);
 
 }  // namespace
