@@ -21,11 +21,8 @@
 // no file either. A save area where the lock's file cannot even be made (read
 // only, full) holds no other editor's lock: the editor runs, and says that
 // nothing it saves will be kept.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -84,46 +81,9 @@ JoinedSlides& Joined() {
     return *joined;
 }
 
-// A file of the save area as this editor last saw it: where it lies, its
-// identity, size and change times, and when it was seen. Any write moves a
-// file's change time, so a step that finds it so knows that nobody wrote it
-// since, and that it holds what this editor left or found there. The change
-// time counts in the kernel's ticks, though: a write in the same tick as
-// the one seen would leave the same time. So a sight is trusted only once
-// the file had been left alone for longer than any tick when it was taken;
-// until then every step asks the file itself, and sees it again.
-struct FileSeen {
-    bool known = false;
-    std::string area, path;
-    struct stat seen = {};
-    struct timespec at = {};
-};
-
-constexpr int64_t kTickBoundNs = 50'000'000;
-
-int64_t Nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-void NoteSeen(FileSeen& file, const char* name) {
-    file = FileSeen{};
-    file.area = LoadSave_SaveArea();
-    file.path = LoadSave_SavePath(name);
-    clock_gettime(CLOCK_REALTIME, &file.at);
-    file.known = !file.path.empty() && stat(file.path.c_str(), &file.seen) == 0 && S_ISREG(file.seen.st_mode) &&
-                 Nanoseconds(file.at) - Nanoseconds(file.seen.st_ctim) >= kTickBoundNs;
-}
-
-bool StillAsSeen(const FileSeen& file) {
-    struct stat now;
-    if (!file.known || LoadSave_SaveArea() != file.area || stat(file.path.c_str(), &now) != 0) return false;
-    const struct stat& was = file.seen;
-    return now.st_dev == was.st_dev && now.st_ino == was.st_ino && now.st_mode == was.st_mode &&
-           now.st_size == was.st_size && Nanoseconds(now.st_mtim) == Nanoseconds(was.st_mtim) &&
-           Nanoseconds(now.st_ctim) == Nanoseconds(was.st_ctim);
-}
-
 // The copy on the disk as the last write or check saw it.
-FileSeen& CopySeen() {
-    static FileSeen* seen = new FileSeen;
+LoadSaveSight& CopySeen() {
+    static LoadSaveSight* seen = new LoadSaveSight;
     return *seen;
 }
 
@@ -133,7 +93,7 @@ FileSeen& CopySeen() {
 // passed over.
 struct StampLeft {
     double moment = 0;
-    FileSeen file;
+    LoadSaveSight file;
 };
 StampLeft& Stamp() {
     static StampLeft* stamp = new StampLeft;
@@ -219,9 +179,9 @@ void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
     if (Written().known && !g_pendingCopy.behind && Holds(Written(), program)) {
         // Still the file this editor left: it is there, as the test of its
         // existence would find. Anything else is asked of the file system.
-        if (StillAsSeen(CopySeen())) return;
+        if (LoadSave_StillAsSeen(CopySeen())) return;
         if (Rh_True(Rh_Call(self, g_fn_file_exists, {Rh_Text("backup.txt")}))) {
-            NoteSeen(CopySeen(), "backup.txt");
+            LoadSave_SeeSaveFile(CopySeen(), "backup.txt");
             return;
         }
     }
@@ -230,14 +190,14 @@ void Ed_WriteCrashCopy(CInstance* self, CInstance* editor) {
     Written() = written ? WrittenCopy{true, program} : WrittenCopy{};
     g_pendingCopy = written ? PendingCopy{} : PendingCopy{true, Rh_String(program)};
     if (written)
-        NoteSeen(CopySeen(), "backup.txt");
+        LoadSave_SeeSaveFile(CopySeen(), "backup.txt");
     else
-        CopySeen() = FileSeen{};
+        CopySeen() = LoadSaveSight{};
 }
 
 void Ed_ForgetCrashCopy() {
     Written() = WrittenCopy{};
-    CopySeen() = FileSeen{};
+    CopySeen() = LoadSaveSight{};
     Stamp() = StampLeft{};
 }
 
@@ -256,13 +216,13 @@ void Ed_WriteStamp(CInstance* self) {
     StampLeft& stamp = Stamp();
     const double now = Rh_Number(moment);
     // An INI file left open would be closed (and written) by the open.
-    if (!Fast_IniIsOpen() && now == stamp.moment && StillAsSeen(stamp.file)) return;
+    if (!Fast_IniIsOpen() && now == stamp.moment && LoadSave_StillAsSeen(stamp.file)) return;
     Rh_Call(self, g_fn_ini_open, {Rh_Text("setting.ini")});
     Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("aperto_in_questo_momento"), moment});
     Rh_Call(self, g_fn_ini_write_real, {Rh_Text("Orvena"), Rh_Text("Crash"), RValue(1)});
     Rh_Call(self, g_fn_ini_close);
     stamp.moment = now;
-    NoteSeen(stamp.file, "setting.ini");
+    LoadSave_SeeSaveFile(stamp.file, "setting.ini");
 }
 
 void Ed_WriteCleanExit(CInstance* self) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "runtime/core/case_map.h"
 #include "runtime/core/error_report.h"
@@ -593,6 +594,43 @@ bool LoadSave_SaveFileExists(const char* name) {
 }
 bool LoadSave_BundleFileExists(const char* name) {
     return LoadSave_FileExists(ReadPathOf(name, true).c_str());
+}
+
+namespace {
+
+// Longer than any tick of a file system's clock.
+constexpr int64_t kTickBoundNs = 50'000'000;
+
+int64_t Nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// What a sight compares of a file, the moment aside.
+void Fill(LoadSaveSight& sight, const struct stat& info) {
+    sight.device = int64_t(info.st_dev), sight.inode = int64_t(info.st_ino), sight.mode = int64_t(info.st_mode);
+    sight.size = int64_t(info.st_size);
+    sight.modified = Nanoseconds(info.st_mtim), sight.changed = Nanoseconds(info.st_ctim);
+}
+
+}  // namespace
+
+void LoadSave_SeeSaveFile(LoadSaveSight& sight, const char* name) {
+    sight = LoadSaveSight{};
+    sight.area = SaveArea();
+    sight.path = LoadSave_SavePath(name);
+    struct timespec at;
+    clock_gettime(CLOCK_REALTIME, &at);
+    struct stat info;
+    if (sight.path.empty() || stat(sight.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    Fill(sight, info);
+    sight.known = Nanoseconds(at) - sight.changed >= kTickBoundNs;
+}
+
+bool LoadSave_StillAsSeen(const LoadSaveSight& sight) {
+    struct stat info;
+    if (!sight.known || SaveArea() != sight.area || stat(sight.path.c_str(), &info) != 0) return false;
+    LoadSaveSight now;
+    Fill(now, info);
+    return now.device == sight.device && now.inode == sight.inode && now.mode == sight.mode &&
+           now.size == sight.size && now.modified == sight.modified && now.changed == sight.changed;
 }
 
 bool LoadSave_DeleteFile(const char* name) {

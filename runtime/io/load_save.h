@@ -71,6 +71,22 @@ bool LoadSave_FileExists(const char* fullPath);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
 bool LoadSave_DeleteFile(const char* name);
+
+// A file of the save area as it was once seen: where it lies, its identity,
+// size and change times, and when it was seen. Any write moves a file's
+// change time, so a file found so again has not been written since. The
+// change time counts in the kernel's ticks, though: a write in the same tick
+// as the one seen would leave the same time. So a sight is known only once
+// the file had been left alone for longer than any tick when it was taken;
+// until then the caller asks the file itself, and looks again.
+struct LoadSaveSight {
+    bool known = false;
+    std::string area, path;
+    int64_t device = 0, inode = 0, mode = 0, size = 0, modified = 0, changed = 0;  // times in ns
+};
+void LoadSave_SeeSaveFile(LoadSaveSight& sight, const char* name);
+// Whether the file is still as the sight found it (false for a sight not known).
+bool LoadSave_StillAsSeen(const LoadSaveSight& sight);
 // No resolution: the path is opened as given.
 FILE* LoadSave_wfopen(const char* name, const char* mode);
 
