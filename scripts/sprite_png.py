@@ -1,10 +1,13 @@
 """The one PNG writer of the scripts that draw the game data's pictures:
-8-bit RGBA, rows from a function of (x, y), into gamedata/sprites/."""
+8-bit RGBA, rows from a function of (x, y), into gamedata/sprites/ (or the
+folder ORVENA_SPRITE_FOLDER names, where a check compares what a script
+draws now with the files it wrote)."""
 import os
 import struct
 import zlib
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gamedata", "sprites")
+OUT = os.environ.get("ORVENA_SPRITE_FOLDER") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                             "gamedata", "sprites")
 
 
 def write_png(name, width, height, pixel):
