@@ -616,11 +616,9 @@ std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
         std::string joined = entry;
         Tok_ReplaceAll(joined, " ", "_");
         Tok_ReplaceAll(message, entry, joined);
-        // The table keeps only its first space joined.
+        // The table keeps only its first space joined. A literal that
+        // spells an entry is sealed, and keeps its spelling.
         Tok_ReplaceFirst(entry, " ", "_");
-        std::string quoted = entry;
-        Tok_ReplaceFirst(quoted, "_", "§space§");
-        Tok_ReplaceAll(message, "\"" + quoted + "\"", "\"" + entry + "\"");
     }
     for (const std::string& label : table) {
         const std::string tight = "(" + label + ": ";
