@@ -57,12 +57,16 @@ std::vector<std::string> DefaultPieces(const std::string& list) {
     return pieces;
 }
 
+// A default written as a text stands in the clause with its quotes sealed
+// (the clause is itself quoted); as a value it is that text again.
 void ReadDefaults(const std::string& word, UserFunction& function) {
     const std::vector<std::string> pieces = DefaultPieces(WithEach(word, " ", ""));
+    const std::string sealedQuote = Tok_Sealed("\"");
     for (size_t p = 0; p < pieces.size(); ++p) {
         if (!Contains(pieces[p], ":")) continue;
         function.defaultLabels.push_back(WithEach(pieces[p], ":", ""));
-        function.defaultValues.push_back(p + 1 < pieces.size() ? WithEach(pieces[p + 1], ")", "") : "");
+        const std::string value = p + 1 < pieces.size() ? WithEach(pieces[p + 1], ")", "") : "";
+        function.defaultValues.push_back(WithEach(value, sealedQuote, "\""));
     }
 }
 
@@ -141,6 +145,18 @@ std::vector<std::string> ReferencedNames(const std::string& body) {
         if (!known) names.push_back(candidate);
     }
     return names;
+}
+
+// A call's value as it stands in the body: an expression of several terms
+// in brackets, so that it is one value wherever the body puts it (2+3 given
+// for N makes <"N">*2 read [2+3]*2, not 2+3*2). A single term, a leading
+// sign, a point between digits and a text stay as they are: a name may be
+// the target of an assignment or of a command in the body.
+std::string OneValue(const std::string& value) {
+    if (Contains(value, "\"") || Tok_HasSealed(value)) return value;
+    const std::string terms = WithEach(value, "/dot_safe/", ".");
+    if (terms.find_first_of("+-*/^", 1) == std::string::npos) return value;
+    return "[" + value + "]";
 }
 
 // The instance text's spacing, in the order the rules run.
@@ -284,10 +300,12 @@ UserFunctionPass UserFunctions_Expand(std::string& message, std::vector<std::str
             std::vector<std::string> values(kArgumentValues, "0");
             for (size_t k = 0; k < function.defaultLabels.size(); ++k)
                 for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
-                    if (function.arguments[s] == function.defaultLabels[k]) values[s] = function.defaultValues[k];
+                    if (function.arguments[s] == function.defaultLabels[k])
+                        values[s] = OneValue(function.defaultValues[k]);
             for (long q = 2; q <= 3 * groups + 1; q += 3)
                 for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
-                    if (WordAt(words, i + q) == "(" + function.arguments[s] + ":") values[s] = WordAt(words, i + q + 1);
+                    if (WordAt(words, i + q) == "(" + function.arguments[s] + ":")
+                        values[s] = OneValue(WordAt(words, i + q + 1));
 
             std::string instance = TightReferences(function.body);
             for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)

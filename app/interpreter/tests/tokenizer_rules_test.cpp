@@ -245,6 +245,10 @@ TEST(TokenizerRules, ArgumentClausesAndNumberDots) {
                    {"definisci_funzione somma argomenti x y#", "definisci_funzione somma argomenti \" x y \"#"},
                    {"x argomenti a argomenti b#", "x argomenti \" a argomenti \" b \" \"#"},
                    {"argomenti xy", "argomenti \" x \"y"},
+                   // A default written as a text keeps its quotes, sealed,
+                   // inside the clause's two.
+                   {"argomenti (T: " + Sealed("a b") + ") (U: \"\")#",
+                    "argomenti \" (T: " + Tok_Sealed("\"a b\"") + ") (U: " + Tok_Sealed("\"\"") + ") \"#"},
                });
     ExpectPass(Tokenizer_NumberDots, {
                                          {"3.14", "3/dot_safe/14"},

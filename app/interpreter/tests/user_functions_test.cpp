@@ -90,6 +90,18 @@ TEST(UserFunctions, ProgramsAndWhatTheirCallsBecome) {
           "di --> (T: \"a b, (c) = d!\")", "CICLO CONTINUO"},
          {"definisci_funzione", "\"di\"", "{", "}", "scrivi", "testo", "-->", "(TESTO:", "\"a b, (c) = d!\"", ")",
           "CICLO_CONTINUO"}},
+        {"an argument of several terms is one value where the body puts it; a single term, a signed one and a "
+         "decimal stay as they are",
+         {"INIZIA", "definisci funzione \"doppio\" {", "x = <\"V\"> * 2", "}", "doppio --> (V: 2 + 3)",
+          "doppio --> (V: -4)", "doppio --> (V: 1.5)", "doppio --> (V: a*b)", "CICLO CONTINUO"},
+         {"definisci_funzione", "\"doppio\"", "{", "}", "x24", "=", "[2+3]*2", "x29", "=", "-4*2", "x34", "=", "1.5*2",
+          "x39", "=", "[a*b]*2", "CICLO_CONTINUO"}},
+        {"a default written as a text fills the argument that the call leaves out, and the program goes on",
+         {"INIZIA", "definisci funzione \"di\" {", "argomenti (T: \"a b\")", "scrivi testo --> (TESTO: <\"T\">)", "}",
+          "di --> (U: 1)", "di --> (T: \"c\")", "y = \"e\"", "CICLO CONTINUO"},
+         {"definisci_funzione", "\"di\"", "{", "}", "argomenti", "\" -->/carriage_return/ (T:  \"a b\" ) \"", "scrivi",
+          "testo", "-->", "(TESTO:", "\"a b\"", ")", "argomenti", "\" -->/carriage_return/ (T:  \"a b\" ) \"", "scrivi",
+          "testo", "-->", "(TESTO:", "\"c\"", ")", "y", "=", "\"e\"", "CICLO_CONTINUO"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Expand(c.lines).program, c.program) << c.what;
 }
