@@ -4,6 +4,7 @@
 // data.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,31 @@ TEST_F(TextsAsTypedRun, AnElementsCodeKeepsItsTextsAsTyped) {
     // The element runs its code on each of its frames.
     ASSERT_FALSE(result.messages.empty());
     EXPECT_EQ(result.messages, std::vector<std::string>(result.messages.size(), text));
+}
+
+// A condition compares a text exactly as it reads, whatever words, blanks
+// or braces it holds, and a text's braces open or close no block or loop.
+TEST_F(TextsAsTypedRun, ConditionsBlocksAndLoopsReadATextAsAValue) {
+    std::map<std::string, std::string> values;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "t = \"non so\"\nu = \"ciao e\"\na = 0\nb = 0\nc = 0\nd = 0\n"
+        "se t = \"non so\" allora\na = 1\n.\n"
+        "se u = \"ciaoe\" allora\nb = 1\n.\n"
+        "se u = \"a{b}\" o t = \"}\" allora\nc = 1\n.\n"
+        "se \"a{b\" = \"a{b\" e u = \"ciao e\" allora\nd = 1\ndebug \"dentro {\"\n.\n"
+        "i = 0\n"
+        "ripeti finche i > 2 allora\ndebug \"giro }\"\naumenta i di 1\n.\n"
+        "ripeti per 2 volte {\ndebug \"per {\"\n}\n"
+        "debug \"fine\"\n"
+        "CICLO CONTINUO\n",
+        4, [&](int frames) {
+            if (frames != 3) return;
+            for (const char* name : {"a", "b", "c", "d"}) values[name] = ProgramValue(name);
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.messages, (std::vector<std::string>{"dentro {", "giro }", "per {", "per {", "fine"}));
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{"a", "1"}, {"b", "0"}, {"c", "0"}, {"d", "1"}}));
 }
 
 // The parts between "<" and ">" are filled in with their values; the text
