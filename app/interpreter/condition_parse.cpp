@@ -1,6 +1,7 @@
 // One reduction pass over a condition text. A pass spaces the operators out,
-// cuts the text into pieces (a text value stays one piece and loses its
-// blanks), evaluates every comparison, turns the remaining numbers into truth
+// cuts the text into pieces (a text value stays one piece: its content is
+// sealed for the pass, so no spacing, cut or letter test sees inside it and
+// it is compared exactly as it reads), evaluates every comparison, turns the remaining numbers into truth
 // values, applies each "n" to the value after it and the logic letters from
 // left to right with equal rank, and lets a bracket around a single truth
 // value fall away. Comparisons go first, then "n", then the logic letters;
@@ -81,12 +82,15 @@ std::vector<std::string> Pieces(const std::string& spaced) {
     return pieces;
 }
 
-std::string TextOperand(CInstance* self, CInstance* other, const std::string& operand) {
+std::string TextOperand(CInstance* self, CInstance* other, const std::string& sealed) {
+    const std::string operand = Tok_Unsealed(sealed);
     if (Expr_Contains(operand, "\"")) return Expr_FillInText(self, other, operand);
     std::string value;
     Expr_CalculateString(self, other, operand, &value);
     return value;
 }
+
+double Number(const std::string& sealed) { return Expr_StringIsReal(Tok_Unsealed(sealed)); }
 
 bool Holds(CInstance* self, CInstance* other, const std::string& left, const std::string& op,
            const std::string& right) {
@@ -94,7 +98,7 @@ bool Holds(CInstance* self, CInstance* other, const std::string& left, const std
         const bool equal = TextOperand(self, other, left) == TextOperand(self, other, right);
         return op == "=" ? equal : !equal;
     }
-    const double d = Expr_StringIsReal(left) - Expr_StringIsReal(right);
+    const double d = Number(left) - Number(right);
     if (op == "=") return d >= -kExprTolerance && d <= kExprTolerance;
     if (op == "ù") return !(d >= -kExprTolerance && d <= kExprTolerance);
     if (op == ">") return d > kExprTolerance;
@@ -136,14 +140,14 @@ std::vector<std::string> Comparisons(CInstance* self, CInstance* other, const st
 // above 0.5.
 bool Truth(const std::string& operand) {
     if (!operand.empty() && operand[0] == '"') return operand.size() < 2 || operand[1] != '"';
-    return Expr_StringIsReal(operand) > 0.5;
+    return Number(operand) > 0.5;
 }
 
 }  // namespace
 
 std::string Cond_ReducePass(CInstance* self, CInstance* other, const std::string& input) {
     if (input == "1" || input == "0") return input;
-    std::string text = input;
+    std::string text = Tok_SealedQuotes(input);
     if (text.find_first_of("eoxn") == std::string::npos) {
         Expr_RemoveChar(text, '[');
         Expr_RemoveChar(text, ']');
@@ -156,7 +160,7 @@ std::string Cond_ReducePass(CInstance* self, CInstance* other, const std::string
 
     std::string joined;
     for (std::string& entry : list) {
-        if (!KeepsText(entry)) entry = Expr_StringIsReal(entry) - 0.5 >= -kExprTolerance ? "1" : "0";
+        if (!KeepsText(entry)) entry = Number(entry) - 0.5 >= -kExprTolerance ? "1" : "0";
         joined += entry;
     }
     if (joined == "1" || joined == "0") return joined;
@@ -168,7 +172,7 @@ std::string Cond_ReducePass(CInstance* self, CInstance* other, const std::string
         if (!Expr_Contains(list[t], "n") || Expr_Contains(list[t], "\"") || At(list, t + 1).empty() ||
             list[t + 1] == "[")
             continue;
-        list[t] = Expr_StringIsReal(list[t + 1]) <= 0.5 ? "1" : "0";
+        list[t] = Number(list[t + 1]) <= 0.5 ? "1" : "0";
         list.erase(list.begin() + std::ptrdiff_t(t + 1));
         list.emplace_back();
     }
@@ -208,7 +212,7 @@ std::string Cond_ReducePass(CInstance* self, CInstance* other, const std::string
     std::string result;
     for (size_t i = 1; i < output.size(); ++i) result += output[i];
     Tok_ApplyRules(result, kUnwrap);
-    return result;
+    return Tok_Unsealed(result);
 }
 
 std::string Cond_Reduce(CInstance* self, CInstance* other, std::string text) {

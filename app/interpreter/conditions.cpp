@@ -121,13 +121,16 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
             ReportFault(self, tok, j, j + z, kNoBrace);
             return "error";
         }
-        if (Expr_Contains(token, "{")) break;
+        if (!Stmt_IsText(token) && Expr_Contains(token, "{")) break;
         Tok_ReplaceFirst(token, kIfSkipMark, "");
         Tok_ReplaceFirst(token, kWhileMark, "");
         tb.push_back(std::move(token));
         std::string& entry = tb[size_t(z)];
         std::string& previous = tb[size_t(z) - 1];
-        if (z > 1 && Expr_Contains(entry, "non") && IsComparisonToken(previous) && Tok_Length(previous) <= 2)
+        // A text written right after a comparison is compared, whatever
+        // words it holds.
+        if (z > 1 && !Stmt_IsText(entry) && Expr_Contains(entry, "non") && IsComparisonToken(previous) &&
+            Tok_Length(previous) <= 2)
             entry = "!";
         if (!IsComparisonToken(entry) && !Expr_Contains(entry, "non") && entry != "e" && entry != "o" &&
             entry != "o_esclusivamente")
@@ -143,7 +146,10 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
     Variable_SetValueDirect(self, g_var_pre_maxx.id, ARRAY_INDEX_NONE, &count);
     std::string text;
     for (size_t i = 1; i < tb.size(); ++i) text += tb[i];
+    // The words become letters around the text values, never inside one.
+    text = Tok_SealedQuotes(text);
     Tok_ApplyRules(text, kLetters);
+    text = Tok_Unsealed(text);
     if (text == "1" || text == "0") return text;
     std::string result = Cond_Reduce(self, other, std::move(text));
     if (result == "error") ReportFault(self, tok, j, j + z, kNoValue);

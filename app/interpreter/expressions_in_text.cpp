@@ -1,14 +1,17 @@
 // Parts of a text written between "<" and ">" are filled in with their
 // values: «Hai <vite> vite» becomes «Hai 3 vite». A part is written without
-// blanks inside; capital property words inside a part (X, SCALA_ASSE_Y,
-// TIMER_1 ...) read the interpreting element's properties. A text carrying
-// the cipher mark is never filled in: only the mark is taken out, so a
-// cipher's output is shown exactly as it was made.
+// blanks inside: «<vite>», or «< vite >», the form in which a literal hands
+// its parts over, whose blank on each side of the marks goes with them.
+// Capital property words inside a part (X, SCALA_ASSE_Y, TIMER_1 ...) read
+// the interpreting element's properties. Everything of the text outside its
+// parts stays exactly as it was written: no mark, bracket or blank around
+// them changes. A text carrying the cipher mark is never filled in: only the
+// mark is taken out, so a cipher's output is shown exactly as it was made.
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_internal.h"
@@ -45,13 +48,6 @@ constexpr TokRule kPartRules[] = {
     {"DURATA", "|durata"},
 };
 
-constexpr TokRule kSpacing[] = {
-    {"<", " < "},
-    {"  <  ", " < "},
-    {">", " > "},
-    {"  >  ", " > "},
-};
-
 // A number as a part shows it: whole numbers as their digits, any other to
 // the nearest hundredth, right-aligned in the width of its whole part.
 std::string PartNumber(double number) {
@@ -68,6 +64,42 @@ std::string PartNumber(double number) {
     return text;
 }
 
+// A part's value text, or nothing where its evaluation gives none (the
+// part then stays as written). written is the part without blanks.
+std::optional<std::string> PartValue(CInstance* self, CInstance* other, const std::string& written) {
+    std::string name = written;
+    Tok_ApplyRules(name, kPartRules);
+    // The part's first "(" and ")" group, as in a value of its own; the
+    // evaluator then takes a second pair as its own first.
+    Tok_ReplaceFirst(name, "(", "[");
+    Tok_ReplaceFirst(name, ")", "]");
+
+    const std::string variable = Expr_CalculateVar(self, other, name);
+    std::string evaluated;
+    const bool hasValue = Expr_CalculateString(self, other, name, &evaluated);
+    // A text value fills in the part as it was written, like a number
+    // does, also where the property and timer words were rewritten
+    // before the evaluation.
+    std::string value;
+    if (!variable.empty() && variable[0] == '"') {
+        value = evaluated;
+        Expr_RemoveChar(value, '"');
+    } else if (!hasValue) {
+        return std::nullopt;
+    } else if (!evaluated.empty() && evaluated[0] == '"') {
+        value = evaluated;
+        Expr_RemoveChar(value, '"');
+    } else if (Expr_Contains(evaluated, kCipherMark)) {
+        value = evaluated;
+        Tok_ReplaceAll(value, kCipherMark, "");
+    } else if (variable != "no var") {
+        value = variable;
+    } else {
+        value = PartNumber(Expr_StringIsReal(evaluated));
+    }
+    return value;
+}
+
 }  // namespace
 
 std::string Expr_FillInText(CInstance* self, CInstance* other, const std::string& original) {
@@ -76,53 +108,33 @@ std::string Expr_FillInText(CInstance* self, CInstance* other, const std::string
         Tok_ReplaceAll(text, kCipherMark, "");
         return text;
     }
-    if (Expr_Contains(text, "(") || Expr_Contains(text, ")")) {
-        Tok_ReplaceFirst(text, "(", "[");
-        Tok_ReplaceFirst(text, ")", "]");
-    }
-    Tok_ApplyRules(text, kSpacing);
 
-    // Each part runs from its "< " to the first ">" after it; one that no
-    // ">" closes is left as it stands.
-    std::vector<std::string> parts;
-    for (size_t from = text.find("< "); from != std::string::npos; from = text.find("< ", from + 2)) {
-        const size_t close = text.find('>', from);
+    // Each part runs from a "<" to the first ">" after it; a "<" that no
+    // ">" closes, and a part with blanks inside, are text. The same part
+    // written twice takes the one value at both places.
+    std::map<std::string, std::optional<std::string>> values;
+    std::string out;
+    size_t at = 0;
+    for (size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1)) {
+        if (open < at) continue;
+        const size_t close = text.find('>', open + 1);
         if (close == std::string::npos) break;
-        parts.push_back(text.substr(from + 2, close - from - 2));
+        const std::string inside = text.substr(open + 1, close - open - 1);
+        const bool spaced = inside.size() >= 3 && inside.front() == ' ' && inside.back() == ' ';
+        const std::string written = spaced ? inside.substr(1, inside.size() - 2) : inside;
+        if (written.empty() || written.find(' ') != std::string::npos) continue;
+        auto found = values.find(written);
+        if (found == values.end()) found = values.emplace(written, PartValue(self, other, written)).first;
+        if (!found->second) continue;
+        size_t from = open, to = close + 1;
+        if (spaced && from > at && text[from - 1] == ' ') --from;
+        if (spaced && to < text.size() && text[to] == ' ') ++to;
+        out.append(text, at, from - at);
+        out += *found->second;
+        at = to;
+        open = close;
     }
-
-    for (const std::string& part : parts) {
-        std::string written = part;
-        Expr_RemoveChar(written, ' ');
-        std::string name = part;
-        Tok_ApplyRules(name, kPartRules);
-        Expr_RemoveChar(name, ' ');
-
-        const std::string variable = Expr_CalculateVar(self, other, name);
-        std::string evaluated;
-        const bool hasValue = Expr_CalculateString(self, other, name, &evaluated);
-        // A text value fills in the part as it was written, like a number
-        // does, also where the property and timer words were rewritten
-        // before the evaluation.
-        std::string value;
-        if (!variable.empty() && variable[0] == '"') {
-            value = evaluated;
-            Expr_RemoveChar(value, '"');
-        } else if (!hasValue) {
-            continue;
-        } else if (!evaluated.empty() && evaluated[0] == '"') {
-            value = evaluated;
-            Expr_RemoveChar(value, '"');
-        } else if (Expr_Contains(evaluated, kCipherMark)) {
-            value = evaluated;
-            Tok_ReplaceAll(value, kCipherMark, "");
-        } else if (variable != "no var") {
-            value = variable;
-        } else {
-            value = PartNumber(Expr_StringIsReal(evaluated));
-        }
-        Tok_ReplaceAll(text, " < " + written + " > ", value);
-    }
-    Tok_ReplaceAll(text, kCipherMark, "");
-    return text;
+    out.append(text, at, std::string::npos);
+    Tok_ReplaceAll(out, kCipherMark, "");
+    return out;
 }

@@ -59,12 +59,10 @@ constexpr TokRule kSeparatorCleanUp[] = {{",", ""}, {";", ""}, {" ", ""}, {"#", 
 // tokens. keywords comes back with each entry's first space joined.
 std::vector<std::string> RawTokens(std::string& message, std::vector<std::string>& keywords,
                                    std::span<const std::string> externalNames) {
+    // A literal that spells an entry is sealed, and keeps its spelling.
     for (std::string& entry : keywords) {
         Tok_ReplaceAll(message, entry, WithEach(entry, " ", "_"));
         Tok_ReplaceFirst(entry, " ", "_");
-        std::string quoted = entry;
-        Tok_ReplaceFirst(quoted, "_", "§space§");
-        Tok_ReplaceAll(message, "\"" + quoted + "\"", "\"" + entry + "\"");
     }
     for (const std::string& entry : keywords) {
         Tok_ReplaceAll(message, "( " + entry + ": ", "(" + entry + ": ");
@@ -73,12 +71,11 @@ std::vector<std::string> RawTokens(std::string& message, std::vector<std::string
     }
 
     // A function defined with a quoted name of several words: every later
-    // mention of the words reads as the joined name.
+    // mention of the words in the code reads as the joined name.
     const std::vector<std::string> words = Split(message, ",; {}#");
     for (size_t ab = 0; ab + 1 < words.size(); ++ab) {
         if (Tok_Count("definisci_funzione", words[ab]) != 1) continue;
-        std::string name = WithEach(WithEach(WithEach(words[ab + 1], "§space§", "_"), " ", "_"), "\"", "");
-        Tok_ReplaceAll(message, WithEach(name, "_", "§space§"), name);
+        std::string name = WithEach(WithEach(Tok_Unsealed(words[ab + 1]), " ", "_"), "\"", "");
         Tok_ReplaceAll(message, WithEach(name, "_", " "), name);
     }
     for (const std::string& name : externalNames) Tok_ReplaceAll(message, WithEach(name, "_", " "), name);

@@ -58,6 +58,7 @@ int BodyEnd(CInstance* self, int j, int total) {
     int open = 0, close = 0;
     for (int p = j + 4; p < total; ++p) {
         const std::string_view text = Stmt_Tok(self, p);
+        if (Stmt_IsText(text)) continue;
         if (Stmt_Contains(text, "{")) ++open;
         if (Stmt_Contains(text, "}") && text.find_first_of("0123456789") == std::string_view::npos) ++close;
         if (close != 0 && close == open) return p;
@@ -110,7 +111,8 @@ RValue& kxl_Script_execute_if_ext(CInstance* self, CInstance* other, RValue& res
     int b = j + 1;
     for (;; ++b) {
         if (b >= length || b >= total) return result;
-        if (Stmt_Contains(WithoutAll(Stmt_Tok(self, b), kWhileMark), "{")) break;
+        const std::string_view token = Stmt_Tok(self, b);
+        if (!Stmt_IsText(token) && Stmt_Contains(WithoutAll(token, kWhileMark), "{")) break;
     }
     const bool marked = Stmt_Contains(WithoutAll(Stmt_Tok(self, b), kWhileMark), "<--d-->{");
     Stmt_Set(self, g_var_attiva, RValue(marked ? 1 : 0));

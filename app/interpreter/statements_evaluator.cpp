@@ -485,6 +485,19 @@ std::string Prepare(std::string text) {
     return text;
 }
 
+// Whether the text is one bracket group from its first character to its
+// last: the "[" it opens with is closed by its last "]".
+bool IsOneGroup(std::string_view text) {
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
+    int depth = 0;
+    for (size_t at = 0; at + 1 < text.size(); ++at) {
+        depth += text[at] == '[';
+        depth -= text[at] == ']';
+        if (depth == 0) return false;
+    }
+    return true;
+}
+
 // The final value: a number's text without trailing zeros or point.
 RValue FinishText(std::string_view value) {
     // The commonest final value, a whole number's digits, has nothing to drop.
@@ -558,6 +571,10 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
         ReportExpression(self, text, ExpressionError::Brackets);
         return undefined;
     }
+
+    // A whole text in one bracket group is the value of what it holds:
+    // "[1]" is 1 and "[[2*3]]" is 6, as "[1]+1" is 2.
+    if (IsOneGroup(text)) return Evaluate(self, other, text.substr(1, text.size() - 2), plan != nullptr);
 
     // 5: a single operand comes back as the splitter resolved it.
     Cells t;

@@ -30,6 +30,7 @@ constexpr int kExternalSlots = 21;
 constexpr std::string_view kNoExternal = "!@ERROR@!";
 
 bool StartsStatement(std::string_view token, std::string_view next, const std::string_view* externals, int count) {
+    if (Stmt_IsText(token)) return false;
     for (std::string_view stem : kStems)
         if (Stmt_Contains(token, stem)) return true;
     for (std::string_view word : kWords)

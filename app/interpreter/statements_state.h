@@ -33,6 +33,21 @@ constexpr int kSoundError = game_sound::suono_errore;
 inline constexpr std::string_view kIfSkipMark = "<--d-->";
 inline constexpr std::string_view kWhileMark = "<--w-->";
 
+// Whether the token, its block marks aside, is a quoted text. A text is a
+// value and nothing else: no scan for statements, braces or words looks
+// inside it, whatever it holds.
+inline bool Stmt_IsText(std::string_view token) {
+    for (bool marked = true; marked;) {
+        marked = false;
+        for (std::string_view mark : {kIfSkipMark, kWhileMark})
+            if (token.starts_with(mark)) {
+                token.remove_prefix(mark.size());
+                marked = true;
+            }
+    }
+    return !token.empty() && token.front() == '"';
+}
+
 // The member cells kept for the instance whose statements run (see
 // statements_state.cpp): every family reads the same members again and
 // again, so a kept cell is read here, inline.

@@ -71,20 +71,23 @@ std::string ReadLines(CInstance* self, CInstance* other, const RValue& file, boo
 }
 
 // Inlines the file the first `includi` names. A statement whose two quotes
-// never come leaves the text as it is; a missing file too.
+// never come leaves the text as it is; a missing file too. The text's
+// literals are sealed already, so an "includi" written inside one is none;
+// the file's own literals are sealed as they come in.
 void IncludeFirst(CInstance* self, CInstance* other, std::string& message, const std::string& folder) {
     if (Tok_Count("includi", message) == 0) return;
     size_t from = message.find("includi") + 7;
     size_t second = message.find('"', message.find('"', from) == std::string::npos ? message.size() : message.find('"', from) + 1);
     if (message.find('"', from) == std::string::npos || second == std::string::npos) return;
     std::string statement = message.substr(from, second + 1 - from);
-    std::string fileName = Tok_Extract(statement, "\"", 1);
+    std::string fileName = Tok_Unsealed(Tok_Extract(statement, "\"", 1));
     if (Tok_Count(".txt", fileName) == 0) fileName += ".txt";
     std::string path = folder + fileName;
     RValue file = CallBuiltin(g_fn_file_text_open_read, self, other, {Text(path)});
     if (!bool(CallBuiltin(g_fn_file_exists, self, other, {Text(path)}))) return;
     std::string included = ReadLines(self, other, file, false);
     CallBuiltin(g_fn_file_text_close, self, other, {file});
+    Tokenizer_SealLiterals(included);
     Tok_ReplaceFirst(message, "includi" + statement, included);
 }
 
@@ -100,6 +103,7 @@ RValue& kxl_Script_tokenization(CInstance* self, CInstance* other, RValue& resul
     RValue file = CallBuiltin(g_fn_file_text_open_read, self, other, {Text(folder + "code.txt")});
     std::string message = ReadLines(self, other, file, true);
     CallBuiltin(g_fn_file_text_close, self, other, {file});
+    Tokenizer_SealLiterals(message);
     IncludeFirst(self, other, message, folder);
 
     TokenizerHandOffs handOffs;

@@ -21,8 +21,6 @@ constexpr TokRule kLineJoins[] = {
     {"$#", ""},
 };
 
-// The longest run a comment loses at once; what lies beyond is text again.
-constexpr int kCommentCap = 1000;
 
 bool IsDoubleQuote(const std::string& piece) { return !piece.empty() && piece[0] == '"'; }
 
@@ -42,7 +40,7 @@ void RemoveCommentKind(std::string& message, char second) {
         // Measure in characters, as the scan counts them.
         size_t end = at;
         int count = 0;
-        while (count < kCommentCap && end < message.size()) {
+        while (count < kTokCommentCap && end < message.size()) {
             if (second == '/' && message[end] == '#') break;
             if (second == '*' && message[end] == '*' && end + 1 < message.size() && message[end + 1] == '/') break;
             unsigned char lead = (unsigned char)message[end];
@@ -84,9 +82,12 @@ int Tokenizer_FirstNormalisation(std::string& message) {
     Tok_ApplyRules(message, kFirstNormalisation);
     if (Tok_Count("CICLO CONTINUO", message) == 0) message = "CICLO_CONTINUO #" + message;
     if (Tok_Count("INIZIA", message) == 0) message = "INIZIA #" + message;
-    Tok_Insert(message, kTokDefaultWindowHeader, 7);
-    double estimate = Tok_Length(message) / 1.5;
-    return 1 + int(std::nearbyint(estimate)) + 10 * Tok_Count("#", message) +
+    // The header's own literal is sealed like the program's.
+    Tok_Insert(message, Tok_SealedQuotes(kTokDefaultWindowHeader), 7);
+    // The estimate counts the characters and lines as typed.
+    const std::string typed = Tok_Unsealed(message);
+    double estimate = Tok_Length(typed) / 1.5;
+    return 1 + int(std::nearbyint(estimate)) + 10 * Tok_Count("#", typed) +
            100 * Tok_Count("definisci_funzione", message);
 }
 
@@ -190,6 +191,7 @@ TokenSections Tokenizer_PassTokens(std::vector<std::string>& tok, int count,
             onDivisionByZero();
 
         if (Tok_Count("\"", token) == 2) Tokenizer_FinishLiteral(token);
+        else if (Tok_HasSealed(token)) token = Tok_UnsealedEach(token, Tokenizer_LiteralForm);
     }
     return sections;
 }
@@ -215,6 +217,16 @@ constexpr TokRule kExpressionRules[] = {
     {" dello ", "_del_"},
     {" dell'", "_del_"},
     {"§space§", ""},
+};
+
+// A part of a sealed literal, as typed: its "del" phrases joined as the
+// phrase joins join them in code, then every blank dropped.
+constexpr TokRule kSealedPartRules[] = {
+    {" del ", "_del_"},
+    {" della ", "_del_"},
+    {" dello ", "_del_"},
+    {" dell'", "_del_"},
+    {" ", ""},
 };
 
 constexpr TokRule kLiteralFinalRules[] = {
@@ -243,6 +255,32 @@ constexpr TokRule kLiteralFinalRules[] = {
 
 }  // namespace
 
+void Tokenizer_LiteralForm(std::string& typed) {
+    // A line end inside a literal that spans lines breaks its text there; a
+    // "#" typed inside one is itself again.
+    Tok_ReplaceAll(typed, "#", "/carriage_return/");
+    Tok_ReplaceAll(typed, "§hash§", "#");
+    // Each part from a "<" to the first ">" after it reaches the evaluator
+    // as every part always has: its "del" phrases joined, its blanks gone,
+    // one blank on each side of its marks, which the filling-in takes away
+    // with the marks. A "<" that no ">" closes is text.
+    std::string out;
+    for (size_t at = 0; at < typed.size();) {
+        const size_t open = typed.find('<', at);
+        const size_t close = open == std::string::npos ? open : typed.find('>', open + 1);
+        if (close == std::string::npos) {
+            out.append(typed, at, std::string::npos);
+            break;
+        }
+        std::string part = typed.substr(open + 1, close - open - 1);
+        Tok_ApplyRules(part, kSealedPartRules);
+        out.append(typed, at, open - at);
+        out += " < " + part + " > ";
+        at = close + 1;
+    }
+    typed = std::move(out);
+}
+
 void Tokenizer_FinishLiteral(std::string& token) {
     const int totExp = Tok_Count("<", token);
     Tok_ReplaceAll(token, "#", "/carriage_return/");
@@ -264,13 +302,17 @@ void Tokenizer_FinishLiteral(std::string& token) {
     for (int ex = 1; ex <= totExp; ++ex) Tok_ReplaceFirst(token, expr[ex], expr2[ex]);
 
     Tok_ApplyRules(token, kLiteralFinalRules);
+    // The final rules above mend only what passes made of an unsealed
+    // literal; a sealed one is given back as it was typed.
+    if (Tok_HasSealed(token)) token = Tok_UnsealedEach(token, Tokenizer_LiteralForm);
 }
 
 TokenizerResult Tokenizer_Run(std::string message, const TokenizerHandOffs& handOffs) {
     TokenizerResult result;
+    Tokenizer_SealLiterals(message);
     result.resetCount = Tokenizer_FirstNormalisation(message);
     Tokenizer_RemoveComments(message);
-    Tokenizer_ProtectLiterals(message);
+    Tokenizer_MarksAndCommas(message);
     Tokenizer_GroupingBrackets(message);
     Tokenizer_PhraseJoins(message);
     Tokenizer_CloseBlocksByFullStop(message);

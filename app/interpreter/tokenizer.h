@@ -7,6 +7,12 @@
 // rules changes what programs mean. Text that no rule recognises passes
 // through unchanged; every scan has a bound, so no input loops or reads past
 // the text or the array.
+//
+// One rule stands above every pass: what is written between double quotes
+// is sealed from the moment the source is read (Tok_Sealed) to the literal's
+// final form, so no pass can see, change or cut it, and it reaches the
+// statements exactly as typed. A pass that must read a literal (a function's
+// name, a declaration's texts) unseals what it reads.
 #pragma once
 
 #include <functional>
@@ -22,6 +28,9 @@
 inline constexpr const char* kTokDefaultWindowHeader =
     " colore sfondo = -1 altezza finestra = 700 larghezza finestra = 1000 nome finestra = \"Orvena\"";
 
+// The longest run a comment loses at once; what lies beyond is text again.
+inline constexpr int kTokCommentCap = 1000;
+
 // First normalisation: the empty line after a "{" at a line end, joined
 // phrases, missing section headers and the default window header. Answers the
 // estimate of the token count below which the per-token arrays are reset.
@@ -30,9 +39,14 @@ int Tokenizer_FirstNormalisation(std::string& message);
 // "$" line joins, then line comments and block comments.
 void Tokenizer_RemoveComments(std::string& message);
 
-// "(a capo)" markers, tabs, every text literal protected by placeholders,
-// possessive words joined, argument commas and decimal commas.
-void Tokenizer_ProtectLiterals(std::string& message);
+// The content of every text literal (outside comments) sealed, as typed but
+// for its line joins, "(a capo)" marks and tabs. Literals sealed already are
+// left as they are, so the pass can run again on a text that grew.
+void Tokenizer_SealLiterals(std::string& message);
+
+// "(a capo)" markers, tabs, possessive words joined, argument commas and
+// decimal commas.
+void Tokenizer_MarksAndCommas(std::string& message);
 
 // Parentheses that group values become "[" "]"; only argument groups keep
 // "(" ")".
@@ -136,9 +150,14 @@ TokenSections Tokenizer_PassTokens(std::vector<std::string>& tok, int count,
                                    const std::function<void()>& onDivisionByZero);
 TokenSections Tokenizer_FinalTokenPass(std::vector<std::string>& tok, const std::function<void()>& onDivisionByZero);
 
-// A string literal token's final form: embedded expressions normalised,
-// operators between them spaced, protected characters put back.
+// A string literal token's final form: what the passes made of an unsealed
+// literal mended (its embedded expressions normalised, operators between
+// them spaced, placeholders and brackets put back), and every sealed content
+// given back in its literal form.
 void Tokenizer_FinishLiteral(std::string& token);
+// A sealed literal's content, unsealed, in the form the statements read:
+// as typed, but for its line ends and the blanks around its "<" ">" parts.
+void Tokenizer_LiteralForm(std::string& typed);
 
 // Everything after the source is read, in order.
 struct TokenizerResult {

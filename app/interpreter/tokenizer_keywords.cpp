@@ -616,11 +616,9 @@ std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
         std::string joined = entry;
         Tok_ReplaceAll(joined, " ", "_");
         Tok_ReplaceAll(message, entry, joined);
-        // The table keeps only its first space joined.
+        // The table keeps only its first space joined. A literal that
+        // spells an entry is sealed, and keeps its spelling.
         Tok_ReplaceFirst(entry, " ", "_");
-        std::string quoted = entry;
-        Tok_ReplaceFirst(quoted, "_", "§space§");
-        Tok_ReplaceAll(message, "\"" + quoted + "\"", "\"" + entry + "\"");
     }
     for (const std::string& label : table) {
         const std::string tight = "(" + label + ": ";
@@ -669,6 +667,29 @@ void Tokenizer_ContinuationLines(std::string& message) {
     Tok_ReplaceAll(message, "con questa funzione ottieni", "con_questa_funzione_ottieni");
 }
 
+namespace {
+
+// A default written as a text keeps its quotes inside the clause's own two:
+// the quotes of each literal between from and end (a quote, its sealed
+// content, a quote) are sealed too, so they neither end the clause nor pair
+// with a later quote of the program. Answers where end now stands.
+size_t SealLiteralQuotes(std::string& message, size_t from, size_t end) {
+    const std::string quote = Tok_Sealed("\"");
+    for (size_t at = message.find('"', from); at != std::string::npos && at < end;
+         at = message.find('"', at + 1)) {
+        size_t close = at + 1;
+        while (close < end && Tok_HasSealed(std::string_view(message).substr(close, 3))) close += 3;
+        if (close >= end || message[close] != '"') continue;
+        message.replace(close, 1, quote);
+        message.replace(at, 1, quote);
+        end += 2 * (quote.size() - 1);
+        at = close + 2 * (quote.size() - 1);
+    }
+    return end;
+}
+
+}  // namespace
+
 void Tokenizer_ArgumentClauses(std::string& message) {
     // Each clause is quoted from behind its word to its line's "#" (or in
     // front of the text's last character), then masked so the next search
@@ -686,6 +707,7 @@ void Tokenizer_ArgumentClauses(std::string& message) {
             while (end > 0 && ((unsigned char)message[end - 1] & 0xC0) == 0x80) --end;
             if (end > 0) --end;
         }
+        end = SealLiteralQuotes(message, at + 9 + 2, end);
         message.insert(end, " \"");
         Tok_ReplaceFirst(message, "argomenti", "§itnemogra§");
     }

@@ -1,7 +1,10 @@
-// Literal protection and grouping brackets: from here on the passes rewrite
-// phrases by plain replacement, so every character of a text literal that a
-// later rule could act on stands as a placeholder until the literal's final
-// form; and a parenthesis that groups values becomes "[" "]", leaving "(" ")"
+// Literals and grouping brackets. A text literal is sealed (Tok_Sealed) the
+// moment the source is read, before any pass rewrites the text: no rule of
+// any later pass can see, change or cut anything a student wrote between
+// quotes, until the literal's final form gives it back. Only the language's
+// own line marks act inside a literal, as they did before it was sealed: a
+// "$" at a line end joins the lines, "(a capo)" and "[a capo]" break the
+// text. And a parenthesis that groups values becomes "[" "]", leaving "(" ")"
 // to labelled arguments.
 #include "app/interpreter/tokenizer.h"
 
@@ -15,46 +18,34 @@ constexpr TokRule kLineBreakMarkers[] = {
     {"\t", ""},
 };
 
-constexpr TokRule kLiteralProtection[] = {
-    {",", "/virgola_safe/"},
-    {"%", "/percentuale_safe/"},
-    {"=", "§uguale_safe§"},
-    {" ", "§space§"},
-    {"(", "§apri_tonda§"},
-    {")", "§chiudi_tonda§"},
-    {"!", "§punto_esclamativo§"},
-    {".", "§punto§"},
-    // The colon too: the argument spacing gives every colon a blank after
-    // it, which would double the blank of "punti: <punti>".
-    {":", "§due_punti§"},
-};
-
-constexpr TokRule kLiteralPossessives[] = {
-    {"§space§della§space§", " /d_e_l_l_a/ "},
-    {"§space§dello§space§", " /d_e_l_l_o/ "},
-    {"§space§dell'", " /d_e_l_l/ "},
-};
-
+// The possessive words join outside literals; a comma between arguments
+// splits them, any other stands for a decimal point.
 constexpr TokRule kAfterLiteralScan[] = {
     {" della ", "_del_"},
     {" dello ", "_del_"},
     {" dell'", "_del_"},
-    {" /d_e_l_l_a/ ", " della "},
-    {" /d_e_l_l_o/ ", " dello "},
-    {" /d_e_l_l/ ", " dell'"},
-    {"/str_safe", "\""},
     {", ", ")("},
     {",", "."},
-    {"/virgola_safe/", ","},
 };
 
-// A literal is scanned for at most this many characters after its quote.
+// A literal closes at most this many characters after its opening quote.
 constexpr int kLiteralScanCap = 999;
 
 size_t NextChar(const std::string& text, size_t at) {
     unsigned char lead = (unsigned char)text[at];
     size_t next = at + (lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4);
     return next < text.size() ? next : text.size();
+}
+
+// The closing quote of the literal whose opening quote is at `open`, or npos
+// when none comes within the reach: such a quote is text.
+size_t LiteralClose(const std::string& text, size_t open) {
+    size_t at = NextChar(text, open);
+    for (int k = 1; k < kLiteralScanCap + 1 && at < text.size(); ++k) {
+        if (text[at] == '"') return at;
+        at = NextChar(text, at);
+    }
+    return std::string::npos;
 }
 
 constexpr TokRule kOMarker[] = {
@@ -69,47 +60,57 @@ constexpr TokRule kOperatorBrackets[] = {
     {"+(", "+["}, {"-(", "-["}, {"*(", "*["}, {"//(", "// ["}, {"/(", "/["}, {"^(", "^["},
 };
 
+// Where the comment that opens at `at` ends, as the comment pass measures
+// it: a line comment before its line end, a block comment behind its "*/",
+// neither further than the comment cap.
+size_t CommentEnd(const std::string& message, size_t at, bool block) {
+    size_t end = at;
+    for (int count = 0; count < kTokCommentCap && end < message.size(); ++count) {
+        if (!block && message[end] == '#') return end;
+        if (block && message.compare(end, 2, "*/") == 0) return end + 2;
+        end = NextChar(message, end);
+    }
+    if (block)
+        for (int extra = 0; extra < 2 && end < message.size(); ++extra) end = NextChar(message, end);
+    return end;
+}
+
 }  // namespace
 
-void Tokenizer_ProtectLiterals(std::string& message) {
-    Tok_ApplyRules(message, kLineBreakMarkers);
-
-    // The scan walks byte offsets; a quote is one byte, and the cap counts
-    // characters as the positions of the text do.
-    for (size_t at = 0; at < message.size(); at = NextChar(message, at)) {
-        if (message[at] != '"') continue;
-        std::string literal;
-        int closingChars = 0;  // from the opening quote to the closing one
-        size_t inner = NextChar(message, at);
-        for (int k = 1; k < kLiteralScanCap + 1; ++k) {
-            if (inner < message.size() && message[inner] == '"') {
-                closingChars = k;
-                break;
-            }
-            if (inner < message.size()) {
-                size_t next = NextChar(message, inner);
-                literal.append(message, inner, next - inner);
-                inner = next;
-            }
-            if (literal.find("str_safe") != std::string::npos) break;
+void Tokenizer_SealLiterals(std::string& message) {
+    // A comment is no literal: its quotes stay for the comment pass to take
+    // away with it, whether they pair or not.
+    for (size_t at = 0; at < message.size();) {
+        if (message.compare(at, 2, "//") == 0 || message.compare(at, 2, "/*") == 0) {
+            at = CommentEnd(message, at, message[at + 1] == '*');
+            continue;
         }
-        if (closingChars == 0) continue;  // unclosed: left as written
-        // Only this literal is rewritten. Replacing its content plus quote
-        // everywhere would also rewrite the tail of every later literal that
-        // ends the same way ("casa" inside "gatto della casa"), which the scan
-        // would then find already marked and leave unprotected, so its words
-        // would be joined like program text; an empty literal would take
-        // every later quote for its closing one.
-        const size_t start = NextChar(message, at);
-        const size_t length = inner - start + 1;
-        literal += "/str_safe";
-        Tok_ApplyRules(literal, kLiteralProtection);
-        Tok_ApplyRules(literal, kLiteralPossessives);
-        message.replace(start, length, literal);
-        // The protected form holds no quote: the scan goes on behind it.
-        at = start + literal.size() - 1;
+        if (message[at] != '"') {
+            at = NextChar(message, at);
+            continue;
+        }
+        const size_t close = LiteralClose(message, at);
+        if (close == std::string::npos) {
+            at = NextChar(message, at);
+            continue;
+        }
+        std::string content = message.substr(at + 1, close - at - 1);
+        // A literal sealed already (the program's, where an included file's
+        // literals join it) is left as it is.
+        if (Tok_HasSealed(content)) {
+            at = close + 1;
+            continue;
+        }
+        Tok_ReplaceAll(content, "$#", "");
+        Tok_ApplyRules(content, kLineBreakMarkers);
+        const std::string sealed = Tok_Sealed(content);
+        message.replace(at + 1, close - at - 1, sealed);
+        at += sealed.size() + 2;
     }
+}
 
+void Tokenizer_MarksAndCommas(std::string& message) {
+    Tok_ApplyRules(message, kLineBreakMarkers);
     Tok_ApplyRules(message, kAfterLiteralScan);
 }
 

@@ -39,18 +39,16 @@ std::vector<std::string> Tokenizer_PreTokens(const std::string& message, bool se
 
 void Tokenizer_FunctionsAndObjects(std::string& message, const TokenizerHandOffs& handOffs) {
     // User-function names written with spaces become one word, as the
-    // definition's name piece spells them.
+    // definition's name piece spells them: its quoted text, read as typed.
+    // Literals are sealed, so only the code's mentions of the name join.
     const std::vector<std::string> scanA = Tokenizer_PreTokens(message, false);
     for (size_t ab = 0; ab + 1 < scanA.size(); ++ab) {
         if (Tok_Count("definisci_funzione", scanA[ab]) != 1) continue;
-        std::string name = scanA[ab + 1];
-        Tok_ReplaceAll(name, "§space§", "_");
+        std::string name = Tok_Unsealed(scanA[ab + 1]);
         Tok_ReplaceAll(name, " ", "_");
         Tok_ReplaceAll(name, "\"", "");
-        std::string protectedName = name, spacedName = name;
-        Tok_ReplaceAll(protectedName, "_", "§space§");
+        std::string spacedName = name;
         Tok_ReplaceAll(spacedName, "_", " ");
-        Tok_ReplaceAll(message, protectedName, name);
         Tok_ReplaceAll(message, spacedName, name);
     }
 

@@ -127,3 +127,77 @@ std::string Tok_Extract(std::string_view text, std::string_view marker, int n) {
     size_t end = text.find(marker);
     return std::string(end == std::string_view::npos ? text : text.substr(0, end));
 }
+
+namespace {
+
+// U+E000 + b in UTF-8: 0xEE, then 0x80 + b / 64, then 0x80 + b % 64.
+constexpr unsigned char kSealLead = 0xEE;
+
+bool IsSealedAt(std::string_view text, size_t at) {
+    return at + 2 < text.size() && (unsigned char)text[at] == kSealLead &&
+           ((unsigned char)text[at + 1] & 0xFC) == 0x80 && ((unsigned char)text[at + 2] & 0xC0) == 0x80;
+}
+
+char SealedByte(std::string_view text, size_t at) {
+    return char((((unsigned char)text[at + 1] & 0x03) << 6) | ((unsigned char)text[at + 2] & 0x3F));
+}
+
+}  // namespace
+
+std::string Tok_Sealed(std::string_view typed) {
+    std::string sealed;
+    sealed.reserve(typed.size() * 3);
+    for (char c : typed) {
+        const unsigned char b = (unsigned char)c;
+        sealed += char(kSealLead);
+        sealed += char(0x80 | (b >> 6));
+        sealed += char(0x80 | (b & 0x3F));
+    }
+    return sealed;
+}
+
+bool Tok_HasSealed(std::string_view text) {
+    for (size_t at = text.find(char(kSealLead)); at != std::string_view::npos;
+         at = text.find(char(kSealLead), at + 1))
+        if (IsSealedAt(text, at)) return true;
+    return false;
+}
+
+std::string Tok_UnsealedEach(std::string_view text, void (*finish)(std::string& typed)) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        if (!IsSealedAt(text, at)) {
+            out += text[at++];
+            continue;
+        }
+        std::string typed;
+        for (; IsSealedAt(text, at); at += 3) typed += SealedByte(text, at);
+        if (finish) finish(typed);
+        out += typed;
+    }
+    return out;
+}
+
+std::string Tok_Unsealed(std::string_view text) {
+    if (!Tok_HasSealed(text)) return std::string(text);
+    return Tok_UnsealedEach(text, nullptr);
+}
+
+std::string Tok_SealedQuotes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const size_t open = text.find('"', at);
+        const size_t close = open == std::string_view::npos ? open : text.find('"', open + 1);
+        if (close == std::string_view::npos) {
+            out.append(text.substr(at));
+            break;
+        }
+        out.append(text.substr(at, open + 1 - at));
+        out += Tok_Sealed(text.substr(open + 1, close - open - 1));
+        out += '"';
+        at = close + 1;
+    }
+    return out;
+}

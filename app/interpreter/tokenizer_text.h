@@ -44,3 +44,21 @@ void Tok_Delete(std::string& text, int index, int count);
 // The text between the first and the second occurrence of marker (after n
 // skips, as the statement library's extract does).
 std::string Tok_Extract(std::string_view text, std::string_view marker, int n);
+
+// A sealed text: every byte stands as a character of its own (U+E000 plus
+// the byte) that no rule, split, count or test of any pass names, so whatever
+// a pass does to the text around it, it cannot see, change or cut what is
+// inside. Unsealing gives the very bytes back. The tokenizer seals the
+// content of every text literal the moment it finds the literal and unseals
+// it only in the literal's final form; the condition evaluator seals the
+// text values of a condition while it rewrites the operators around them.
+std::string Tok_Sealed(std::string_view typed);
+// Every sealed character of text back to its byte; the rest as it is.
+std::string Tok_Unsealed(std::string_view text);
+bool Tok_HasSealed(std::string_view text);
+// Each run of sealed characters in text, unsealed and handed to finish,
+// stands as what finish leaves of it; the rest of text as it is.
+std::string Tok_UnsealedEach(std::string_view text, void (*finish)(std::string& typed));
+// Every text value of text (from a double quote to the next one) with its
+// content sealed; an unclosed quote seals nothing.
+std::string Tok_SealedQuotes(std::string_view text);

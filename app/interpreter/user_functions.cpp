@@ -57,15 +57,16 @@ std::vector<std::string> DefaultPieces(const std::string& list) {
     return pieces;
 }
 
+// A default written as a text stands in the clause with its quotes sealed
+// (the clause is itself quoted); as a value it is that text again.
 void ReadDefaults(const std::string& word, UserFunction& function) {
-    constexpr TokRule kListForm[] = {{"§apri_tonda§", "("}, {"§chiudi_tonda§", ")"}, {"§space§", ""}, {" ", ""}};
-    std::string list = word;
-    Tok_ApplyRules(list, kListForm);
-    const std::vector<std::string> pieces = DefaultPieces(list);
+    const std::vector<std::string> pieces = DefaultPieces(WithEach(word, " ", ""));
+    const std::string sealedQuote = Tok_Sealed("\"");
     for (size_t p = 0; p < pieces.size(); ++p) {
         if (!Contains(pieces[p], ":")) continue;
         function.defaultLabels.push_back(WithEach(pieces[p], ":", ""));
-        function.defaultValues.push_back(p + 1 < pieces.size() ? WithEach(pieces[p + 1], ")", "") : "");
+        const std::string value = p + 1 < pieces.size() ? WithEach(pieces[p + 1], ")", "") : "";
+        function.defaultValues.push_back(WithEach(value, sealedQuote, "\""));
     }
 }
 
@@ -73,7 +74,7 @@ void ReadDefaults(const std::string& word, UserFunction& function) {
 // definition's.
 UserFunction Collect(std::vector<std::string>& words, long d, std::vector<std::string>& locals) {
     UserFunction function;
-    function.name = WithEach(WithEach(WordAt(words, d + 1), "\"", ""), "§space§", " ");
+    function.name = WithEach(Tok_Unsealed(WordAt(words, d + 1)), "\"", "");
     const long ap = long(words.size()) - 1;
     long end = 0;
     int open = 0, close = 0;
@@ -119,14 +120,14 @@ std::string TightReferences(std::string text) {
     return text;
 }
 
-// The names a body refers to as < "NAME" >, first reference first.
+// The names a body refers to as < "NAME" >, first reference first, each as
+// typed (the body holds it sealed, as every literal).
 std::vector<std::string> ReferencedNames(const std::string& body) {
     std::string marked = TightReferences(body);
     Tok_ReplaceAll(marked, "< \"", "[arg]");
     Tok_ReplaceAll(marked, "\" >", "[arg]");
     for (int k = 0; k < 10; ++k) Tok_ReplaceAll(marked, " [arg]", "[arg]");
     for (int k = 0; k < 10; ++k) Tok_ReplaceAll(marked, "[arg] ", "[arg]");
-    Tok_ReplaceAll(marked, "§space§", "_");
     // The fields between the markers: the odd ones that a marker closes are
     // the references.
     std::vector<std::string> fields;
@@ -137,13 +138,25 @@ std::vector<std::string> ReferencedNames(const std::string& body) {
     }
     std::vector<std::string> names;
     for (size_t m = 1; m < fields.size() && names.size() < kArgumentNames; m += 2) {
-        const std::string& candidate = fields[m];
+        const std::string candidate = Tok_Unsealed(fields[m]);
         if (candidate.empty() || candidate.find_first_of("/*+-:()") != std::string::npos) continue;
         bool known = false;
         for (const std::string& name : names) known = known || name == candidate;
         if (!known) names.push_back(candidate);
     }
     return names;
+}
+
+// A call's value as it stands in the body: an expression of several terms
+// in brackets, so that it is one value wherever the body puts it (2+3 given
+// for N makes <"N">*2 read [2+3]*2, not 2+3*2). A single term, a leading
+// sign, a point between digits and a text stay as they are: a name may be
+// the target of an assignment or of a command in the body.
+std::string OneValue(const std::string& value) {
+    if (Contains(value, "\"") || Tok_HasSealed(value)) return value;
+    const std::string terms = WithEach(value, "/dot_safe/", ".");
+    if (terms.find_first_of("+-*/^", 1) == std::string::npos) return value;
+    return "[" + value + "]";
 }
 
 // The instance text's spacing, in the order the rules run.
@@ -161,7 +174,7 @@ constexpr TokRule kInstanceSpacing[] = {
 
 // The call's text with the spacing the program text gives it.
 constexpr TokRule kCallSpacing[] = {
-    {":", ":  "}, {")", " )"}, {")(", ") ("}, {"-->", " -->  "}, {"§space§", "_"},
+    {":", ":  "}, {")", " )"}, {")(", ") ("}, {"-->", " -->  "},
 };
 
 // Each local variable of the instance takes the call's word position as a
@@ -270,7 +283,6 @@ UserFunctionPass UserFunctions_Expand(std::string& message, std::vector<std::str
     for (UserFunction& function : pass.functions) {
         Tok_ReplaceAll(message, WithEach(function.body, "==", "= "), " ");
         const std::string joined = WithEach(function.name, " ", "_");
-        Tok_ReplaceAll(message, WithEach(function.name, " ", "§space§"), joined);
         Tok_ReplaceAll(message, function.name, joined);
         function.name = joined;
     }
@@ -288,14 +300,16 @@ UserFunctionPass UserFunctions_Expand(std::string& message, std::vector<std::str
             std::vector<std::string> values(kArgumentValues, "0");
             for (size_t k = 0; k < function.defaultLabels.size(); ++k)
                 for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
-                    if (function.arguments[s] == function.defaultLabels[k]) values[s] = function.defaultValues[k];
+                    if (function.arguments[s] == function.defaultLabels[k])
+                        values[s] = OneValue(function.defaultValues[k]);
             for (long q = 2; q <= 3 * groups + 1; q += 3)
                 for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
-                    if (WordAt(words, i + q) == "(" + function.arguments[s] + ":") values[s] = WordAt(words, i + q + 1);
+                    if (WordAt(words, i + q) == "(" + function.arguments[s] + ":")
+                        values[s] = OneValue(WordAt(words, i + q + 1));
 
             std::string instance = TightReferences(function.body);
             for (size_t s = 0; s < kArgumentValues && s < function.arguments.size(); ++s)
-                Tok_ReplaceAll(instance, "< \"" + function.arguments[s] + "\" >", values[s]);
+                Tok_ReplaceAll(instance, "< \"" + Tok_Sealed(function.arguments[s]) + "\" >", values[s]);
             SuffixLocals(instance, pass.localVariables, i);
 
             std::string line = words[size_t(i)];
@@ -311,9 +325,10 @@ UserFunctionPass UserFunctions_Expand(std::string& message, std::vector<std::str
                 Tok_ReplaceFirst(instance, "con_questa_funzione_ottieni", target);
             }
 
+            // A call without arguments is its name wherever the code holds
+            // it; the definition's quoted name is sealed, and stays.
             std::string expanded = message;
             ReplaceCall(expanded, line, instance, groups == 0);
-            if (groups == 0) Tok_ReplaceAll(expanded, "\"" + instance + "\"", "");
             if (expanded.size() > kMaxExpandedText) return pass;
             if (expanded != message) ++pass.expansions;
             message = std::move(expanded);

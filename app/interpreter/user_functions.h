@@ -23,7 +23,7 @@ struct UserFunctionPass {
     int expansions = 0;
 };
 
-// Expands every call in message (lines ending "#", literals protected) and
+// Expands every call in message (lines ending "#", literals sealed) and
 // removes the bodies. words is the word list of message (each word ending
 // with its separator); it is left compacted: index 0 empty, then the words
 // without spaces, line ends or empty ones, in order.

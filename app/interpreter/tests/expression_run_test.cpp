@@ -481,6 +481,36 @@ TEST_F(ExpressionRun, AProgramsConditionsAndTextsUseItsVariables) {
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 }
 
+// Only the parts of a text change when they are filled in: its brackets,
+// angle marks and blanks outside them stay as written, and a "<" or ">" that
+// closes no part, or a part with blanks inside, is text. A part written with
+// one blank inside each mark (the form a literal hands its parts over in)
+// takes the blank on each side of its marks with it.
+TEST_F(ExpressionRun, FillingInChangesThePartsOfATextAndNothingElse) {
+    g_probe = [](CInstance* controller, int) {
+        ClearVariables(controller);
+        SetVariable(controller, 0, "x", "5");
+        SetVariable(controller, 1, "nome", "\"Anna\"");
+        const struct {
+            const char* text;
+            const char* filled;
+        } cases[] = {
+            {"\"(a) e (b) [c] {d}\"", "\"(a) e (b) [c] {d}\""},
+            {"\"a>b e c<d, x < 5\"", "\"a>b e c<d, x < 5\""},
+            {"\"A<x>B\"", "\"A5B\""},
+            {"\"A <x> B\"", "\"A 5 B\""},
+            {"\"A  < x >  B\"", "\"A 5 B\""},
+            {"\"(a)  < (x+1)*(x+2) >  [b]\"", "\"(a) 42 [b]\""},
+            {"\"Ciao  < nome > !\"", "\"Ciao Anna!\""},
+            {"\"<x + 1> e <x+1>\"", "\"<x + 1> e 6\""},
+            {"\"prima --> <x>\"", "\"prima --> 5\""},
+        };
+        for (const auto& c : cases) EXPECT_EQ(Expr_FillInText(controller, controller, c.text), c.filled) << c.text;
+        return true;
+    };
+    Run();
+}
+
 // A condition with no "{" after it, and one that names nothing to compare:
 // each is shown in its message box and the run goes back to the editor.
 TEST_F(ExpressionRun, AConditionThatCannotBeEvaluatedIsReported) {

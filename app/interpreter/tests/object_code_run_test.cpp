@@ -278,7 +278,8 @@ TEST_F(ObjectCodeRun, BlocksAndFunctionsReachTheControllerAndElementsShareTheBlo
     ASSERT_EQ(RunObjectGame(), 0);
 
     // The controller: one block, its name with the space after it, its text
-    // cut from the program; the call expanded into an assignment.
+    // cut from the program; the call expanded into an assignment, the
+    // definition's quoted name left as typed.
     EXPECT_EQ(g_seen.totOgg, 2);
     EXPECT_EQ(g_seen.codeIndex, 1);
     ASSERT_GT(g_seen.ogg.size(), 2u);
@@ -287,7 +288,7 @@ TEST_F(ObjectCodeRun, BlocksAndFunctionsReachTheControllerAndElementsShareTheBlo
     EXPECT_NE(g_seen.contenutoOgg[1].find("colore  =  rosso"), std::string::npos) << g_seen.contenutoOgg[1];
     ASSERT_GT(g_seen.tok.size(), 13u);
     const Texts program(g_seen.tok.begin() + 13, g_seen.tok.end());
-    EXPECT_EQ(program, (Texts{"definisci_funzione", "\"ottieni_doppio\"", "{", "}", "argomenti",
+    EXPECT_EQ(program, (Texts{"definisci_funzione", "\"ottieni doppio\"", "{", "}", "argomenti",
                               "\" -->/carriage_return/ (N:  1 ) \"", "y", "=", "21*2", "palla",
                               "esegue_al_suo_interno_questo_codice", "{", "}", "CICLO_CONTINUO", "", "FINE"}));
 

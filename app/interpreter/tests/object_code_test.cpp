@@ -124,8 +124,9 @@ TEST(ObjectCodeTokenizer, BlockTextsGiveTheTokensTheirElementsRun) {
         {" #disegna cerchio --> ( RAGGIO : 5 )#", {"disegna_cerchio", "-->", "(RAGGIO:", "5", ")"}},
         // A keyword of three words joins fully in the text.
         {" #muovi verso il basso#", {"muovi_verso_il_basso"}},
-        // A quoted keyword of two words becomes the joined keyword in quotes.
-        {" #x = \"imposta§space§colore\"#", {"x", "=", "\"imposta_colore\""}},
+        // A literal (sealed, as the source tokenizer hands it over) that
+        // spells a keyword keeps its spelling.
+        {" #x = \"" + Tok_Sealed("imposta colore") + "\"#", {"x", "=", "\"imposta colore\""}},
         // Conditions compare, a value command takes "f=", truth and colour
         // words and constants become numbers, "allora" opens a block.
         {" #se x = 5 allora#y = vero#}#", {"se", "x", "==", "5", "{", "y", "=", "1", "}"}},
@@ -139,11 +140,14 @@ TEST(ObjectCodeTokenizer, BlockTextsGiveTheTokensTheirElementsRun) {
         // A literal keeps its spaces and shows its embedded expression tight.
         {" #scrivi testo --> (TESTO: \"a§space§<x * 2>§space§b\")#",
          {"scrivi_testo", "-->", "(TESTO:", "\"a <x*2> b\"", ")"}},
+        {" #scrivi testo --> (TESTO: \"" + Tok_Sealed("a <x * 2> (b) = c, allora.") + "\")#",
+         {"scrivi_testo", "-->", "(TESTO:", "\"a  < x*2 >  (b) = c, allora.\"", ")"}},
         // An imported external function written with spaces is one word.
         {" #mia funz#", {"mia_funz"}},
-        // A user function's quoted name of two words joins its later mentions.
-        {" #definisci_funzione \"due§space§parole\" #due parole#", {"definisci_funzione", "\"due_parole\"",
-                                                                     "due_parole"}},
+        // A user function's quoted name of two words joins its later mentions
+        // in the code; the name itself is a literal, and stays as typed.
+        {" #definisci_funzione \"" + Tok_Sealed("due parole") + "\" #due parole#",
+         {"definisci_funzione", "\"due parole\"", "due_parole"}},
         // A protected point comes back.
         {" #x = 1/dot_safe/5#", {"x", "=", "1.5"}},
         // Nothing but separators.

@@ -90,10 +90,11 @@ TEST_F(StatementsRun, TheMarkingFindsStatementStartsByStemsWordsAndTargets) {
     for (size_t k = 0; k < marks.size(); ++k)
         if (marks[k] == 1) started.push_back(tok[k]);
     // The window header's four names, then the program's statements; the
-    // text literal holding a stem is marked too, as the stems match anywhere.
+    // stems match anywhere in a token but a text literal, which holding a
+    // stem is a value all the same.
     const std::vector<std::string> expected = {"colore_sfondo", "altezza_finestra", "larghezza_finestra",
                                                "nome_finestra", "x", "disegna_cerchio", "y", "debug",
-                                               "mostra_messaggio", "CICLO_CONTINUO", "aumenta", "\"crea_\""};
+                                               "mostra_messaggio", "CICLO_CONTINUO", "aumenta"};
     EXPECT_EQ(started, expected);
     EXPECT_EQ(vlen, 6);
     EXPECT_EQ(fe, std::vector<std::string>(21, "!@ERROR@!"));

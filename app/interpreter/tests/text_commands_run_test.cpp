@@ -113,9 +113,9 @@ const Case kCases[] = {
     {"ottieni testo maiuscolo --> (TESTO: \"città\")", "\"CITTÀ\""},
     {"ottieni testo minuscolo --> (TESTO: \"CIAO Mondo\")", "\"ciao mondo\""},
     {"ottieni testo minuscolo --> (TESTO: \"<cifrato>?\")", "\"def?\""},
-    // A "<" that nothing closes is spaced out and left in place.
-    {"ottieni testo maiuscolo --> (TESTO: \"a<b\")", "\"A < B\""},
-    {"ottieni posizione parola --> (TESTO: \"a<b\") (PAROLA: \"b\")", "5"},
+    // A "<" that nothing closes is text, left as it was typed.
+    {"ottieni testo maiuscolo --> (TESTO: \"a<b\")", "\"A<B\""},
+    {"ottieni posizione parola --> (TESTO: \"a<b\") (PAROLA: \"b\")", "3"},
     // Ciphers: the name in small letters, the mark on every result.
     {"ottieni testo cifrato --> (CIFRARIO: \"cesare\") (CHIAVE: 3) (TESTO: \"abc\")", "DEF" + kMark},
     {"ottieni testo cifrato --> (CIFRARIO: \"Cesare\") (CHIAVE: 3) (TESTO: \"abc\")", "DEF" + kMark},

@@ -192,7 +192,8 @@ TEST_F(TokenizationRun, TheControllerHoldsTheTokensOfCodeTxtAndOfItsIncludedFile
 }
 
 // Only the first include is read, under its own name when it holds ".txt";
-// a missing file leaves its statement as written.
+// a missing file leaves its statement as written; "includi" written in a
+// literal is text, and the literals of the included file are kept as typed.
 TEST_F(TokenizationRun, OnlyTheFirstIncludeIsReadAndAMissingOneStays) {
     struct Case {
         std::string code;
@@ -201,12 +202,15 @@ TEST_F(TokenizationRun, OnlyTheFirstIncludeIsReadAndAMissingOneStays) {
         {"INIZIA\nincludi \"dati.txt.bak\"\nincludi \"forme\"\nCICLO CONTINUO\n",
          {"a", "=", "1", "includi", "\"forme\"", "CICLO_CONTINUO"}},
         {"INIZIA\nincludi \"manca\"\nCICLO CONTINUO\n", {"includi", "\"manca\"", "CICLO_CONTINUO"}},
+        {"INIZIA\nx = \"includi \"\nincludi \"altre forme\"\nCICLO CONTINUO\n",
+         {"x", "=", "\"includi \"", "c", "=", "\"allora (se) // e\"", "CICLO_CONTINUO"}},
     };
     for (const Case& c : cases) {
         g_seen = {};
         WriteFile("code.txt", c.code);
         WriteFile("dati.txt.bak", "a = 1");
         WriteFile("forme.txt", "b = 2");
+        WriteFile("altre forme.txt", "c = \"allora (se) // e\"");
         RunController();
         ASSERT_TRUE(g_seen.ran) << c.code;
         ASSERT_GE(g_seen.tok.size(), 13 + c.program.size() + 2) << c.code;

@@ -47,9 +47,29 @@ TEST(TokenizerText, ReplaceAllNeverSearchesWhatItPutInAndCountsOverlaps) {
     EXPECT_EQ(Tok_Extract(" \"forme\" ", "\"", 1), "forme");
 }
 
+// Sealed bytes come back as they were, and a sealed text holds no character
+// the passes could name: no byte below 128, no "§", no accented letter.
+TEST(TokenizerText, ASealedTextGivesBackEveryByteAndShowsNoneOfThem) {
+    std::string every;
+    for (int b = 1; b < 256; ++b) every += char(b);
+    const std::string sealed = Tok_Sealed(every);
+    EXPECT_EQ(Tok_Unsealed(sealed), every);
+    EXPECT_TRUE(Tok_HasSealed(sealed));
+    EXPECT_FALSE(Tok_HasSealed(every));
+    for (char c : sealed) EXPECT_GE((unsigned char)c, 0x80);
+    for (const char* named : {"§", "è", "é", "à", "ò", "ù", "ì", "\xE2\x80\x99"})
+        EXPECT_EQ(sealed.find(named), std::string::npos) << named;
+    EXPECT_EQ(Tok_Unsealed("a" + Tok_Sealed("b c") + "d"), "ab cd");
+    EXPECT_EQ(Tok_UnsealedEach("<" + Tok_Sealed("x") + ">" + Tok_Sealed("yz"),
+                               [](std::string& typed) { typed = "[" + typed + "]"; }),
+              "<[x]>[yz]");
+    EXPECT_EQ(Tok_SealedQuotes("a \"b c\" = \"\" \"d"), "a \"" + Tok_Sealed("b c") + "\" = \"\" \"d");
+}
+
 // ---- first normalisation -----------------------------------------------------------------------
 
-const std::string kHeader = kTokDefaultWindowHeader;
+// The header as it goes in: its literal sealed, as every literal is by then.
+const std::string kHeader = Tok_SealedQuotes(kTokDefaultWindowHeader);
 
 TEST(TokenizerFirstNormalisation, SectionsAndHeaderGoInWhereTheTextSays) {
     struct Case {
@@ -63,6 +83,9 @@ TEST(TokenizerFirstNormalisation, SectionsAndHeaderGoInWhereTheTextSays) {
         {"INIZIA#CICLO CONTINUO#a {#b { #c {  #", "INIZIA" + kHeader + "#CICLO CONTINUO#a { ##b { ##c {  #"},
         {"INIZIA#CICLO CONTINUO#sé stesso definisci funzione#",
          "INIZIA" + kHeader + "#CICLO CONTINUO#se_stesso definisci_funzione#"},
+        // A sealed literal is no section header and keeps its phrases.
+        {"INIZIA#x = \"" + Tok_Sealed("CICLO CONTINUO sé stesso {#") + "\"#",
+         "CICLO_" + kHeader + "CONTINUO #INIZIA#x = \"" + Tok_Sealed("CICLO CONTINUO sé stesso {#") + "\"#"},
     };
     for (const Case& c : cases) {
         std::string text = c.in;

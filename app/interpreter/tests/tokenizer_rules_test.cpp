@@ -24,30 +24,47 @@ void ExpectPass(void (*pass)(std::string&), std::initializer_list<TextCase> case
     }
 }
 
-TEST(TokenizerRules, LiteralProtection) {
-    ExpectPass(Tokenizer_ProtectLiterals,
+// A literal as the protection leaves it: its quotes, its content sealed.
+std::string Sealed(const std::string& typed) { return "\"" + Tok_Sealed(typed) + "\""; }
+
+TEST(TokenizerRules, LiteralsAreSealedWhereTheyStand) {
+    const std::string longest(998, 'a'), tooLong(999, 'a');
+    ExpectPass(Tokenizer_SealLiterals,
                {
                    {"disegna testo (TESTO: \"Ciao, mondo!\")#",
-                    "disegna testo (TESTO: \"Ciao,§space§mondo§punto_esclamativo§\")#"},
-                   {"\"Il punteggio è <punti della palla>\"",
-                    "\"Il§space§punteggio§space§è§space§<punti della palla>\""},
+                    "disegna testo (TESTO: " + Sealed("Ciao, mondo!") + ")#"},
+                   // A part's possessive is sealed with the rest: the literal's
+                   // final form joins it.
+                   {"\"Il punteggio è <punti della palla>\"", Sealed("Il punteggio è <punti della palla>")},
+                   {"\"a,b\" x della palla, 3,5#", Sealed("a,b") + " x della palla, 3,5#"},
+                   // The line marks act inside a literal before it is sealed.
+                   {"\"a (a capo)\tb [a capo]c $#d\"#", Sealed("a /carriage_return/b /carriage_return/c d") + "#"},
+                   {"\"a b\" \"a b\"#", Sealed("a b") + " " + Sealed("a b") + "#"},
+                   {"debug \"casa\"#b = \"gatto della casa\"#",
+                    "debug " + Sealed("casa") + "#b = " + Sealed("gatto della casa") + "#"},
+                   {"\"riga1#riga2\"#", Sealed("riga1#riga2") + "#"},
+                   // A comment's quotes are the comment's, paired or not; a
+                   // comment mark inside a literal is text.
+                   {"// un \"esempio#x = \"a // b /* c\"#/* \"d */ \"e\"#",
+                    "// un \"esempio#x = " + Sealed("a // b /* c") + "#/* \"d */ " + Sealed("e") + "#"},
+                   // What the comment pass leaves of a comment longer than
+                   // its cap is text again, literals and all.
+                   {"/*" + tooLong + tooLong + "\"x y\"#", "/*" + tooLong + tooLong + Sealed("x y") + "#"},
+                   // An unclosed literal is left as written, and so is one
+                   // longer than the scan reaches.
+                   {"\"a b#", "\"a b#"},
+                   {"\"" + longest + "\"#", Sealed(longest) + "#"},
+                   {"\"" + tooLong + "\"#", "\"" + tooLong + "\"#"},
+                   {"\"è ù\" x#", Sealed("è ù") + " x#"},
+                   {"x = \"\" y = \"a b\"#", "x = \"\" y = " + Sealed("a b") + "#"},
+               });
+    ExpectPass(Tokenizer_MarksAndCommas,
+               {
                    {"x = 3,5#", "x = 3.5#"},
                    {"(X: 1, Y: 2)#", "(X: 1)(Y: 2)#"},
-                   {"\"a,b\"#", "\"a,b\"#"},
                    {"x della palla#", "x_del_palla#"},
                    {"a (a capo) b\tc#", "a /carriage_return/ bc#"},
-                   // Two literals alike are each protected in their place.
-                   {"\"a b\" \"a b\"#", "\"a§space§b\" \"a§space§b\"#"},
-                   // A literal ending like an earlier one keeps its spaces and
-                   // its possessive.
-                   {"debug \"casa\"#b = \"gatto della casa\"#",
-                    "debug \"casa\"#b = \"gatto della casa\"#"},
-                   {"\"mese\" \"nome del mese\"#", "\"mese\" \"nome§space§del§space§mese\"#"},
-                   // An unclosed literal is left as written.
-                   {"\"a b#", "\"a b#"},
-                   {"\"è ù\" x#", "\"è§space§ù\" x#"},
-                   // An empty literal leaves the literals after it protected.
-                   {"x = \"\" y = \"a b\"#", "x = \"\" y = \"a§space§b\"#"},
+                   {Sealed("a, b della c") + "#", Sealed("a, b della c") + "#"},
                });
 }
 
@@ -187,8 +204,9 @@ TEST(TokenizerRules, TheKeywordTableJoinsCommandsAndLabels) {
         {"( SCALA ASSE X: 2 )", "(SCALA_ASSE_X: 2 )"},
         {"( VARIABILE CHE CONTROLLA: v )", "( VARIABILE_CHE_CONTROLLA: v )"},
         {"(  X: 4 )", "(  X: 4 )"},
-        {"\"disegna§space§cerchio\"", "\"disegna_cerchio\""},
-        {"\"disegna§space§cerchio§space§multicolore\"", "\"disegna§space§cerchio§space§multicolore\""},
+        // A literal that spells a command is sealed, and keeps its spelling.
+        {Sealed("disegna cerchio"), Sealed("disegna cerchio")},
+        {Sealed("disegna cerchio multicolore"), Sealed("disegna cerchio multicolore")},
         {"ciascun terzo", "ciascun_terzo"},
         {"sovrascrivi su questo file", "sovrascrivi_su_questo_file"},
         {"mostra messaggio --> (TESTO: 3 )", "mostra_messaggio --> (TESTO: 3 )"},
@@ -227,6 +245,10 @@ TEST(TokenizerRules, ArgumentClausesAndNumberDots) {
                    {"definisci_funzione somma argomenti x y#", "definisci_funzione somma argomenti \" x y \"#"},
                    {"x argomenti a argomenti b#", "x argomenti \" a argomenti \" b \" \"#"},
                    {"argomenti xy", "argomenti \" x \"y"},
+                   // A default written as a text keeps its quotes, sealed,
+                   // inside the clause's two.
+                   {"argomenti (T: " + Sealed("a b") + ") (U: \"\")#",
+                    "argomenti \" (T: " + Tok_Sealed("\"a b\"") + ") (U: " + Tok_Sealed("\"\"") + ") \"#"},
                });
     ExpectPass(Tokenizer_NumberDots, {
                                          {"3.14", "3/dot_safe/14"},
@@ -256,7 +278,8 @@ TEST(TokenizerRules, PreTokenScansKeepEveryCharacter) {
 }
 
 TEST(TokenizerRules, UserFunctionNamesJoinAndTheHandOffsSeeTheText) {
-    std::string text = "definisci_funzione \"mia§space§funzione\" x#mia funzione#1/dot_safe/5#";
+    const std::string name = Sealed("mia funzione");
+    std::string text = "definisci_funzione " + name + " x#mia funzione#" + name + "#1/dot_safe/5#";
     std::vector<std::string> seen;
     TokenizerHandOffs handOffs;
     handOffs.userFunctions = [&](std::string& message, std::vector<std::string>& preTokens) {
@@ -269,8 +292,10 @@ TEST(TokenizerRules, UserFunctionNamesJoinAndTheHandOffsSeeTheText) {
     handOffs.objectBlocks = [&](std::string& message, std::vector<std::string>&) { message += "leggi sensore#"; };
     Tokenizer_FunctionsAndObjects(text, handOffs);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0], "definisci_funzione \"mia_funzione\" x#mia_funzione#1/dot_safe/5#");
-    EXPECT_EQ(text, "definisci_funzione \"mia_funzione\" x#mia_funzione#1.5#leggi sensore#");
+    // The code's mention joins; the quoted name, and a literal that says it,
+    // stay as typed.
+    EXPECT_EQ(seen[0], "definisci_funzione " + name + " x#mia_funzione#" + name + "#1/dot_safe/5#");
+    EXPECT_EQ(text, "definisci_funzione " + name + " x#mia_funzione#" + name + "#1.5#leggi sensore#");
 }
 
 TEST(TokenizerRules, MainSplitAndFolding) {

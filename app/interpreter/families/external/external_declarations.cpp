@@ -1,15 +1,14 @@
 // The declaration pass `parsing_funzioni_esterne` (see the header for the
 // tables it leaves). It reads the tokenizer's word list `tok_p` (words 1 to
-// `ap`), in which literals still carry the tokenizer's placeholders; only the
-// parenthesis and space placeholders are turned back, so a path, name or
-// signature holding a comma, "=", "!" or "%" reaches the file lookup and the
-// definition in its placeholder form.
+// `ap`), in which literals are still sealed; it unseals them, so a path, name
+// or signature reaches the file lookup and the definition as it was typed.
 #include "app/interpreter/families/external/external_declarations.h"
 
 #include <string>
 #include <vector>
 
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/tokenizer_text.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/object.h"
@@ -188,13 +187,11 @@ RValue& kxl_Script_parsing_funzioni_esterne(CInstance* self, CInstance*, RValue&
     const int ap = int(Stmt_Number(self, g_var_ap));
     std::vector<std::string> words;
     for (int t = 0; t <= ap; ++t) {
-        std::string word(Stmt_TextAt(self, g_var_tok_p, t));
-        word = Stmt_ReplaceAll(word, "§apri_tonda§", "(");
-        word = Stmt_ReplaceAll(word, "§chiudi_tonda§", ")");
-        // The call's template is a text: its label colons come spaced as
-        // the colons of program text are.
-        word = Stmt_ReplaceAll(word, "§due_punti§", ": ");
-        words.push_back(Stmt_ReplaceAll(word, "§space§", " "));
+        // The declaration's texts as typed, but that the call's template
+        // reads its label colons spaced as the colons of program text are.
+        words.push_back(Tok_UnsealedEach(Stmt_TextAt(self, g_var_tok_p, t), [](std::string& typed) {
+            typed = Stmt_ReplaceAll(typed, ":", ": ");
+        }));
     }
     const std::string folder = WorkingDirectory(self);
     int total = 0;

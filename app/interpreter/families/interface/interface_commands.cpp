@@ -150,9 +150,11 @@ void Interface_DialogAnswered(int32_t id, bool yes, const std::string& typed) {
     g_waiting.erase(found);
     CInstance* asker = Instance_FindById(waiting.instance);
     if (!asker || Stmt_InstanceGone(asker)) return;
-    // A typed text is stored as the other value commands that answer a
-    // text store theirs (the clipboard's): as it is.
-    RValue answer = waiting.typed ? Stmt_Text(typed) : Stmt_Literal(yes ? "1" : "0");
+    // A typed text is stored as the program's own texts are, between
+    // quotes, so it equals the literal written the same way, blanks and
+    // accents included; a cancelled prompt gives the empty text.
+    RValue answer = waiting.typed ? Stmt_Text("\"" + (yes ? typed : std::string()) + "\"")
+                                  : Stmt_Literal(yes ? "1" : "0");
     Stmt_StoreValueResult(asker, asker, waiting.target, answer);
 }
 
