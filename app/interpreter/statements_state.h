@@ -210,7 +210,15 @@ public:
     ~StmtWalkScope();
     StmtWalkScope(const StmtWalkScope&) = delete;
     StmtWalkScope& operator=(const StmtWalkScope&) = delete;
+
+private:
+    CInstance* m_outerWalker;
 };
+// The instance whose statements the innermost walk running runs (the run
+// controller, or an element running its own code); null outside every walk.
+// A family that evaluates its arguments with another instance as self (a
+// table, an element it changes) still runs a statement of this one.
+CInstance* Stmt_Walker();
 // False once the running walk must stop (reported, when it is the limit,
 // the first time it is seen).
 bool Stmt_WalkGoesOn();
