@@ -178,7 +178,8 @@ const std::vector<BlockLabel> kDivision = {{"(DIVIDENDO:", 1, "0"}, {"(DIVISORE:
 
 // phrase | labels (slot, default) | operation and result form | how labels are read
 const std::vector<BlockCommand> kMaths = {
-    {"ottieni_l'arrotondamento_per_difetto_di", kValue, Unary<g_fn_round>, BlockReading::FirstTripleOnly},
+    // Rounding "per difetto" is rounding down, as "per eccesso" is rounding up.
+    {"ottieni_l'arrotondamento_per_difetto_di", kValue, Unary<g_fn_floor>, BlockReading::FirstTripleOnly},
     {"ottieni_l'arrotondamento_per_eccesso_di", kValue, Unary<g_fn_ceil>, BlockReading::FirstTripleOnly},
     {"ottieni_il_valore_intero_di", kValue, Unary<g_fn_floor>},
     {"ottieni_il_valore_decimale_di", kValue, Unary<g_fn_frac>},
