@@ -102,6 +102,21 @@ void EvaluateOperand(CInstance* self, CInstance* other, std::string& entry, std:
     entry = front + entry + back;
 }
 
+// Whether the condition's tokens reach a command's arrow before any "{": a
+// command written on the keyword's line with no brace or "allora" before it.
+// Its labels and values would be taken for the condition's operands, each
+// a malformed expression of its own; the missing brace is the fault.
+bool RunsIntoACommand(const RValue& tok, int j, int last) {
+    std::string token;
+    for (int z = 1; j + z < last && Expr_ElementText(tok, j + z, &token); ++z) {
+        if (Expr_Contains(token, "{")) return false;
+        Tok_ReplaceFirst(token, kIfSkipMark, "");
+        Tok_ReplaceFirst(token, kWhileMark, "");
+        if (token == "-->") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
@@ -110,6 +125,10 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
     const RValue tok = Expr_Member(self, g_var_tok);
     const RValue total = Expr_Member(self, g_var_totale_tok);
     const int last = int(Expr_StringIsReal(total));
+    if (RunsIntoACommand(tok, j, last)) {
+        ReportFault(self, tok, j, last, kNoBrace);
+        return "error";
+    }
 
     std::vector<std::string> tb(1);
     int z = 1;

@@ -134,32 +134,10 @@ void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sig
 // Statements taken, counted as the families note them; the dispatcher
 // compares the count around each statement's offers.
 uint64_t g_taken = 0;
-std::vector<std::string> g_untaken;
-
-// Starts the marking leaves on words that are no statement of their own:
-// the section words, the "ripeti" of "ripeti finche" (the loop is its
-// "finche"), and the command word of a value form, whose statement starts
-// at its target.
-bool IsPartOfAStatement(CInstance* self, int j) {
-    const std::string_view word = Stmt_Tok(self, j);
-    return word == "INIZIA" || word == "CICLO_CONTINUO" || (word == "ripeti" && Stmt_Tok(self, j + 1) == "finche") ||
-           (j > 0 && Stmt_Tok(self, j - 1) == "f=");
-}
-
-void NoteUntaken(CInstance* self, int j) {
-    if (g_untaken.size() >= kUntakenKept || IsPartOfAStatement(self, j)) return;
-    std::string text(Stmt_Tok(self, j));
-    for (int k = 1; k <= 3; ++k) text += " " + std::string(Stmt_Tok(self, j + k));
-    for (const std::string& known : g_untaken)
-        if (known == text) return;
-    g_untaken.push_back(text);
-}
 
 }  // namespace
 
 void Stmt_NoteTaken() { ++g_taken; }
-const std::vector<std::string>& Stmt_Untaken() { return g_untaken; }
-void Stmt_ClearUntaken() { g_untaken.clear(); }
 
 namespace {
 
@@ -470,7 +448,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
             read = false;
         }
         // A family that reports through `exx` took the statement as well.
-        if (g_taken == takenBefore && Stmt_Number(self, g_var_exx) != 1) NoteUntaken(self, i);
+        if (g_taken == takenBefore && Stmt_Number(self, g_var_exx) != 1) Stmt_NoteUntaken(self, i);
         // An element that destroyed itself runs no more of its code.
         if (element && Stmt_InstanceGone(self)) return;
     }

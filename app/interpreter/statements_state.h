@@ -29,9 +29,11 @@ constexpr int kRoomMain = game_room::main_room;
 // The sound every run-time error report starts with.
 constexpr int kSoundError = game_sound::suono_errore;
 
-// Block marks: a marked token equals no statement or command word.
+// Block marks: a marked token equals no statement or command word. The
+// direction game marks a move it has queued, which runs once.
 inline constexpr std::string_view kIfSkipMark = "<--d-->";
 inline constexpr std::string_view kWhileMark = "<--w-->";
+inline constexpr std::string_view kQueuedMoveMark = "<deactivate>";
 
 // The member cells kept for the instance whose statements run (see
 // statements_state.cpp): every family reads the same members again and
@@ -189,9 +191,11 @@ std::string Stmt_NumberText(double value);
 // The same fixed text with its ten decimals kept (6.0000000000).
 std::string Stmt_FixedText(double value);
 
-// A run-time error of the program, in the order the user meets it: the
+// A run-time error of the program (run_messages.h), in the order the user meets it: the
 // error sound, the modal message, the window-close capture told false, all
 // sounds stopped, and the room asked for (it changes after this event).
+// A run that has ended so shows nothing more, whatever the statements still
+// running until its room changes report.
 void Stmt_ReportRunError(CInstance* self, const std::string& message, int room);
 // The statement walk's guard. Statements never give the frame back while
 // they run (a loop runs all its passes within one frame), and the run shares
@@ -227,8 +231,8 @@ bool Stmt_WalkGoesOn();
 // true with that done; false, with nothing done, where the call must be made.
 bool Stmt_WalkGoesOnUnread();
 // Ends the run as the limit does: every walk stops for the rest of the
-// frame, the message is shown (once: not when a stop came first) and the
-// Editor room follows.
+// frame, the message is shown (once: not when a stop came first, nor when
+// the run ended with a report) and the Editor room follows.
 void Stmt_StopRun(CInstance* self, const std::string& message);
 // The same stop without a message, for a caller that has reported why.
 void Stmt_StopWalks();

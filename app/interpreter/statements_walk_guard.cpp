@@ -5,6 +5,7 @@
 // outside the frame loop each outermost walk is counted on its own.
 #include <string>
 
+#include "app/interpreter/run_messages.h"
 #include "app/interpreter/statements_state.h"
 #include "platform/quit_signal.h"
 #include "platform/window.h"
@@ -96,7 +97,7 @@ void Stmt_StopRun(CInstance* self, const std::string& message) {
     // still going if anything in it walks statements.
     const bool already = g_walk.stopped;
     g_walk.stopped = true;
-    if (!already) ReportStop(self, message);
+    if (!already && Stmt_TakeRunEnd()) ReportStop(self, message);
 }
 
 bool Stmt_WalkGoesOnUnread() {

@@ -2,7 +2,8 @@
 // each construct and each function item's call template (or bare name), its
 // empty labels filled with sample values, goes into one program that runs
 // on the application's game data; the dispatcher lists every statement no
-// family took, and that list must stay empty.
+// family took, and that list must stay empty, as must the boxes that tell
+// the student of such a statement.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -118,6 +119,7 @@ protected:
     // (with "arrivato", 1 once the section ran to its last line).
     struct Outcome {
         std::vector<std::string> untaken;
+        std::vector<std::string> untakenBoxes;  // the boxes that told of them
         std::map<std::string, std::string> values;
         bool ranToTheEnd = false;
     };
@@ -130,11 +132,13 @@ protected:
         names.push_back("arrivato");
         Outcome outcome;
         Stmt_ClearUntaken();
-        Run(program, 4, [&](int frame) {
+        const ProgramRunResult result = Run(program, 4, [&](int frame) {
             if (frame != 3) return;
             for (const std::string& name : names) outcome.values[name] = ProgramValue(name);
         });
         outcome.untaken = Stmt_Untaken();
+        for (const std::string& box : result.messages)
+            if (box.rfind("ATTENZIONE: l'istruzione", 0) == 0) outcome.untakenBoxes.push_back(box);
         outcome.ranToTheEnd = outcome.values["arrivato"] == "1";
         return outcome;
     }
@@ -158,10 +162,13 @@ TEST_F(PalettePhrasesRun, EveryConstructAndCallTemplateIsTakenBySomeCommand) {
         }
     const Outcome all = RunLines(lines);
     EXPECT_EQ(all.untaken, std::vector<std::string>{});
+    EXPECT_EQ(all.untakenBoxes, std::vector<std::string>{});
     EXPECT_TRUE(all.ranToTheEnd);
     for (const std::string& statement : last) {
         SCOPED_TRACE(statement);
-        EXPECT_EQ(RunLines(statement + "\n").untaken, std::vector<std::string>{});
+        const Outcome alone = RunLines(statement + "\n");
+        EXPECT_EQ(alone.untaken, std::vector<std::string>{});
+        EXPECT_EQ(alone.untakenBoxes, std::vector<std::string>{});
     }
 }
 
@@ -189,6 +196,7 @@ TEST_F(PalettePhrasesRun, TheOtherSpellingsOfACommandAreTheSameCommand) {
     const Outcome o = RunLines(lines, {"q", "q2", "l", "l2", "g", "g2", "p", "p2", "a", "a2", "b", "b2"});
     EXPECT_TRUE(o.ranToTheEnd);
     EXPECT_EQ(o.untaken, (std::vector<std::string>{"disegna_cerchiolino --> (X: 1", "n f= ottieni il"}));
+    EXPECT_EQ(o.untakenBoxes.size(), 2u) << "each told";
     std::map<std::string, std::string> values = o.values;
     EXPECT_EQ(values["q"], "49");
     EXPECT_EQ(values["l"], "15");

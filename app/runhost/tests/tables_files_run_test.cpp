@@ -350,7 +350,7 @@ TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
     EXPECT_EQ(o.run.exitCode, 1);
     const std::string refused =
         "Errore: la tabella due non può arrivare alla riga 1000000000: una tabella ha al massimo 16777215 righe.";
-    EXPECT_EQ(o.run.messages, std::vector<std::string>(2, refused)) << "once for each table of the name";
+    EXPECT_EQ(o.run.messages, std::vector<std::string>{refused}) << "once, for both tables of the name";
     const std::map<std::string, std::string> expected = {
         {"nudo", kZero}, {"citato", ""}, {"c1", "\"ciao\""}, {"c2", "5"},       {"c3", ""},
         {"c4", ""},      {"c5", "b"},    {"c6", "8"},        {"c7", "0"},       {"c8", ""},

@@ -18,6 +18,7 @@
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
+#include "app/interpreter/run_messages.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/stack_trace.h"
@@ -100,12 +101,13 @@ BlockOutcome SquareRoot(const BlockArgs& a) {
 }
 
 // A divisor within the maths tolerance of 0 is told to the user with the
-// operands as written, and the result is the number 0; the program goes on.
+// operands as written (once a run for the statement), and the result is the
+// number 0; the program goes on.
 void ShowZeroDivisor(const BlockArgs& a, int dividendSlot, int divisorSlot) {
     const RValue dividend = a.Text(dividendSlot), divisor = a.Text(divisorSlot);
     std::string message = "Errore: impossibile dividere per zero! (";
     message.append(Stmt_TextOf(&dividend)).append("/").append(Stmt_TextOf(&divisor)).append(")");
-    Stmt_Builtin(g_fn_show_message, a.self, {Stmt_Text(message)});
+    Stmt_TellOnce(a.self, message);
 }
 
 bool DivisorIsZero(const BlockArgs& a, int dividendSlot, int divisorSlot) {

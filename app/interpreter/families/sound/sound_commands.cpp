@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/run_messages.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
@@ -43,7 +44,7 @@ std::string CompletedName(CInstance* self, const std::string& written) {
 }
 
 void ReportMissing(CInstance* self, const std::string& name) {
-    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text("Errore: file " + name + " non trovato.")});
+    Stmt_TellOnce(self, "Errore: file " + name + " non trovato.");
 }
 
 // A voice of the sound with RIPETI_SUONO (slot 2) as its loop flag, VOLUME
