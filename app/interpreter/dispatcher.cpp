@@ -406,6 +406,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         Stmt_Set(self, g_var_tkk, tkkValue);
         Stmt_SetNumber(self, g_var_exx, 0);
         const uint64_t takenBefore = g_taken;
+        StmtLabelsRead labels(self, i);
         const double sign = tkk == "aumenta" ? 1 : tkk == "diminuisci" ? -1 : 0;
         if (sign != 0) {
             Stmt_NoteTaken();
@@ -449,6 +450,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         }
         // A family that reports through `exx` took the statement as well.
         if (g_taken == takenBefore && Stmt_Number(self, g_var_exx) != 1) Stmt_NoteUntaken(self, i);
+        else labels.Taken();
         // An element that destroyed itself runs no more of its code.
         if (element && Stmt_InstanceGone(self)) return;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/interpreter/families/files/text_files.h"
+#include "app/interpreter/labels_read.h"
 #include "app/interpreter/run_messages.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/script/script.h"
@@ -170,3 +171,56 @@ void Stmt_ClearUntaken() {
     g_toldTexts.clear();
 }
 
+// ---------------------------------------------------------------------------
+// The labels read.
+
+bool g_blockLabelsKept = false;
+
+namespace {
+
+// The labels read by each statement whose offers are under way, the
+// innermost last: a loop's body runs its statements within the loop's.
+std::vector<std::vector<std::string>> g_labelsRead;
+std::vector<std::string> g_unreadLabels;
+
+bool IsLabel(std::string_view token) { return token.size() > 2 && token.front() == '(' && token.back() == ':'; }
+
+}  // namespace
+
+void Block_KeepLabelRead(std::string_view label) {
+    if (!g_labelsRead.empty()) g_labelsRead.back().emplace_back(label);
+}
+
+void Stmt_KeepLabelsRead(bool keep) {
+    g_blockLabelsKept = keep;
+    g_unreadLabels.clear();
+    g_labelsRead.clear();
+}
+
+const std::vector<std::string>& Stmt_UnreadLabels() { return g_unreadLabels; }
+
+StmtLabelsRead::StmtLabelsRead(CInstance* self, int j) : m_self(self), m_j(j), m_kept(g_blockLabelsKept) {
+    if (m_kept) g_labelsRead.emplace_back();
+}
+
+StmtLabelsRead::~StmtLabelsRead() {
+    if (m_kept && !g_labelsRead.empty()) g_labelsRead.pop_back();
+}
+
+// The statement's triples follow its arrow: "command --> (LABEL: value )"
+// or "target f= command --> ...".
+void StmtLabelsRead::Taken() {
+    if (!m_kept || g_labelsRead.empty()) return;
+    const bool valueForm = Stmt_Tok(m_self, m_j + 1) == "f=";
+    const int arrow = m_j + (valueForm ? 3 : 1);
+    if (Stmt_Tok(m_self, arrow) != "-->") return;
+    const std::vector<std::string>& read = g_labelsRead.back();
+    const std::string command(Stmt_Tok(m_self, valueForm ? m_j + 2 : m_j));
+    for (int at = arrow + 1; IsLabel(Stmt_Tok(m_self, at)); at += 3) {
+        const std::string_view label = Stmt_Tok(m_self, at);
+        if (std::find(read.begin(), read.end(), label) != read.end()) continue;
+        const std::string entry = command + " " + std::string(label);
+        if (std::find(g_unreadLabels.begin(), g_unreadLabels.end(), entry) == g_unreadLabels.end())
+            g_unreadLabels.push_back(entry);
+    }
+}

@@ -258,7 +258,10 @@ const std::vector<BlockCommand> kSound = {
      BlockReading::Walk, BlockForm::Statement},
     {"suona_v2", kPlayLabels, PlayV2, BlockReading::Walk, BlockForm::Statement},
     {"suona_melodia",
-     {{"(SUONO:", 1, "no sound"}, {"(NOTE:", 2, "0"}, {"(RIPETI MELODIA:", 3, "1"}, {"(VOLUME:", 4, "1"}, {"(BPM:", 5, "1"}},
+     // The repeat label as a program's text reaches the family, with its
+     // underscore; the form with a blank, which no token holds, is kept.
+     {{"(SUONO:", 1, "no sound"}, {"(NOTE:", 2, "0"}, {"(RIPETI MELODIA:", 3, "1"}, {"(RIPETI_MELODIA:", 3, "1"},
+      {"(VOLUME:", 4, "1"}, {"(BPM:", 5, "1"}},
      PlayMelody, BlockReading::Walk, BlockForm::Statement},
     {"imposta_volume_principale", {{"(VOLUME:", 1, "1"}}, SetMainVolume, BlockReading::Walk, BlockForm::Statement},
     {"ottieni_valore_volume_di", {{"(SUONO:", 1, "0"}}, AssetGain},

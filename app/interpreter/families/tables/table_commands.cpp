@@ -190,7 +190,7 @@ void Run(const TableCommand& command, CInstance* self, CInstance* other, int j) 
     for (const TableLabel& label : command.labels)
         a.slot[size_t(label.slot)] = label.defaultText ? label.defaultText : RandomName(self);
     // The values are taken as written: each command evaluates what it needs.
-    Block_WalkLabels(self, other, j, command.form, [&](std::string_view token, int at) {
+    Block_WalkLabels(self, other, j, command.form, [&](BlockLabelToken token, int at) {
         for (const TableLabel& label : command.labels)
             if (token == label.label) a.slot[size_t(label.slot)] = std::string(Stmt_Tok(self, at));
     });
