@@ -229,14 +229,16 @@ private:
     bool m_wrote = false;
 };
 
-// The handlers that have an idle answer instead of a guard.
-constexpr uint32_t IdleAsked() {
+// The handlers that have an idle answer instead of a guard. Found at start,
+// not at compile time: a sanitized build gives a function's address no
+// value a constant expression may compare with null.
+uint32_t IdleAsked() {
     uint32_t asked = 0;
     for (int k = 0; k < kHandlerCount; ++k)
         if (kHandlers[k].idle) asked |= uint32_t(1) << k;
     return asked;
 }
-constexpr uint32_t kIdleAsked = IdleAsked();
+const uint32_t kIdleAsked = IdleAsked();
 
 // What quick statements find as they start, looked up once for a stretch of
 // them: nothing between two of them makes or destroys an instance or writes
