@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/editor/tests/editor_run_support.h"
+#include "app/interpreter/untaken_statements.h"
 #include "runtime/io/ini_file.h"
 #include "runtime/io/load_save.h"
 #include "app/widgets/text_box.h"
@@ -164,6 +165,22 @@ TEST_F(EditorRun, ACodeTxtThatCannotBeWrittenKeepsTheEditorAndSaysSo) {
     EXPECT_EQ(result.lastRoom, "Editor");
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_EQ(result.messages[0], "Impossibile scrivere il programma (code.txt): il programma non è stato eseguito.");
+}
+
+// A mistyped command in a program run with F5 is told once, by the line the
+// editor shows it on and that line's text, and the run goes on.
+TEST_F(EditorRun, AMistypedCommandRunWithF5IsToldByItsLineAndTheRunGoesOn) {
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"INIZIA", "CICLO CONTINUO", "disegna cerchio --> (X: 100) (Y: 100) (RAGGIO: 20)",
+                  "disegna cerchiolino --> (X: 300) (Y: 100) (RAGGIO: 20)"})
+        .Wait(2);
+    t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(12);
+    const ProgramRunResult result = RunEditor(t.frame + 1, t);
+    EXPECT_EQ(result.messages, std::vector<std::string>{Stmt_UntakenMessage(
+                                   4, "disegna cerchiolino --> (X: 300) (Y: 100) (RAGGIO: 20)")});
+    EXPECT_EQ(result.lastRoom, "main_room");
+    EXPECT_EQ(result.exitCode, 0);
 }
 
 // A program run with F5 shares the save area with the editor's own files:
