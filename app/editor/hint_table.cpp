@@ -3,7 +3,8 @@
 // its key (the two top groups split the value functions, whose code holds
 // "ottieni", from the statements); inside, the first row whose phrase the
 // code holds gives the template, and a group that gives none lets the walk
-// go on after it. Templates are the texts the hint bar shows, byte for byte.
+// go on after it. Templates are the texts the hint bar shows, byte for byte;
+// each writes the labels its command reads, every one closed.
 // The older search of the arrow reads the same table without the rows that
 // came after it.
 #include "app/editor/hint_table.h"
@@ -93,7 +94,7 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "ottieni potenza modulare di", "nome_variabile = ottieni potenza modulare di--> (VALORE:) (ESPONENTE:) (DIVISORE:)", nullptr, false},
     {1, HintEntry::Group, " tra", nullptr, nullptr, false},
     {2, HintEntry::Row, "ottieni il massimo tra", "nome_variabile = ottieni il massimo tra  --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr, false},
-    {2, HintEntry::Row, "ottieni la media tra", "nome_variabile = ttieni la media tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr, false},
+    {2, HintEntry::Row, "ottieni la media tra", "nome_variabile = ottieni la media tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr, false},
     {2, HintEntry::Row, "ottieni l'interpolazione lineare tra", "nome_variabile = ottieni l'interpolazione linerare tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:)", nullptr, false},
     {2, HintEntry::Row, "ottieni il valore limitato della variabile tra", "nome_variabile = ottieni il valore limitato della variabile tra --> (VALORE 1:) (VALORE 2:) (VARIABILE:)", nullptr, false},
     {2, HintEntry::Row, "ottieni distanza tra due punti", "nome_variabile = ottieni distanza tra due punti --> (X 1:) (Y 1:) (X 2:) (Y 2:)", nullptr, false},
@@ -121,7 +122,7 @@ constexpr HintEntry kHints[] = {
     {1, HintEntry::Row, "ottieni un percorso", "percorso = ottieni un percorso --> (TIPO:) (CHIUSO:) (COORDINATE: x,y / x,y / …,… )", nullptr, false},
     {1, HintEntry::Row, "ottieni velocità percorrenza percorso", "ottieni velocità percorrenza percorso --> (ELEMENTO:)", nullptr, false},
     {1, HintEntry::Row, "ottieni generatore di particelle", "generatore = ottieni generatore di particelle --> (X:) (Y:) (ALTEZZA:) (LARGHEZZA:) (FORMA: \"rettangolo\",\"ellisse\",\"rombo\",\"linea\") (DISTRIBUZIONE: \"omogenea\",\"verso il centro\",\"verso il bordo\")", nullptr, false},
-    {1, HintEntry::Row, "ottieni particella", "particella = ottieni particella --> (FORMA:\"pixel\"|\"nuovola\"|\"cerchio\"|\"disco\"|\"esplosione|\"bagliore|\"linea\"|\"anello\"|\"fumo|\"neve\"|\"scintilla\"|\"sfera\"|\"quadrato\"|\"stella\") (DIMENSIONE MINIMA/MASSIMA:) (DIREZIONE MINIMA/MASSIMA:) (ROTAZIONE MINIMA/MASSIMA:) (VELOCITA MINIMA/MASSIMA:) (SCALA ASSE X/Y:) (TRASPARENZA INIZIALE/MEDIANA/FINALE:) (COLORE INIZIALE/MEDIANO/FINALE:) (CRESCITA:) (ACCELERAZIONE:) (DURATA MASSIMA/MINIMA:) (VARIAZIONE VELOCITA:) (VARIAZIONE DIREZIONE:) (VARIAZIONE ROTAZIONE:) (INCREMENTO ROTAZIONE:) (INCREMENTO DIREZIONE:) (COLORE ADDITIVO: vero|falso)", nullptr, false},
+    {1, HintEntry::Row, "ottieni particella", "particella = ottieni particella --> (FORMA:\"pixel\"|\"nuvola\"|\"cerchio\"|\"disco\"|\"esplosione\"|\"bagliore\"|\"linea\"|\"anello\"|\"fumo\"|\"neve\"|\"scintilla\"|\"sfera\"|\"quadrato\"|\"stella\") (DIMENSIONE MINIMA:) (DIMENSIONE MASSIMA:) (DIREZIONE MINIMA:) (DIREZIONE MASSIMA:) (ROTAZIONE MINIMA:) (ROTAZIONE MASSIMA:) (VELOCITA MINIMA:) (VELOCITA MASSIMA:) (SCALA ASSE X:) (SCALA ASSE Y:) (TRASPARENZA INIZIALE:) (TRASPARENZA MEDIANA:) (TRASPARENZA FINALE:) (COLORE INIZIALE:) (COLORE MEDIANO:) (COLORE FINALE:) (CRESCITA:) (ACCELERAZIONE:) (DURATA MINIMA:) (DURATA MASSIMA:) (VARIAZIONE VELOCITA:) (VARIAZIONE DIREZIONE:) (VARIAZIONE ROTAZIONE:) (INCREMENTO ROTAZIONE:) (INCREMENTO DIREZIONE:) (COLORE ADDITIVO: vero|falso)", nullptr, false},
     {0, HintEntry::GroupWithout, "ottieni", nullptr, nullptr, false},
     {1, HintEntry::Group, "disegna", nullptr, nullptr, false},
     {2, HintEntry::Group, "mult", nullptr, nullptr, true},
@@ -143,12 +144,12 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "disegna triangolo", "disegna triangolo -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
     {2, HintEntry::Row, "disegna immagine", "disegna immagine --> (IMMAGINE:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (VELOCITA ANIMAZIONE:)", nullptr, false},
     {2, HintEntry::Row, "disegna fotogramma", "disegna fotogramma --> (IMMAGINE:) (FOTOGRAMMA:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:)", nullptr, false},
-    {2, HintEntry::Row, "disegna tabella", "disegna tabella --> (NOME:) (X:) (Y:) (RIGHE:) (COLONNE:) (COLORE SFONDO:) (COLORE TESTO:) (COLORE LINEE:) (SCALA:)", nullptr, false},
+    {2, HintEntry::Row, "disegna tabella", "disegna tabella --> (NOME:) (X:) (Y:) (RIGHE:) (COLONNE:) (COLORE SFONDO:) (COLORE TESTO:) (COLORE LINEE:)", nullptr, false},
     {2, HintEntry::Row, "disegna pixel art", "disegna pixel art --> (DISEGNO:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA:) (ROTAZIONE:) (TRASPARENZA:) (COLORE A:) (COLORE B:) (COLORE C:) (COLORE D:) (COLORE E:) (COLORE F:) (COLORE G:) (COLORE H:) (COLORE I:) (COLORE J:) (COLORE K:) (COLORE L:) (COLORE M:) (COLORE N:) (COLORE O:) (COLORE P:)", nullptr, false},
     {2, HintEntry::Row, "disegna righelli", "disegna righelli --> (VISIBILE:)", nullptr, true},
     {2, HintEntry::Row, "disegna goniometro", "disegna goniometro --> (VISIBILE:)", nullptr, true},
     {2, HintEntry::Row, "disegna settore circolare", "disegna settore circolare --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna arco", "disegna arco --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (SPESSORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
+    {2, HintEntry::Row, "disegna arco", "disegna arco --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (SPESSORE:) (TRASPARENZA:)", nullptr, true},
     {2, HintEntry::Group, "eff", nullptr, nullptr, false},
     {3, HintEntry::Row, "disegna effetto speciale animato predefinito", "disegna effetto speciale animato predefinito --> (X:) (Y:) (Z:\"sopra\"|\"sotto\") (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\")", nullptr, false},
     {3, HintEntry::Row, "su un elemento quando viene creato", "disegna effetto speciale su un elemento quando viene creato --> (ELEMENTO:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") (DIMENSIONE:  \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")", nullptr, false},
@@ -161,7 +162,7 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "ferma questo suono", "ferma questo suono --> (NOME:)", nullptr, false},
     {2, HintEntry::Row, "elimina suono", "elimina suono --> (NOME:)", nullptr, false},
     {2, HintEntry::Row, "interrompi suono", "interrompi suono --> (SUONO:)", nullptr, false},
-    {2, HintEntry::Row, "suona audio dinamico", "suona audio dinamico --> (NOME:) (SUONO:) (INOTNAZIONE:) (VOLUME:) (X:) (Y:) (Z:) (RIPETI SUONO:) (POSIZIONE TRACCIA:)", nullptr, false},
+    {2, HintEntry::Row, "suona audio dinamico", "suona audio dinamico --> (NOME:) (SUONO:) (INTONAZIONE:) (VOLUME:) (X:) (Y:) (Z:) (RIPETI SUONO:) (POSIZIONE TRACCIA:)", nullptr, false},
     {2, HintEntry::Row, "metti in pausa questo suono", "metti in pausa questo suono --> (NOME:)", nullptr, false},
     {1, HintEntry::Group, "element", nullptr, nullptr, false},
     {2, HintEntry::Group, "distruggi", nullptr, nullptr, false},
@@ -191,11 +192,11 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "crea tabella", "crea tabella --> (NOME:)", nullptr, false},
     {2, HintEntry::Row, "crea tasto virtuale", "crea tasto virtuale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE SFONDO:) (COLORE TESTO:) (TRASPARENZA:) (LARGHEZZA:) (ALTEZZA:) (CLASSE:)", nullptr, false},
     {2, HintEntry::Row, "crea interruttore", "crea interruttore --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE PREDEFINITO:)", nullptr, false},
-    {2, HintEntry::Row, "crea casella di spunta", "crea casella di spunta --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE PREDEFINITO:)", nullptr, false},
+    {2, HintEntry::Row, "crea casella di spunta", "crea casella di spunta --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (VALORE PREDEFINITO:)", nullptr, false},
     {2, HintEntry::Row, "crea barra di controllo orizzontale", "crea barra di controllo orizzontale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (LARGHEZZA:) (COLORE:) (VALORE MINIMO:) (VALORE MASSIMO:) (VALORE PREDEFINITO:)", nullptr, false},
-    {2, HintEntry::Row, "crea barra di controllo verticale", "crea barra di controllo verticale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (LARGHEZZA:) (COLORE:) (VALORE MINIMO:) (VALORE MASSIMO:) (VALORE PREDEFINITO:)", nullptr, false},
+    {2, HintEntry::Row, "crea barra di controllo verticale", "crea barra di controllo verticale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (ALTEZZA:) (COLORE:) (VALORE MINIMO:) (VALORE MASSIMO:) (VALORE PREDEFINITO:)", nullptr, false},
     {2, HintEntry::Row, "crea gruppo di opzioni", "crea gruppo di opzioni --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE 1:) (VALORE PREDEFINITO:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr, false},
-    {2, HintEntry::Row, "crea casella di testo multilinea", "crea casella di testo multilinea --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO:) (LARGHEZZA:) (ALTEZZA)", nullptr, false},
+    {2, HintEntry::Row, "crea casella di testo multilinea", "crea casella di testo multilinea --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO:) (LARGHEZZA:) (ALTEZZA:)", nullptr, false},
     {2, HintEntry::Row, "crea casella di testo", "crea casella di testo--> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO: \" \") (LARGHEZZA:)", nullptr, false},
     {2, HintEntry::Row, "crea un oggetto", "crea un oggetto --> (NOME:) (GENITORE:) (X:) (Y:) (Z:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) (TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:)", nullptr, false},
     {1, HintEntry::Row, "elimina immagine", "elimina immagine --> (NOME:)", nullptr, false},
@@ -207,7 +208,7 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "modifica tabella", "modifica tabella --> (NOME:) (RIGA:) (COLONNA:) (NUOVO VALORE:)", nullptr, false},
     {2, HintEntry::Row, "riempi tabella", "riempi tabella --> (NOME:) (COLONNA 1:) (COLONNA 2:)", nullptr, false},
     {2, HintEntry::Row, "distruggi tabella", "distruggi tabella --> (NOME:)", nullptr, false},
-    {2, HintEntry::Row, "esporta tabella", "esporta tabella --> (NOME:", nullptr, false},
+    {2, HintEntry::Row, "esporta tabella", "esporta tabella --> (NOME:) (PERCORSO:)", nullptr, false},
     {2, HintEntry::Row, "importa tabella", "importa_tabella --> (NOME:) (PERCORSO:)", nullptr, false},
     {1, HintEntry::Group, "file", nullptr, nullptr, false},
     {2, HintEntry::Row, "sovrascrivi su questo file", "sovrascrivi su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr, false},

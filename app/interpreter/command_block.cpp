@@ -80,7 +80,7 @@ void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, i
         written[label.slot] = true;
     }
     if (command.reading == BlockReading::Walk) {
-        const int count = Block_WalkLabels(self, other, j, command.form, [&](std::string_view token, int at) {
+        const int count = Block_WalkLabels(self, other, j, command.form, [&](BlockLabelToken token, int at) {
             for (const BlockLabel& label : command.labels)
                 if (token == label.label) held[label.slot] = Stmt_TokValue(self, at);
         });
@@ -88,7 +88,7 @@ void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, i
     } else if (command.reading == BlockReading::FirstTripleOnly) {
         const int at = Block_FirstLabel(j, command.form);
         for (const BlockLabel& label : command.labels)
-            if (Stmt_Tok(self, at) == label.label) held[label.slot] = Stmt_TokValue(self, at + 1);
+            if (BlockLabelToken(Stmt_Tok(self, at)) == label.label) held[label.slot] = Stmt_TokValue(self, at + 1);
     }
     for (int k = 0; k < 16; ++k)
         if (written[k]) Stmt_Set(self, *kSlots[k], held[k]);

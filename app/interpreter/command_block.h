@@ -23,13 +23,18 @@
 // Block_WalkLabels is the walk alone, for families whose commands read
 // their labels in their own way (the drawing and element families);
 // Block_Run is the whole frame over one row of a family's command table.
+//
+// The walk hands each label over as a BlockLabelToken, so that a check can
+// know the labels a command reads (labels_read.h).
 #pragma once
 
 #include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/interpreter/labels_read.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/value.h"
 
@@ -44,13 +49,13 @@ int Block_Count(CInstance* self, CInstance* other, int j);
 constexpr int Block_FirstLabel(int j, BlockForm form) { return j + (form == BlockForm::Value ? 4 : 2); }
 
 // Counts the triples and calls visit(label, valueAt) for each of them in
-// order: the label token's text and the index in `tok` of its value token.
+// order: the label token and the index in `tok` of its value token.
 // Returns the count. The label texts stay valid while `tok` is unchanged.
 template <class Visit>
 int Block_WalkLabels(CInstance* self, CInstance* other, int j, BlockForm form, Visit&& visit) {
     const int count = Block_Count(self, other, j);
     const int first = Block_FirstLabel(j, form);
-    for (int n = 0; n < count; ++n) visit(Stmt_Tok(self, first + 3 * n), first + 3 * n + 1);
+    for (int n = 0; n < count; ++n) visit(BlockLabelToken(Stmt_Tok(self, first + 3 * n)), first + 3 * n + 1);
     return count;
 }
 

@@ -102,6 +102,23 @@ void EvaluateOperand(CInstance* self, CInstance* other, std::string& entry, std:
     entry = front + entry + back;
 }
 
+// Whether the condition's tokens reach a command's arrow before any "{": a
+// command written on the keyword's line with no brace or "allora" before it.
+// Its labels and values would be taken for the condition's operands, each
+// a malformed expression of its own; the missing brace is the fault.
+// The tokens are read where they lie: the scan runs at every test.
+bool RunsIntoACommand(CInstance* self, int j, int last) {
+    const int length = Stmt_ArrayLength(self, g_var_tok);
+    for (int k = j + 1; k < last && k < length; ++k) {
+        std::string_view token = Stmt_Tok(self, k);
+        if (token.find('{') != std::string_view::npos) return false;
+        for (std::string_view mark : {kIfSkipMark, kWhileMark})
+            if (token.starts_with(mark)) token.remove_prefix(mark.size());
+        if (token == "-->") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
@@ -110,6 +127,10 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
     const RValue tok = Expr_Member(self, g_var_tok);
     const RValue total = Expr_Member(self, g_var_totale_tok);
     const int last = int(Expr_StringIsReal(total));
+    if (RunsIntoACommand(self, j, last)) {
+        ReportFault(self, tok, j, last, kNoBrace);
+        return "error";
+    }
 
     std::vector<std::string> tb(1);
     int z = 1;

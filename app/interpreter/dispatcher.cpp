@@ -134,32 +134,10 @@ void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sig
 // Statements taken, counted as the families note them; the dispatcher
 // compares the count around each statement's offers.
 uint64_t g_taken = 0;
-std::vector<std::string> g_untaken;
-
-// Starts the marking leaves on words that are no statement of their own:
-// the section words, the "ripeti" of "ripeti finche" (the loop is its
-// "finche"), and the command word of a value form, whose statement starts
-// at its target.
-bool IsPartOfAStatement(CInstance* self, int j) {
-    const std::string_view word = Stmt_Tok(self, j);
-    return word == "INIZIA" || word == "CICLO_CONTINUO" || (word == "ripeti" && Stmt_Tok(self, j + 1) == "finche") ||
-           (j > 0 && Stmt_Tok(self, j - 1) == "f=");
-}
-
-void NoteUntaken(CInstance* self, int j) {
-    if (g_untaken.size() >= kUntakenKept || IsPartOfAStatement(self, j)) return;
-    std::string text(Stmt_Tok(self, j));
-    for (int k = 1; k <= 3; ++k) text += " " + std::string(Stmt_Tok(self, j + k));
-    for (const std::string& known : g_untaken)
-        if (known == text) return;
-    g_untaken.push_back(text);
-}
 
 }  // namespace
 
 void Stmt_NoteTaken() { ++g_taken; }
-const std::vector<std::string>& Stmt_Untaken() { return g_untaken; }
-void Stmt_ClearUntaken() { g_untaken.clear(); }
 
 namespace {
 
@@ -251,14 +229,16 @@ private:
     bool m_wrote = false;
 };
 
-// The handlers that have an idle answer instead of a guard.
-constexpr uint32_t IdleAsked() {
+// The handlers that have an idle answer instead of a guard. Found at start,
+// not at compile time: a sanitized build gives a function's address no
+// value a constant expression may compare with null.
+uint32_t IdleAsked() {
     uint32_t asked = 0;
     for (int k = 0; k < kHandlerCount; ++k)
         if (kHandlers[k].idle) asked |= uint32_t(1) << k;
     return asked;
 }
-constexpr uint32_t kIdleAsked = IdleAsked();
+const uint32_t kIdleAsked = IdleAsked();
 
 // What quick statements find as they start, looked up once for a stretch of
 // them: nothing between two of them makes or destroys an instance or writes
@@ -428,6 +408,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         Stmt_Set(self, g_var_tkk, tkkValue);
         Stmt_SetNumber(self, g_var_exx, 0);
         const uint64_t takenBefore = g_taken;
+        StmtLabelsRead labels(self, i);
         const double sign = tkk == "aumenta" ? 1 : tkk == "diminuisci" ? -1 : 0;
         if (sign != 0) {
             Stmt_NoteTaken();
@@ -470,7 +451,8 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
             read = false;
         }
         // A family that reports through `exx` took the statement as well.
-        if (g_taken == takenBefore && Stmt_Number(self, g_var_exx) != 1) NoteUntaken(self, i);
+        if (g_taken == takenBefore && Stmt_Number(self, g_var_exx) != 1) Stmt_NoteUntaken(self, i);
+        else labels.Taken();
         // An element that destroyed itself runs no more of its code.
         if (element && Stmt_InstanceGone(self)) return;
     }

@@ -18,6 +18,7 @@
 #include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/key_names.h"
 #include "app/interpreter/note_and_constant_names.h"
+#include "app/interpreter/statements_state.h"
 
 namespace {
 
@@ -134,8 +135,12 @@ bool Expr_NamedValue(CInstance* self, CInstance* other, const std::string& opera
     case Named::Background: *value = Expr_ValueText(Expr_Builtin(self, g_var_background_color)); break;
     case Named::Caption: *value = Expr_ValueText(Expr_Builtin(self, g_var_room_caption)); break;
     case Named::Repetition: {
-        // An instance that never counted a loop has not run one: "0".
-        RValue counter = Expr_Member(self, g_var_ripetizione);
+        // The counter of the program whose statement is running, whichever
+        // instance the family evaluates on (a table, an element it changes);
+        // outside every walk, the evaluating instance's own. An instance
+        // that never counted a loop has not run one: "0".
+        CInstance* walker = Stmt_Walker();
+        RValue counter = Expr_Member(walker ? walker : self, g_var_ripetizione);
         *value = counter.Kind() == VALUE_UNSET ? "0" : Expr_ValueText(counter);
         break;
     }

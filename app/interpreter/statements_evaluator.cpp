@@ -428,7 +428,8 @@ constexpr size_t kShownLength = 200;
 // A malformed expression ends the program's run: the report, then no value.
 void ReportExpression(CInstance* self, const std::string& text, ExpressionError error) {
     // An expression too long for the evaluator is told once: the run stops
-    // with the report, and every pass still under way finds it stopped.
+    // with the report (as with every report), and every pass still under way
+    // finds it stopped.
     if (error == ExpressionError::TooLong && !Stmt_WalkGoesOn()) return;
     std::string shown = Stmt_ReplaceAll(Stmt_ReplaceAll(text, "[", "("), "]", ")");
     if (error == ExpressionError::TooLong && shown.size() > kShownLength) shown = shown.substr(0, kShownLength) + " ...";
@@ -460,7 +461,6 @@ void ReportExpression(CInstance* self, const std::string& text, ExpressionError 
                                 "\r\n\r\nEcco le possibili cause:\r\n" +
                                 causes;
     Stmt_ReportRunError(self, message, room);
-    if (error == ExpressionError::TooLong) Stmt_StopWalks();
 }
 
 size_t Count(std::string_view text, char c) {

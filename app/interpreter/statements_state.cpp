@@ -1,5 +1,5 @@
-// The interpreting instance's variables, read without copies, and the one
-// procedure that reports a program's run-time error.
+// The interpreting instance's variables, read without copies (the run's
+// error reports are in run_messages.cpp).
 #include "app/interpreter/statements_state.h"
 
 #include <algorithm>
@@ -315,16 +315,6 @@ bool Stmt_TryReal(const RValue& value, double* number) {
     if (quiet.Pending()) return false;
     *number = read;
     return true;
-}
-
-void Stmt_ReportRunError(CInstance* self, const std::string& message, int room) {
-    Stmt_Builtin(g_fn_audio_play_sound, self, {RValue(kSoundError), RValue(1), RValue(false)});
-    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(message)});
-    RValue off(false), ignored;
-    RValue* args[1] = {&off};
-    kxl_Script_ex_patch_window_close_capture(self, self, ignored, 1, args);
-    Stmt_Builtin(g_fn_audio_stop_all, self, {});
-    Stmt_Builtin(g_fn_room_goto, self, {RValue(room)});
 }
 
 std::string Stmt_WebAddress(std::string_view text) {

@@ -29,9 +29,11 @@ constexpr int kRoomMain = game_room::main_room;
 // The sound every run-time error report starts with.
 constexpr int kSoundError = game_sound::suono_errore;
 
-// Block marks: a marked token equals no statement or command word.
+// Block marks: a marked token equals no statement or command word. The
+// direction game marks a move it has queued, which runs once.
 inline constexpr std::string_view kIfSkipMark = "<--d-->";
 inline constexpr std::string_view kWhileMark = "<--w-->";
+inline constexpr std::string_view kQueuedMoveMark = "<deactivate>";
 
 // Whether the token, its block marks aside, is a quoted text. A text is a
 // value and nothing else: no scan for statements, braces or words looks
@@ -204,9 +206,11 @@ std::string Stmt_NumberText(double value);
 // The same fixed text with its ten decimals kept (6.0000000000).
 std::string Stmt_FixedText(double value);
 
-// A run-time error of the program, in the order the user meets it: the
+// A run-time error of the program (run_messages.h), in the order the user meets it: the
 // error sound, the modal message, the window-close capture told false, all
 // sounds stopped, and the room asked for (it changes after this event).
+// A run that has ended so shows nothing more, whatever the statements still
+// running until its room changes report.
 void Stmt_ReportRunError(CInstance* self, const std::string& message, int room);
 // The statement walk's guard. Statements never give the frame back while
 // they run (a loop runs all its passes within one frame), and the run shares
@@ -225,7 +229,15 @@ public:
     ~StmtWalkScope();
     StmtWalkScope(const StmtWalkScope&) = delete;
     StmtWalkScope& operator=(const StmtWalkScope&) = delete;
+
+private:
+    CInstance* m_outerWalker;
 };
+// The instance whose statements the innermost walk running runs (the run
+// controller, or an element running its own code); null outside every walk.
+// A family that evaluates its arguments with another instance as self (a
+// table, an element it changes) still runs a statement of this one.
+CInstance* Stmt_Walker();
 // False once the running walk must stop (reported, when it is the limit,
 // the first time it is seen).
 bool Stmt_WalkGoesOn();
@@ -234,8 +246,8 @@ bool Stmt_WalkGoesOn();
 // true with that done; false, with nothing done, where the call must be made.
 bool Stmt_WalkGoesOnUnread();
 // Ends the run as the limit does: every walk stops for the rest of the
-// frame, the message is shown (once: not when a stop came first) and the
-// Editor room follows.
+// frame, the message is shown (once: not when a stop came first, nor when
+// the run ended with a report) and the Editor room follows.
 void Stmt_StopRun(CInstance* self, const std::string& message);
 // The same stop without a message, for a caller that has reported why.
 void Stmt_StopWalks();

@@ -5,6 +5,7 @@
 // outside the frame loop each outermost walk is counted on its own.
 #include <string>
 
+#include "app/interpreter/run_messages.h"
 #include "app/interpreter/statements_state.h"
 #include "platform/quit_signal.h"
 #include "platform/window.h"
@@ -20,6 +21,7 @@ struct WalkState {
     int64_t modalAtStart = 0;
     bool stopped = false;
     CInstance* self = nullptr;  // the outermost walk's instance, which reports
+    CInstance* innermost = nullptr;  // the innermost walk's instance
     int64_t nextLook = 0;       // when the walks next look at the window's queue
     // The clock is read at one call of Stmt_WalkGoesOn in `stride` (see
     // below); `unread` calls are still to pass before the next reading.
@@ -62,7 +64,8 @@ void ReportStop(CInstance* self, const std::string& message) {
 
 }  // namespace
 
-StmtWalkScope::StmtWalkScope(CInstance* self) {
+StmtWalkScope::StmtWalkScope(CInstance* self) : m_outerWalker(g_walk.innermost) {
+    g_walk.innermost = self;
     if (g_walk.depth++ != 0) return;
     // The walk running reports: an earlier walker may be gone by now.
     g_walk.self = self;
@@ -79,10 +82,13 @@ StmtWalkScope::StmtWalkScope(CInstance* self) {
 }
 
 StmtWalkScope::~StmtWalkScope() {
+    g_walk.innermost = m_outerWalker;
     if (--g_walk.depth != 0) return;
     g_walk.self = nullptr;
     if (g_walk.frame < 0) g_walk.stopped = false;
 }
+
+CInstance* Stmt_Walker() { return g_walk.innermost; }
 
 void Stmt_StopWalks() { g_walk.stopped = true; }
 
@@ -91,7 +97,7 @@ void Stmt_StopRun(CInstance* self, const std::string& message) {
     // still going if anything in it walks statements.
     const bool already = g_walk.stopped;
     g_walk.stopped = true;
-    if (!already) ReportStop(self, message);
+    if (!already && Stmt_TakeRunEnd()) ReportStop(self, message);
 }
 
 bool Stmt_WalkGoesOnUnread() {

@@ -1,8 +1,12 @@
-// The statements no command family took. The dispatcher offers every
-// statement to every family; one that none took (Stmt_NoteTaken was not
-// called while it was offered) is kept here by its first four tokens, so a
-// test can tell a phrase no command recognises from one that ran: the run
-// itself goes on silently past it.
+// What a run's statements gave that no command used. The dispatcher offers
+// every statement to every family; one that none took (Stmt_NoteTaken was
+// not called while it was offered) is kept here by its first four tokens,
+// and the student is told of it once, in a box that names its line and
+// shows it; the run goes on past it. The run controller clears the list as
+// a run starts.
+//
+// While a check asks for them, the labels read are kept too: a label a
+// statement gives that the command which took it never read is listed.
 #pragma once
 
 #include <cstddef>
@@ -14,3 +18,35 @@
 constexpr size_t kUntakenKept = 256;
 const std::vector<std::string>& Stmt_Untaken();
 void Stmt_ClearUntaken();
+
+// The box of a statement no family took: its line in the program (from 1;
+// 0 when no line holds it as written) and the text shown for it, the line
+// as written or the statement's words.
+std::string Stmt_UntakenMessage(int line, const std::string& text);
+
+class CInstance;
+// The dispatcher's note of the statement at j, which no family took.
+void Stmt_NoteUntaken(CInstance* self, int j);
+
+// Whether the labels read are kept (off unless a check turns it on, which
+// also forgets the labels listed), and the labels listed since: each as the
+// statement's command word (a value form's phrase), a blank and the label
+// token ("disegna_cerchio (RAGGIO_X:"), once, in the order met.
+void Stmt_KeepLabelsRead(bool keep);
+const std::vector<std::string>& Stmt_UnreadLabels();
+// Around one statement's offers, while the labels read are kept: the
+// labels its command reads are gathered, and once it was taken those it
+// gives and its command never read are listed.
+class StmtLabelsRead {
+public:
+    StmtLabelsRead(CInstance* self, int j);
+    ~StmtLabelsRead();
+    StmtLabelsRead(const StmtLabelsRead&) = delete;
+    StmtLabelsRead& operator=(const StmtLabelsRead&) = delete;
+    void Taken();
+
+private:
+    CInstance* m_self;
+    int m_j;
+    bool m_kept;
+};

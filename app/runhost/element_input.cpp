@@ -1,5 +1,7 @@
 // What an element keeps for the program's conditions between its draws: the
-// click state of each mouse button (pressed "2", held "1", released "0"),
+// click state of each mouse button (pressed "2", held "1", released "0"; a
+// press released within its own frame, as a touchpad's tap arrives, reads
+// "2" for that frame and "0" from the next one's alarm pass on),
 // whether the mouse is over it, whether it stands outside the room or
 // crosses its border, whether its path ended; and the drag that moves a
 // draggable element with the mouse. Short-lived states ("0.5" on leaving,
@@ -16,10 +18,15 @@ struct Button {
     const NameIdRecord& state;
     const NameIdRecord& held;
     const NameIdRecord& last;
+    int code;  // the runtime's button number
 };
-const Button kLeft{g_var_stato, g_var_ctime, g_var_ultimo_click_sinistro};
-const Button kRight{g_var_stato_d, g_var_ctime_d, g_var_ultimo_click_destro};
-const Button kMiddle{g_var_stato_c, g_var_ctime_c, g_var_ultimo_click_centrale};
+const Button kLeft{g_var_stato, g_var_ctime, g_var_ultimo_click_sinistro, 1};
+const Button kRight{g_var_stato_d, g_var_ctime_d, g_var_ultimo_click_destro, 2};
+const Button kMiddle{g_var_stato_c, g_var_ctime_c, g_var_ultimo_click_centrale, 3};
+const Button* const kButtons[] = {&kLeft, &kRight, &kMiddle};
+
+// The alarm that ends a click released in the frame of its press.
+constexpr int kClickEndAlarm = 2;
 
 void Pressed(CInstance* self, CInstance* other, const Button& button) {
     Rh_Set(self, button.state, Rh_Text("2"));
@@ -33,9 +40,17 @@ void Held(CInstance* self, const Button& button) {
     if (Rh_Real(self, button.held) > 1) Rh_Set(self, button.state, Rh_Text("1"));
 }
 
-void Released(CInstance* self, const Button& button) {
-    Rh_Set(self, button.state, Rh_Text("0"));
+// A press that this frame's release follows still counts as a click: the
+// program, which reads the state only when it draws, would never see it.
+// It ends in the next frame's alarm pass, before that frame's mouse pass.
+void Released(CInstance* self, CInstance* other, const Button& button) {
     Rh_Set(self, button.held, RValue(0));
+    if (Rh_String(Rh_Get(self, button.state)) == "2" &&
+        Rh_True(Rh_Call(self, other, g_fn_mouse_check_button_pressed, {RValue(button.code)}))) {
+        Rh_SetBuiltin(self, g_var_alarm, RValue(1), kClickEndAlarm);
+        return;
+    }
+    Rh_Set(self, button.state, Rh_Text("0"));
 }
 
 bool Draggable(CInstance* self) { return Rh_Equals(Rh_Get(self, g_var_trascinabile), 1); }
@@ -71,15 +86,15 @@ ELEMENT_EVENT(Mouse_2) {
 }
 ELEMENT_EVENT(Mouse_56) {
     StackTraceFrame frame("kxl_Object_esemplare_Mouse_56", 0);
-    Released(self, kLeft);
+    Released(self, other, kLeft);
 }
 ELEMENT_EVENT(Mouse_57) {
     StackTraceFrame frame("kxl_Object_esemplare_Mouse_57", 0);
-    Released(self, kRight);
+    Released(self, other, kRight);
 }
 ELEMENT_EVENT(Mouse_58) {
     StackTraceFrame frame("kxl_Object_esemplare_Mouse_58", 0);
-    Released(self, kMiddle);
+    Released(self, other, kMiddle);
 }
 ELEMENT_EVENT(Mouse_10) {
     StackTraceFrame frame("kxl_Object_esemplare_Mouse_10", 0);
@@ -131,6 +146,14 @@ ELEMENT_EVENT(Gesture_3) {
 ELEMENT_EVENT(Alarm_1) {
     StackTraceFrame frame("kxl_Object_esemplare_Alarm_1", 0);
     ElementTexts_SetText(self, g_var_intersect, -1, "0");
+}
+// A click that came and went within one frame: its button is not held
+// (a held one counts its steps), so its "2" becomes "0".
+ELEMENT_EVENT(Alarm_2) {
+    StackTraceFrame frame("kxl_Object_esemplare_Alarm_2", 0);
+    for (const Button* button : kButtons)
+        if (Rh_Real(self, button->held) == 0 && Rh_String(Rh_Get(self, button->state)) == "2")
+            Rh_Set(self, button->state, Rh_Text("0"));
 }
 ELEMENT_EVENT(Alarm_6) {
     StackTraceFrame frame("kxl_Object_esemplare_Alarm_6", 0);

@@ -13,6 +13,7 @@
 
 #include "app/compiled_code.h"
 #include "app/interpreter/families/interface/interface_commands.h"
+#include "app/interpreter/run_messages.h"
 #include "app/base/backgrounds.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -127,6 +128,8 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     ArrayOwnerScope owner;
     RValue ignored;
     Interface_ForgetDialogs();
+    // Every run tells its own faults, each once.
+    Stmt_RunStarts();
     for (int t = 0; t < 100; ++t) Rh_Set(self, g_var_tok_ogg, Rh_Call(self, other, g_fn_array_create, {RValue(2), Rh_Text("")}), t);
     Rh_Set(self, g_var_entered_vari, Rh_Text(""));
     Rh_Set(self, g_var_larghezza_finestra, RValue(1000));

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/editor/tests/editor_run_support.h"
+#include "app/interpreter/untaken_statements.h"
 #include "runtime/io/ini_file.h"
 #include "runtime/io/load_save.h"
 #include "app/widgets/text_box.h"
@@ -166,10 +167,26 @@ TEST_F(EditorRun, ACodeTxtThatCannotBeWrittenKeepsTheEditorAndSaysSo) {
     EXPECT_EQ(result.messages[0], "Impossibile scrivere il programma (code.txt): il programma non è stato eseguito.");
 }
 
+// A mistyped command in a program run with F5 is told once, by the line the
+// editor shows it on and that line's text, and the run goes on.
+TEST_F(EditorRun, AMistypedCommandRunWithF5IsToldByItsLineAndTheRunGoesOn) {
+    Timeline t;
+    t.Wait(4);
+    TypeLines(t, {"INIZIA", "CICLO CONTINUO", "disegna cerchio --> (X: 100) (Y: 100) (RAGGIO: 20)",
+                  "disegna cerchiolino --> (X: 300) (Y: 100) (RAGGIO: 20)"})
+        .Wait(2);
+    t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(12);
+    const ProgramRunResult result = RunEditor(t.frame + 1, t);
+    EXPECT_EQ(result.messages, std::vector<std::string>{Stmt_UntakenMessage(
+                                   4, "disegna cerchiolino --> (X: 300) (Y: 100) (RAGGIO: 20)")});
+    EXPECT_EQ(result.lastRoom, "main_room");
+    EXPECT_EQ(result.exitCode, 0);
+}
+
 // A program run with F5 shares the save area with the editor's own files:
 // one that overwrites a saved project and the project index is refused
-// with the file message for each and sent back to the editor, and both
-// files keep every byte; what it may write, it writes.
+// both writes and sent back to the editor with the file message of the
+// first, and both files keep every byte; what it may write, it writes.
 TEST_F(EditorRun, AProgramRunWithF5CannotOverwriteTheSavedProjects) {
     const std::string project = "INIZIA\r\ndisegna cerchio --> (X: 10) (Y: 10) (RAGGIO: 5)\r\nCICLO CONTINUO";
     const std::string index = "[1]\r\ntitolo=\"mio\"\r\ndata=\"46000.5\"\r\n";
@@ -189,16 +206,13 @@ TEST_F(EditorRun, AProgramRunWithF5CannotOverwriteTheSavedProjects) {
     const ProgramRunResult result = RunEditor(t.frame + 1, t);
     EXPECT_NE(std::find(rooms.begin(), rooms.end(), "main_room"), rooms.end()) << "the program never ran";
     EXPECT_EQ(result.lastRoom, "Editor");
-    // Each refused write is told as it comes, the statements after it in the
-    // same step run on as after any file fault.
-    ASSERT_EQ(result.messages.size(), 2u);
-    const char* const named[] = {"mio.txt", "Progetti salvati.ini"};
-    for (size_t k = 0; k < 2; ++k) {
-        EXPECT_NE(result.messages[k].find(std::string("\tProgetti salvati/") + named[k] + "\r\n"), std::string::npos)
-            << result.messages[k];
-        EXPECT_NE(result.messages[k].find("Il nome del file non può essere un percorso assoluto"), std::string::npos)
-            << result.messages[k];
-    }
+    // The first refused write ends the run with its box; the statements
+    // after it in the same step run on as after any file fault, and the
+    // second refusal, which comes after the run's end, shows none.
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_NE(result.messages[0].find("\tProgetti salvati/mio.txt\r\n"), std::string::npos) << result.messages[0];
+    EXPECT_NE(result.messages[0].find("Il nome del file non può essere un percorso assoluto"), std::string::npos)
+        << result.messages[0];
     EXPECT_EQ(SaveFile("Progetti salvati/mio.txt"), project);
     EXPECT_EQ(SaveFile("Progetti salvati/Progetti salvati.ini"), index);
     EXPECT_EQ(SaveFile("appunti.txt"), "ciao");

@@ -27,11 +27,11 @@ TEST(HintTable, EveryRowsCallGivesItsTemplateButThoseAnEarlierRowOrAMisspellingT
         const char* usage = Hint_Template(Typed(row.usage));
         if (!usage || std::string(usage) != row.usage) answeredElsewhere.push_back(row.phrase);
     }
-    // Their templates spell the call otherwise ("ttieni", "linerare",
-    // "importa_tabella"), so what they show is not what is typed; the
-    // typed call still finds its row.
+    // Their templates spell the call otherwise ("linerare", which the maths
+    // commands take too, and "importa_tabella"), so what they show is not
+    // what is typed; the typed call still finds its row.
     EXPECT_EQ(answeredElsewhere,
-              (std::vector<std::string>{"ottieni la media tra", "ottieni l'interpolazione lineare tra", "importa tabella"}));
+              (std::vector<std::string>{"ottieni l'interpolazione lineare tra", "importa tabella"}));
 }
 
 struct LookupCase {
@@ -45,13 +45,13 @@ TEST(HintTable, BranchesGroupsAndTheConditionalRowChooseTheTemplate) {
         {"disegna cerchio multicolore --> (X: 10", "disegna cerchio multicolore --> (X:) (Y:) (RAGGIO:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)"},
         {"disegna cerchio --> ", "disegna cerchio --> (X:) (Y:) (RAGGIO:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)"},
         {"suona melodia --> ", "suona melodia --> (NOTE: Do-Re-Mi- - -) (SUONO:) (BPM:) (RIPETI MELODIA:) (VOLUME:)"},
-        {"suona audio dinamico --> ", "suona audio dinamico --> (NOME:) (SUONO:) (INOTNAZIONE:) (VOLUME:) (X:) (Y:) (Z:) (RIPETI SUONO:) (POSIZIONE TRACCIA:)"},
+        {"suona audio dinamico --> ", "suona audio dinamico --> (NOME:) (SUONO:) (INTONAZIONE:) (VOLUME:) (X:) (Y:) (Z:) (RIPETI SUONO:) (POSIZIONE TRACCIA:)"},
         {"suona --> ", "suona --> (SUONO:) (RIPETI SUONO:) (INTONAZIONE:) (VOLUME:)"},
         {" ottieni data attuale come testo", "nome_variabile = ottieni data attuale come testo"},
         {" ottieni data attuale", "nome_variabile = ottieni data attuale"},
-        {"crea casella di testo multilinea --> ", "crea casella di testo multilinea --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO:) (LARGHEZZA:) (ALTEZZA)"},
+        {"crea casella di testo multilinea --> ", "crea casella di testo multilinea --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO:) (LARGHEZZA:) (ALTEZZA:)"},
         {"crea casella di testo --> ", "crea casella di testo--> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO: \" \") (LARGHEZZA:)"},
-        {" ottieni la media tra --> ", "nome_variabile = ttieni la media tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)"},
+        {" ottieni la media tra --> ", "nome_variabile = ottieni la media tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)"},
         {"importa tabella --> ", "importa_tabella --> (NOME:) (PERCORSO:)"},
         // A phrase with another case is no phrase.
         {"Disegna cerchio --> ", nullptr},

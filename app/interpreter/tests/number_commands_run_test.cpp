@@ -20,10 +20,14 @@ struct Case {
 
 // The worked examples, one statement each; target vN for case N.
 const Case kCases[] = {
+    // "Per difetto" rounds down, "per eccesso" up.
     {"ottieni l'arrotondamento per difetto di --> (VALORE: 2.5)", "2"},
-    {"ottieni l'arrotondamento per difetto di --> (VALORE: 3.5)", "4"},
-    {"ottieni l'arrotondamento per difetto di --> (VALORE: -2.5)", "-2"},
-    {"ottieni l'arrotondamento per difetto di --> (VALORE: 2.6)", "3"},
+    {"ottieni l'arrotondamento per difetto di --> (VALORE: 3.5)", "3"},
+    {"ottieni l'arrotondamento per difetto di --> (VALORE: 3.7)", "3"},
+    {"ottieni l'arrotondamento per difetto di --> (VALORE: -2.5)", "-3"},
+    {"ottieni l'arrotondamento per difetto di --> (VALORE: 2.6)", "2"},
+    {"ottieni l'arrotondamento per difetto di --> (VALORE: 4)", "4"},
+    {"ottieni l'arrotondamento per eccesso di --> (VALORE: 3.2)", "4"},
     {"ottieni l'arrotondamento per eccesso di --> (VALORE: -2.1)", "-2"},
     {"ottieni il valore intero di --> (VALORE: -2.1)", "-3"},
     {"ottieni il valore decimale di --> (VALORE: 2.345)", "0.35"},

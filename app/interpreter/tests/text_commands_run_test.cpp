@@ -156,10 +156,18 @@ const Case kCases[] = {
     {"ottieni differenza tra due date --> (DATA 1: 46372.85) (DATA 2: 46372.35) (UNITA: \"in ore\")", "12"},
     {"ottieni differenza tra due date --> (DATA 1: 46372.35) (DATA 2: 46372.85) (UNITA: \"in giorni\")", "0.50"},
     {"ottieni differenza tra due date --> (DATA 1: 1) (DATA 2: 2)", "86400"},
+    // A unit is taken with or without its "in" and its quotes, in the plural
+    // or the singular.
+    {"ottieni differenza tra due date --> (DATA 1: 46372.35) (DATA 2: 46372.85) (UNITA: \"giorni\")", "0.50"},
+    {"ottieni differenza tra due date --> (DATA 1: 46372.35) (DATA 2: 46374.35) (UNITA: giorni)", "2"},
+    {"ottieni differenza tra due date --> (DATA 1: 46372.85) (DATA 2: 46372.35) (UNITA: \"ora\")", "12"},
+    {"ottieni differenza tra due date --> (DATA 1: 1) (DATA 2: 2) (UNITA: \"in secondi\")", "86400"},
+    {"ottieni differenza tra due date --> (DATA 1: 1) (DATA 2: 2) (UNITA: \"in second\")", "86400"},
+    {"ottieni differenza tra due date --> (DATA 1: 1) (DATA 2: 15) (UNITA: settimane)", "2"},
     // Keys that are none of the table's store 0, not what the last command
-    // left; the seconds key is "in second".
+    // left.
     {"ottieni testo cifrato --> (CIFRARIO: \"atbash\") (TESTO: \"abc\")", "ZYX" + kMark},
-    {"ottieni differenza tra due date --> (DATA 1: 1) (DATA 2: 2) (UNITA: \"in secondi\")", "0"},
+    {"ottieni differenza tra due date --> (DATA 1: 1) (DATA 2: 2) (UNITA: \"in lustri\")", "0"},
     {"ottieni testo cifrato --> (CIFRARIO: \"atbash\") (TESTO: \"abc\")", "ZYX" + kMark},
     {"ottieni elemento da questa data --> (DATA: d7) (ELEMENTO: giorno)", "0"},
 };

@@ -176,6 +176,30 @@ TEST_F(ElementChangesRun, AChangeReachesTheDesignatedElementsTables) {
     }
 }
 
+// A loop's counter in a change's values is the counter of the program that
+// runs the loop, though each value is evaluated on the element it changes.
+TEST_F(ElementChangesRun, ALoopsCounterInAChangeIsTheProgramsCounter) {
+    std::string steps, x;
+    RunAndLook(
+        "INIZIA\n"
+        "n = 0\n"
+        "crea un esemplare --> (NOME: palla) (X: 10) (Y: 10) (PASSI: 0)\n"
+        "CICLO CONTINUO\n"
+        "aumenta n di 1\n"
+        "se n = 2 {\n"
+        "ripeti per 4 volte {\n"
+        "modifica un elemento --> (NOME: palla) (PASSI: PASSI + ripetizione) (X: ripetizione * 100)\n"
+        "}\n"
+        "}\n",
+        5, [&] {
+            CInstance* e = Named("palla");
+            steps = Local(e, "PASSI");
+            x = e ? Rh_String(Rh_Call(nullptr, nullptr, g_fn_string, {RValue(X(e))})) : "(gone)";
+        });
+    EXPECT_EQ(steps, "10") << "1 + 2 + 3 + 4";
+    EXPECT_EQ(x, "400");
+}
+
 // The runtime's clock moves only when the program waits: each frame is
 // exactly one frame's time, so a held button becomes a drag after the same
 // number of frames on any machine.

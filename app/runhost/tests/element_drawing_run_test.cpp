@@ -105,9 +105,10 @@ TEST_F(ElementDrawingRun, ABalloonFillsInTheElementsVariablesAndStaysInsideTheRo
         {"fai pensare un elemento --> (ELEMENTO: b) (PENSA: \"vita < VITA > e VITA\")", "vita 3 e VITA", -1, -1},
         {"fai pensare un elemento --> (ELEMENTO: b) (PENSA: \"< nulla > qui\")", " < nulla >  qui", -1, -1},
         {"fai parlare un elemento --> (ELEMENTO: b)", "...", -1, -1},
-        // (NOME: is no label of theirs: the balloon goes to the elements
-        // made without an object, b among them.
-        {"fai parlare un elemento --> (NOME: altro) (DICE: \"x\")", "x", -1, -1},
+        // (NOME: names the element too, as the editor's hint writes it: the
+        // element alto alone, not those made without an object.
+        {"fai parlare un elemento --> (NOME: alto) (DICE: \"x\")", "x", 10, -1},
+        {"fai pensare un elemento --> (NOME: alto) (PENSA: \"y\")", "y", 10, -1},
         {"fai parlare un elemento --> (ELEMENTO: alto) (DICE: \"in alto\")", "in alto", 10, -1},
         {"fai parlare un elemento --> (ELEMENTO: destra) (DICE: \"a destra\")", "a destra", -1, 990},
     };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/untaken_statements.h"
 #include "app/runhost/tests/elements_run_support.h"
 
 namespace fs = std::filesystem;
@@ -70,7 +71,8 @@ TEST_F(ExternalFunctionsRun, CallsPassTheirEvaluatedArgumentsAndStoreTheResult) 
         "v5 = ottieni somma --> (B: 1) (A: 0.25)\n"
         "v6 = ottieni somma --> (A: lato*2) (B: lato)\n"
         "aggiungi al totale --> (QUANTO: 3)\n"
-        // Written as a statement, a call name holding "ottieni_" runs nothing.
+        // Written as a statement, a call name holding "ottieni_" runs nothing:
+        // the student is told.
         "ottieni aggiunta --> (QUANTO: 100)\n"
         "t = ottieni il totale --> (X: 0)\n"
         "b1 = ottieni byte di --> (TESTO: \"città\")\n"
@@ -101,7 +103,8 @@ TEST_F(ExternalFunctionsRun, CallsPassTheirEvaluatedArgumentsAndStoreTheResult) 
     };
     EXPECT_EQ(values, expected);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    EXPECT_EQ(result.messages,
+              std::vector<std::string>{Stmt_UntakenMessage(20, "ottieni aggiunta --> (QUANTO: 100)")});
     EXPECT_EQ(result.lastRoom, "main_room");
 }
 

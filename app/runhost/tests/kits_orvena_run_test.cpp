@@ -20,6 +20,7 @@
 
 #include <SDL.h>
 
+#include "app/interpreter/untaken_statements.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "app/runhost/tests/mouse_run_support.h"
 #include "app/runhost/tests/orvena_run_process.h"
@@ -169,6 +170,8 @@ protected:
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.lastRoom, "main_room");
         for (const std::string& message : result.messages) ADD_FAILURE() << "a message box: " << message;
+        // Every statement it met some command took: nothing to tell.
+        EXPECT_EQ(Stmt_Untaken(), std::vector<std::string>{});
         return picture;
     }
 };

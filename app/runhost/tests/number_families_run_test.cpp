@@ -1,7 +1,11 @@
-// The command families published at start: the game data's start-up codes
-// leave in each family's global a method value of the family's script.
+// The number command families as a program meets them: published at start
+// (the game data's start-up codes leave in each family's global a method
+// value of the family's script), and the values a program's rounding reads
+// back.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/compiled_code.h"
@@ -29,6 +33,39 @@ TEST_F(NumberFamiliesRun, EachFamilyIsPublishedUnderItsNameAtStart) {
     });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(methods, std::vector<bool>(std::size(families), true));
+}
+
+// "Per difetto" rounds down and "per eccesso" up, whatever the fraction.
+TEST_F(NumberFamiliesRun, RoundingDownAndUpGoesDownAndUp) {
+    struct Case {
+        const char* value;
+        const char* down;
+        const char* up;
+    };
+    const Case cases[] = {{"3.7", "3", "4"}, {"3.2", "3", "4"}, {"2.5", "2", "3"}, {"-2.5", "-3", "-2"},
+                          {"-0.2", "-1", "0"}, {"4", "4", "4"}};
+    std::string program = "INIZIA\n";
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const std::string n = std::to_string(k);
+        program += "giu" + n + " = ottieni l'arrotondamento per difetto di --> (VALORE: " + cases[k].value + ")\n";
+        program += "su" + n + " = ottieni l'arrotondamento per eccesso di --> (VALORE: " + cases[k].value + ")\n";
+    }
+    program += "CICLO CONTINUO\n";
+    std::vector<std::string> down, up;
+    const ProgramRunResult result = Run(program, 3, [&](int frames) {
+        if (frames != 2) return;
+        for (size_t k = 0; k < std::size(cases); ++k) {
+            down.push_back(ProgramValue("giu" + std::to_string(k)));
+            up.push_back(ProgramValue("su" + std::to_string(k)));
+        }
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].value);
+        ASSERT_LT(k, down.size());
+        EXPECT_EQ(down[k], cases[k].down);
+        EXPECT_EQ(up[k], cases[k].up);
+    }
 }
 
 }  // namespace

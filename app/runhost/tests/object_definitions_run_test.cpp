@@ -21,6 +21,7 @@
 #include "runtime/core/array.h"
 #include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/input/io_messages.h"
+#include "app/runhost/tests/mouse_run_support.h"
 
 namespace {
 
@@ -588,6 +589,45 @@ TEST_F(ObjectDefinitionsRun, TheProgramAsksAboutTheMouseOnItsElements) {
         "-4 -4 -4 -4 -4 palla -", // 11
     };
     EXPECT_EQ(seen, expected);
+}
+
+// A press and its release that the window delivers within one frame, as a
+// touchpad's tap arrives: the click is seen in that frame ("stato cliccato",
+// never "cliccato"), is gone in the next, and the element is the last clicked.
+TEST_F(ObjectDefinitionsRun, AClickPressedAndReleasedWithinOneFrameCounts) {
+    std::vector<std::string> seen;
+    std::string id, last, clicks;
+    Run("INIZIA\ncrea un esemplare --> (NOME: palla) (X: 400) (Y: 300) (IMMAGINE: 55)\n"
+        "conta = 0\n"
+        "CICLO CONTINUO\n"
+        "c = ottieni risultato controllo se elemento è stato cliccato --> (ELEMENTO: palla)\n"
+        "h = ottieni risultato controllo se elemento è cliccato --> (ELEMENTO: palla)\n"
+        "se c = 1 allora\n"
+        "aumenta conta di 1\n"
+        ".\n"
+        "l = ottieni ultimo esemplare cliccato\n",
+        13, [&](int frames) {
+            // What the frame just drawn read.
+            if (frames >= 5 && frames <= 12) seen.push_back(ProgramValue("c") + " " + ProgramValue("h"));
+            if (frames == 3) PushMouse(SDL_MOUSEMOTION, 420, 320);
+            // Both wait in the window's queue, which the loop empties after
+            // the next frame: the frame after that reads them together.
+            if (frames == 5 || frames == 9) PushMouse(SDL_MOUSEBUTTONDOWN, 420, 320), PushMouse(SDL_MOUSEBUTTONUP, 420, 320);
+            if (CInstance* e = Named(kObjectElement, "palla")) id = Rh_String(Rh_GetBuiltin(e, g_var_id));
+            last = ProgramValue("l");
+            clicks = ProgramValue("conta");
+        });
+    const std::vector<std::string> expected = {
+        "-4 -4", "-4 -4",           // frames 5 and 6
+        "1 -4",                     // 7: the first tap
+        "-4 -4", "-4 -4", "-4 -4",  // 8 to 10
+        "1 -4",                     // 11: the second tap
+        "-4 -4",                    // 12
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(clicks, "2");
+    EXPECT_EQ(last, id);
+    EXPECT_FALSE(id.empty());
 }
 
 // Elements beyond an edge of the window: the program asks whether one has

@@ -2,7 +2,10 @@
 // each construct and each function item's call template (or bare name), its
 // empty labels filled with sample values, goes into one program that runs
 // on the application's game data; the dispatcher lists every statement no
-// family took, and that list must stay empty.
+// family took, and that list must stay empty, as must the boxes that tell
+// the student of such a statement. So too every usage the editor's hint
+// shows; and every label a template or a hint writes is one its command
+// reads.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/hint_table.h"
 #include "app/editor/palette_tables.h"
 #include "app/interpreter/untaken_statements.h"
 #include "app/runhost/tests/elements_run_support.h"
@@ -118,6 +122,8 @@ protected:
     // (with "arrivato", 1 once the section ran to its last line).
     struct Outcome {
         std::vector<std::string> untaken;
+        std::vector<std::string> untakenBoxes;  // the boxes that told of them
+        std::vector<std::string> messages;      // every box
         std::map<std::string, std::string> values;
         bool ranToTheEnd = false;
     };
@@ -130,11 +136,14 @@ protected:
         names.push_back("arrivato");
         Outcome outcome;
         Stmt_ClearUntaken();
-        Run(program, 4, [&](int frame) {
+        const ProgramRunResult result = Run(program, 4, [&](int frame) {
             if (frame != 3) return;
             for (const std::string& name : names) outcome.values[name] = ProgramValue(name);
         });
         outcome.untaken = Stmt_Untaken();
+        outcome.messages = result.messages;
+        for (const std::string& box : result.messages)
+            if (box.rfind("ATTENZIONE: l'istruzione", 0) == 0) outcome.untakenBoxes.push_back(box);
         outcome.ranToTheEnd = outcome.values["arrivato"] == "1";
         return outcome;
     }
@@ -158,10 +167,110 @@ TEST_F(PalettePhrasesRun, EveryConstructAndCallTemplateIsTakenBySomeCommand) {
         }
     const Outcome all = RunLines(lines);
     EXPECT_EQ(all.untaken, std::vector<std::string>{});
+    EXPECT_EQ(all.untakenBoxes, std::vector<std::string>{});
     EXPECT_TRUE(all.ranToTheEnd);
     for (const std::string& statement : last) {
         SCOPED_TRACE(statement);
-        EXPECT_EQ(RunLines(statement + "\n").untaken, std::vector<std::string>{});
+        const Outcome alone = RunLines(statement + "\n");
+        EXPECT_EQ(alone.untaken, std::vector<std::string>{});
+        EXPECT_EQ(alone.untakenBoxes, std::vector<std::string>{});
+    }
+}
+
+// Each label of a text is written "(LABEL:" and closed by a ")" before the
+// next label opens (no template's value holds a bracket); what is wrong with
+// each that is not.
+std::vector<std::string> MalformedLabels(const std::string& text) {
+    std::vector<std::string> wrong;
+    size_t open = std::string::npos;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '(') {
+            if (open != std::string::npos) wrong.push_back("unclosed: " + text.substr(open, k - open));
+            open = k;
+        } else if (c == ')' && open != std::string::npos) {
+            const std::string label = text.substr(open, k + 1 - open);
+            if (label.find(':') == std::string::npos) wrong.push_back("no colon: " + label);
+            open = std::string::npos;
+        }
+    }
+    if (open != std::string::npos) wrong.push_back("unclosed: " + text.substr(open));
+    // A target and an arrow make a value command, whose phrase starts with
+    // "ottieni": anything else would be assigned as an expression.
+    const size_t equals = text.find(" = "), arrow = text.find("-->");
+    if (equals != std::string::npos && arrow != std::string::npos && equals < arrow &&
+        text.compare(equals + 3, 7, "ottieni") != 0)
+        wrong.push_back("no value command: " + text.substr(equals + 3, arrow - equals - 3));
+    return wrong;
+}
+
+// The labels read are kept while the check runs, and forgotten after it.
+struct LabelsReadKept {
+    LabelsReadKept() { Stmt_KeepLabelsRead(true); }
+    ~LabelsReadKept() { Stmt_KeepLabelsRead(false); }
+};
+
+// What a hint writes for a student to replace, replaced as the student
+// would: a file that is there, and the first of the values it offers
+// ("nuvola"|"esplosione"|...).
+std::string Replaced(std::string usage) {
+    for (size_t at; (at = usage.find("percorso e nome del file")) != std::string::npos;)
+        usage.replace(at, 24, "0");
+    for (size_t colon = usage.find(':'); colon != std::string::npos; colon = usage.find(':', colon + 1)) {
+        const size_t close = usage.find(')', colon);
+        const size_t bar = usage.find('|', colon);
+        if (close == std::string::npos || bar == std::string::npos || bar > close) continue;
+        usage.erase(bar, close - bar);
+    }
+    return usage;
+}
+
+// The hints and the templates run apart: a command may read its labels only
+// the first time it runs (the Arduino connection, once made, is kept). What
+// ends the run or holds it (a pause) runs alone, after the rest.
+TEST_F(PalettePhrasesRun, EveryHintAndTemplateWritesTheLabelsItsCommandReads) {
+    struct Set {
+        const char* what;
+        std::vector<std::string> together, alone;
+    } hints{"the hints", {}, {}}, templates{"the templates", {}, {}};
+    std::vector<std::string> wrong;
+    const auto holdsTheRun = [](const std::string& name) { return EndsTheRun(name) || name == "imposta pausa"; };
+    for (const HintRow& row : Hint_Rows()) {
+        for (const std::string& w : MalformedLabels(row.usage)) wrong.push_back(std::string(row.phrase) + ": " + w);
+        (holdsTheRun(row.phrase) ? hints.alone : hints.together)
+            .push_back(AsStatement(Filled(Completed(row.phrase, Replaced(row.usage)))));
+    }
+    std::set<std::string> names;
+    for (int category = 0; category < palette::kFunctionCategoryCount; ++category)
+        for (const char* name : palette::Category(category).names) {
+            if (!names.insert(name).second) continue;
+            const std::string call = palette::CallTemplate(name);
+            for (const std::string& w : MalformedLabels(call)) wrong.push_back(std::string(name) + ": " + w);
+            (holdsTheRun(name) ? templates.alone : templates.together)
+                .push_back(AsStatement(Filled(Completed(name, call + " "))));
+        }
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    // The file the hints' reading commands name, once replaced.
+    std::ofstream(RunDir() / "0.txt") << "riga\n";
+    for (const Set* set : {&hints, &templates}) {
+        SCOPED_TRACE(set->what);
+        std::vector<std::string> runs(1, "nome_della_variabile = 0\nx = 10\n");
+        for (const std::string& statement : set->together) runs[0] += statement + "\n";
+        for (const std::string& statement : set->alone) runs.push_back(statement + "\n");
+        for (size_t k = 0; k < runs.size(); ++k) {
+            std::vector<std::string> unread;
+            Outcome outcome;
+            {
+                LabelsReadKept kept;
+                outcome = RunLines(runs[k]);
+                unread = Stmt_UnreadLabels();
+            }
+            EXPECT_EQ(outcome.untaken, std::vector<std::string>{}) << "a command that none takes";
+            EXPECT_EQ(unread, std::vector<std::string>{});
+            if (k == 0) {
+                EXPECT_TRUE(outcome.ranToTheEnd) << testing::PrintToString(outcome.messages);
+            }
+        }
     }
 }
 
@@ -189,6 +298,7 @@ TEST_F(PalettePhrasesRun, TheOtherSpellingsOfACommandAreTheSameCommand) {
     const Outcome o = RunLines(lines, {"q", "q2", "l", "l2", "g", "g2", "p", "p2", "a", "a2", "b", "b2"});
     EXPECT_TRUE(o.ranToTheEnd);
     EXPECT_EQ(o.untaken, (std::vector<std::string>{"disegna_cerchiolino --> (X: 1", "n f= ottieni il"}));
+    EXPECT_EQ(o.untakenBoxes.size(), 2u) << "each told";
     std::map<std::string, std::string> values = o.values;
     EXPECT_EQ(values["q"], "49");
     EXPECT_EQ(values["l"], "15");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/untaken_statements.h"
 #include "app/runhost/tests/elements_run_support.h"
 
 namespace fs = std::filesystem;
@@ -29,8 +30,9 @@ int TokenIndex(CInstance* controller, const std::string& text) {
 // runs in frame p, after the test's step before that frame.
 TEST_F(ElementsRun, AStatementWhoseCommandTokenIsRewrittenBetweenFramesRunsWhatItNowSays) {
     // Pass by pass the statement's command word is written over: a word no
-    // family knows silences it, the command written again as a new text
-    // brings it back.
+    // family knows silences it (the student is told once, by the statement's
+    // words, which no line of the program holds), the command written again
+    // as a new text brings it back.
     const std::vector<std::string> words = {"debugga", "debug", "debug", "debugga", "debug", "debugga"};
     int at = -1;
     const ProgramRunResult result =
@@ -41,7 +43,7 @@ TEST_F(ElementsRun, AStatementWhoseCommandTokenIsRewrittenBetweenFramesRunsWhatI
             if (at >= 0) Rh_Set(controller, g_var_tok, Rh_Text(words[size_t(frame - 1)]), at);
         });
     ASSERT_GE(at, 0);
-    EXPECT_EQ(result.messages, (std::vector<std::string>{"2", "3", "5"}));
+    EXPECT_EQ(result.messages, (std::vector<std::string>{Stmt_UntakenMessage(0, "debugga x"), "2", "3", "5"}));
 }
 
 TEST_F(ElementsRun, StatementsInsideBlocksMarkedAndUnmarkedPassByPassRunOnlyWhenTheirBlockDoes) {
@@ -70,7 +72,8 @@ protected:
 TEST_F(DecisionsWithExternalFunctions, ACallRunsInThePassesItsFunctionIsDeclaredIn) {
     // The declarations are the call family's input beside the tokens: the
     // same statement calls nothing while its function is left out of their
-    // count, and calls once it is counted again.
+    // count (the student is told once: no command took it), and calls once
+    // it is counted again.
     const std::vector<int> declared = {1, 2, 1, 2, 2};
     std::vector<std::string> totals;  // after each pass
     const ProgramRunResult result = Run(
@@ -87,7 +90,8 @@ TEST_F(DecisionsWithExternalFunctions, ACallRunsInThePassesItsFunctionIsDeclared
             if (frame >= 1 && frame <= int(declared.size()))
                 Rh_Set(controller, g_var_tot_funzioni_esterne, RValue(declared[size_t(frame - 1)]));
         });
-    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    EXPECT_EQ(result.messages,
+              std::vector<std::string>{Stmt_UntakenMessage(5, "aggiungi al totale --> (QUANTO: 1)")});
     // The library's total lives as long as the process: its steps count.
     ASSERT_EQ(totals.size(), declared.size());
     std::vector<int> steps;

@@ -172,6 +172,49 @@ TEST_F(TablesFilesRun, AProgramKeepsATableInAFileAndDrawsIt) {
     }
 }
 
+// A loop's counter read inside a table's arguments, which the table
+// evaluates itself, is the program's: each pass writes its own row, and a
+// table read back inside a loop reads the row of that pass.
+TEST_F(TablesFilesRun, ALoopsCounterPicksTheRowEachPassWrites) {
+    std::vector<std::string> column;
+    ProgramRunOptions options;
+    options.program =
+        "INIZIA\n"
+        "crea tabella --> (NOME: quadrati)\n"
+        "ripeti per 5 volte {\n"
+        "modifica tabella --> (NOME: quadrati) (RIGA: ripetizione) (COLONNA: 1) (NUOVO VALORE: ripetizione * "
+        "ripetizione)\n"
+        "}\n"
+        "somma = 0\n"
+        "ripeti per 3 volte {\n"
+        "letto = ottieni dato da tabella --> (NOME: quadrati) (RIGA: ripetizione + 1) (COLONNA: 1)\n"
+        "somma = somma + letto\n"
+        "}\n"
+        "CICLO CONTINUO\n";
+    options.frames = 4;
+    options.out = stderr;
+    options.runnerArguments = {"-game", PackAppGame()};
+    std::string sum;
+    options.beforeFrame = [&](int frames) {
+        if (frames != 3) return;
+        CInstance* self = Controller();
+        CInstance* table =
+            Rh_InstanceOf(Rh_Call(self, self, g_fn_instance_find, {RValue(double(kTables)), RValue(0)}));
+        if (!table) return;
+        for (int row = 0; row <= 6; ++row) {
+            const RValue cells = Rh_Get(table, g_var_arr, row);
+            const RValue* cell = RValue_ArrayElementPtr(&cells, 1);
+            column.push_back(cell ? Rh_String(*cell) : "none");
+        }
+        for (int k = 0; k < int(Rh_Real(self, g_var_vari_size)); ++k)
+            if (Rh_String(Rh_Get(self, g_var_vari, k)) == "somma") sum = Rh_String(Rh_Get(self, g_var_val, k));
+    };
+    const ProgramRunResult run = Program_Run(options);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(column, (std::vector<std::string>{"", "1", "4", "9", "16", "25", ""}));
+    EXPECT_EQ(sum, "29") << "rows 2, 3 and 4";
+}
+
 // Writing appends, overwrites or starts a new line; reading looks in the
 // save area first and then beside the program, whole or one line.
 TEST_F(TablesFilesRun, WrittenFilesAreReadBackWholeOrByLine) {
@@ -307,7 +350,7 @@ TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
     EXPECT_EQ(o.run.exitCode, 1);
     const std::string refused =
         "Errore: la tabella due non può arrivare alla riga 1000000000: una tabella ha al massimo 16777215 righe.";
-    EXPECT_EQ(o.run.messages, std::vector<std::string>(2, refused)) << "once for each table of the name";
+    EXPECT_EQ(o.run.messages, std::vector<std::string>{refused}) << "once, for both tables of the name";
     const std::map<std::string, std::string> expected = {
         {"nudo", kZero}, {"citato", ""}, {"c1", "\"ciao\""}, {"c2", "5"},       {"c3", ""},
         {"c4", ""},      {"c5", "b"},    {"c6", "8"},        {"c7", "0"},       {"c8", ""},

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kObjectGameController = game_object::gioco_movimento_ctrl;
 constexpr int kObjectCharacter = game_object::player_mov;
-constexpr std::string_view kDeactivateMark = "<deactivate>";
 
 struct Move {
     std::string_view phrase;
@@ -48,7 +47,7 @@ const Colouring kColourings[] = {
 };
 
 void Deactivate(CInstance* self, int j) {
-    Stmt_SetElement(self, g_var_tok, j, Stmt_Text(std::string(kDeactivateMark) + std::string(Stmt_Tok(self, j))));
+    Stmt_SetElement(self, g_var_tok, j, Stmt_Text(std::string(kQueuedMoveMark) + std::string(Stmt_Tok(self, j))));
 }
 
 void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, const char* word) {
@@ -112,6 +111,9 @@ RValue& kxl_Script_funzioni_giochi_extra(CInstance* self, CInstance* other, RVal
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
     if (!DirectionGame_Takes(Stmt_Head(self, j))) return result;
+    // Its phrase is the family's even where it has nothing to do (the game
+    // started already, or no character to move).
+    Stmt_NoteTaken();
     if (RunCommand(self, other, j)) Stmt_Set(self, g_var_exx, RValue(1));
     return result;
 }

@@ -252,6 +252,9 @@ void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int
             for (const DrawLabel& label : command.labels)
                 if (Stmt_TextOf(token(first + 3 * n)) == label.label) walked[label.arg] = int8_t(n);
     }
+    if (g_blockLabelsKept)
+        for (int k = 0; k < 16; ++k)
+            if (fedBy[k] >= 0) Block_NoteLabelRead(Stmt_TextOf(token(first + 3 * fedBy[k])));
     for (int k = 0; k < 16; ++k) {
         // A value statement's target name goes into the first variable.
         const bool target = k == 0 && value;

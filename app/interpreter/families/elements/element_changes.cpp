@@ -169,9 +169,11 @@ void ChangeElements(CInstance* self, CInstance* other, int j) {
             if (!replaced) slots.push_back({std::string(property->name), value, property});
             continue;
         }
-        if (label == "(OGGETTO:" || !LabelName(label, &name) || personal == kPersonalLabels) continue;
+        // OGGETTO changes nothing here: compared as written, it is not read.
+        if (label.text == "(OGGETTO:" || !LabelName(label.text, &name) || personal == kPersonalLabels) continue;
         ++personal;
         slots.push_back({name, value, nullptr});
+        Block_NoteLabelRead(label.text);
     }
     // Properties first in slot order, then the local variables as written.
     std::vector<Slot> ordered;
@@ -437,8 +439,10 @@ void ChangeOnTouchCommand(CInstance* self, CInstance* other, int j) {
                 property = true;
             }
         std::string name;
-        if (!property && change.personal.size() < kPersonalLabels && LabelName(label, &name))
+        if (!property && change.personal.size() < kPersonalLabels && LabelName(label.text, &name)) {
             change.personal.emplace_back(name, value);
+            Block_NoteLabelRead(label.text);
+        }
     }
     if (!OddFrame(self)) return;
     // A quoted picture is loaded once, before any element changes.

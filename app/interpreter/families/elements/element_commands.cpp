@@ -101,17 +101,20 @@ bool LocalName(const std::string& label, std::string* name) {
 // and reads elsewhere; the rest with "(" and ":" are local variables.
 Table ReadTriples(CInstance* self, CInstance* other, int j, Args& arg, const char* extra) {
     Table locals;
-    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view token, int at) {
-        const std::string label(token);
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
+        const std::string label(token.Text());
         const RValue value = Stmt_TokValue(self, at);
-        bool known = extra && label == extra;
+        bool known = extra && token == extra;
         for (int k = 1; k < kArgs; ++k)
-            if (label == kLabels[k]) {
+            if (kLabels[k] && token == kLabels[k]) {
                 arg[size_t(k)] = value;
                 known = true;
             }
         std::string name;
-        if (!known && LocalName(label, &name)) locals.emplace_back(Stmt_Text(name), value);
+        if (!known && LocalName(label, &name)) {
+            locals.emplace_back(Stmt_Text(name), value);
+            Block_NoteLabelRead(label);
+        }
     });
     return locals;
 }
@@ -147,7 +150,7 @@ bool SameName(const RValue& a, const RValue& b) {
 Table Inherit(CInstance* self, CInstance* other, int j, Args& arg, RValue& object) {
     Table inherited;
     const std::vector<CInstance*> definitions = Definitions(self);
-    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view label, int at) {
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken label, int at) {
         if (label != kObjectLabel) return;
         object = Stmt_TokValue(self, at);
         inherited.clear();

@@ -1,12 +1,13 @@
 // What the element commands share between their files.
 #pragma once
 
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/interpreter/labels_read.h"
 #include "runtime/core/value.h"
 
 class CInstance;
@@ -60,11 +61,13 @@ void Elem_Destroy(CInstance* element);
 // The arguments of one statement, read as the family reads them: the
 // counted triples only, labels and values raw.
 struct ElemArguments {
-    std::vector<std::pair<std::string, std::string>> labelled;
+    std::vector<std::pair<BlockLabelText, std::string>> labelled;
 
     // The raw value of `label` (a label given twice keeps its later value),
     // or `fallback` when the statement does not give it.
     std::string Get(std::string_view label, std::string fallback) const;
+    // The same for a value that two labels name (the one given last).
+    std::string Get(std::string_view label, std::string_view otherLabel, std::string fallback) const;
     bool Has(std::string_view label) const;
 };
 ElemArguments Elem_ReadArguments(CInstance* self, CInstance* other, int j, bool valueForm);

@@ -75,7 +75,8 @@ void ExistenceTest(CInstance* self, CInstance* other, int j) {
     const Arguments arguments = Read(self, other, j, true);
     Stmt_Set(self, g_var_arg0, Stmt_Text("?"));
     Stmt_Set(self, g_var_arg0, Stmt_TokValue(self, j));
-    const std::string designation = arguments.Get("(ELEMENTO:", "***");
+    // The editor's hint names the designation OGGETTO: both are taken.
+    const std::string designation = arguments.Get("(ELEMENTO:", "(OGGETTO:", "***");
     bool exists = false;
     for (CInstance* element : Elements())
         if (Designates(element, other, designation, Tests::NameObjectId)) exists = true;
@@ -95,7 +96,8 @@ void DestroyWhenOutside(CInstance* self, CInstance* other, int j) {
 // belongs to it.
 void DestroyInRectangle(CInstance* self, CInstance* other, int j) {
     const Arguments arguments = Read(self, other, j, false);
-    const std::string designation = arguments.Get("(ESEMPLARE:", "***");
+    // The editor's hint names the designation ELEMENTO: both are taken.
+    const std::string designation = arguments.Get("(ESEMPLARE:", "(ELEMENTO:", "***");
     double left = 0, top = 0, right = 0, bottom = 0;
     if (!Bound(arguments, "(X:", &left) || !Bound(arguments, "(Y:", &top) || !Bound(arguments, "(BASE:", &right) ||
         !Bound(arguments, "(ALTEZZA:", &bottom))
@@ -112,7 +114,8 @@ void DestroyInRectangle(CInstance* self, CInstance* other, int j) {
 // than RAGGIO from (X, Y) are destroyed, one exactly at RAGGIO stays.
 void DestroyInCircle(CInstance* self, CInstance* other, int j) {
     const Arguments arguments = Read(self, other, j, false);
-    const std::string designation = arguments.Get("(ESEMPLARE:", "***");
+    // The editor's hint names the designation ELEMENTO: both are taken.
+    const std::string designation = arguments.Get("(ESEMPLARE:", "(ELEMENTO:", "***");
     double cx = 0, cy = 0, radius = 0;
     if (!Bound(arguments, "(X:", &cx) || !Bound(arguments, "(Y:", &cy) || !Bound(arguments, "(RAGGIO:", &radius))
         return;
@@ -448,6 +451,12 @@ std::string ElemArguments::Get(std::string_view label, std::string fallback) con
     return fallback;
 }
 
+std::string ElemArguments::Get(std::string_view label, std::string_view otherLabel, std::string fallback) const {
+    for (const auto& [name, value] : labelled)
+        if (name == label || name == otherLabel) fallback = value;
+    return fallback;
+}
+
 bool ElemArguments::Has(std::string_view label) const {
     for (const auto& entry : labelled)
         if (entry.first == label) return true;
@@ -457,8 +466,9 @@ bool ElemArguments::Has(std::string_view label) const {
 ElemArguments Elem_ReadArguments(CInstance* self, CInstance* other, int j, bool valueForm) {
     ElemArguments arguments;
     Block_WalkLabels(self, other, j, valueForm ? BlockForm::Value : BlockForm::Statement,
-                     [&](std::string_view label, int at) {
-                         arguments.labelled.emplace_back(std::string(label), std::string(Stmt_Tok(self, at)));
+                     [&](BlockLabelToken label, int at) {
+                         arguments.labelled.emplace_back(BlockLabelText{std::string(label.Text())},
+                                                         std::string(Stmt_Tok(self, at)));
                      });
     return arguments;
 }

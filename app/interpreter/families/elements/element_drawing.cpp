@@ -135,7 +135,8 @@ void DrawBalloon(CInstance* element, const std::string& written, Balloon kind) {
 // "fai parlare un elemento" (DICE) and "fai pensare un elemento" (PENSA).
 void Balloons(CInstance* self, CInstance* other, int j, Balloon kind) {
     const ElemArguments arguments = Elem_ReadArguments(self, other, j, false);
-    const RValue designation = Stmt_Text(arguments.Get("(ELEMENTO:", "***"));
+    // The editor's hint names the element NOME: both are taken.
+    const RValue designation = Stmt_Text(arguments.Get("(ELEMENTO:", "(NOME:", "***"));
     const std::string written = arguments.Get(kind == Balloon::Speech ? "(DICE:" : "(PENSA:", "...");
     for (CInstance* element : Elem_All())
         if (Designated(element, other, designation)) DrawBalloon(element, written, kind);

@@ -38,10 +38,10 @@ std::string TextOf(const RValue& value) {
 }
 
 // A value command's triples follow "target f= command -->".
-std::vector<std::pair<std::string, RValue>> ValueTriples(CInstance* self, CInstance* other, int j) {
-    std::vector<std::pair<std::string, RValue>> read;
-    Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view label, int at) {
-        read.emplace_back(std::string(label), Stmt_TokValue(self, at));
+std::vector<std::pair<BlockLabelText, RValue>> ValueTriples(CInstance* self, CInstance* other, int j) {
+    std::vector<std::pair<BlockLabelText, RValue>> read;
+    Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken label, int at) {
+        read.emplace_back(BlockLabelText{std::string(label.Text())}, Stmt_TokValue(self, at));
     });
     Stmt_Set(self, g_var_arg0, Stmt_Text("?"));
     Stmt_Set(self, g_var_arg0, Stmt_TokValue(self, j));
@@ -313,7 +313,7 @@ void LastClicked(CInstance* self, CInstance* other, int j) {
 // element on an edge stays.
 void WrapAround(CInstance* self, CInstance* other, int j) {
     RValue designation = Stmt_Text(kNothingGiven);
-    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view label, int at) {
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken label, int at) {
         if (label == "(ELEMENTO:") designation = Stmt_TokValue(self, at);
     });
     for (CInstance* element : InstancesOf(self, kObjectEsemplare)) {

@@ -69,7 +69,7 @@ void Connect(CInstance* self, CInstance* other, int j) {
     const RValue held = Connection();
     if (held.Kind() == VALUE_NUMBER && held.val == kNoConnection) {
         RValue port = Stmt_Literal("not_set"), baud = Stmt_Literal("9600");
-        Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view label, int at) {
+        Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken label, int at) {
             if (label == "(PORTA:") port = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, at)});
             if (label == "(BAUD:") baud = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, at)});
         });
@@ -117,7 +117,7 @@ void TakeMessage(CInstance* self, CInstance* other, int j) {
 
 void Send(CInstance* self, CInstance* other, int j) {
     std::string text = kDefaultText;
-    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view label, int at) {
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken label, int at) {
         if (label == "(TESTO:") text = Stmt_Tok(self, at);
     });
     RValue expanded =

@@ -46,7 +46,7 @@ RValue Call(CInstance* self, CInstance* other, int i, int j, BlockForm form) {
     const RValue* definition = Stmt_ElementAt(self, g_var_call_funzione_esterna, i);
     std::vector<std::string> texts(kExternalMaxArguments + 1);
     for (int k = 1; k <= kExternalMaxArguments; ++k) texts[size_t(k)] = Cell(self, g_var_funzione_esterna_argvalue, i, k);
-    Block_WalkLabels(self, other, j, form, [&](std::string_view label, int valueAt) {
+    Block_WalkLabels(self, other, j, form, [&](BlockLabelToken label, int valueAt) {
         for (int k = 1; k <= kExternalMaxArguments; ++k)
             if (label == Cell(self, g_var_funzione_esterna, i, k))
                 texts[size_t(k)] = Stmt_ReplaceAll(

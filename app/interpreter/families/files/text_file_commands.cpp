@@ -39,7 +39,7 @@ void Write(CInstance* self, CInstance* other, int j, WriteMode mode) {
     std::string name = "senza nome " + Files_TextOf(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}));
     std::string text = "testo";
     // Neither argument is evaluated: a variable's name is written as it stands.
-    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view label, int at) {
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken label, int at) {
         if (label == "(NOME:") name = Files_WithoutQuotes(TokText(self, at));
         if (label == "(TESTO:")
             text = Stmt_ReplaceAll(Files_WithoutQuotes(TokText(self, at)), "/carriage_return/", "\n");
@@ -74,7 +74,7 @@ void Store(CInstance* self, CInstance* other, int j, const std::string& text) {
 void ReadWhole(CInstance* self, CInstance* other, int j) {
     std::string name = "0";
     bool evaluated = true;
-    Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view label, int at) {
+    Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken label, int at) {
         if (label != "(NOME:") return;
         const std::string written = TokText(self, at);
         // A quoted name is the name; anything else is evaluated, so a
@@ -105,7 +105,7 @@ void ReadWhole(CInstance* self, CInstance* other, int j) {
 void ReadLine(CInstance* self, CInstance* other, int j) {
     std::string name = "0";
     RValue line(1.0);
-    Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view label, int at) {
+    Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken label, int at) {
         if (label == "(NOME:") name = Files_WithoutQuotes(TokText(self, at));
         if (label == "(RIGA:") line = Stmt_TokValue(self, at);
     });

@@ -40,7 +40,7 @@ struct Label {
     const NameIdRecord* slot;
 };
 void Walk(CInstance* self, CInstance* other, int j, std::initializer_list<Label> labels) {
-    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view token, int at) {
+    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
         for (const Label& l : labels)
             if (token == l.label) Stmt_Set(self, *l.slot, Stmt_TokValue(self, at));
     });

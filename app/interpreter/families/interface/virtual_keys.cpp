@@ -73,7 +73,7 @@ void FillDefaults(CInstance* self, RValue held[10], bool keyClass) {
 }
 
 int WalkKeyLabels(CInstance* self, CInstance* other, int j, RValue held[10]) {
-    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view token, int at) {
+    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
         for (int k = 1; k <= 9; ++k)
             if (token == kLabels[k]) held[k] = Stmt_TokValue(self, at);
     });
@@ -86,7 +86,7 @@ int WalkKeyLabels(CInstance* self, CInstance* other, int j, RValue held[10]) {
 void CreateKey(CInstance* self, CInstance* other, int j) {
     RValue held[10];
     FillDefaults(self, held, false);
-    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view token, int at) {
+    Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
         if (token != "(CLASSE:") return;
         const std::string name = TextOf(Stmt_TokValue(self, at));
         RValue given[10];
@@ -141,7 +141,7 @@ void CreateClass(CInstance* self, CInstance* other, int j) {
 
 void KeyState(CInstance* self, CInstance* other, int j) {
     RValue name = Stmt_Literal("senza nome");
-    const int count = Block_WalkLabels(self, other, j, BlockForm::Value, [&](std::string_view token, int at) {
+    const int count = Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken token, int at) {
         if (token == "(NOME:") name = Stmt_TokValue(self, at);
     });
     Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Value)));
@@ -157,7 +157,7 @@ void KeyState(CInstance* self, CInstance* other, int j) {
 
 void DestroyKeys(CInstance* self, CInstance* other, int j) {
     RValue name = RandomName(self);
-    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view token, int at) {
+    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
         if (token == "(NOME:") name = Stmt_TokValue(self, at);
     });
     Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Statement)));

@@ -33,7 +33,7 @@ std::vector<CInstance*> Named(CInstance* self, int object, const std::string& na
 // tested against both labels.
 void ReadNameAndText(CInstance* self, CInstance* other, int j) {
     RValue name = Stmt_Literal("!!!errore"), text = Stmt_Literal("!!!errore");
-    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view token, int at) {
+    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
         if (token == "(NOME:") name = Stmt_TokValue(self, at);
         if (token == "(TESTO:") text = Stmt_TokValue(self, at);
     });

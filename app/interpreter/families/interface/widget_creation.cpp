@@ -56,7 +56,7 @@ CInstance* Create(CInstance* self, CInstance* other, int j, int object, const ch
     held[kDefault] = Stmt_Literal("0");
     for (const auto& [slot, value] : defaults) held[slot] = value;
     const Label common[] = {{"(X:", kX}, {"(Y:", kY}, {"(NOME:", kName}, {"(ETICHETTA:", kLabel}};
-    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](std::string_view token, int at) {
+    const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
         for (const Label& label : common)
             if (token == label.label) held[label.slot] = Stmt_TokValue(self, at);
         for (const Label& label : extra)
@@ -90,12 +90,15 @@ RValue Slot(CInstance* self, int slot) {
 // length of 0 or an empty range (a step of 0, by which the knob's place
 // would be divided) keeps the knob at the minimum's end and the value at
 // the minimum, never a NaN or an infinity.
-void PlaceKnob(CInstance* self, CInstance* other, int j, int object, const char* lengthLabel) {
+// The vertical slider's length is its height, which the editor's hint once
+// wrote as its width: it takes both, the one written last winning.
+void PlaceKnob(CInstance* self, CInstance* other, int j, int object, const char* lengthLabel,
+               const char* otherLengthLabel) {
     const bool horizontal = object == kObjectSliderHorizontal;
     enum { kLength = 7, kMin = 8, kMax = 9 };
     CInstance* slider = Create(self, other, j, object, "barra_senza_nome_",
                                {{"(VALORE_PREDEFINITO:", kDefault}, {"(COLORE:", kColour}, {lengthLabel, kLength},
-                                {"(VALORE_MINIMO:", kMin}, {"(VALORE_MASSIMO:", kMax}},
+                                {otherLengthLabel, kLength}, {"(VALORE_MINIMO:", kMin}, {"(VALORE_MASSIMO:", kMax}},
                                {{kColour, RValue(kGreen)}, {kLength, Stmt_Literal("200")}, {kMin, Stmt_Literal("0")},
                                 {kMax, Stmt_Literal("100")}});
     if (!slider) return Done(self);
@@ -203,9 +206,9 @@ void Interface_CreateTextBoxMultiline(CInstance* self, CInstance* other, int j) 
 }
 
 void Interface_CreateSliderHorizontal(CInstance* self, CInstance* other, int j) {
-    PlaceKnob(self, other, j, kObjectSliderHorizontal, "(LARGHEZZA:");
+    PlaceKnob(self, other, j, kObjectSliderHorizontal, "(LARGHEZZA:", "(LARGHEZZA:");
 }
 
 void Interface_CreateSliderVertical(CInstance* self, CInstance* other, int j) {
-    PlaceKnob(self, other, j, kObjectSliderVertical, "(ALTEZZA:");
+    PlaceKnob(self, other, j, kObjectSliderVertical, "(ALTEZZA:", "(LARGHEZZA:");
 }

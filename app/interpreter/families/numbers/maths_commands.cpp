@@ -18,6 +18,7 @@
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
+#include "app/interpreter/run_messages.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/stack_trace.h"
@@ -100,12 +101,13 @@ BlockOutcome SquareRoot(const BlockArgs& a) {
 }
 
 // A divisor within the maths tolerance of 0 is told to the user with the
-// operands as written, and the result is the number 0; the program goes on.
+// operands as written (once a run for the statement), and the result is the
+// number 0; the program goes on.
 void ShowZeroDivisor(const BlockArgs& a, int dividendSlot, int divisorSlot) {
     const RValue dividend = a.Text(dividendSlot), divisor = a.Text(divisorSlot);
     std::string message = "Errore: impossibile dividere per zero! (";
     message.append(Stmt_TextOf(&dividend)).append("/").append(Stmt_TextOf(&divisor)).append(")");
-    Stmt_Builtin(g_fn_show_message, a.self, {Stmt_Text(message)});
+    Stmt_TellOnce(a.self, message);
 }
 
 bool DivisorIsZero(const BlockArgs& a, int dividendSlot, int divisorSlot) {
@@ -178,7 +180,8 @@ const std::vector<BlockLabel> kDivision = {{"(DIVIDENDO:", 1, "0"}, {"(DIVISORE:
 
 // phrase | labels (slot, default) | operation and result form | how labels are read
 const std::vector<BlockCommand> kMaths = {
-    {"ottieni_l'arrotondamento_per_difetto_di", kValue, Unary<g_fn_round>, BlockReading::FirstTripleOnly},
+    // Rounding "per difetto" is rounding down, as "per eccesso" is rounding up.
+    {"ottieni_l'arrotondamento_per_difetto_di", kValue, Unary<g_fn_floor>, BlockReading::FirstTripleOnly},
     {"ottieni_l'arrotondamento_per_eccesso_di", kValue, Unary<g_fn_ceil>, BlockReading::FirstTripleOnly},
     {"ottieni_il_valore_intero_di", kValue, Unary<g_fn_floor>},
     {"ottieni_il_valore_decimale_di", kValue, Unary<g_fn_frac>},

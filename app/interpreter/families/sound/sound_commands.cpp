@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/run_messages.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
@@ -43,7 +44,7 @@ std::string CompletedName(CInstance* self, const std::string& written) {
 }
 
 void ReportMissing(CInstance* self, const std::string& name) {
-    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text("Errore: file " + name + " non trovato.")});
+    Stmt_TellOnce(self, "Errore: file " + name + " non trovato.");
 }
 
 // A voice of the sound with RIPETI_SUONO (slot 2) as its loop flag, VOLUME
@@ -257,7 +258,10 @@ const std::vector<BlockCommand> kSound = {
      BlockReading::Walk, BlockForm::Statement},
     {"suona_v2", kPlayLabels, PlayV2, BlockReading::Walk, BlockForm::Statement},
     {"suona_melodia",
-     {{"(SUONO:", 1, "no sound"}, {"(NOTE:", 2, "0"}, {"(RIPETI MELODIA:", 3, "1"}, {"(VOLUME:", 4, "1"}, {"(BPM:", 5, "1"}},
+     // The repeat label as a program's text reaches the family, with its
+     // underscore; the form with a blank, which no token holds, is kept.
+     {{"(SUONO:", 1, "no sound"}, {"(NOTE:", 2, "0"}, {"(RIPETI MELODIA:", 3, "1"}, {"(RIPETI_MELODIA:", 3, "1"},
+      {"(VOLUME:", 4, "1"}, {"(BPM:", 5, "1"}},
      PlayMelody, BlockReading::Walk, BlockForm::Statement},
     {"imposta_volume_principale", {{"(VOLUME:", 1, "1"}}, SetMainVolume, BlockReading::Walk, BlockForm::Statement},
     {"ottieni_valore_volume_di", {{"(SUONO:", 1, "0"}}, AssetGain},

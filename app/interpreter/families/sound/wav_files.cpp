@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "app/interpreter/run_messages.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/stack_trace.h"
@@ -257,7 +258,7 @@ double Wav_SoundOf(CInstance* self, const std::string& name) {
         list = Real(SoundList(self, buffer, size, RValue(wav.rate), RValue(wav.channels)));
     }
     Stmt_Builtin(g_fn_file_bin_close, self, {file});
-    if (!refusal.empty()) Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(refusal)});
+    if (!refusal.empty()) Stmt_TellOnce(self, refusal);
     Sounds()[name] = list;
     return list;
 }

@@ -12,6 +12,7 @@
 
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/files/text_files.h"
+#include "app/interpreter/run_messages.h"
 #include "runtime/core/array.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/convert.h"
@@ -80,9 +81,9 @@ void Change(const TableArgs& a) {
         if (!(r >= 0 && c >= 0)) continue;  // no cell before the first
         const std::string name(Stmt_TextOf(Stmt_Member(table, g_var_nome)));
         if (r >= kTableIndexLimit)
-            Stmt_Builtin(g_fn_show_message, a.self, {Stmt_Text(Table_RefusedMessage(name, "riga", r))});
+            Stmt_TellOnce(a.self, Table_RefusedMessage(name, "riga", r));
         else if (c >= kTableIndexLimit)
-            Stmt_Builtin(g_fn_show_message, a.self, {Stmt_Text(Table_RefusedMessage(name, "colonna", c))});
+            Stmt_TellOnce(a.self, Table_RefusedMessage(name, "colonna", c));
         else
             Table_SetCell(table, int(r), int(c), Stmt_Text(value));
     }
@@ -189,7 +190,7 @@ void Run(const TableCommand& command, CInstance* self, CInstance* other, int j) 
     for (const TableLabel& label : command.labels)
         a.slot[size_t(label.slot)] = label.defaultText ? label.defaultText : RandomName(self);
     // The values are taken as written: each command evaluates what it needs.
-    Block_WalkLabels(self, other, j, command.form, [&](std::string_view token, int at) {
+    Block_WalkLabels(self, other, j, command.form, [&](BlockLabelToken token, int at) {
         for (const TableLabel& label : command.labels)
             if (token == label.label) a.slot[size_t(label.slot)] = std::string(Stmt_Tok(self, at));
     });

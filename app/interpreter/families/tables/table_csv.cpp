@@ -10,6 +10,7 @@
 
 #include "app/interpreter/families/files/text_files.h"
 #include "app/interpreter/families/tables/table_commands.h"
+#include "app/interpreter/run_messages.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/object.h"
 #include "runtime/script/builtin_variable.h"
@@ -83,9 +84,8 @@ void Table_Import(const TableArgs& a) {
     const std::string folder = Files_WorkingDirectory(a.self);
     const bool here = Exists(a.self, path);
     if (!here && !Exists(a.self, folder + path)) {
-        Stmt_Builtin(g_fn_show_message, a.self,
-                     {Stmt_Text("ATTENZIONE: Il file .csv specificato nella funzione importa tabella (" +
-                                path + ") non esiste!")});
+        Stmt_TellOnce(a.self,
+                      "ATTENZIONE: Il file .csv specificato nella funzione importa tabella (" + path + ") non esiste!");
         return;
     }
     const int file = Files_Open(a.self, g_fn_file_text_open_read, here ? path : folder + path);

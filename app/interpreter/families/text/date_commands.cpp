@@ -123,25 +123,40 @@ BlockOutcome Compare(const BlockArgs& a) {
     return {Stmt_Literal(kOrders[order < 0 ? 0 : order > 0 ? 2 : 1]), BlockResult::Text};
 }
 
-// UNITA as written; the bare "0" (the default) measures in seconds. The
-// seconds key is "in second", so "in secondi" is no key.
-BlockOutcome Difference(const BlockArgs& a) {
+// The unit UNITA names: with or without its quotes and its "in", in the
+// plural or the singular ("in giorni", "giorni", giorno); the bare "0" (the
+// default) measures in seconds, and so does "in second". Null for a text
+// that names no unit.
+const NameIdRecord* UnitSpan(std::string_view written) {
+    if (written == "0") return &g_fn_date_second_span;
+    std::string unit(written);
+    if (unit.size() >= 2 && unit.front() == '"' && unit.back() == '"') unit = unit.substr(1, unit.size() - 2);
+    std::replace(unit.begin(), unit.end(), '_', ' ');
+    const auto blank = [](char c) { return c == ' '; };
+    while (!unit.empty() && blank(unit.front())) unit.erase(0, 1);
+    while (!unit.empty() && blank(unit.back())) unit.pop_back();
+    if (unit.rfind("in ", 0) == 0) unit.erase(0, 3);
+    while (!unit.empty() && blank(unit.front())) unit.erase(0, 1);
     struct Row {
-        std::string_view key;
+        std::string_view plural, singular;
         const NameIdRecord& span;
     };
     static const Row kUnits[] = {
-        {"0", g_fn_date_second_span},           {"\"in second\"", g_fn_date_second_span},
-        {"\"in minuti\"", g_fn_date_minute_span}, {"\"in ore\"", g_fn_date_hour_span},
-        {"\"in giorni\"", g_fn_date_day_span},   {"\"in settimane\"", g_fn_date_week_span},
-        {"\"in mesi\"", g_fn_date_month_span},   {"\"in anni\"", g_fn_date_year_span},
+        {"secondi", "secondo", g_fn_date_second_span}, {"second", "second", g_fn_date_second_span},
+        {"minuti", "minuto", g_fn_date_minute_span},   {"ore", "ora", g_fn_date_hour_span},
+        {"giorni", "giorno", g_fn_date_day_span},       {"settimane", "settimana", g_fn_date_week_span},
+        {"mesi", "mese", g_fn_date_month_span},         {"anni", "anno", g_fn_date_year_span},
     };
+    for (const Row& row : kUnits)
+        if (unit == row.plural || unit == row.singular) return &row.span;
+    return nullptr;
+}
+
+BlockOutcome Difference(const BlockArgs& a) {
     const RValue written = a.Text(3);
-    const std::string_view key = Stmt_TextOf(&written);
-    for (const Row& row : kUnits) {
-        if (key != row.key) continue;
+    if (const NameIdRecord* span = UnitSpan(Stmt_TextOf(&written))) {
         const std::vector<double> v = a.Numbers({1, 2});
-        return {a.Call(row.span, {v[0], v[1]}), BlockResult::String};
+        return {a.Call(*span, {v[0], v[1]}), BlockResult::String};
     }
     return {RValue(0.0), BlockResult::String};
 }

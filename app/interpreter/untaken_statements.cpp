@@ -1,0 +1,226 @@
+// The statements no command family took, and the one box that tells the
+// student of each: a mistyped command is never run, and a run that went on
+// past it in silence would leave the student looking for a drawing that
+// never came. The box names the line of the program that holds the
+// statement and shows that line as written; the run goes on after it. Each
+// line is told once a run, and nothing is told once the run is ending after
+// an error report.
+#include "app/interpreter/untaken_statements.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/interpreter/families/files/text_files.h"
+#include "app/interpreter/labels_read.h"
+#include "app/interpreter/run_messages.h"
+#include "app/interpreter/statements_state.h"
+#include "runtime/script/script.h"
+
+namespace {
+
+std::vector<std::string> g_untaken;
+
+// The program's lines as the run read them ("code.txt"), read when the
+// first statement is told and kept for the run.
+std::optional<std::vector<std::string>> g_lines;
+// The lines told in this run (1 for the first line), and the statements
+// told that no line holds.
+std::vector<int> g_toldLines;
+std::vector<std::string> g_toldTexts;
+
+// Starts the marking leaves on words that are no statement of their own:
+// the section words, the "ripeti" of "ripeti finche" (the loop is its
+// "finche"), the command word of a value form, whose statement starts at its
+// target, and the statements of a skipped `se` block or of a `ripeti finche`
+// body after its loop, whose words carry their block's mark (the loop ran
+// them, and the walk passes over them), as do the direction game's moves once
+// queued.
+bool IsPartOfAStatement(CInstance* self, int j) {
+    const std::string_view word = Stmt_Tok(self, j);
+    return word == "INIZIA" || word == "CICLO_CONTINUO" || (word == "ripeti" && Stmt_Tok(self, j + 1) == "finche") ||
+           (j > 0 && Stmt_Tok(self, j - 1) == "f=") || word.starts_with(kWhileMark) || word.starts_with(kIfSkipMark) ||
+           word.starts_with(kQueuedMoveMark);
+}
+
+std::vector<std::string> ReadProgramLines(CInstance* self) {
+    std::vector<std::string> lines;
+    const int file = Files_Open(self, g_fn_file_text_open_read, Files_WorkingDirectory(self) + "code.txt");
+    if (file < 0) return lines;
+    while (!Files_AtEnd(self, file)) {
+        lines.push_back(Files_ReadString(self, file));
+        Stmt_Builtin(g_fn_file_text_readln, self, {RValue(file)});
+    }
+    Stmt_Builtin(g_fn_file_text_close, self, {RValue(file)});
+    return lines;
+}
+
+// A line as compared: tabs as blanks, runs of blanks as one, none at the ends.
+std::string Plain(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const char k = c == '\t' || c == '\r' ? ' ' : c;
+        if (k == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out.push_back(k);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The words of a command token as a program writes them.
+std::string Words(std::string_view token) {
+    std::string words(token);
+    std::replace(words.begin(), words.end(), '_', ' ');
+    return words;
+}
+
+bool StartsWithWords(std::string_view line, std::string_view words) {
+    if (!line.starts_with(words)) return false;
+    return line.size() == words.size() || line[words.size()] == ' ' || line[words.size()] == '-' ||
+           line[words.size()] == '=' || line[words.size()] == '(';
+}
+
+// The line (from 1) of the statement at j: the first that starts with its
+// command (a value form: with its target, and holds its command), else the
+// first that holds the command at all; 0 for none.
+int LineOf(CInstance* self, int j, const std::vector<std::string>& lines) {
+    const bool valueForm = Stmt_Tok(self, j + 1) == "f=";
+    const std::string command = Words(Stmt_Tok(self, valueForm ? j + 2 : j));
+    const std::string target(Stmt_Tok(self, j));
+    if (command.empty()) return 0;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const std::string line = Plain(lines[k]);
+        if (valueForm ? StartsWithWords(line, target) && line.find(command) != std::string::npos
+                      : StartsWithWords(line, command))
+            return int(k) + 1;
+    }
+    for (size_t k = 0; k < lines.size(); ++k)
+        if (Plain(lines[k]).find(command) != std::string::npos) return int(k) + 1;
+    return 0;
+}
+
+// The statement's tokens up to the next statement, as words, for a
+// statement no line of the program holds as written.
+std::string StatementText(CInstance* self, int j) {
+    constexpr int kShownTokens = 12;
+    const int total = int(Stmt_Number(self, g_var_totale_tok));
+    std::string text;
+    for (int k = j; k < total && k < j + kShownTokens; ++k) {
+        const RValue* mark = Stmt_ElementAt(self, g_var_tok_ok, k);
+        if (k > j && mark && mark->Kind() == VALUE_NUMBER && mark->val == 1) break;
+        text += ' ';
+        text += Words(Stmt_Tok(self, k));
+    }
+    return Plain(text);
+}
+
+}  // namespace
+
+std::string Stmt_UntakenMessage(int line, const std::string& text) {
+    const std::string& rule = Stmt_Rule();
+    const std::string where = line > 0 ? "alla riga " + std::to_string(line) + " " : "";
+    return "ATTENZIONE: l'istruzione " + where + "non è stata riconosciuta e non verrà eseguita:\r\n\t" + rule +
+           "\r\n\r\n\t" + text + "\r\n\t" + rule +
+           "\r\n\r\n\tIl programma continua senza eseguirla.\r\n\r\n\tEcco le possibili cause:\r\n\t"
+           "1 - Il nome del comando è scritto in modo sbagliato: controlla ogni parola, oppure inseriscilo dalla "
+           "tavolozza\r\n\t"
+           "2 - Manca la freccia ' --> ' tra il nome del comando e i suoi valori";
+}
+
+namespace {
+
+void Tell(CInstance* self, int j) {
+    // A run that is ending after an error report (its room change asked
+    // for) tells nothing more.
+    if (Stmt_RunEnded() || g_NewRoom != -1) return;
+    if (!g_lines) g_lines = ReadProgramLines(self);
+    const int line = LineOf(self, j, *g_lines);
+    std::string text;
+    if (line > 0) {
+        if (std::find(g_toldLines.begin(), g_toldLines.end(), line) != g_toldLines.end()) return;
+        g_toldLines.push_back(line);
+        text = Plain((*g_lines)[size_t(line) - 1]);
+    } else {
+        text = StatementText(self, j);
+        if (std::find(g_toldTexts.begin(), g_toldTexts.end(), text) != g_toldTexts.end()) return;
+        g_toldTexts.push_back(text);
+    }
+    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(Stmt_UntakenMessage(line, text))});
+}
+
+}  // namespace
+
+void Stmt_NoteUntaken(CInstance* self, int j) {
+    if (g_untaken.size() >= kUntakenKept || IsPartOfAStatement(self, j)) return;
+    std::string text(Stmt_Tok(self, j));
+    for (int k = 1; k <= 3; ++k) text += " " + std::string(Stmt_Tok(self, j + k));
+    for (const std::string& known : g_untaken)
+        if (known == text) return;
+    g_untaken.push_back(text);
+    Tell(self, j);
+}
+
+const std::vector<std::string>& Stmt_Untaken() { return g_untaken; }
+
+void Stmt_ClearUntaken() {
+    g_untaken.clear();
+    g_lines.reset();
+    g_toldLines.clear();
+    g_toldTexts.clear();
+}
+
+// ---------------------------------------------------------------------------
+// The labels read.
+
+bool g_blockLabelsKept = false;
+
+namespace {
+
+// The labels read by each statement whose offers are under way, the
+// innermost last: a loop's body runs its statements within the loop's.
+std::vector<std::vector<std::string>> g_labelsRead;
+std::vector<std::string> g_unreadLabels;
+
+bool IsLabel(std::string_view token) { return token.size() > 2 && token.front() == '(' && token.back() == ':'; }
+
+}  // namespace
+
+void Block_KeepLabelRead(std::string_view label) {
+    if (!g_labelsRead.empty()) g_labelsRead.back().emplace_back(label);
+}
+
+void Stmt_KeepLabelsRead(bool keep) {
+    g_blockLabelsKept = keep;
+    g_unreadLabels.clear();
+    g_labelsRead.clear();
+}
+
+const std::vector<std::string>& Stmt_UnreadLabels() { return g_unreadLabels; }
+
+StmtLabelsRead::StmtLabelsRead(CInstance* self, int j) : m_self(self), m_j(j), m_kept(g_blockLabelsKept) {
+    if (m_kept) g_labelsRead.emplace_back();
+}
+
+StmtLabelsRead::~StmtLabelsRead() {
+    if (m_kept && !g_labelsRead.empty()) g_labelsRead.pop_back();
+}
+
+// The statement's triples follow its arrow: "command --> (LABEL: value )"
+// or "target f= command --> ...".
+void StmtLabelsRead::Taken() {
+    if (!m_kept || g_labelsRead.empty()) return;
+    const bool valueForm = Stmt_Tok(m_self, m_j + 1) == "f=";
+    const int arrow = m_j + (valueForm ? 3 : 1);
+    if (Stmt_Tok(m_self, arrow) != "-->") return;
+    const std::vector<std::string>& read = g_labelsRead.back();
+    const std::string command(Stmt_Tok(m_self, valueForm ? m_j + 2 : m_j));
+    for (int at = arrow + 1; IsLabel(Stmt_Tok(m_self, at)); at += 3) {
+        const std::string_view label = Stmt_Tok(m_self, at);
+        if (std::find(read.begin(), read.end(), label) != read.end()) continue;
+        const std::string entry = command + " " + std::string(label);
+        if (std::find(g_unreadLabels.begin(), g_unreadLabels.end(), entry) == g_unreadLabels.end())
+            g_unreadLabels.push_back(entry);
+    }
+}

@@ -1,0 +1,148 @@
+// The faults of a program as the student meets them in a run: a statement
+// no command takes is told once, by its line and its text, and the run goes
+// on; a fault that ends the run shows one box however many phrases its line
+// holds; a fault the run goes on after is told once for its statement, not
+// once a frame. Each test runs the real program and reads the boxes' texts,
+// the room the run ends in and the presented frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/interpreter/untaken_statements.h"
+#include "app/runhost/tests/elements_run_support.h"
+#include "platform/gpu.h"
+
+namespace {
+
+using namespace elements_run;
+
+constexpr uint32_t kRed = 255, kGreen = 65280, kWhite = 0xFFFFFF;
+
+class RunMessagesRun : public ElementsRun {
+protected:
+    RunMessagesRun() : ElementsRun("run_messages_run") {}
+
+    // The run's boxes, and the frame presented last before frame `frames`.
+    ProgramRunResult RunKeepingFrame(const std::string& program, int frames, std::vector<uint8_t>* frame) {
+        return Run(program, frames + 1, [&](int ran) {
+            if (ran != frames) return;
+            frame->assign(size_t(kRunWidth) * kRunHeight * 4, 0);
+            if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame->data())) frame->clear();
+        });
+    }
+};
+
+// A mistyped command and a mistyped value command are each told once, by
+// the line that holds them and that line as written, however many frames
+// meet them; the statements around them run, and so does the run.
+TEST_F(RunMessagesRun, AStatementNoCommandTakesIsToldOnceByItsLineAndTheRunGoesOn) {
+    std::vector<uint8_t> frame;
+    const ProgramRunResult result = RunKeepingFrame(
+        "INIZIA\n"
+        "x = 1\n"
+        "CICLO CONTINUO\n"
+        "disegna cerchio --> (X: 110) (Y: 110) (RAGGIO: 20) (COLORE: 255)\n"
+        "  disegna   cerchiolino --> (X: 310) (Y: 110) (RAGGIO: 20) (COLORE: 255)\n"
+        "n = ottieni il nulla di --> (VALORE: 1)\n"
+        "disegna cerchio --> (X: 510) (Y: 110) (RAGGIO: 20) (COLORE: 65280)\n",
+        6, &frame);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.lastRoom, "main_room");
+    EXPECT_EQ(result.messages,
+              (std::vector<std::string>{
+                  Stmt_UntakenMessage(5, "disegna cerchiolino --> (X: 310) (Y: 110) (RAGGIO: 20) (COLORE: 255)"),
+                  Stmt_UntakenMessage(6, "n = ottieni il nulla di --> (VALORE: 1)")}));
+    EXPECT_EQ(result.messages[0].rfind(
+                  "ATTENZIONE: l'istruzione alla riga 5 non è stata riconosciuta e non verrà eseguita:\r\n", 0),
+              0u);
+    ASSERT_EQ(frame.size(), size_t(kRunWidth) * kRunHeight * 4);
+    EXPECT_EQ(Count(frame, 105, 105, 115, 115, kRed, 8), 121) << "the statement before it";
+    EXPECT_EQ(Count(frame, 505, 105, 515, 115, kGreen, 8), 121) << "the statement after it";
+    EXPECT_EQ(Count(frame, 305, 105, 315, 115, kWhite, 8), 121) << "nothing drawn for it";
+}
+
+// The statements a loop has run and those of a skipped block are none that
+// no command took: the walk passes over them marked.
+TEST_F(RunMessagesRun, StatementsOfALoopThatRanAndOfASkippedBlockAreNotUntaken) {
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "n = 0\n"
+        "ripeti finche n < 3 {\n"
+        "aumenta n di 1\n"
+        "disegna cerchio --> (X: 50) (Y: 50) (RAGGIO: 5) (COLORE: 255)\n"
+        "}\n"
+        "se n > 5 {\n"
+        "disegna cerchio --> (X: 80) (Y: 50) (RAGGIO: 5) (COLORE: 255)\n"
+        "}\n"
+        "CICLO CONTINUO\n"
+        "m = 0\n"
+        "ripeti finche m < 2 {\n"
+        "aumenta m di 1\n"
+        "}\n",
+        4, [](int) {});
+    EXPECT_EQ(Stmt_Untaken(), std::vector<std::string>{});
+    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    EXPECT_EQ(result.lastRoom, "main_room");
+}
+
+// A command written on a condition's line, without the brace or "allora":
+// one box, the condition's, and back to the editor, where every label and
+// value of the command had been a malformed expression of its own.
+TEST_F(RunMessagesRun, ACommandOnAConditionsLineGivesOneBoxAndTheRunStops) {
+    for (const char* after : {"", "se tempo > 1 {\ndisegna cerchio --> (X: 100) (Y: 100) (RAGGIO: 50)\n}\n"}) {
+        SCOPED_TRACE(after);
+        const ProgramRunResult result =
+            Run(std::string("INIZIA\ntempo = 40\nCICLO CONTINUO\n"
+                            "se tempo > 30 disegna cerchio --> (X: 898) (Y: 298) (RAGGIO: 5) (COLORE: blu)\n") +
+                    after,
+                6);
+        ASSERT_EQ(result.messages.size(), 1u);
+        const std::string& box = result.messages[0];
+        EXPECT_EQ(box.rfind("Errore nell'istruzione condizionale:", 0), 0u) << box;
+        EXPECT_NE(box.find("\tse tempo > 30 disegna_cerchio --> (X: 898 ) (Y: \r\n"), std::string::npos) << box;
+        EXPECT_NE(box.find("1 - Manca una parentesi graffa aperta '{' o il costrutto 'allora' dopo la condizione"),
+                  std::string::npos)
+            << box;
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.lastRoom, "Editor");
+    }
+}
+
+// A run that ends on an error shows that error alone: the statements still
+// running until the room changes, a loop's further passes among them,
+// report nothing more.
+TEST_F(RunMessagesRun, TheFaultThatEndsARunIsItsLastBox) {
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "a = [2+3\n"
+        "ripeti per 3 volte {\n"
+        "c = ]1+1[\n"
+        "}\n"
+        "CICLO CONTINUO\n",
+        4);
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_EQ(result.messages[0].rfind("Errore nell'espressione:", 0), 0u) << result.messages[0];
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.lastRoom, "Editor");
+}
+
+// A fault the run goes on after, met by a statement of the loop section in
+// every frame, is told once for that statement; another statement's fault
+// has its own box.
+TEST_F(RunMessagesRun, AFaultTheRunGoesOnAfterIsToldOncePerStatement) {
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "CICLO CONTINUO\n"
+        "q = ottieni il quoziente della divisione tra --> (DIVIDENDO: 7) (DIVISORE: 0)\n"
+        "r = ottieni il quoziente della divisione tra --> (DIVIDENDO: 7) (DIVISORE: 0)\n"
+        "suona --> (SUONO: \"non_esiste\")\n"
+        "disegna cerchio --> (X: 110) (Y: 110) (RAGGIO: 20) (COLORE: 255)\n",
+        6);
+    EXPECT_EQ(result.messages, (std::vector<std::string>{"Errore: impossibile dividere per zero! (7/0)",
+                                                         "Errore: impossibile dividere per zero! (7/0)",
+                                                         "Errore: file non_esiste non trovato."}));
+    EXPECT_EQ(result.lastRoom, "main_room");
+}
+
+}  // namespace
