@@ -141,6 +141,7 @@ void kxl_Object_scheda_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
 
 void kxl_Object_scheda_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_scheda_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     CInstance* editor = Ed_Controller();
     if (!editor) return;

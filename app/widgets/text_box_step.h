@@ -97,6 +97,10 @@ int TbLines_LineOf(const std::vector<double>& entries, double position);
 void TbCursor_Move(TbStep& s);
 void TbCursor_Place(TbStep& s);
 
+// A left press in this step that is the box's own: pressed now and not
+// claimed by anything in front of it.
+bool TbPress_New(const TbStep& s);
+
 // The selection after an action.
 void TbSelection_Update(TbStep& s);
 
