@@ -454,6 +454,10 @@ void Act(TbStep& s) {
     CInstance* self = s.self;
     if (s.action != kActionNone) {
         if (s.action != kActionCursorMoved && s.action != kActionTransformed) ApplyEdit(s);
+        // Enter passes its own lines on, before its line break goes in.
+        if (s.editor && s.multiline && s.action != kActionCursorMoved && s.action != kActionTransformed &&
+            s.action != kActionTabOrEnter && Tb_EditorOverflow(s))
+            s.visibleChange = true;
         if (s.action != kActionCursorMoved) {
             TbLines_Build(s);
         } else {

@@ -108,6 +108,10 @@ void TbSelection_Update(TbStep& s);
 // slide. True when the box then shows the next slide, whose start takes the
 // cursor.
 bool Tb_EditorEnter(TbStep& s);
+// An edit that leaves the editor's code box past a slide's 40 lines moves
+// what is past them, whole, to the next slides, and the box shows the slide
+// where the cursor then stands: nothing typed, pasted or inserted is cut.
+bool Tb_EditorOverflow(TbStep& s);
 // The box holds a full page or one line short of it, where Enter moves
 // lines on. That reads the lines as the box last drew them and the editor's
 // line count of the last frame, so there the step makes one edit and leaves

@@ -308,6 +308,15 @@ int Rw_Xdotool(RealWindow& rw, const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool Rw_SetClipboard(RealWindow& rw, const std::string& text) {
+    const std::string file = rw.folder + "/clipboard.txt";
+    WriteWhole(file, text);
+    pid_t pid = Spawn({"xclip", "-selection", "clipboard", "-i", file}, {{"DISPLAY", rw.display}}, rw.folder + "/xclip.log");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 void Rw_Type(RealWindow& rw, const std::string& text, int delayMs) {
     // xdotool types a line break as Linefeed, which no keyboard has: the
     // breaks go as Return, between the lines' own runs.

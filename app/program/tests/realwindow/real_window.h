@@ -111,6 +111,9 @@ void Rw_MoveWindowPointer(RealWindow& rw, int x, int y);
 void Rw_DragWindow(RealWindow& rw, int x0, int y0, int x1, int y1);
 // Runs xdotool with these arguments on the case's display; its exit status.
 int Rw_Xdotool(RealWindow& rw, const std::vector<std::string>& args);
+// Puts a text on the display's clipboard, as another program's copy would
+// (xclip keeps offering it until the server ends); false when it could not.
+bool Rw_SetClipboard(RealWindow& rw, const std::string& text);
 
 // The window's client size now, and a resize as a user's drag would ask it.
 bool Rw_ClientSize(RealWindow& rw, int& width, int& height);
