@@ -269,7 +269,9 @@ bool TabOutsideLimit(CInstance* self, double labelX, double labelY, double index
     // Held apart from the instances, as long as they may be made again: a
     // tab made at the address of one destroyed has another id.
     static auto* tested = new std::unordered_map<const CInstance*, TabTest>;
-    if (tested->size() > 4096) tested->clear();
+    // Room for every tab of the largest file the editor opens; past that the
+    // entries of tabs long gone are dropped all at once.
+    if (tested->size() > (size_t(1) << 18)) tested->clear();
     TabTest& last = (*tested)[self];
     if (last.id != self->m_id || std::memcmp(last.read, read, sizeof read) != 0) {
         last.id = self->m_id;

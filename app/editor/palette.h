@@ -95,4 +95,4 @@ const char* Pal_VariableTemplate();
 void Pal_LayOutFonts(CInstance* self, double x, double y);
 
 // Loads a kit file opened for reading into the slides, slide 1 shown.
-void Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file);
+bool Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file);

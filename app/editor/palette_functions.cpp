@@ -301,13 +301,14 @@ void kxl_Object_funzione_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*
     if (OverSensor(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
-void Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file) {
+bool Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file) {
     CInstance* editor = Ed_Controller();
-    if (!editor) return;
-    Ed_LoadSlides(editor, other, file);
+    if (!editor) return false;
+    if (!Ed_LoadSlides(editor, other, file)) return false;
     Rh_Set(editor, g_var_message_box, Rh_Get(editor, g_var_slide_text, 1));
     // The kit counts as saved: the baseline is the whole program loaded.
     Ed_MarkSaved(self, editor);
     Destroy(self, kObjectTutorialCtrl);
     Destroy(self, kObjectTastoEsciTutorial);
+    return true;
 }

@@ -34,67 +34,6 @@ const char* const kMessage[] = {"Errore nell'espressione:", "Esecuzione fallita:
 
 Display* Dpy(RealWindow& rw) { return static_cast<Display*>(rw.x); }
 
-std::string Property(Display* d, Window w, const char* name, Atom type) {
-    Atom actual;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &actual, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        if (format == 8) text.assign(reinterpret_cast<char*>(data), count);
-        else if (format == 32 && count == 1) text = std::to_string(*reinterpret_cast<unsigned long*>(data));
-        XFree(data);
-    }
-    return text;
-}
-
-// A top-level window on the screen besides the program's own.
-struct Box {
-    Window id = 0;
-    std::string title;
-    long pid = -1;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::vector<Box> Boxes(RealWindow& rw) {
-    Display* d = Dpy(rw);
-    std::vector<Box> boxes;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return boxes;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (children[i] == rw.window || !XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        Box box;
-        box.id = children[i];
-        box.title = Property(d, box.id, "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False));
-        if (box.title.empty()) box.title = Property(d, box.id, "WM_NAME", AnyPropertyType);
-        const std::string pid = Property(d, box.id, "_NET_WM_PID", XA_CARDINAL);
-        box.pid = pid.empty() ? -1 : std::stol(pid);
-        Window child;
-        XTranslateCoordinates(d, box.id, DefaultRootWindow(d), 0, 0, &box.x, &box.y, &child);
-        box.width = a.width;
-        box.height = a.height;
-        boxes.push_back(box);
-    }
-    if (children) XFree(children);
-    return boxes;
-}
-
-// The command line a process was started with, one argument a line.
-std::string CommandLine(long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string line = text.str();
-    for (char& c : line)
-        if (c == '\0') c = '\n';
-    return line;
-}
-
 // The crash copy, its line breaks (CR LF) read as the keys typed them.
 std::string Typed(RealWindow& rw) {
     std::string text = Rw_Backup(rw);
@@ -158,18 +97,18 @@ protected:
                 << ::testing::PrintToString(Typed(rw));
         }
         // Held until the run has answered it with a box.
-        ASSERT_TRUE(HoldUntil(rw, "F5", [&] { return !Boxes(rw).empty(); })) << Rw_Log(rw);
+        ASSERT_TRUE(HoldUntil(rw, "F5", [&] { return !Rw_Boxes(rw).empty(); })) << Rw_Log(rw);
     }
 
     // The one box on the screen once it stands over the middle of the
     // program's window (it is placed once it is up); false when none came.
-    bool CentredBox(Box& box) {
-        std::vector<Box> boxes;
-        if (!Rw_WaitFor([&] { return (boxes = Boxes(rw)).size() == 1; }, 60)) return false;
+    bool CentredBox(RwBox& box) {
+        std::vector<RwBox> boxes;
+        if (!Rw_WaitFor([&] { return (boxes = Rw_Boxes(rw)).size() == 1; }, 60)) return false;
         box = boxes[0];
         WindowPlace();
         const bool centred = Rw_WaitFor([&] {
-            boxes = Boxes(rw);
+            boxes = Rw_Boxes(rw);
             if (boxes.size() != 1) return false;
             box = boxes[0];
             return std::abs(box.x + box.width / 2 - (wx + ww / 2)) <= 2 &&
@@ -182,15 +121,15 @@ protected:
 
     // What the box was asked to show: the dialog program's command line, or
     // for our own box the program's log, which records it.
-    std::string Shown(const Box& box) { return GetParam().withProgram ? CommandLine(box.pid) : Rw_Log(rw); }
+    std::string Shown(const RwBox& box) { return GetParam().withProgram ? Rw_CommandLine(box.pid) : Rw_Log(rw); }
 
     // A real key to the box, which goes away.
-    void Press(const Box& box, const char* key) {
+    void Press(const RwBox& box, const char* key) {
         XRaiseWindow(Dpy(rw), box.id);
         XSetInputFocus(Dpy(rw), box.id, RevertToPointerRoot, CurrentTime);
         XSync(Dpy(rw), False);
         Hold(rw, key);
-        ASSERT_TRUE(Rw_WaitFor([&] { return Boxes(rw).empty(); })) << "the box is still up";
+        ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Boxes(rw).empty(); })) << "the box is still up";
         XSetInputFocus(Dpy(rw), rw.window, RevertToPointerRoot, CurrentTime);
         XSync(Dpy(rw), False);
     }
@@ -210,7 +149,7 @@ TEST_P(RunErrorBox, ShowsTheItalianMessageOverTheWindowAndGivesTheEditorBack) {
     if (!Start()) return;
     TypeAndRun(kProgram);
     ASSERT_EQ(Typed(rw), kProgram);
-    Box box;
+    RwBox box;
     ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
     EXPECT_EQ(box.title, "Orvena");
     // Behind the box the window shows the program's picture: the toolbar
@@ -281,7 +220,7 @@ TEST_P(MessagesWithoutLoop, TheWarningComesFirstThenEveryMessageOfTheStart) {
                                     "Ciao dall'ultima"};
     for (const char* text : expected) {
         SCOPED_TRACE(text);
-        Box box;
+        RwBox box;
         ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
         EXPECT_TRUE(Rw_WaitFor([&] { return Shown(box).find(text) != std::string::npos; })) << Shown(box);
         Press(box, "Return");
@@ -320,7 +259,7 @@ TEST_P(QuestionBox, ReturnAnswersSiAndEscapeNoAndTheProgramDrawsWhatItWasTold) {
         SCOPED_TRACE(answer.key);
         if (!Start()) return;
         TypeAndRun(kQuestion);
-        Box box;
+        RwBox box;
         ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
         EXPECT_EQ(box.title, "Orvena");
         const std::string shown = Shown(box);

@@ -179,7 +179,104 @@ void WritePng(const std::string& path, const RwImage& image) {
     png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr);
 }
 
+std::string Property(Display* d, Window w, const char* name, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 8) text.assign(reinterpret_cast<char*>(data), count);
+        else if (format == 32 && count == 1) text = std::to_string(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return text;
+}
+
+// The client windows of a top-level window: itself when it is one (it has a
+// title or a process), else those a window manager's frame holds.
+void Clients(Display* d, Window w, int depth, std::vector<Window>& found) {
+    if (!Property(d, w, "WM_NAME", AnyPropertyType).empty() || !Property(d, w, "_NET_WM_PID", XA_CARDINAL).empty()) {
+        found.push_back(w);
+        return;
+    }
+    if (depth == 0) return;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) Clients(d, children[i], depth - 1, found);
+    if (children) XFree(children);
+}
+
+// The screen's top-level windows, bottom first, each with its clients.
+std::vector<std::pair<Window, std::vector<Window>>> TopLevels(Display* d) {
+    std::vector<std::pair<Window, std::vector<Window>>> levels;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return levels;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        std::vector<Window> clients;
+        Clients(d, children[i], 3, clients);
+        levels.push_back({children[i], clients});
+    }
+    if (children) XFree(children);
+    return levels;
+}
+
 }  // namespace
+
+std::vector<RwBox> Rw_Boxes(RealWindow& rw) {
+    Display* d = Dpy(rw);
+    std::vector<RwBox> boxes;
+    const auto levels = TopLevels(d);
+    for (size_t i = 0; i < levels.size(); ++i)
+        for (Window w : levels[i].second) {
+            XWindowAttributes a;
+            if (w == rw.window || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) continue;
+            RwBox box;
+            box.id = w;
+            box.title = Property(d, w, "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False));
+            if (box.title.empty()) box.title = Property(d, w, "WM_NAME", AnyPropertyType);
+            const std::string pid = Property(d, w, "_NET_WM_PID", XA_CARDINAL);
+            box.pid = pid.empty() ? -1 : std::stol(pid);
+            Window child;
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &box.x, &box.y, &child);
+            box.width = a.width;
+            box.height = a.height;
+            box.stack = int(i);
+            boxes.push_back(box);
+        }
+    return boxes;
+}
+
+int Rw_WindowStack(RealWindow& rw) {
+    const auto levels = TopLevels(Dpy(rw));
+    for (size_t i = 0; i < levels.size(); ++i)
+        for (Window w : levels[i].second)
+            if (w == rw.window) return int(i);
+    return -1;
+}
+
+unsigned long Rw_Focus(RealWindow& rw) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(Dpy(rw), &focus, &revert);
+    return focus;
+}
+
+std::string Rw_CommandLine(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string line = text.str();
+    for (char& c : line)
+        if (c == '\0') c = '\n';
+    return line;
+}
 
 uint32_t RwImage::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;

@@ -115,6 +115,25 @@ int Rw_Xdotool(RealWindow& rw, const std::vector<std::string>& args);
 // (xclip keeps offering it until the server ends); false when it could not.
 bool Rw_SetClipboard(RealWindow& rw, const std::string& text);
 
+// A top-level window on the screen besides the program's own: under a window
+// manager the client inside its frame. `stack` is the place of its top-level
+// window (or frame) among the screen's, from the bottom.
+struct RwBox {
+    unsigned long id = 0;
+    std::string title;
+    long pid = -1;
+    int x = 0, y = 0, width = 0, height = 0;
+    int stack = -1;
+};
+std::vector<RwBox> Rw_Boxes(RealWindow& rw);
+// The place of the program's own window (its frame) among the screen's
+// top-level windows, from the bottom, as RwBox::stack counts.
+int Rw_WindowStack(RealWindow& rw);
+// The window that has the keyboard: a client window, or the program's own.
+unsigned long Rw_Focus(RealWindow& rw);
+// The command line a process was started with, one argument a line.
+std::string Rw_CommandLine(long pid);
+
 // The window's client size now, and a resize as a user's drag would ask it.
 bool Rw_ClientSize(RealWindow& rw, int& width, int& height);
 void Rw_Resize(RealWindow& rw, int width, int height);
