@@ -56,7 +56,8 @@ bool HoldUntil(RealWindow& rw, const char* key, const std::function<bool()>& don
 
 struct Desktop {
     const char* name;
-    bool withProgram;  // zenity on PATH, or no dialog program at all
+    bool withProgram;             // zenity on PATH, or no dialog program at all
+    bool windowManager = false;  // a window manager, or a bare X session
 };
 
 // The editor on one kind of desktop, a program typed into it, and the box
@@ -71,6 +72,7 @@ protected:
             fs::create_directories(empty);
             options.environment = {{"PATH", empty.string()}};
         }
+        options.windowManager = GetParam().windowManager;
         const bool started = StartOrvena(options);
         std::error_code ignored;
         fs::remove_all(empty, ignored);
@@ -285,7 +287,54 @@ TEST_P(QuestionBox, ReturnAnswersSiAndEscapeNoAndTheProgramDrawsWhatItWasTold) {
     }
 }
 
+// A question asked while a program runs, on a bare X session (no manager
+// stacks or focuses anything) and under a window manager: the box stands
+// above the run's window, over its middle, and has the keyboard, so the
+// Return the student presses, with nothing raised or focused by the test,
+// answers it and the program draws its red circle.
+using BoxInFront = DialogsOnDesktop;
+
+TEST_P(BoxInFront, AQuestionDuringARunIsAboveTheRunsWindowAndTakesTheKey) {
+    if (!Start()) return;
+    TypeAndRun(kQuestion);
+    RwBox box;
+    int below = -1;
+    unsigned long focus = 0;
+    const bool front = Rw_WaitFor([&] {
+        const std::vector<RwBox> boxes = Rw_Boxes(rw);
+        if (boxes.size() != 1) return false;
+        box = boxes[0];
+        below = Rw_WindowStack(rw);
+        focus = Rw_Focus(rw);
+        return box.stack > below && focus == box.id;
+    }, 60);
+    EXPECT_TRUE(front) << "the box's place " << box.stack << ", the window's " << below << "; the keyboard's window "
+                       << focus << ", the box " << box.id;
+    WindowPlace();
+    EXPECT_EQ(ww, 1000);
+    // Under a manager the box's frame takes its title bar above it.
+    const int slack = GetParam().windowManager ? 24 : 2;
+    EXPECT_TRUE(Rw_WaitFor([&] {
+        const std::vector<RwBox> boxes = Rw_Boxes(rw);
+        if (boxes.size() != 1) return false;
+        box = boxes[0];
+        return std::abs(box.x + box.width / 2 - (wx + ww / 2)) <= slack &&
+               std::abs(box.y + box.height / 2 - (wy + wh / 2)) <= slack;
+    })) << "box at " << box.x << "," << box.y << " " << box.width << "x" << box.height << ", window at " << wx << ","
+        << wy << " " << ww << "x" << wh;
+    Rw_Shot(rw, "in-front.png");
+    Hold(rw, "Return");
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Boxes(rw).empty(); })) << "the key did not reach the box";
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Count(190, 190, 210, 210, Red) == 400; })) << Rw_Log(rw);
+    Rw_Shot(rw, "answered.png");
+}
+
 const auto kDesktops = ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false});
+INSTANTIATE_TEST_SUITE_P(Desktops, BoxInFront,
+                         ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false},
+                                           Desktop{"ZenityUnderAManager", true, true},
+                                           Desktop{"NoDialogProgramUnderAManager", false, true}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
 std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Desktops, RunErrorBox, kDesktops, DesktopName);
 INSTANTIATE_TEST_SUITE_P(Desktops, MessagesWithoutLoop, kDesktops, DesktopName);

@@ -138,23 +138,6 @@ long WindowPid(Display* d, Window w) {
     return pid;
 }
 
-// The program's viewable top-level window, 0 while it has none.
-Window FindWindow(RealWindow& rw) {
-    Display* d = Dpy(rw);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        if (WindowPid(d, children[i]) == rw.program && XGetWindowAttributes(d, children[i], &a) &&
-            a.map_state == IsViewable)
-            found = children[i];
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 // The first frame has come when the client area holds more than one colour.
 bool FirstFrameShown(RealWindow& rw) {
     const RwImage shot = Rw_Shot(rw);
@@ -227,6 +210,22 @@ std::vector<std::pair<Window, std::vector<Window>>> TopLevels(Display* d) {
     return levels;
 }
 
+// The program's viewable top-level window (inside its frame under a window
+// manager), 0 while it has none.
+Window FindWindow(RealWindow& rw) {
+    Display* d = Dpy(rw);
+    for (const auto& level : TopLevels(d))
+        for (Window w : level.second) {
+            XWindowAttributes a;
+            if (WindowPid(d, w) == rw.program && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+        }
+    return 0;
+}
+
+bool WindowManagerRuns(RealWindow& rw) {
+    return !Property(Dpy(rw), DefaultRootWindow(Dpy(rw)), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
 }  // namespace
 
 std::vector<RwBox> Rw_Boxes(RealWindow& rw) {
@@ -262,10 +261,25 @@ int Rw_WindowStack(RealWindow& rw) {
 }
 
 unsigned long Rw_Focus(RealWindow& rw) {
+    Display* d = Dpy(rw);
     Window focus = 0;
     int revert = 0;
-    XGetInputFocus(Dpy(rw), &focus, &revert);
-    return focus;
+    XGetInputFocus(d, &focus, &revert);
+    std::set<Window> clients;
+    for (const auto& level : TopLevels(d)) clients.insert(level.second.begin(), level.second.end());
+    for (Window w = focus; w && w != PointerRoot;) {
+        if (clients.count(w)) return w;
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        w = parent;
+    }
+    // A toolkit may keep the keyboard on a window of its own beside its
+    // client's: the manager says which client it made active.
+    const std::string active = Property(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return WindowManagerRuns(rw) && !active.empty() ? std::stoul(active) : focus;
 }
 
 std::string Rw_CommandLine(long pid) {
@@ -348,6 +362,15 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options) {
         rw.failure = "Xvfb started on " + rw.display + " but takes no connection";
         return false;
     }
+    if (options.windowManager) {
+        rw.manager = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", rw.display}, {"HOME", rw.folder + "/home"}},
+                           rw.folder + "/openbox.log");
+        if (!Rw_WaitFor([&] { return WindowManagerRuns(rw); }, 30)) {
+            rw.failure = "no window manager came up (openbox, installed by scripts/setup): " +
+                         ReadWhole(rw.folder + "/openbox.log");
+            return false;
+        }
+    }
 
     const std::string data = rw.folder + "/data";
     rw.saveArea = data + "/ORVENA";
@@ -387,6 +410,7 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options) {
 
 void Rw_Stop(RealWindow& rw, bool keep) {
     Reap(rw.program, 5);
+    Reap(rw.manager, 5);
     if (rw.x) XCloseDisplay(Dpy(rw));
     rw.x = nullptr;
     Reap(rw.xvfb, 5);
