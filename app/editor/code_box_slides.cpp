@@ -9,6 +9,13 @@
 // the box's 40th line the next page is shown. (The loaders split a file
 // after every 39 lines.)
 //
+// Any other edit that leaves the box past 40 lines (a paste, a palette
+// insertion, a text set from outside) cuts nothing: the page keeps 39 lines
+// and an empty 40th, as a loaded page does, and the rest goes whole to the
+// top of the next page, page after page, the pages and tabs made as needed;
+// the box then shows the page where the cursor stands, with no undo that
+// could bring back lines that now stand on another page.
+//
 // A tab's press stores the shown text in its page and shows the tab's page,
 // with the cursor at its end and the undo history emptied, so an undo never
 // reaches into another page.

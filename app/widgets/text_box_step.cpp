@@ -14,7 +14,12 @@
 //
 // The editor room runs the editor variant, the run and dialog rooms the
 // program variant; elsewhere a widget does nothing. In the editor an Enter in
-// a full code box first passes lines on to the next slide.
+// a full code box first passes lines on to the next slide, and any other edit
+// that leaves the box past a slide passes what is past it on whole.
+//
+// A left press is the box's only when nothing in front of it claimed it
+// (Tb_ClaimPress), and it drags only while the box sees it held at every
+// step from its own press on.
 #include <algorithm>
 #include <cmath>
 #include <iterator>

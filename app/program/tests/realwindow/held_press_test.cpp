@@ -22,6 +22,10 @@ bool White(uint32_t c) { return c == 0xFFFFFFu; }
 // The project and export screens stand on a blue gradient.
 bool ScreenBlue(uint32_t c) { return (c & 0xFF) > 0x90 && ((c >> 16) & 0xFF) < 0x70; }
 
+bool Editor(const RwImage& shot) { return White(shot.Pixel(600, 400)) && White(shot.Pixel(1000, 650)); }
+bool Dimmed(const RwImage& shot) { return !White(shot.Pixel(600, 400)); }
+bool Screen(const RwImage& shot) { return ScreenBlue(shot.Pixel(650, 650)); }
+
 // A saved project the open screen lists in its first row.
 const std::vector<std::pair<std::string, std::string>> kSavedProject = {
     {"Progetti salvati/Progetti salvati.ini", "[1]\r\ntitolo=\"prova\"\r\ndata=\"45000.5\"\r\n"},
@@ -63,20 +67,31 @@ protected:
             << ::testing::PrintToString(Rw_Backup(rw));
         Rw_Shot(rw, shot);
     }
-    static bool Editor(const RwImage& shot) { return White(shot.Pixel(600, 400)) && White(shot.Pixel(1000, 650)); }
-    static bool Dimmed(const RwImage& shot) { return !White(shot.Pixel(600, 400)); }
-    static bool Screen(const RwImage& shot) { return ScreenBlue(shot.Pixel(650, 650)); }
 };
 
-// The unsaved-work question over the code: its "Annulla" leaves the work and
-// the cursor as they were.
-TEST_F(HeldPress, TheDialogsCancelLeavesTheCursorWhereItWas) {
+// A screen opened from the toolbar and left by its "Annulla": the unsaved-
+// work question, whose button lies over the code, and the export screen.
+struct LeftScreen {
+    const char* name;
+    int openX, openY;
+    bool (*opened)(const RwImage&);
+    int cancelX, cancelY;
+};
+class HeldCancel : public HeldPress, public ::testing::WithParamInterface<LeftScreen> {};
+
+TEST_P(HeldCancel, LeavesTheCursorWhereItWas) {
     if (!Start()) return;
     TypeAndStepBack();
-    Hold(110, 23, Dimmed, "no question before opening");
-    Hold(700, 548, Editor, "the question stayed");
-    TypeZAndExpect("abcZdef", "dialog-cancel.png");
+    const LeftScreen& screen = GetParam();
+    Hold(screen.openX, screen.openY, screen.opened, "the screen did not open");
+    Hold(screen.cancelX, screen.cancelY, Editor, "the screen stayed");
+    TypeZAndExpect("abcZdef", (std::string(screen.name) + ".png").c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, HeldCancel,
+                         ::testing::Values(LeftScreen{"UnsavedWorkQuestion", 110, 23, Dimmed, 700, 548},
+                                           LeftScreen{"ExportScreen", 910, 23, Screen, 910, 225}),
+                         [](const ::testing::TestParamInfo<LeftScreen>& info) { return std::string(info.param.name); });
 
 // The question's "Elimina", then a project's row: the project opens whole,
 // nothing of it selected, and the key goes at its end.
@@ -184,15 +199,6 @@ const PaletteItem kPaletteItems[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Items, HeldPaletteItem, ::testing::ValuesIn(kPaletteItems),
                          [](const ::testing::TestParamInfo<PaletteItem>& info) { return info.param.name; });
-
-// The export screen's "Annulla" brings the editor back as it was.
-TEST_F(HeldPress, LeavingTheExportScreenLeavesTheCursorWhereItWas) {
-    if (!Start()) return;
-    TypeAndStepBack();
-    Hold(910, 23, Screen, "no export screen");
-    Hold(910, 225, Editor, "the export screen stayed");
-    TypeZAndExpect("abcZdef", "after-export.png");
-}
 
 // The code box's own menu, opened by a right press: its "Copia" copies
 // nothing without a selection and moves nothing.
