@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "platform/window_internal.h"
 
@@ -49,13 +50,117 @@ uint64_t PlatWindow_X11Id(uint64_t window) {
     return uint64_t(info.info.x11.window);
 }
 
-bool PlatWindow_CentreDialogs(uint64_t window, PlatDialogPlace& place) {
-    SDL_Window* parent = SdlWindow(window);
+namespace {
+
+bool X11Of(uint64_t window, ::Display*& display, Window& own) {
+    SDL_Window* sdl = SdlWindow(window);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!parent || !SDL_GetWindowWMInfo(parent, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-    Display* display = info.info.x11.display;
-    Window own = info.info.x11.window;
+    if (!sdl || !SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    display = info.info.x11.display;
+    own = info.info.x11.window;
+    return true;
+}
+
+// Windows of other programs come and go between two calls: an error about
+// one that just went is no error of ours, and must not end the program, as
+// Xlib's own handler would.
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+class XErrorsIgnored {
+public:
+    explicit XErrorsIgnored(::Display* d) : m_display(d) {
+        XSync(d, False);
+        m_before = XSetErrorHandler(IgnoreXError);
+    }
+    ~XErrorsIgnored() {
+        XSync(m_display, False);
+        XSetErrorHandler(m_before);
+    }
+    XErrorsIgnored(const XErrorsIgnored&) = delete;
+    XErrorsIgnored& operator=(const XErrorsIgnored&) = delete;
+
+private:
+    ::Display* m_display;
+    int (*m_before)(::Display*, XErrorEvent*) = nullptr;
+};
+
+bool Viewable(::Display* d, Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// A dialog of the window and the top-level window that holds it: itself,
+// or the frame a window manager put around it.
+struct Dialog {
+    Window client = 0, top = 0;
+    int stack = 0;  // the top-level window's place on the screen, from the bottom
+};
+
+// The viewable windows transient for `own`, found at the top level or inside
+// the frames of a window manager; `ownStack` gets the place of own's top.
+std::vector<Dialog> DialogsOf(::Display* d, Window own, int& ownStack) {
+    std::vector<Dialog> found;
+    ownStack = -1;
+    Window rootBack = 0, parentBack = 0, *tops = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &rootBack, &parentBack, &tops, &count)) return found;
+    for (unsigned k = 0; k < count; ++k) {
+        // Two levels down reach the client in the frames of the common managers.
+        std::vector<Window> level{tops[k]};
+        for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+            std::vector<Window> next;
+            for (Window w : level) {
+                if (w == own) ownStack = int(k);
+                Window transientFor = 0;
+                if (w != own && XGetTransientForHint(d, w, &transientFor) && transientFor == own && Viewable(d, w)) {
+                    found.push_back({w, tops[k], int(k)});
+                    continue;
+                }
+                Window r = 0, p = 0, *children = nullptr;
+                unsigned n = 0;
+                if (depth < 2 && XQueryTree(d, w, &r, &p, &children, &n))
+                    for (unsigned c = 0; c < n; ++c) next.push_back(children[c]);
+                if (children) XFree(children);
+            }
+            level = std::move(next);
+        }
+    }
+    if (tops) XFree(tops);
+    return found;
+}
+
+// A window manager runs when the root names its check window.
+bool WindowManagerRuns(::Display* d) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool runs = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0,
+                                         1, False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+                      data && items == 1;
+    if (data) XFree(data);
+    return runs;
+}
+
+bool Within(::Display* d, Window w, Window top) {
+    for (int depth = 0; w && depth < 8; ++depth) {
+        if (w == top) return true;
+        Window r = 0, p = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, w, &r, &p, &children, &n)) return false;
+        if (children) XFree(children);
+        if (p == r) return false;
+        w = p;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool PlatWindow_CentreDialogs(uint64_t window, PlatDialogPlace& place) {
+    ::Display* display = nullptr;
+    Window own = 0;
+    if (!X11Of(window, display, own)) return true;
     Window root = DefaultRootWindow(display);
     XWindowAttributes ownAttributes;
     if (!XGetWindowAttributes(display, own, &ownAttributes)) return false;
@@ -65,24 +170,58 @@ bool PlatWindow_CentreDialogs(uint64_t window, PlatDialogPlace& place) {
     const PlatDialogPlace now{x, y, ownAttributes.width, ownAttributes.height, true};
     if (place.done && place.x == now.x && place.y == now.y && place.width == now.width && place.height == now.height)
         return true;
-    Window rootBack = 0, parentBack = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &rootBack, &parentBack, &children, &count)) return false;
-    bool moved = false;
-    for (unsigned k = 0; k < count; ++k) {
-        Window transientFor = 0;
-        if (children[k] == own || !XGetTransientForHint(display, children[k], &transientFor) || transientFor != own)
-            continue;
+    XErrorsIgnored trap(display);
+    int ownStack = -1;
+    const std::vector<Dialog> dialogs = DialogsOf(display, own, ownStack);
+    for (const Dialog& dialog : dialogs) {
         XWindowAttributes box;
-        if (!XGetWindowAttributes(display, children[k], &box) || box.map_state != IsViewable) continue;
-        XMoveWindow(display, children[k], x + (now.width - box.width) / 2, y + (now.height - box.height) / 2);
-        moved = true;
+        if (!XGetWindowAttributes(display, dialog.client, &box)) continue;
+        XMoveWindow(display, dialog.client, x + (now.width - box.width) / 2, y + (now.height - box.height) / 2);
     }
-    if (children) XFree(children);
-    if (!moved) return false;
+    if (dialogs.empty()) return false;
     XFlush(display);
     place = now;
     return true;
+}
+
+void PlatWindow_FrontDialogs(uint64_t window) {
+    ::Display* display = nullptr;
+    Window own = 0;
+    if (!X11Of(window, display, own)) return;
+    XErrorsIgnored trap(display);
+    int ownStack = -1;
+    const std::vector<Dialog> dialogs = DialogsOf(display, own, ownStack);
+    if (dialogs.empty()) return;
+    const Dialog& dialog = dialogs.back();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // The keyboard is taken only from the window that asked (or from no
+    // window): a student who went to another program keeps it there.
+    const bool ours = focus == None || focus == PointerRoot || Within(display, focus, own) ||
+                      (ownStack >= 0 && Within(display, own, focus));
+    const bool under = ownStack > dialog.stack;
+    if (!ours && !under) return;
+    if (Within(display, focus, dialog.client) && !under) return;
+    if (WindowManagerRuns(display)) {
+        // The manager raises and focuses the windows it frames when asked.
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = dialog.client;
+        e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;  // asked by an application
+        e.xclient.data.l[1] = CurrentTime;
+        e.xclient.data.l[2] = long(own);
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XRaiseWindow(display, dialog.client);
+    } else {
+        XRaiseWindow(display, dialog.top);
+    }
+    // A box that takes no focus from the manager (SDL's says nothing of its
+    // input) is given the keyboard itself.
+    if (ours) XSetInputFocus(display, dialog.client, RevertToParent, CurrentTime);
+    XFlush(display);
 }
 
 namespace {
@@ -126,6 +265,7 @@ void PlatWindow_ReleasePicture() {
 #else
 uint64_t PlatWindow_X11Id(uint64_t) { return 0; }
 bool PlatWindow_CentreDialogs(uint64_t, PlatDialogPlace&) { return true; }
+void PlatWindow_FrontDialogs(uint64_t) {}
 bool PlatWindow_HoldPicture(uint64_t) { return false; }
 void PlatWindow_ShowHeldPicture() {}
 void PlatWindow_ReleasePicture() {}
@@ -177,6 +317,7 @@ bool PlatMessageBox::Poll(int* button) {
         // the box is the desktop's to place. Once placed, it follows the
         // window (a run room changes the window's size as it starts).
         if (m_place.done || m_centreTries++ < kCentreTries) PlatWindow_CentreDialogs(m_window, m_place);
+            PlatWindow_FrontDialogs(m_window);
             return false;
         }
         m_thread.join();

@@ -62,13 +62,21 @@ private:
 // The window's X11 window id, 0 where it has none (another video driver).
 uint64_t PlatWindow_X11Id(uint64_t window);
 // Moves the dialog windows that belong to the window (transient for it and
-// on screen) to its middle; true once one stands there, or where windows
+// on screen, at the top level or inside a window manager's frame) to its
+// middle; true once one stands there, or where windows
 // cannot be looked at this way. A dialog placed by the desktop or by SDL
 // lands wherever they put it (SDL adds the parent's position twice).
 // `place` is where the window stood when its dialogs were last moved: until
 // the window moves or changes size, nothing is moved again (a dialog the
 // user moved stays where it was put).
 bool PlatWindow_CentreDialogs(uint64_t window, PlatDialogPlace& place);
+
+// Brings the window's dialog to the front while it is up: above the window
+// that asked and with the keyboard, when the keyboard is that window's (or
+// nobody's), with a window manager (asked to activate it) or without one
+// (raised and focused here). Called at every poll of a box: a window raised
+// again after the box came up (a run's window resized) goes back under it.
+void PlatWindow_FrontDialogs(uint64_t window);
 
 // While the frames stand still (a modal box is up): the window's picture as
 // the screen shows it now, taken before anything covers it, and put back on

@@ -16,6 +16,7 @@ constexpr TbCodeBoxHooks kHooks{
     .forgetCodeScan = Ed_ForgetCodeScan,
     .editorEnter = Ed_EditorEnter,
     .editorPageNearlyFull = Ed_EditorPageNearlyFull,
+    .editorOverflow = Ed_EditorOverflow,
     .colourLine = ColourLine,
     .bracketHighlight = Ed_BracketHighlight,
     .selectedText = Ed_SelectedText,

@@ -16,6 +16,10 @@ void Ed_ForgetCodeScan(CInstance* self);
 // Enter in the code box when it is full: lines 40 on go to the next slide.
 // True when the box then shows the next slide, whose start takes the cursor.
 bool Ed_EditorEnter(TbStep& s);
+// An edit that leaves the code box past a slide (a paste, an insertion, a
+// text set from outside) passes the lines past the slide's on to the next
+// slides, making them as needed; true when it did.
+bool Ed_EditorOverflow(TbStep& s);
 // The box holds a full page or one line short of it, where Enter moves
 // lines on.
 bool Ed_EditorPageNearlyFull(const TbStep& s);

@@ -129,6 +129,7 @@ void kxl_Object_obj_input_text_Mouse_53(CInstance* self, CInstance*, CCode*, RVa
     void kxl_Object_##name##_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {         \
         StackTraceFrame frame("kxl_Object_" #name "_Mouse_4", 0);                           \
         ArrayOwnerScope owner;                                                              \
+        Tb_ClaimPress();                                                                    \
         Act(self, action);                                                                  \
     }                                                                                       \
     void kxl_Object_##name##_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {        \

@@ -9,6 +9,13 @@
 // the box's 40th line the next page is shown. (The loaders split a file
 // after every 39 lines.)
 //
+// Any other edit that leaves the box past 40 lines (a paste, a palette
+// insertion, a text set from outside) cuts nothing: the page keeps 39 lines
+// and an empty 40th, as a loaded page does, and the rest goes whole to the
+// top of the next page, page after page, the pages and tabs made as needed;
+// the box then shows the page where the cursor stands, with no undo that
+// could bring back lines that now stand on another page.
+//
 // A tab's press stores the shown text in its page and shows the tab's page,
 // with the cursor at its end and the undo history emptied, so an undo never
 // reaches into another page.
@@ -80,7 +87,68 @@ void Cascade(CInstance* box, CInstance* editor) {
     }
 }
 
+// A slide past its 40 lines keeps its first 39 and an empty 40th, as a
+// loaded file's slides do; the rest, from the 40th line on, goes whole to the
+// top of the next slide. The two join back into exactly the text they were
+// split from.
+bool SplitPage(const std::string& page, std::string& kept, std::string& rest) {
+    if (double(LineBreaks(page)) <= kFullLineBreaks) return false;
+    size_t at = 0;
+    for (int line = 0; line < kLinesKept; ++line) at = page.find('\n', at) + 1;
+    kept = page.substr(0, at);
+    rest = page.substr(at);
+    return true;
+}
+
+void AppendSlideWithTab(CInstance* box, CInstance* editor) {
+    if (Rh_Real(editor, g_var_n_slide) == 1 && !Ed_Exists(editor, kObjectScheda)) {
+        const RValue first = Ed_CreateTab(editor, 1);
+        if (CInstance* tab = Rh_InstanceOf(first)) Rh_Set(tab, g_var_attiva, RValue(1));
+        Rh_Set(box, g_var_sch1, first);
+    }
+    AppendSlide(editor);
+    Rh_Set(box, g_var_sch, Ed_CreateTab(editor, Rh_Real(editor, g_var_n_slide)));
+}
+
 }  // namespace
+
+bool Ed_EditorOverflow(TbStep& s) {
+    if (double(std::count(s.text.begin(), s.text.end(), U'\n')) <= kFullLineBreaks) return false;
+    CInstance* box = s.self;
+    CInstance* editor = Ed_Controller();
+    if (!editor || !Rh_Equals(Rh_Get(editor, g_var_box), Rh_Number(Rh_GetBuiltin(box, g_var_id)))) return false;
+    std::string kept, rest;
+    if (!SplitPage(Tb_Encode(s.text), kept, rest)) return false;
+    const double shown = Rh_Real(editor, g_var_slide_index);
+    // The cursor at the end of what stays keeps to the box; further on it
+    // goes with the text, counted from the start of each slide it reaches.
+    double cursor = std::fabs(s.cursor), at = shown;
+    bool following = cursor > double(Tb_Decode(kept).size()) + 1;
+    if (following) cursor -= double(Tb_Decode(kept).size());
+    s.text = Tb_Decode(kept);
+    SetSlideText(editor, shown, kept);
+    for (double k = shown + 1;; k += 1) {
+        if (k > Rh_Real(editor, g_var_n_slide)) AppendSlideWithTab(box, editor);
+        const std::string page = Ed_JoinTexts({rest, SlideText(editor, k)});
+        const bool split = SplitPage(page, kept, rest);
+        SetSlideText(editor, k, split ? kept : page);
+        if (following) {
+            const double length = double(Tb_Decode(split ? kept : page).size());
+            if (!split || cursor <= length + 1) following = false, at = k;
+            else cursor -= length;
+        }
+        if (!split) break;
+    }
+    ClearUndo(box);
+    if (at != shown) {
+        Rh_Set(editor, g_var_slide_index, RValue(at));
+        s.text = Tb_Decode(SlideText(editor, at));
+    }
+    s.cursor = cursor;
+    // No undo may bring back a text whose lines now stand on another slide.
+    s.before = s.text;
+    return true;
+}
 
 bool Ed_EditorPageNearlyFull(const TbStep& s) {
     return double(std::count(s.text.begin(), s.text.end(), U'\n')) >= kFullLineBreaks - 1;
@@ -141,6 +209,7 @@ void kxl_Object_scheda_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
 
 void kxl_Object_scheda_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_scheda_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     CInstance* editor = Ed_Controller();
     if (!editor) return;
@@ -207,7 +276,9 @@ bool TabOutsideLimit(CInstance* self, double labelX, double labelY, double index
     // Held apart from the instances, as long as they may be made again: a
     // tab made at the address of one destroyed has another id.
     static auto* tested = new std::unordered_map<const CInstance*, TabTest>;
-    if (tested->size() > 4096) tested->clear();
+    // Room for every tab of the largest file the editor opens; past that the
+    // entries of tabs long gone are dropped all at once.
+    if (tested->size() > (size_t(1) << 18)) tested->clear();
     TabTest& last = (*tested)[self];
     if (last.id != self->m_id || std::memcmp(last.read, read, sizeof read) != 0) {
         last.id = self->m_id;

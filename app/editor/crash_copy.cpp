@@ -320,5 +320,5 @@ void Ed_StartupChecks(CInstance* self, CInstance* other) {
     Rh_Call(self, g_fn_ini_close);
     const RValue file = Rh_Call(self, g_fn_file_text_open_read, {Rh_Text("backup.txt")});
     Rh_Set(self, g_var_file, file);
-    if (!Rh_Equals(file, -1)) Ed_LoadSlides(self, other, file);
+    if (!Rh_Equals(file, -1)) Ed_LoadSlides(self, other, file, false);
 }

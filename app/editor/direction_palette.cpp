@@ -8,6 +8,7 @@
 #include "app/editor/palette.h"
 #include "app/editor/unsaved_work.h"
 #include "app/runhost/runhost.h"
+#include "app/widgets/text_box.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -121,6 +122,7 @@ void kxl_Object_gioco_mov_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) 
 
 void kxl_Object_gioco_mov_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_gioco_mov_int_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     if (!Rh_True(Rh_GetBuiltin(self, g_var_visible)) || Ed_Exists(self, kObjectPopUp)) return;
     const int sprite = int(Pal_Builtin(self, g_var_sprite_index)), image = int(Pal_Builtin(self, g_var_image_index));

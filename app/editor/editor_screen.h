@@ -140,8 +140,14 @@ bool Ed_RecoveryFirst(CInstance* self);
 void Ed_StartupChecks(CInstance* self, CInstance* other);
 // Loads an open text file into the slides, 39 lines a slide, with tabs, and
 // shows slide 1. The baseline stays that of the text shown before: a caller
-// whose text counts as saved marks it so (unsaved_work.h).
-void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file);
+// whose text counts as saved marks it so (unsaved_work.h). A file larger
+// than the bound is refused with the message below, closed, and leaves the
+// slides as they were: false then. The crash copy, the student's own work,
+// is never refused (`bounded` false).
+inline constexpr size_t kEdOpenBound = size_t(8) << 20;
+inline constexpr const char* kEdOpenTooLarge =
+    "Impossibile aprire il file: è troppo grande. L'editor apre file fino a 8 MB.";
+bool Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file, bool bounded = true);
 // The lines of a file's bytes as the slides take them (loaded_text.cpp): a
 // line feed, a carriage return and line feed or a lone carriage return ends
 // a line, a final one opens none; a NUL and each byte of no well-formed

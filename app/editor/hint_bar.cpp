@@ -56,7 +56,7 @@ void Insert(CInstance* self, std::string sel) {
     if ((At(m, cursor) == U'}' || At(m, cursor) == U'\n') && At(m, cursor - 1) == U')') sel = " " + sel;
     Rh_Set(box, g_var_cursor_position, RValue(cursor));
     const std::string inserted = sel + " ";
-    Pal_InsertAtCursor(self, inserted, double(Tb_Decode(inserted).size()));
+    Pal_InsertAtCursor(self, inserted);
 }
 
 }  // namespace

@@ -67,9 +67,10 @@ constexpr int kPaletteItemObjects[] = {kObjectCostruttoInt,    kObjectFunzioneIn
 
 double Pal_Builtin(CInstance* self, const NameIdRecord& variable);
 
-// Inserts `text` at the code box's cursor and writes the cursor right after
-// it, `advance` characters on (what the box keeps of the text).
-void Pal_InsertAtCursor(CInstance* self, const std::string& text, double advance);
+// Inserts `text` at the code box's cursor, which stands right after what the
+// box keeps of it (the text without its carriage returns) once the box has
+// taken it, wherever in the program it went.
+void Pal_InsertAtCursor(CInstance* self, const std::string& text);
 
 // White text five times a quarter pixel apart around (x, y): a bolder name.
 void Pal_DrawBoldText(CInstance* self, double x, double y, const RValue& text);
@@ -94,4 +95,4 @@ const char* Pal_VariableTemplate();
 void Pal_LayOutFonts(CInstance* self, double x, double y);
 
 // Loads a kit file opened for reading into the slides, slide 1 shown.
-void Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file);
+bool Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file);

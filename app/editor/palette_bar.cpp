@@ -2,9 +2,13 @@
 // A press on an icon closes whatever palette content is open and lays out
 // its own category below it; Ctrl and a right press drop an icon from the bar
 // for good, and Ctrl and Up (the editor's step) put the whole bar back.
+#include <algorithm>
+#include <string>
+
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -138,7 +142,7 @@ void Pal_ClosePalette(CInstance* self) {
     Rh_SetGlobal(g_var_ico_select, RValue(0));
 }
 
-void Pal_InsertAtCursor(CInstance* self, const std::string& text, double advance) {
+void Pal_InsertAtCursor(CInstance* self, const std::string& text) {
     const RValue box = CodeBox();
     CInstance* w = Rh_InstanceOf(box);
     if (!w) return;
@@ -148,10 +152,17 @@ void Pal_InsertAtCursor(CInstance* self, const std::string& text, double advance
     Rh_Set(w, g_var_text, held);
     Rh_Script(w, w, kxl_Script_input_text_set_text,
               {box, Rh_Call(self, g_fn_string_insert, {Rh_Text(text), held, cursor})});
-    // The press was the item's: the box under it must not place its cursor
-    // there when it wakes in this same step.
-    Rh_Set(w, g_var_mouse_press_elsewhere, RValue(true));
-    if (advance >= 0) Rh_Set(w, g_var_cursor_position, RValue(Rh_Number(cursor) + advance));
+    // The press was the item's (the hint bar's, a key's): the box under it
+    // must not place its cursor there when it wakes in this same step.
+    Tb_ClaimPress();
+    // The student goes on typing behind what went in, not at the end of the
+    // whole program: the box keeps this place when it takes the text over.
+    std::string kept = text;
+    std::erase(kept, '\r');
+    const double length = double(Tb_Decode(Rh_String(held)).size());
+    const double at = std::clamp(Rh_Number(cursor), 1.0, length + 1);
+    Rh_Set(w, g_var_cursor_position, RValue(at + double(Tb_Decode(kept).size())));
+    Rh_Set(w, g_var_cursor_special, RValue(1));
 }
 
 // The editor makes the bar when its room starts: the icons the options show,

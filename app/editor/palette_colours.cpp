@@ -6,6 +6,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -45,12 +46,13 @@ void kxl_Object_color_icon_Mouse_11(CInstance* self, CInstance*, CCode*, RValue*
 
 void kxl_Object_color_icon_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_color_icon_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     const int row = Row(self);
     if (row >= 0) Rh_Set(self, g_var_text, Rh_Text(palette::ColourAt(row).text));
     const RValue text = Rh_Get(self, g_var_text);
     Rh_SetGlobal(g_var_snippet_function, text);
-    Pal_InsertAtCursor(self, Rh_String(text), Rh_Number(Rh_Call(self, g_fn_string_length, {text})));
+    Pal_InsertAtCursor(self, Rh_String(text));
 }
 
 void kxl_Object_color_icon_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {

@@ -6,6 +6,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -25,14 +26,6 @@ int Construct(CInstance* self) {
     if (sprite == kSpriteConstructWhile) return 4;
     if (sprite == kSpriteConstructIf) return 5;
     return -1;
-}
-
-// What the box keeps of a template: its characters without the "\r".
-double KeptLength(CInstance* self, const std::string& text) {
-    std::string kept;
-    for (char c : text)
-        if (c != '\r') kept += c;
-    return Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(kept)}));
 }
 
 }  // namespace
@@ -69,12 +62,12 @@ void kxl_Object_costrutto_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) 
 
 void kxl_Object_costrutto_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_costrutto_int_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     const int construct = Construct(self);
     if (construct >= 0) {
         const std::string& text = palette::ConstructTemplate(construct);
-        // The skeleton leaves the cursor in front of the "INIZIA" it put there.
-        Pal_InsertAtCursor(self, text, construct == 0 ? -1 : KeptLength(self, text));
+        Pal_InsertAtCursor(self, text);
     }
     Pal_ClosePalette(self);
     Rh_Call(self, g_fn_instance_destroy);

@@ -12,6 +12,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -112,11 +113,12 @@ void kxl_Object_font_int_Mouse_11(CInstance* self, CInstance*, CCode*, RValue*) 
 
 void kxl_Object_font_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_font_int_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     const RValue text = Rh_Get(self, g_var_text);
     Rh_SetGlobal(g_var_snippet_function, text);
     const std::string inserted = Rh_String(text) + " ";
-    Pal_InsertAtCursor(self, inserted, Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(inserted)})));
+    Pal_InsertAtCursor(self, inserted);
 }
 
 void kxl_Object_font_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {

@@ -8,6 +8,7 @@
 #include "app/editor/pop_up.h"
 #include "app/editor/unsaved_work.h"
 #include "app/editor/palette_tables.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -97,6 +98,7 @@ void kxl_Object_tasto_princ_funz_Mouse_11(CInstance*, CInstance*, CCode*, RValue
 
 void kxl_Object_tasto_princ_funz_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     Destroy(self, kObjectFunzioniInt);
     Destroy(self, kObjectFunzioneInt);
@@ -151,6 +153,7 @@ void kxl_Object_funzioni_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
 
 void kxl_Object_funzioni_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_funzioni_int_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     Ed_ForEach(self, kObjectIconaGen, [](CInstance* icon) {
         if (Rh_Equals(Rh_GetBuiltin(icon, g_var_image_index), kCategoryFunctions)) Rh_Set(icon, g_var_select, RValue(1));
@@ -239,6 +242,7 @@ void kxl_Object_funzione_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
 
 void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_funzione_int_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
     const std::string text = palette::CallTemplate(Rh_String(Rh_Get(self, g_var_text)));
@@ -248,7 +252,7 @@ void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, 
     Rh_SetGlobal(g_var_snippet_function, Rh_Text(text));
     if (Rh_Equals(Rh_Get(self, g_var_gioco), 0)) {
         const std::string inserted = text + " ";
-        Pal_InsertAtCursor(self, inserted, Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(inserted)})));
+        Pal_InsertAtCursor(self, inserted);
         return;
     }
     if (!kit) return;
@@ -297,13 +301,14 @@ void kxl_Object_funzione_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*
     if (OverSensor(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
-void Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file) {
+bool Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file) {
     CInstance* editor = Ed_Controller();
-    if (!editor) return;
-    Ed_LoadSlides(editor, other, file);
+    if (!editor) return false;
+    if (!Ed_LoadSlides(editor, other, file)) return false;
     Rh_Set(editor, g_var_message_box, Rh_Get(editor, g_var_slide_text, 1));
     // The kit counts as saved: the baseline is the whole program loaded.
     Ed_MarkSaved(self, editor);
     Destroy(self, kObjectTutorialCtrl);
     Destroy(self, kObjectTastoEsciTutorial);
+    return true;
 }

@@ -10,6 +10,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -90,17 +91,9 @@ constexpr const char* kVariableTemplate =
 double Now(CInstance* self, const NameIdRecord& v) { return Rh_Real(self, v); }
 std::string Text(CInstance* self) { return Rh_String(Rh_Get(self, g_var_text)); }
 
-// What the box keeps of an inserted text: its characters without the "\r".
-double KeptLength(CInstance* self, const std::string& text) {
-    std::string kept;
-    for (char c : text)
-        if (c != '\r') kept += c;
-    return Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(kept)}));
-}
-
 void Insert(CInstance* self, const std::string& text) {
     Rh_SetGlobal(g_var_snippet_function, Rh_Text(text));
-    Pal_InsertAtCursor(self, text, KeptLength(self, text));
+    Pal_InsertAtCursor(self, text);
 }
 
 void Age(CInstance* self) { Rh_Set(self, g_var_time, RValue(Now(self, g_var_time) + 1)); }
@@ -254,6 +247,7 @@ void kxl_Object_tastiera_simboli_Mouse_10(CInstance* self, CInstance*, CCode*, R
 
 void kxl_Object_tastiera_simboli_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tastiera_simboli_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_k, RValue(kKeyPitch));
     // A press beside the keys picks nothing and so inserts nothing.
@@ -261,7 +255,7 @@ void kxl_Object_tastiera_simboli_Mouse_4(CInstance* self, CInstance*, CCode*, RV
     if (!key) return;
     Rh_Set(self, g_var_text, Rh_Text(key->text));
     Rh_SetGlobal(g_var_snippet_function, Rh_Text(key->text));
-    Pal_InsertAtCursor(self, key->text, KeptLength(self, key->text));
+    Pal_InsertAtCursor(self, key->text);
 }
 
 void kxl_Object_tastiera_simboli_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
@@ -333,6 +327,7 @@ void kxl_Object_costante_suono_int_Mouse_11(CInstance* self, CInstance*, CCode*,
 
 void kxl_Object_costante_suono_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_costante_suono_int_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     std::string text = Text(self);
     if (text == kOtherSound) {
@@ -388,6 +383,7 @@ void kxl_Object_variabile_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) 
 
 void kxl_Object_variabile_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_variabile_int_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     std::string text = Text(self);
     if (text == kImage) {

@@ -8,6 +8,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
+#include "app/widgets/text_box.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -78,6 +79,7 @@ void kxl_Object_piano_key_Mouse_11(CInstance* self, CInstance*, CCode*, RValue*)
 
 void kxl_Object_piano_key_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_piano_key_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     if (!((IsWhite(self) && !OnBlackKey()) || (IsBlack(self) && OnBlackKey()))) return;
     Sound(self);
@@ -85,7 +87,7 @@ void kxl_Object_piano_key_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
     const RValue text = Rh_Get(self, g_var_text);
     Rh_SetGlobal(g_var_snippet_function, text);
     const std::string inserted = Rh_String(text) + " ";
-    Pal_InsertAtCursor(self, inserted, Rh_Number(Rh_Call(self, g_fn_string_length, {Rh_Text(inserted)})));
+    Pal_InsertAtCursor(self, inserted);
 }
 
 // A right or middle press sounds whatever key it lands on, a white key under

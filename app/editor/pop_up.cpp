@@ -7,6 +7,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -204,6 +205,7 @@ void kxl_Object_pop_up_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
 
 void kxl_Object_pop_up_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_pop_up_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
     const double mx = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y));

@@ -32,8 +32,7 @@ void ForgetProjectTitle(CInstance* self) {
 
 // A file loaded into the slides counts as saved: it is the text as it lies.
 void LoadSaved(CInstance* pop, CInstance* other, CInstance* editor, const RValue& file) {
-    Ed_LoadSlides(editor, other, file);
-    Ed_MarkSaved(pop, editor);
+    if (Ed_LoadSlides(editor, other, file)) Ed_MarkSaved(pop, editor);
 }
 
 void SaveFirst(CInstance* pop, CInstance* other, CInstance* editor) {

@@ -157,7 +157,6 @@ void kxl_Object_load_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
                 Rh_Call(self, g_fn_show_message, {Rh_Text(kOpenFailed)});
                 continue;
             }
-            Rh_SetGlobal(g_var_nome_progetto, name);
             GoToEditor(self);
             SetAlarm(self, 3, 1);
         } else if (rename && !Ed_Exists(self, kObjectPopUp)) {
@@ -176,8 +175,14 @@ void kxl_Object_load_ctrl_Alarm_2(CInstance* self, CInstance*, CCode*, RValue*) 
 void kxl_Object_load_ctrl_Alarm_3(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_load_ctrl_Alarm_3", 0);
     ArrayOwnerScope owner;
-    Pal_LoadKit(self, other, Rh_Get(self, g_var_file));
-    Store_RecordLastProject(self);
+    // The title is the project's once its text is in the slides: a file
+    // refused leaves the program shown under its own title, so a save cannot
+    // write it over the project refused.
+    if (Pal_LoadKit(self, other, Rh_Get(self, g_var_file))) {
+        const RValue name = Rh_Get(self, g_var_name);
+        if (name.Kind() == VALUE_STRING) Rh_SetGlobal(g_var_nome_progetto, name);
+        Store_RecordLastProject(self);
+    }
     EndTour(self);
     Rh_Call(self, g_fn_instance_destroy);
 }
@@ -188,6 +193,8 @@ void kxl_Object_load_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) 
     const RValue path = Rh_Call(self, g_fn_get_open_filename, {Rh_Text(kTextFilter), Rh_Text("")});
     const RValue file = Rh_String(path).empty() ? RValue(-1) : Rh_Call(self, g_fn_file_text_open_read, {path});
     Rh_Set(self, g_var_file, file);
+    // A file from elsewhere keeps the title the program had.
+    Rh_Set(self, g_var_name, RValue(-1));
     GoToEditor(self);
     if (!Rh_Equals(file, -1)) {
         SetAlarm(self, 3, 1);

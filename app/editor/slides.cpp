@@ -26,14 +26,22 @@ std::string Ed_JoinSlides(CInstance* editor) {
     return Ed_JoinTexts(slides);
 }
 
-void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
-    for (double os = 1; os <= Rh_Real(self, g_var_n_slide); os += 1) Rh_Set(self, g_var_slide_text, Rh_Text(""), int(os));
-    Rh_Set(self, g_var_n_slide, RValue(1));
-    Rh_Call(self, self, g_fn_instance_destroy, {RValue(double(kObjectScheda))});
+bool Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file, bool bounded) {
     // The file is taken whole and split here: a text of a million lines
     // loads in one pass, each slide and its tab made once.
     std::string bytes;
     if (file.Kind() != VALUE_STRING) FileText_ReadRest(int(Rh_Number(file)), &bytes);
+    // Past the bound the editor would spend seconds on every step of the
+    // program's text (its crash copy, its digest): the file is refused
+    // before anything of the program shown changes.
+    if (bounded && bytes.size() > kEdOpenBound) {
+        Rh_Call(self, self, g_fn_file_text_close, {file});
+        Rh_Call(self, self, g_fn_show_message, {Rh_Text(kEdOpenTooLarge)});
+        return false;
+    }
+    for (double os = 1; os <= Rh_Real(self, g_var_n_slide); os += 1) Rh_Set(self, g_var_slide_text, Rh_Text(""), int(os));
+    Rh_Set(self, g_var_n_slide, RValue(1));
+    Rh_Call(self, self, g_fn_instance_destroy, {RValue(double(kObjectScheda))});
     const std::vector<std::string> lines = Ed_LoadedLines(bytes);
     bytes = std::string();
     double s = 1, line = 1;
@@ -72,4 +80,5 @@ void Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file) {
     Rh_Set(self, g_var_message_box, before);
     Rh_Set(self, g_var_original_message, Rh_Call(self, self, g_fn_sha1_string_utf8, {before}));
     Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
+    return true;
 }

@@ -14,6 +14,7 @@
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/update_check.h"
+#include "app/widgets/text_box.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/compare.h"
@@ -216,6 +217,7 @@ void kxl_Object_tasto_cambiamenti_Step_0(CInstance* self, CInstance*, CCode*, RV
 
 void kxl_Object_tasto_cambiamenti_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_cambiamenti_Mouse_4", 0);
+    Tb_ClaimPress();
     const std::string address = ControllerAddress(self);
     if (!address.empty()) Rh_Call(self, g_fn_url_open, {Rh_Text(address + "/changelog/")});
 }
@@ -242,6 +244,7 @@ void kxl_Object_tasto_update_Step_0(CInstance* self, CInstance*, CCode*, RValue*
 // and closes the panel; no closes it.
 void kxl_Object_tasto_update_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_update_Mouse_4", 0);
+    Tb_ClaimPress();
     ArrayOwnerScope owner;
     if (!Rh_True(Rh_GetBuiltin(self, g_var_visible)) || !Rh_Equals(Rh_Get(self, g_var_aggiorna), 0)) return;
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_image_index), 1)) {

@@ -21,6 +21,8 @@ bool Tb_EditorEnter(TbStep& s) { return g_hooks.editorEnter && g_hooks.editorEnt
 
 bool Tb_EditorPageNearlyFull(const TbStep& s) { return g_hooks.editorPageNearlyFull && g_hooks.editorPageNearlyFull(s); }
 
+bool Tb_EditorOverflow(TbStep& s) { return g_hooks.editorOverflow && g_hooks.editorOverflow(s); }
+
 void Tb_ColourCodeLine(CInstance* self) {
     if (g_hooks.colourLine) g_hooks.colourLine(self);
 }

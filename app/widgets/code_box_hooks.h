@@ -29,6 +29,7 @@ struct TbCodeBoxHooks {
     void (*forgetCodeScan)(CInstance* self);
     bool (*editorEnter)(TbStep& s);
     bool (*editorPageNearlyFull)(const TbStep& s);
+    bool (*editorOverflow)(TbStep& s);
     void (*colourLine)(CInstance* self);
     void (*bracketHighlight)(CInstance* self, const CodeBoxLines& lines, int zc, CInstance* editor);
     std::u32string (*selectedText)(CInstance* self);

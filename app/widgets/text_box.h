@@ -52,6 +52,17 @@ private:
 std::vector<double> Tb_ReadLines(CInstance* self);
 void Tb_WriteLines(CInstance* self, const std::vector<double>& entries);
 
+// A left press is a text box's only when nothing in front of it took it.
+// Whatever answers a press over a box (a dialog's button, a palette item, a
+// slide's tab, an entry of the box's menu) claims it, and no box places its
+// cursor, selects or drags for a claimed press, however long it is held. A
+// box drags only for a press it took itself and then saw held at every step
+// since: one held on another room's screen while the box's room was left
+// behind is not its own.
+void Tb_ClaimPress();
+// Whether the left press of this frame was claimed.
+bool Tb_PressClaimed();
+
 // The widget's step (the input engine) and its plain drawing, shared by the
 // draw and draw-end events.
 void Tb_Step(CInstance* self, CInstance* other);

@@ -132,7 +132,7 @@ RValue& kxl_Script_input_text_create(CInstance* self, CInstance* other, RValue& 
         Rh_Set(w, g_var_selection_alpha_text, RValue(1));
         Rh_Set(w, g_var_m_x_previous, RValue(0));
         Rh_Set(w, g_var_mouse_press_taken, RValue(false));
-        Rh_Set(w, g_var_mouse_press_elsewhere, RValue(false));
+        Rh_Set(w, g_var_mouse_press_watched, RValue(-1));
         Rh_Set(w, g_var_m_y_previous, RValue(0));
         Rh_Set(w, g_var_double_click_time, RValue(kDoubleClickTime));
         Rh_Set(w, g_var_mouse_pressed_previous, RValue(-kDoubleClickTime));

@@ -299,7 +299,7 @@ bool DoubleClick(TbStep& s) {
     CInstance* w = s.self;
     if (!s.selectionEnabled) return false;
     bool twice = false;
-    if (Rh_True(Rh_Call(w, s.other, g_fn_mouse_check_button_pressed, {RValue(1)}))) {
+    if (TbPress_New(s)) {
         const double now = Rh_Number(Rh_Call(w, s.other, g_fn_get_timer));
         if (Rh_Real(w, g_var_enabled_step) > 1 && Tb_Is(Rh_Get(w, g_var_selection_start), 0) &&
             s.boxX == Rh_Real(w, g_var_m_x_previous) && s.boxY == Rh_Real(w, g_var_m_y_previous) &&

@@ -14,7 +14,12 @@
 //
 // The editor room runs the editor variant, the run and dialog rooms the
 // program variant; elsewhere a widget does nothing. In the editor an Enter in
-// a full code box first passes lines on to the next slide.
+// a full code box first passes lines on to the next slide, and any other edit
+// that leaves the box past a slide passes what is past it on whole.
+//
+// A left press is the box's only when nothing in front of it claimed it
+// (Tb_ClaimPress), and it drags only while the box sees it held at every
+// step from its own press on.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -145,7 +150,7 @@ void Restore(TbStep& s, double position) {
 bool UndoRedo(TbStep& s) {
     CInstance* w = s.self;
     if (Tb_Is(Rh_Get(w, g_var_max_undo_redo_states), 0)) return false;
-    const bool pressed = s.pass == TbPass::kMouse && Rh_True(Rh_Call(s.self, s.other, g_fn_mouse_check_button_pressed, {RValue(1)}));
+    const bool pressed = s.pass == TbPass::kMouse && TbPress_New(s);
     bool entered = s.ctrl;
     if (s.editor && !entered && pressed) {
         const double mx = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(w, g_var_mouse_y));
@@ -230,11 +235,11 @@ void Dispatch(TbStep& s) {
         return;
     }
     const bool mouse = s.pass == TbPass::kMouse;
-    // A press that something above the box answered (a palette item that
-    // inserted its text) is not a press on the text under it.
-    const bool pressed =
-        mouse && Rh_True(Rh_Call(s.self, s.other, g_fn_mouse_check_button_pressed, {RValue(1)})) && !Tb_Flag(w, g_var_mouse_press_elsewhere);
-    if (pressed) Rh_Set(w, g_var_mouse_press_taken, RValue(true));
+    const bool pressed = mouse && TbPress_New(s);
+    if (pressed) {
+        Rh_Set(w, g_var_mouse_press_taken, RValue(true));
+        Rh_Set(w, g_var_mouse_press_watched, RValue(double(g_IOFrame.ioFrameCount)));
+    }
     // Only a press this box took drags: a button still held from a press on
     // something else (a palette item above the box, a screen's button before
     // the room came back) would move the cursor and select.
@@ -454,6 +459,10 @@ void Act(TbStep& s) {
     CInstance* self = s.self;
     if (s.action != kActionNone) {
         if (s.action != kActionCursorMoved && s.action != kActionTransformed) ApplyEdit(s);
+        // Enter passes its own lines on, before its line break goes in.
+        if (s.editor && s.multiline && s.action != kActionCursorMoved && s.action != kActionTransformed &&
+            s.action != kActionTabOrEnter && Tb_EditorOverflow(s))
+            s.visibleChange = true;
         if (s.action != kActionCursorMoved) {
             TbLines_Build(s);
         } else {
@@ -485,10 +494,18 @@ void Tb_Step(CInstance* self, CInstance* other) {
     base.multiline = Tb_Flag(self, g_var_multiline);
     base.selectionEnabled = Tb_Flag(self, g_var_selection_enabled);
     const bool enabled = Tb_Flag(self, g_var_enabled);
-    if (!enabled || !Rh_True(Rh_Call(self, other, g_fn_mouse_check_button, {RValue(1)})))
-        Rh_Set(self, g_var_mouse_press_taken, RValue(false));
-    if (!Rh_True(Rh_Call(self, other, g_fn_mouse_check_button_pressed, {RValue(1)})))
-        Rh_Set(self, g_var_mouse_press_elsewhere, RValue(false));
+    // The box's press stays its own while it sees it held at every step. A
+    // step missed (the room was left behind) lets go of it: the button held
+    // now may have gone down anywhere meanwhile. (Written only while a press
+    // is held, so an idle box changes nothing the editor's rest compares.)
+    if (Tb_Flag(self, g_var_mouse_press_taken)) {
+        const double frame = double(g_IOFrame.ioFrameCount);
+        if (!enabled || !Rh_True(Rh_Call(self, other, g_fn_mouse_check_button, {RValue(1)})) ||
+            Rh_Real(self, g_var_mouse_press_watched) < frame - 1)
+            Rh_Set(self, g_var_mouse_press_taken, RValue(false));
+        else
+            Rh_Set(self, g_var_mouse_press_watched, RValue(frame));
+    }
     if (enabled) {
         KeyRepeat(base);
         BoxMouse(base);
@@ -581,6 +598,19 @@ void Tb_Step(CInstance* self, CInstance* other) {
         Rh_Set(self, g_var_cursor_timer, RValue(timer <= -time || visibleChange ? time : timer));
     }
     if (base.editor) EditorTail(base);
+}
+
+namespace {
+// The input frame whose left press something in front of the boxes took.
+int32_t g_claimedPressFrame = -1;
+}  // namespace
+
+void Tb_ClaimPress() { g_claimedPressFrame = g_IOFrame.ioFrameCount; }
+
+bool Tb_PressClaimed() { return g_claimedPressFrame == g_IOFrame.ioFrameCount; }
+
+bool TbPress_New(const TbStep& s) {
+    return !Tb_PressClaimed() && Rh_True(Rh_Call(s.self, s.other, g_fn_mouse_check_button_pressed, {RValue(1)}));
 }
 
 void kxl_Object_obj_input_text_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {

@@ -97,6 +97,10 @@ int TbLines_LineOf(const std::vector<double>& entries, double position);
 void TbCursor_Move(TbStep& s);
 void TbCursor_Place(TbStep& s);
 
+// A left press in this step that is the box's own: pressed now and not
+// claimed by anything in front of it.
+bool TbPress_New(const TbStep& s);
+
 // The selection after an action.
 void TbSelection_Update(TbStep& s);
 
@@ -104,6 +108,10 @@ void TbSelection_Update(TbStep& s);
 // slide. True when the box then shows the next slide, whose start takes the
 // cursor.
 bool Tb_EditorEnter(TbStep& s);
+// An edit that leaves the editor's code box past a slide's 40 lines moves
+// what is past them, whole, to the next slides, and the box shows the slide
+// where the cursor then stands: nothing typed, pasted or inserted is cut.
+bool Tb_EditorOverflow(TbStep& s);
 // The box holds a full page or one line short of it, where Enter moves
 // lines on. That reads the lines as the box last drew them and the editor's
 // line count of the last frame, so there the step makes one edit and leaves

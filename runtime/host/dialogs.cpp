@@ -224,6 +224,7 @@ public:
                 // Looked for a while only: a desktop that frames its windows
                 // places dialogs itself. Once placed, it follows the window.
                 if (m_place.done || m_centreTries++ < kCentreTries) PlatWindow_CentreDialogs(g_hWnd, m_place);
+                PlatWindow_FrontDialogs(g_hWnd);
                 if (!DialogProcess_Poll(&m_process)) return false;
                 RemoveTextFile();
                 // Not started, or ended with its own failure: it showed nothing.

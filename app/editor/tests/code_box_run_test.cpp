@@ -498,6 +498,86 @@ TEST_F(EditorRun, EnterOnLine40ShowsTheNextSlideAndTab1BringsBackTheFirstWithIts
     EXPECT_EQ(cursorAgain, double(first.size()) + 1);
 }
 
+// Text past a slide's 40 lines, pasted or set from outside as the palette
+// sets it, goes on to the next slides whole: each keeps 39 lines and an
+// empty 40th, the rest moves to the top of the next one, slides and tabs are
+// made as needed, and the box shows the slide where the cursor stands.
+std::string NumberedText(int from, int to, const char* prefix = "riga ") {
+    std::string text;
+    for (int k = from; k <= to; ++k) text += prefix + std::to_string(k) + "\n";
+    return text;
+}
+
+struct OverflowCase {
+    const char* name;
+    std::string before;  // the box's text, the cursor at `cursor`
+    double cursor;
+    std::string pasted;  // pasted with Ctrl+V; empty: `before` is the text set from outside
+    std::vector<std::string> slides;
+    double shown, cursorAfter;
+};
+class OverflowRun : public EditorRun, public ::testing::WithParamInterface<OverflowCase> {};
+
+TEST_P(OverflowRun, TextPastASlideGoesWholeToTheNextSlidesMadeAsNeeded) {
+    const OverflowCase& c = GetParam();
+    std::vector<std::string> slides;
+    std::vector<Tab> tabs;
+    std::string shown, copy;
+    double index = 0, cursor = 0;
+    Timeline t;
+    t.Wait(4);
+    if (c.pasted.empty()) {
+        t.Do([&] { SetText(Box(), c.before); }, 3);
+    } else {
+        t.Do([&] {
+            SetText(Box(), c.before);
+            SetVar(Box(), g_var_cursor_special, 1);
+            SetVar(Box(), g_var_cursor_position, c.cursor);
+        }, 3);
+        t.Do([&] { Builtin("clipboard_set_text", {Rh_Text(c.pasted)}); });
+        t.Tap(SDL_SCANCODE_V, true);
+    }
+    t.Wait(3).Do([&] {
+        for (int k = 1; k <= int(Rh_Real(Editor(), g_var_n_slide)); ++k)
+            slides.push_back(Rh_String(Rh_Get(Editor(), g_var_slide_text, k)));
+        index = Rh_Real(Editor(), g_var_slide_index);
+        shown = Shown();
+        cursor = Var(Box(), g_var_cursor_position);
+        tabs = Tabs();
+        copy = SaveFile("backup.txt");
+    });
+    RunEditor(t.frame + 1, t);
+    std::string whole = c.before;
+    whole.insert(std::min(whole.size(), size_t(std::max(c.cursor, 1.0)) - 1), c.pasted);
+    std::string crlf;
+    for (char ch : whole) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(copy, crlf) << "nothing is cut";
+    ASSERT_EQ(slides.size(), c.slides.size());
+    // The slide shown is what the box holds.
+    for (size_t k = 0; k < slides.size(); ++k)
+        EXPECT_EQ(k + 1 == size_t(index) ? shown : slides[k], c.slides[k]) << "slide " << k + 1;
+    EXPECT_EQ(index, c.shown);
+    EXPECT_EQ(cursor, c.cursorAfter);
+    ASSERT_EQ(tabs.size(), c.slides.size());
+    for (size_t k = 0; k < tabs.size(); ++k) EXPECT_EQ(tabs[k].index, double(k + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverflowRun,
+    ::testing::Values(
+        OverflowCase{"OneHundredTwentyLinesPastedIntoAnEmptyBox", "", 1, NumberedText(1, 120),
+                     {NumberedText(1, 39), NumberedText(40, 78), NumberedText(79, 117), NumberedText(118, 120)}, 4,
+                     double(NumberedText(118, 120).size()) + 1},
+        OverflowCase{"FiveLinesPastedInTheMiddleOf38", NumberedText(1, 38), double(NumberedText(1, 20).size()) + 1,
+                     NumberedText(1, 5, "nuova "),
+                     {NumberedText(1, 20) + NumberedText(1, 5, "nuova ") + NumberedText(21, 34), NumberedText(35, 38)}, 1,
+                     double((NumberedText(1, 20) + NumberedText(1, 5, "nuova ")).size()) + 1},
+        OverflowCase{"ALineWithoutItsEndPastedAtAFullSlidesEnd", NumberedText(1, 39), double(NumberedText(1, 39).size()) + 1,
+                     "ultima\nriga", {NumberedText(1, 39), "ultima\nriga"}, 2, 12},
+        OverflowCase{"OneHundredLinesSetFromOutside", NumberedText(1, 100), 0, "",
+                     {NumberedText(1, 39), NumberedText(40, 78), NumberedText(79, 100)}, 3, double(NumberedText(79, 100).size()) + 1}),
+    [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
+
 TEST_F(EditorRun, FiveSlidesStandTheirTabsInAShrunkColumn) {
     std::string copy;
     for (int k = 1; k <= 160; ++k) copy += (k > 1 ? "\r\n" : "") + ("// riga " + std::to_string(k));
@@ -609,7 +689,6 @@ TEST_F(EditorRun, EnterInAFullBoxPassesItsOverflowOnAndTheNextSlidesCascade) {
     emptyLast.push_back("");
     const Case cases[] = {
         {"a 39-line box only breaks the line", Numbered(39), {}, 1, "", ""},
-        {"lines 40 and 41 of a 41-line box both move", Numbered(41), {}, 2, "riga 40\nriga 41\n", ""},
         {"an empty 40th line arrives as one blank", emptyLast, {}, 2, " \n", ""},
         {"a next slide of 40 lines passes its last on", Numbered(40), Numbered(40, "altra "), 3,
          "riga 40\naltra 1\naltra 2\naltra 3\naltra 4\naltra 5\naltra 6\naltra 7\naltra 8\naltra 9\naltra 10\naltra 11\n"

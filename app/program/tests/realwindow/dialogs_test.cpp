@@ -34,67 +34,6 @@ const char* const kMessage[] = {"Errore nell'espressione:", "Esecuzione fallita:
 
 Display* Dpy(RealWindow& rw) { return static_cast<Display*>(rw.x); }
 
-std::string Property(Display* d, Window w, const char* name, Atom type) {
-    Atom actual;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &actual, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-        if (format == 8) text.assign(reinterpret_cast<char*>(data), count);
-        else if (format == 32 && count == 1) text = std::to_string(*reinterpret_cast<unsigned long*>(data));
-        XFree(data);
-    }
-    return text;
-}
-
-// A top-level window on the screen besides the program's own.
-struct Box {
-    Window id = 0;
-    std::string title;
-    long pid = -1;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-std::vector<Box> Boxes(RealWindow& rw) {
-    Display* d = Dpy(rw);
-    std::vector<Box> boxes;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return boxes;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (children[i] == rw.window || !XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
-            continue;
-        Box box;
-        box.id = children[i];
-        box.title = Property(d, box.id, "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False));
-        if (box.title.empty()) box.title = Property(d, box.id, "WM_NAME", AnyPropertyType);
-        const std::string pid = Property(d, box.id, "_NET_WM_PID", XA_CARDINAL);
-        box.pid = pid.empty() ? -1 : std::stol(pid);
-        Window child;
-        XTranslateCoordinates(d, box.id, DefaultRootWindow(d), 0, 0, &box.x, &box.y, &child);
-        box.width = a.width;
-        box.height = a.height;
-        boxes.push_back(box);
-    }
-    if (children) XFree(children);
-    return boxes;
-}
-
-// The command line a process was started with, one argument a line.
-std::string CommandLine(long pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string line = text.str();
-    for (char& c : line)
-        if (c == '\0') c = '\n';
-    return line;
-}
-
 // The crash copy, its line breaks (CR LF) read as the keys typed them.
 std::string Typed(RealWindow& rw) {
     std::string text = Rw_Backup(rw);
@@ -117,7 +56,8 @@ bool HoldUntil(RealWindow& rw, const char* key, const std::function<bool()>& don
 
 struct Desktop {
     const char* name;
-    bool withProgram;  // zenity on PATH, or no dialog program at all
+    bool withProgram;             // zenity on PATH, or no dialog program at all
+    bool windowManager = false;  // a window manager, or a bare X session
 };
 
 // The editor on one kind of desktop, a program typed into it, and the box
@@ -132,6 +72,7 @@ protected:
             fs::create_directories(empty);
             options.environment = {{"PATH", empty.string()}};
         }
+        options.windowManager = GetParam().windowManager;
         const bool started = StartOrvena(options);
         std::error_code ignored;
         fs::remove_all(empty, ignored);
@@ -158,18 +99,18 @@ protected:
                 << ::testing::PrintToString(Typed(rw));
         }
         // Held until the run has answered it with a box.
-        ASSERT_TRUE(HoldUntil(rw, "F5", [&] { return !Boxes(rw).empty(); })) << Rw_Log(rw);
+        ASSERT_TRUE(HoldUntil(rw, "F5", [&] { return !Rw_Boxes(rw).empty(); })) << Rw_Log(rw);
     }
 
     // The one box on the screen once it stands over the middle of the
     // program's window (it is placed once it is up); false when none came.
-    bool CentredBox(Box& box) {
-        std::vector<Box> boxes;
-        if (!Rw_WaitFor([&] { return (boxes = Boxes(rw)).size() == 1; }, 60)) return false;
+    bool CentredBox(RwBox& box) {
+        std::vector<RwBox> boxes;
+        if (!Rw_WaitFor([&] { return (boxes = Rw_Boxes(rw)).size() == 1; }, 60)) return false;
         box = boxes[0];
         WindowPlace();
         const bool centred = Rw_WaitFor([&] {
-            boxes = Boxes(rw);
+            boxes = Rw_Boxes(rw);
             if (boxes.size() != 1) return false;
             box = boxes[0];
             return std::abs(box.x + box.width / 2 - (wx + ww / 2)) <= 2 &&
@@ -182,15 +123,15 @@ protected:
 
     // What the box was asked to show: the dialog program's command line, or
     // for our own box the program's log, which records it.
-    std::string Shown(const Box& box) { return GetParam().withProgram ? CommandLine(box.pid) : Rw_Log(rw); }
+    std::string Shown(const RwBox& box) { return GetParam().withProgram ? Rw_CommandLine(box.pid) : Rw_Log(rw); }
 
     // A real key to the box, which goes away.
-    void Press(const Box& box, const char* key) {
+    void Press(const RwBox& box, const char* key) {
         XRaiseWindow(Dpy(rw), box.id);
         XSetInputFocus(Dpy(rw), box.id, RevertToPointerRoot, CurrentTime);
         XSync(Dpy(rw), False);
         Hold(rw, key);
-        ASSERT_TRUE(Rw_WaitFor([&] { return Boxes(rw).empty(); })) << "the box is still up";
+        ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Boxes(rw).empty(); })) << "the box is still up";
         XSetInputFocus(Dpy(rw), rw.window, RevertToPointerRoot, CurrentTime);
         XSync(Dpy(rw), False);
     }
@@ -210,7 +151,7 @@ TEST_P(RunErrorBox, ShowsTheItalianMessageOverTheWindowAndGivesTheEditorBack) {
     if (!Start()) return;
     TypeAndRun(kProgram);
     ASSERT_EQ(Typed(rw), kProgram);
-    Box box;
+    RwBox box;
     ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
     EXPECT_EQ(box.title, "Orvena");
     // Behind the box the window shows the program's picture: the toolbar
@@ -281,7 +222,7 @@ TEST_P(MessagesWithoutLoop, TheWarningComesFirstThenEveryMessageOfTheStart) {
                                     "Ciao dall'ultima"};
     for (const char* text : expected) {
         SCOPED_TRACE(text);
-        Box box;
+        RwBox box;
         ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
         EXPECT_TRUE(Rw_WaitFor([&] { return Shown(box).find(text) != std::string::npos; })) << Shown(box);
         Press(box, "Return");
@@ -320,7 +261,7 @@ TEST_P(QuestionBox, ReturnAnswersSiAndEscapeNoAndTheProgramDrawsWhatItWasTold) {
         SCOPED_TRACE(answer.key);
         if (!Start()) return;
         TypeAndRun(kQuestion);
-        Box box;
+        RwBox box;
         ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
         EXPECT_EQ(box.title, "Orvena");
         const std::string shown = Shown(box);
@@ -346,7 +287,54 @@ TEST_P(QuestionBox, ReturnAnswersSiAndEscapeNoAndTheProgramDrawsWhatItWasTold) {
     }
 }
 
+// A question asked while a program runs, on a bare X session (no manager
+// stacks or focuses anything) and under a window manager: the box stands
+// above the run's window, over its middle, and has the keyboard, so the
+// Return the student presses, with nothing raised or focused by the test,
+// answers it and the program draws its red circle.
+using BoxInFront = DialogsOnDesktop;
+
+TEST_P(BoxInFront, AQuestionDuringARunIsAboveTheRunsWindowAndTakesTheKey) {
+    if (!Start()) return;
+    TypeAndRun(kQuestion);
+    RwBox box;
+    int below = -1;
+    unsigned long focus = 0;
+    const bool front = Rw_WaitFor([&] {
+        const std::vector<RwBox> boxes = Rw_Boxes(rw);
+        if (boxes.size() != 1) return false;
+        box = boxes[0];
+        below = Rw_WindowStack(rw);
+        focus = Rw_Focus(rw);
+        return box.stack > below && focus == box.id;
+    }, 60);
+    EXPECT_TRUE(front) << "the box's place " << box.stack << ", the window's " << below << "; the keyboard's window "
+                       << focus << ", the box " << box.id;
+    WindowPlace();
+    EXPECT_EQ(ww, 1000);
+    // Under a manager the box's frame takes its title bar above it.
+    const int slack = GetParam().windowManager ? 24 : 2;
+    EXPECT_TRUE(Rw_WaitFor([&] {
+        const std::vector<RwBox> boxes = Rw_Boxes(rw);
+        if (boxes.size() != 1) return false;
+        box = boxes[0];
+        return std::abs(box.x + box.width / 2 - (wx + ww / 2)) <= slack &&
+               std::abs(box.y + box.height / 2 - (wy + wh / 2)) <= slack;
+    })) << "box at " << box.x << "," << box.y << " " << box.width << "x" << box.height << ", window at " << wx << ","
+        << wy << " " << ww << "x" << wh;
+    Rw_Shot(rw, "in-front.png");
+    Hold(rw, "Return");
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Boxes(rw).empty(); })) << "the key did not reach the box";
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Count(190, 190, 210, 210, Red) == 400; })) << Rw_Log(rw);
+    Rw_Shot(rw, "answered.png");
+}
+
 const auto kDesktops = ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false});
+INSTANTIATE_TEST_SUITE_P(Desktops, BoxInFront,
+                         ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false},
+                                           Desktop{"ZenityUnderAManager", true, true},
+                                           Desktop{"NoDialogProgramUnderAManager", false, true}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) { return std::string(info.param.name); });
 std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Desktops, RunErrorBox, kDesktops, DesktopName);
 INSTANTIATE_TEST_SUITE_P(Desktops, MessagesWithoutLoop, kDesktops, DesktopName);

@@ -76,4 +76,28 @@ TEST_F(EditorTyping, KeysAndTextWithinOneFrameActOnceEachInOrder) {
     }
 }
 
+// A paste of 120 lines into the empty box: every line is kept, on four
+// slides of 39 lines each and the rest, each with its tab down the right
+// edge, and the box shows the last, where the cursor stands.
+TEST_F(EditorTyping, APasteLongerThanASlideKeepsEveryLineOnSlidesOfItsOwn) {
+    if (!Open()) return;
+    std::string pasted;
+    for (int k = 1; k <= 120; ++k) pasted += "riga " + std::to_string(k) + "\n";
+    ASSERT_TRUE(Rw_SetClipboard(rw, pasted)) << "xclip could not offer the text";
+    Rw_Key(rw, "ctrl+v", 40);
+    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(pasted); })) << Rw_Backup(rw).size() << " bytes";
+    // Four tabs, 140 pixels apart; the box's first line is "riga 118".
+    const auto tabsAndLastSlide = [](const RwImage& shot) {
+        for (int k = 0; k < 4; ++k)
+            if (shot.Count(1282, 60 + 140 * k, 1298, 100 + 140 * k, [](uint32_t c) { return c != 0xDCE9DCu && c != 0xFFFFFFu; }) < 50)
+                return false;
+        return shot.Count(1282, 620, 1298, 680, [](uint32_t c) { return c == 0xFFFFFFu; }) == 0 &&
+               shot.Count(100, 50, 110, 66, Rw_IsInk) > 3;
+    };
+    EXPECT_TRUE(Rw_WaitFor([&] { return tabsAndLastSlide(Rw_Shot(rw)); }));
+    Rw_Shot(rw, "pasted.png");
+    Rw_Type(rw, "Z", 30);
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(pasted + "Z"); })) << "the key goes behind the paste";
+}
+
 }  // namespace

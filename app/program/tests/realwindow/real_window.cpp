@@ -138,23 +138,6 @@ long WindowPid(Display* d, Window w) {
     return pid;
 }
 
-// The program's viewable top-level window, 0 while it has none.
-Window FindWindow(RealWindow& rw) {
-    Display* d = Dpy(rw);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        if (WindowPid(d, children[i]) == rw.program && XGetWindowAttributes(d, children[i], &a) &&
-            a.map_state == IsViewable)
-            found = children[i];
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 // The first frame has come when the client area holds more than one colour.
 bool FirstFrameShown(RealWindow& rw) {
     const RwImage shot = Rw_Shot(rw);
@@ -179,7 +162,135 @@ void WritePng(const std::string& path, const RwImage& image) {
     png_image_write_to_file(&png, path.c_str(), 0, bytes.data(), 0, nullptr);
 }
 
+std::string Property(Display* d, Window w, const char* name, Atom type) {
+    Atom actual;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 4096, False, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (format == 8) text.assign(reinterpret_cast<char*>(data), count);
+        else if (format == 32 && count == 1) text = std::to_string(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return text;
+}
+
+// The client windows of a top-level window: itself when it is one (it has a
+// title or a process), else those a window manager's frame holds.
+void Clients(Display* d, Window w, int depth, std::vector<Window>& found) {
+    if (!Property(d, w, "WM_NAME", AnyPropertyType).empty() || !Property(d, w, "_NET_WM_PID", XA_CARDINAL).empty()) {
+        found.push_back(w);
+        return;
+    }
+    if (depth == 0) return;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+    for (unsigned i = 0; i < count; ++i) Clients(d, children[i], depth - 1, found);
+    if (children) XFree(children);
+}
+
+// The screen's top-level windows, bottom first, each with its clients.
+std::vector<std::pair<Window, std::vector<Window>>> TopLevels(Display* d) {
+    std::vector<std::pair<Window, std::vector<Window>>> levels;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return levels;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+        std::vector<Window> clients;
+        Clients(d, children[i], 3, clients);
+        levels.push_back({children[i], clients});
+    }
+    if (children) XFree(children);
+    return levels;
+}
+
+// The program's viewable top-level window (inside its frame under a window
+// manager), 0 while it has none.
+Window FindWindow(RealWindow& rw) {
+    Display* d = Dpy(rw);
+    for (const auto& level : TopLevels(d))
+        for (Window w : level.second) {
+            XWindowAttributes a;
+            if (WindowPid(d, w) == rw.program && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+        }
+    return 0;
+}
+
+bool WindowManagerRuns(RealWindow& rw) {
+    return !Property(Dpy(rw), DefaultRootWindow(Dpy(rw)), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+}
+
 }  // namespace
+
+std::vector<RwBox> Rw_Boxes(RealWindow& rw) {
+    Display* d = Dpy(rw);
+    std::vector<RwBox> boxes;
+    const auto levels = TopLevels(d);
+    for (size_t i = 0; i < levels.size(); ++i)
+        for (Window w : levels[i].second) {
+            XWindowAttributes a;
+            if (w == rw.window || !XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) continue;
+            RwBox box;
+            box.id = w;
+            box.title = Property(d, w, "_NET_WM_NAME", XInternAtom(d, "UTF8_STRING", False));
+            if (box.title.empty()) box.title = Property(d, w, "WM_NAME", AnyPropertyType);
+            const std::string pid = Property(d, w, "_NET_WM_PID", XA_CARDINAL);
+            box.pid = pid.empty() ? -1 : std::stol(pid);
+            Window child;
+            XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &box.x, &box.y, &child);
+            box.width = a.width;
+            box.height = a.height;
+            box.stack = int(i);
+            boxes.push_back(box);
+        }
+    return boxes;
+}
+
+int Rw_WindowStack(RealWindow& rw) {
+    const auto levels = TopLevels(Dpy(rw));
+    for (size_t i = 0; i < levels.size(); ++i)
+        for (Window w : levels[i].second)
+            if (w == rw.window) return int(i);
+    return -1;
+}
+
+unsigned long Rw_Focus(RealWindow& rw) {
+    Display* d = Dpy(rw);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    std::set<Window> clients;
+    for (const auto& level : TopLevels(d)) clients.insert(level.second.begin(), level.second.end());
+    for (Window w = focus; w && w != PointerRoot;) {
+        if (clients.count(w)) return w;
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        w = parent;
+    }
+    // A toolkit may keep the keyboard on a window of its own beside its
+    // client's: the manager says which client it made active.
+    const std::string active = Property(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return WindowManagerRuns(rw) && !active.empty() ? std::stoul(active) : focus;
+}
+
+std::string Rw_CommandLine(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string line = text.str();
+    for (char& c : line)
+        if (c == '\0') c = '\n';
+    return line;
+}
 
 uint32_t RwImage::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;
@@ -251,6 +362,15 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options) {
         rw.failure = "Xvfb started on " + rw.display + " but takes no connection";
         return false;
     }
+    if (options.windowManager) {
+        rw.manager = Spawn({"openbox", "--sm-disable"}, {{"DISPLAY", rw.display}, {"HOME", rw.folder + "/home"}},
+                           rw.folder + "/openbox.log");
+        if (!Rw_WaitFor([&] { return WindowManagerRuns(rw); }, 30)) {
+            rw.failure = "no window manager came up (openbox, installed by scripts/setup): " +
+                         ReadWhole(rw.folder + "/openbox.log");
+            return false;
+        }
+    }
 
     const std::string data = rw.folder + "/data";
     rw.saveArea = data + "/ORVENA";
@@ -290,6 +410,7 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options) {
 
 void Rw_Stop(RealWindow& rw, bool keep) {
     Reap(rw.program, 5);
+    Reap(rw.manager, 5);
     if (rw.x) XCloseDisplay(Dpy(rw));
     rw.x = nullptr;
     Reap(rw.xvfb, 5);
@@ -306,6 +427,15 @@ int Rw_Xdotool(RealWindow& rw, const std::vector<std::string>& args) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool Rw_SetClipboard(RealWindow& rw, const std::string& text) {
+    const std::string file = rw.folder + "/clipboard.txt";
+    WriteWhole(file, text);
+    pid_t pid = Spawn({"xclip", "-selection", "clipboard", "-i", file}, {{"DISPLAY", rw.display}}, rw.folder + "/xclip.log");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void Rw_Type(RealWindow& rw, const std::string& text, int delayMs) {

@@ -6,9 +6,9 @@
 // display (Xvfb -displayfd), its own save area (XDG_DATA_HOME and HOME in a
 // temporary folder; "setting.ini" says the first run is over unless the case
 // asks for the welcome), and `orvena` with its packed data.win, a real SDL
-// X11 window and a dummy sound device. Xvfb has no window manager, so the
-// layer focuses the window itself and closes it with the WM_DELETE_WINDOW
-// client message a manager would send.
+// X11 window and a dummy sound device. Xvfb has no window manager unless the
+// case asks for one, so the layer focuses the window itself and closes it
+// with the WM_DELETE_WINDOW client message a manager would send.
 //
 // Use it from a gtest case:
 //
@@ -48,6 +48,8 @@ struct RwOptions {
     bool firstRun = false;        // leave out "setting.ini": the welcome and the tour come up
     std::string settingIni;       // when not empty, the whole "setting.ini" to start with
     std::vector<std::pair<std::string, std::string>> saveFiles;  // more files of the save area
+    // A window manager (openbox) framing, placing and focusing the windows.
+    bool windowManager = false;
     // More of the program's environment (such as PATH); an empty value unsets.
     std::vector<std::pair<std::string, std::string>> environment;
 };
@@ -67,7 +69,7 @@ struct RealWindow {
     std::string folder;       // the case's temporary folder
     std::string saveArea;     // XDG_DATA_HOME/ORVENA
     std::string display;      // ":N"
-    pid_t xvfb = 0, program = 0;
+    pid_t xvfb = 0, program = 0, manager = 0;
     int exitStatus = -1;      // the program's, once it ended
     void* x = nullptr;        // the layer's own Display*
     unsigned long window = 0; // the program's top-level X window
@@ -111,6 +113,28 @@ void Rw_MoveWindowPointer(RealWindow& rw, int x, int y);
 void Rw_DragWindow(RealWindow& rw, int x0, int y0, int x1, int y1);
 // Runs xdotool with these arguments on the case's display; its exit status.
 int Rw_Xdotool(RealWindow& rw, const std::vector<std::string>& args);
+// Puts a text on the display's clipboard, as another program's copy would
+// (xclip keeps offering it until the server ends); false when it could not.
+bool Rw_SetClipboard(RealWindow& rw, const std::string& text);
+
+// A top-level window on the screen besides the program's own: under a window
+// manager the client inside its frame. `stack` is the place of its top-level
+// window (or frame) among the screen's, from the bottom.
+struct RwBox {
+    unsigned long id = 0;
+    std::string title;
+    long pid = -1;
+    int x = 0, y = 0, width = 0, height = 0;
+    int stack = -1;
+};
+std::vector<RwBox> Rw_Boxes(RealWindow& rw);
+// The place of the program's own window (its frame) among the screen's
+// top-level windows, from the bottom, as RwBox::stack counts.
+int Rw_WindowStack(RealWindow& rw);
+// The client window that has the keyboard (the program's own or a box).
+unsigned long Rw_Focus(RealWindow& rw);
+// The command line a process was started with, one argument a line.
+std::string Rw_CommandLine(long pid);
 
 // The window's client size now, and a resize as a user's drag would ask it.
 bool Rw_ClientSize(RealWindow& rw, int& width, int& height);
