@@ -168,8 +168,8 @@ TEST_F(EditorRun, ACodeTxtThatCannotBeWrittenKeepsTheEditorAndSaysSo) {
 
 // A program run with F5 shares the save area with the editor's own files:
 // one that overwrites a saved project and the project index is refused
-// with the file message for each and sent back to the editor, and both
-// files keep every byte; what it may write, it writes.
+// with the editor's-file message for each and sent back to the editor, and
+// both files keep every byte; what it may write, it writes.
 TEST_F(EditorRun, AProgramRunWithF5CannotOverwriteTheSavedProjects) {
     const std::string project = "INIZIA\r\ndisegna cerchio --> (X: 10) (Y: 10) (RAGGIO: 5)\r\nCICLO CONTINUO";
     const std::string index = "[1]\r\ntitolo=\"mio\"\r\ndata=\"46000.5\"\r\n";
@@ -196,7 +196,7 @@ TEST_F(EditorRun, AProgramRunWithF5CannotOverwriteTheSavedProjects) {
     for (size_t k = 0; k < 2; ++k) {
         EXPECT_NE(result.messages[k].find(std::string("\tProgetti salvati/") + named[k] + "\r\n"), std::string::npos)
             << result.messages[k];
-        EXPECT_NE(result.messages[k].find("Il nome del file non può essere un percorso assoluto"), std::string::npos)
+        EXPECT_NE(result.messages[k].find("Esecuzione fallita: Il file è uno dei file dell'editor"), std::string::npos)
             << result.messages[k];
     }
     EXPECT_EQ(SaveFile("Progetti salvati/mio.txt"), project);
