@@ -191,6 +191,33 @@ TEST_F(StatementWalkGuardRun, AnElementPastTheBoundEndsTheRunWithItsMessage) {
     Elem_SetLimit(kElementLimit);
 }
 
+// A loop of boxes nobody waits for (a run whose boxes are written out and
+// answered at once) is as long as showing them takes: the ten seconds count
+// the boxes' own time, so the loop stops at the limit as any other, after
+// as many boxes as fit in it. Writing a box out here takes a tenth of a
+// second of the clock, as on a slow terminal.
+TEST_F(StatementWalkGuardRun, BoxesAnsweredAtOnceCountTowardsTheLimit) {
+    cookie_io_functions_t slow{};
+    slow.write = [](void*, const char*, size_t size) -> ssize_t {
+        g_now += 100000;
+        return ssize_t(size);
+    };
+    FILE* out = fopencookie(nullptr, "w", slow);
+    ASSERT_NE(out, nullptr);
+    ProgramRunOptions options;
+    options.program = "INIZIA\nCICLO CONTINUO\nripeti per 99999999999999999999 volte {\ndebug \"ciao\"\n}\n";
+    options.frames = 4;
+    options.out = out;
+    options.runnerArguments = {"-game", PackAppGame()};
+    const ProgramRunResult result = Program_Run(options);
+    std::fclose(out);
+    EXPECT_EQ(Times(result.messages, kLimitMessage), 1u);
+    EXPECT_EQ(result.lastRoom, "Editor");
+    // A box and a look at the clock: a little over a tenth of a second each.
+    EXPECT_GE(Times(result.messages, "ciao"), 90u);
+    EXPECT_LE(Times(result.messages, "ciao"), 100u);
+}
+
 // The vertex memory the runtime holds: its ring of buffers, and the memory
 // manager's blocks at their peak.
 int64_t RingBytes() {
