@@ -214,14 +214,16 @@ std::string Stmt_FixedText(double value);
 void Stmt_ReportRunError(CInstance* self, const std::string& message, int room);
 // The statement walk's guard. Statements never give the frame back while
 // they run (a loop runs all its passes within one frame), and the run shares
-// the process with the editor, so the walk watches two things itself: a walk
-// that has held one frame for kWalkLimitMicroseconds of the runtime's clock
-// (modal boxes' time left out), counted over all the walks of the frame (the
-// program's and every element's), ends the run with a message and the
-// Editor room, and a quit signal stops it at once so the frame loop can end
-// the program in order. Once either happened, every walk and loop running
-// returns, and every walk of the same frame returns at once; a StmtWalkScope
-// per walk marks the outermost ones.
+// the process with the editor, so the walk watches three things itself: a
+// walk that has held one frame for kWalkLimitMicroseconds of the runtime's
+// clock (the time modal boxes waited for their answers left out), counted
+// over all the walks of the frame (the program's and every element's), ends
+// the run with a message and the Editor room; so does a drawing the device
+// had no memory for (told once, in Italian, instead of the runtime's box at
+// every flush); and a quit signal stops it at once so the frame loop can end
+// the program in order. Once any of them happened, every walk and loop
+// running returns, and every walk of the same frame returns at once; a
+// StmtWalkScope per walk marks the outermost ones.
 constexpr int64_t kWalkLimitMicroseconds = 10000000;
 class StmtWalkScope {
 public:

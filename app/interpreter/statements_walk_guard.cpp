@@ -4,12 +4,14 @@
 // walk of the frame, and a stop holds for every walk until the frame ends;
 // outside the frame loop each outermost walk is counted on its own.
 #include <string>
+#include <utility>
 
 #include "app/interpreter/run_messages.h"
 #include "app/interpreter/statements_state.h"
 #include "platform/quit_signal.h"
 #include "platform/window.h"
 #include "runtime/core/timing.h"
+#include "runtime/gfx/vertex_batch.h"
 #include "runtime/world/run_state.h"
 
 namespace {
@@ -28,8 +30,14 @@ struct WalkState {
     int64_t lastReading = 0;
     uint32_t stride = 1;
     uint32_t unread = 0;
+    bool hostToldBefore = false;  // the drawing's failures were told by us before the outermost walk
+    int64_t drawingFailuresTold = 0;
 };
 WalkState g_walk;
+
+const char kDrawingMemoryMessage[] =
+    "Esecuzione fermata! La memoria per disegnare è finita: il programma disegna troppo in un fotogramma, molto "
+    "probabilmente in un ciclo che ha troppi passaggi o non termina mai. Controlla il tuo codice e riprova!";
 
 // Walks that hold the frame still hear the window: about ten times a second
 // of their clock they look at what waits in the queue. A close request, or
@@ -69,6 +77,10 @@ StmtWalkScope::StmtWalkScope(CInstance* self) : m_outerWalker(g_walk.innermost) 
     if (g_walk.depth++ != 0) return;
     // The walk running reports: an earlier walker may be gone by now.
     g_walk.self = self;
+    // While statements run, a drawing the device had no memory for is ours
+    // to tell, in the program's words, and once: the runtime's own box
+    // would come at every flush of a loop that goes on drawing.
+    g_walk.hostToldBefore = std::exchange(g_RingFailuresToldByHost, true);
     const int64_t frame = Run_CurrentFrame();
     if (frame >= 0 && frame == g_walk.frame) return;
     g_walk.frame = frame;
@@ -85,6 +97,7 @@ StmtWalkScope::~StmtWalkScope() {
     g_walk.innermost = m_outerWalker;
     if (--g_walk.depth != 0) return;
     g_walk.self = nullptr;
+    g_RingFailuresToldByHost = g_walk.hostToldBefore;
     if (g_walk.frame < 0) g_walk.stopped = false;
 }
 
@@ -101,7 +114,9 @@ void Stmt_StopRun(CInstance* self, const std::string& message) {
 }
 
 bool Stmt_WalkGoesOnUnread() {
-    if (g_walk.stopped || g_walk.depth == 0 || g_walk.unread == 0 || PlatSignal_QuitRequested()) return false;
+    if (g_walk.stopped || g_walk.depth == 0 || g_walk.unread == 0 || PlatSignal_QuitRequested() ||
+        g_RingFailuresForHost != g_walk.drawingFailuresTold)
+        return false;
     --g_walk.unread;
     return true;
 }
@@ -113,6 +128,12 @@ bool Stmt_WalkGoesOn() {
         return false;
     }
     if (g_walk.depth == 0) return true;
+    // A failure the last walk's last statement met is told by the next walk.
+    if (g_RingFailuresForHost != g_walk.drawingFailuresTold) {
+        g_walk.drawingFailuresTold = g_RingFailuresForHost;
+        Stmt_StopRun(g_walk.self, kDrawingMemoryMessage);
+        return false;
+    }
     if (g_walk.unread != 0) {
         --g_walk.unread;
         return true;

@@ -7,8 +7,10 @@
 // What must hold: whatever ends the recorder, its recording and capture
 // surface are freed, the application surface is left as the recorder found
 // it (a run draws through it and resizes it every frame, so switching it
-// off would take the run's own surface away) and the caption put back; a recording that did not finish writes no file, and a
-// name that would leave the save area writes none either.
+// off would take the run's own surface away) and the caption put back; a
+// recording that did not finish writes no file, and a name that would leave
+// the save area, or reach one of the editor's own files, writes none either
+// and ends the run with the file message.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -19,6 +21,7 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
+#include "runtime/io/load_save.h"
 
 namespace {
 
@@ -45,9 +48,13 @@ void Finish(CInstance* self, CInstance* other, bool save) {
     const RValue gif = Rh_Get(self, g_var_gif);
     const std::string name = Rh_String(Rh_Call(self, other, g_fn_string_replace_all,
                                                {Rh_Get(self, g_var_name), Rh_Text("\""), Rh_Text("")}));
-    // The editor's own files are refused as a name outside the program's are.
-    if (save && Draw_NameStaysInside(name) && !Files_IsEditorsOwn(name)) {
+    // A name outside the program's files, or one that reaches the editor's
+    // own, writes nothing and is told as the text files tell it.
+    bool refused = save && !Draw_NameStaysInside(name), kept = false;
+    if (save && !refused) {
+        LoadSaveKeepOut keepOut(Files_EditorsOwn());
         Rh_Call(self, other, g_fn_gif_save, {gif, Rh_Text(name)});
+        kept = keepOut.Refused();
     } else {
         Rh_Call(self, other, g_fn_buffer_delete, {Rh_Call(self, other, g_fn_gif_save_buffer, {gif})});
     }
@@ -56,6 +63,7 @@ void Finish(CInstance* self, CInstance* other, bool save) {
     Rh_Call(self, other, g_fn_application_surface_enable, {Rh_Get(self, g_var_surface_was_on)});
     const RValue caption = Rh_Get(self, g_var_caption);
     Rh_Call(self, other, g_fn_window_set_caption, {caption.Kind() == VALUE_STRING ? caption : Rh_Text("")});
+    if (refused || kept) Files_ReportFault(self, name, refused ? FileFault::Refused : FileFault::EditorsOwn);
 }
 
 }  // namespace

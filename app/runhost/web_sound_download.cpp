@@ -16,6 +16,7 @@
 #include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
+#include "runtime/io/load_save.h"
 
 namespace {
 
@@ -175,8 +176,8 @@ void kxl_Object_obj_get_audio_Other_5(CInstance* self, CInstance* other, CCode*,
         Sound_WebGone(Rh_String(Rh_Get(self, g_var_index)));
     }
     const RValue name = Rh_Get(self, g_var_f_name);
-    if (!Files_IsEditorsOwn(Rh_String(name)) && Rh_True(Rh_Call(self, other, g_fn_file_exists, {name})))
-        Rh_Call(self, other, g_fn_file_delete, {name});
+    LoadSaveKeepOut kept(Files_EditorsOwn());
+    if (Rh_True(Rh_Call(self, other, g_fn_file_exists, {name}))) Rh_Call(self, other, g_fn_file_delete, {name});
 }
 
 void kxl_Object_obj_get_audio_Other_3(CInstance* self, CInstance* other, CCode* code, RValue* result) {

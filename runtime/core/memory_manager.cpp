@@ -366,13 +366,28 @@ void WriteStatistics(int64_t used, int64_t free, int64_t peak) {
     if (peak) ConsolePrintf("Peak memory used = %lld (0x%08llx) bytes %.2fMB\n", (long long)peak, (long long)peak, peak / mb);
 }
 
+// Set on a thread while it reports a failed allocation.
+thread_local bool t_reportingFailure = false;
+
 [[noreturn]] void AllocationFailed(size_t size) {
-    int64_t used, free, peak;
-    MemoryManager_HeapStats(&used, &free, &peak);
-    WriteStatistics(used, free, peak);
     char message[1024];
     std::snprintf(message, sizeof message, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   (unsigned long long)size);
+    // The report allocates (its lines, its text, its box): when memory is
+    // gone, that fails in turn and would come back here until the stack ran
+    // out. A failure met while one is reported stops the process at once.
+    if (t_reportingFailure) {
+        std::fputs("Memory allocation failed while a failed allocation was reported: ", stderr);
+        std::fputs(message, stderr);
+        std::abort();
+    }
+    struct Reporting {
+        Reporting() { t_reportingFailure = true; }
+        ~Reporting() { t_reportingFailure = false; }
+    } reporting;
+    int64_t used, free, peak;
+    MemoryManager_HeapStats(&used, &free, &peak);
+    WriteStatistics(used, free, peak);
     if (MemoryManager::FailureHandler handler = g_failureHandler.load(std::memory_order_relaxed)) handler(message);
     // The handler returned (no runtime yet, or errors suppressed): handing null
     // to a caller that will dereference it would only move the crash elsewhere.

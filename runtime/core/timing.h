@@ -49,8 +49,9 @@ struct TimingClock {
 };
 void Timing_SetClock(const TimingClock* clock);
 
-// Time the main thread has waited on modal dialogs, on this clock: code
-// that limits its own length leaves the user's reading time out of it.
+// Time the main thread has waited on modal dialogs for their answers, on
+// this clock: code that limits its own length leaves the user's reading time
+// out of it (a box answered at once kept no one waiting, and adds nothing).
 void Timing_AddModalWait(int64_t microseconds);
 int64_t Timing_ModalWaitTotal();
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "runtime/core/error_report.h"
+#include "runtime/core/instance.h"
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/debug/debug_wire.h"
 #include "runtime/script/builtin_registry.h"
@@ -13,6 +15,7 @@
 #include "runtime/script/vm_buffer.h"
 #include "runtime/script/vm_interp.h"
 #include "runtime/script/vm_verify.h"
+#include "runtime/world/game_object.h"
 
 namespace {
 
@@ -37,7 +40,27 @@ uint32_t Read32(const uint8_t* at) {
     return v;
 }
 
+// Self and other of an evaluation that no interpreter frame holds: a
+// stand-alone instance of the internal object, made at the first such
+// evaluation and kept (a root of the collector) until the run ends. Code
+// reads its instance's variables through self without asking first; with
+// no instance it would read them through nothing.
+CInstance* g_evaluationSelf = nullptr;
+
+CInstance* EvaluationSelf() {
+    if (!g_evaluationSelf) {
+        g_evaluationSelf = new CInstance(0, 0, 0, g_InternalObjectIndex, false);
+        GCRoots_AddPermanent(g_evaluationSelf);
+    }
+    return g_evaluationSelf;
+}
+
 }  // namespace
+
+void Debug_ForgetEvaluationSelf() {
+    if (g_evaluationSelf) GCRoots_RemovePermanent(g_evaluationSelf);
+    g_evaluationSelf = nullptr;
+}
 
 CompiledExpression Debug_ReadExpression(WireReader& in) {
     CompiledExpression e;
@@ -114,9 +137,10 @@ bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result) {
         CCode code(-1, 0);
         code.m_name = "watch";
         code.m_pVM = VMBuffer::CopyOf(expression.code.data(), int32_t(expression.code.size()), 0, 0);
+        CInstance* self = current && current->self ? current->self : EvaluationSelf();
+        CInstance* other = current && current->other ? current->other : EvaluationSelf();
         try {
-            VM_ExecCode(&code, current ? current->self : nullptr, current ? current->other : nullptr, result,
-                        current ? current->locals : nullptr, 0, nullptr, nullptr);
+            VM_ExecCode(&code, self, other, result, current ? current->locals : nullptr, 0, nullptr, nullptr);
         } catch (...) {
             failed = true;
         }

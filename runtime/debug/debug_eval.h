@@ -21,9 +21,13 @@ struct CompiledExpression {
 
 // Reads one block from the request (the reader fails on a short request).
 CompiledExpression Debug_ReadExpression(WireReader& in);
-// Runs the expression with errors suppressed, as the current interpreter
-// frame's self, other and locals when there is one; false (result unset)
-// when the block was refused or the evaluation raised an error.
+// Runs the expression with errors suppressed, in a frame of its own, as the
+// current interpreter frame's self, other and locals when there is one (a
+// stand-alone instance of the evaluations' own stands in for a self or other
+// there is not); false (result unset) when the block was refused or the
+// evaluation raised an error.
 bool Debug_EvaluateCode(const CompiledExpression& expression, RValue* result);
+// The run ends: the evaluations' own instance goes with it.
+void Debug_ForgetEvaluationSelf();
 // A breakpoint condition's bytes: true when it holds or cannot be evaluated.
 bool Debug_EvaluateCondition(const uint8_t* bytes, int32_t length, double* value);

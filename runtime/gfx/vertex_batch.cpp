@@ -3,7 +3,10 @@
 //
 // Invariants: the batch holds vertices of one type, texture and layout only;
 // the CPU store only grows, in powers of two; a ring buffer written in the
-// current frame is appended to, never discarded, until the frame ends.
+// current frame is appended to, not discarded, until the frame ends, unless
+// the ring holds kMostRingBytes: then the frame reuses its own buffers, each
+// written anew (discarded, which leaves the draws already made from it their
+// old contents), so a frame that draws without end holds no more than that.
 #include "runtime/gfx/vertex_batch.h"
 
 #include <cmath>
@@ -26,6 +29,10 @@ const bool g_userShaderServicesListed = (ServiceCensus_Add("UserShaderServices",
 namespace {
 
 constexpr int32_t kMinRingBytes = 0x90000;
+// The ring's bytes past which a frame reuses the buffers it wrote: far more
+// than a frame of the heaviest ordinary drawing takes (about 1.5 million
+// plain vertices), far less than the memory of any machine that runs us.
+constexpr int64_t kMostRingBytes = 40 * int64_t(kMinRingBytes);
 constexpr int32_t kMaxKeptVertices = 16384;
 constexpr int64_t kInitialStoreBytes = 65536;
 // Vertices drawn between two hand-overs of the work to the GPU. A software
@@ -71,11 +78,18 @@ Batch g_batch;
 RingRecord* g_ringHead = nullptr;
 RingRecord* g_ringCurrent = nullptr;
 int32_t g_ringCount = 0;
+int64_t g_ringBytes = 0;
+// A failed buffer is reported once, not at every flush that meets the
+// failure again: the report waits until a buffer has been made since.
+bool g_ringFailureReported = false;
+Graphics::RingBufferMaker g_makeRingBuffer = PlatGpu_CreateBuffer;
 int64_t g_frame = 0;
 Graphics::BatchStats g_stats;
 }  // namespace
 uint32_t g_FrameTextureSwaps = 0;
 uint32_t g_FrameVertexBatches = 0;
+bool g_RingFailuresToldByHost = false;
+int64_t g_RingFailuresForHost = 0;
 namespace {
 int64_t g_verticesSinceHandOver = 0;
 uint32_t g_lastClearColour = 0;
@@ -142,29 +156,50 @@ int32_t NextPowerOfTwo(int64_t value) {
     return int32_t(result);
 }
 
+// The first record after the current one (wrapping) that holds bytes and
+// that `usable` accepts, made current with its write offset at 0; null
+// when there is none.
+template <typename Usable>
+RingRecord* NextRecordTaking(int32_t bytes, Usable usable) {
+    RingRecord* candidate = g_ringCurrent->next ? g_ringCurrent->next : g_ringHead;
+    for (int32_t visited = 0; visited < g_ringCount; ++visited) {
+        if (candidate->size >= bytes && usable(*candidate)) {
+            candidate->writeOffset = 0;
+            g_ringCurrent = candidate;
+            return candidate;
+        }
+        candidate = candidate->next ? candidate->next : g_ringHead;
+    }
+    return nullptr;
+}
+
 // The ring record that takes bytes now: the current one while it has room,
-// else the first one after it that is big enough and idle this frame, else a new one.
+// else the first one after it that is big enough and idle this frame, else
+// (the ring full) the first big enough, else a new one. Null when the
+// device would not make one: the batch is then not drawn.
 RingRecord* TakeRingRecord(int32_t bytes, int32_t stride, int32_t layout) {
+    const int32_t vertices = (bytes > kMinRingBytes ? bytes : kMinRingBytes) / stride;
     if (g_ringCurrent) {
         RingRecord* r = g_ringCurrent;
         r->writeOffset = (r->writeOffset + stride - 1) / stride * stride;
         if (int64_t(r->writeOffset) + bytes <= r->size) return r;
-        RingRecord* start = r->next ? r->next : g_ringHead;
-        RingRecord* candidate = start;
-        for (int32_t visited = 0; visited < g_ringCount; ++visited) {
-            if (candidate->size >= bytes && candidate->frameLastUsed < g_frame) {
-                candidate->writeOffset = 0;
-                g_ringCurrent = candidate;
-                return candidate;
-            }
-            candidate = candidate->next ? candidate->next : g_ringHead;
-        }
+        if (RingRecord* idle = NextRecordTaking(bytes, [](const RingRecord& c) { return c.frameLastUsed < g_frame; }))
+            return idle;
+        if (g_ringBytes + int64_t(vertices) * stride > kMostRingBytes)
+            if (RingRecord* reused = NextRecordTaking(bytes, [](const RingRecord&) { return true; })) return reused;
     }
-    int32_t vertices = (bytes > kMinRingBytes ? bytes : kMinRingBytes) / stride;
     int32_t status = 0;
-    PlatGpuBuffer* buffer = PlatGpu_CreateBuffer(PlatGpuBufferKind::VertexDynamic, vertices * stride, &status);
-    GR_D3D_CheckHResult(status, "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
-    if (!buffer) return nullptr;
+    PlatGpuBuffer* buffer = g_makeRingBuffer(PlatGpuBufferKind::VertexDynamic, vertices * stride, &status);
+    if (!buffer) {
+        if (g_RingFailuresToldByHost)
+            ++g_RingFailuresForHost;
+        else if (!g_ringFailureReported)
+            GR_D3D_CheckHResult(status < 0 ? status : kPlatGpuFail, "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+        g_ringFailureReported = true;
+        return nullptr;
+    }
+    g_ringFailureReported = false;
+    g_ringBytes += int64_t(vertices) * stride;
     auto* record = new RingRecord;
     record->buffer = buffer;
     record->layout = layout;
@@ -541,6 +576,7 @@ void FreeBatchResources() {
     }
     g_ringCurrent = nullptr;
     g_ringCount = 0;
+    g_ringBytes = 0;
     for (auto& program : g_programs) {
         PlatGpu_DestroyProgram(program);
         program = nullptr;
@@ -575,5 +611,11 @@ int32_t RingBufferSizes(int32_t* sizes, int32_t max) {
 }
 
 uint32_t LastClearColour() { return g_lastClearColour; }
+
+RingBufferMaker SetRingBufferMakerForTests(RingBufferMaker maker) {
+    const RingBufferMaker previous = g_makeRingBuffer;
+    g_makeRingBuffer = maker ? maker : PlatGpu_CreateBuffer;
+    return previous;
+}
 
 }  // namespace Graphics

@@ -17,6 +17,7 @@
 struct NativeTexture;
 struct PlatGpuBuffer;
 struct PlatGpuProgram;
+enum class PlatGpuBufferKind : uint8_t;
 struct PlatGpuVertexElement;
 
 enum : int32_t {
@@ -122,6 +123,13 @@ const void* BatchVertices();
 // overlay's frame begin resets them and its FPS window shows them.
 extern uint32_t g_FrameTextureSwaps;
 extern uint32_t g_FrameVertexBatches;
+// A ring buffer the device would not make: the batch that needed it is not
+// drawn. The first such failure after a buffer was made is reported through
+// GR_D3D_CheckHResult; while a host that tells its user of them itself has
+// set g_RingFailuresToldByHost, each is counted in g_RingFailuresForHost
+// for it to read instead.
+extern bool g_RingFailuresToldByHost;
+extern int64_t g_RingFailuresForHost;
 namespace Graphics {
 struct BatchStats {
     int64_t reservations = 0;
@@ -133,6 +141,10 @@ BatchStats& FrameStats();
 uint32_t BuiltInProgramsMade();
 // Sizes of the ring's buffers, oldest first (at most max of them); returns how many there are.
 int32_t RingBufferSizes(int32_t* sizes, int32_t max);
+// Tests put a maker of ring buffers in place of the device's (null: the
+// device's); returns the one it replaces.
+using RingBufferMaker = PlatGpuBuffer* (*)(PlatGpuBufferKind kind, int32_t bytes, int32_t* status);
+RingBufferMaker SetRingBufferMakerForTests(RingBufferMaker maker);
 // The last clear colour word.
 uint32_t LastClearColour();
 

@@ -529,7 +529,13 @@ DialogAnswer Dialog_RunModal(const DialogRequest& request) {
                            PlatWindow_HoldPicture(g_hWnd);
     g_host->Begin(request);
     DialogAnswer answer;
+    // A host that answers at its first look (a run whose boxes are written
+    // out, recorded answers) kept nobody waiting: the box's time is then the
+    // program's own, as any statement's, and a loop of such boxes is as long
+    // as it takes to show them.
+    bool waited = false;
     for (int waits = 1; !g_host->Poll(&answer); ++waits) {
+        waited = true;
         // A quit signal does not wait for the user: the box goes, unanswered.
         if (PlatSignal_QuitRequested()) {
             g_host->Cancel();
@@ -541,7 +547,7 @@ DialogAnswer Dialog_RunModal(const DialogRequest& request) {
     }
     if (keepDrawn) PlatWindow_ReleasePicture();
     if (resume) g_host->Begin(g_queue.front()->request);
-    Timing_AddModalWait(Timing_Now() - began);
+    if (waited) Timing_AddModalWait(Timing_Now() - began);
     return answer;
 }
 

@@ -164,7 +164,10 @@ void Error_RaiseRuntime(const char* text, bool abort, bool noThrow) {
         }
     }
 
-    std::string header = Header(msg, actionNumber);
+    // The loader's own message stands alone: no event is running while the
+    // game data loads, and framing it as one would name an action, an event
+    // and an object that are not there.
+    std::string header = g_gameDataLoading ? std::string(msg) : Header(msg, actionNumber);
     TErrStreamConsole longText;
     longText.Output("%s\n", header.c_str());
     if (interpreted) {

@@ -55,8 +55,9 @@ bool Error_DialogRequestIgnoreAllowed();
 
 // While the game data loads (the pre-scan and the chunk walk), the script
 // runtime is not ready, whatever the variable tables read so far hold: an
-// error is reported directly and the load fails, never raised as a script
-// exception that no script could catch. Scopes nest.
+// error is reported directly, in the loader's words alone (no event's
+// header), and the load fails, never raised as a script exception that no
+// script could catch. Scopes nest.
 class ErrorLoadingScope {
 public:
     ErrorLoadingScope();

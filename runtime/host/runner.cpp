@@ -21,6 +21,7 @@
 
 #include "runtime/audio/audio_front.h"
 #include "runtime/core/profiler.h"
+#include "runtime/debug/debug_eval.h"
 #include "runtime/draw/debug_overlay.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/draw/effects.h"
@@ -502,6 +503,7 @@ void Runner_StartUp() {
 
 void Runner_Shutdown() {
     g_Profiler.Shutdown();
+    Debug_ForgetEvaluationSelf();
     // The overlay's references are collector roots of their own: they let go
     // while the collector still holds them, and no view outlives its game.
     DbgOverlay_Reset();

@@ -19,6 +19,7 @@
 #include "runtime/core/support.h"
 #include "runtime/io/file_services.h"
 #include "runtime/io/ini_file.h"
+#include "runtime/io/save_folder.h"
 
 WhitelistEntry* chosenOpenFiles = nullptr;
 WhitelistEntry* chosenSaveFiles = nullptr;
@@ -441,29 +442,50 @@ bool PlainFileOrMissing(const char* path) {
     return stat(path, &info) != 0 || S_ISREG(info.st_mode);
 }
 
-// Whether the plain file at path holds exactly these bytes. Programs rewrite
-// files with what they already hold (the editor's crash copy and running
-// mark, every step); leaving such a file as it is spares a new file, a rename
-// and a disk write each time, and nobody can read a difference.
-bool HoldsExactly(const std::string& path, const void* bytes, int64_t length) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || int64_t(info.st_size) != length) return false;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
+// Whether the plain file `leaf` of the open folder holds exactly these
+// bytes. Programs rewrite files with what they already hold (the editor's
+// crash copy and running mark, every step); leaving such a file as it is
+// spares a new file, a rename and a disk write each time, and nobody can read
+// a difference.
+bool HoldsExactly(const SaveFolder& folder, int64_t size, const void* bytes, int64_t length) {
+    if (size != length) return false;
+    const int fd = openat(folder.fd, folder.leaf.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     const char* expected = static_cast<const char*>(bytes);
     char chunk[16384];
     int64_t at = 0;
     bool same = true;
     while (same && at < length) {
         const size_t want = size_t(std::min<int64_t>(length - at, int64_t(sizeof chunk)));
-        const size_t got = std::fread(chunk, 1, want, file);
-        same = got == want && std::memcmp(chunk, expected + at, got) == 0;
-        at += int64_t(got);
+        const ssize_t got = read(fd, chunk, want);
+        if (got < 0 && errno == EINTR) continue;
+        same = got > 0 && std::memcmp(chunk, expected + at, size_t(got)) == 0;
+        at += got > 0 ? int64_t(got) : 0;
     }
     // A file that grew while read holds more than these bytes.
-    same = same && std::fgetc(file) == EOF;
-    std::fclose(file);
+    same = same && read(fd, chunk, 1) == 0;
+    close(fd);
     return same;
+}
+
+// A new file beside the one to be written, named for it with a suffix no
+// file there has yet: its descriptor, -1 with errno when none can be made.
+int MakeTemporaryIn(const SaveFolder& folder, std::string* name) {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static uint64_t counter = uint64_t(getpid()) * 0x9E3779B97F4A7C15ull;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t bits = (counter += 0x9E3779B97F4A7C15ull) ^ uint64_t(std::clock()) << 17;
+        std::string suffix(6, 'x');
+        for (char& c : suffix) {
+            c = kLetters[bits % 62];
+            bits /= 62;
+        }
+        *name = folder.leaf + "." + suffix;
+        const int fd = openat(folder.fd, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -507,6 +529,7 @@ char* LoadSave_ReadSaveFile(const char* name, int64_t* size) {
 
 namespace {
 LoadSave_RenameFn g_rename = nullptr;
+LoadSave_BeforeWriteFn g_beforeWrite = nullptr;
 int g_lastWriteError = 0;
 
 bool WriteFailed(int error) {
@@ -516,6 +539,7 @@ bool WriteFailed(int error) {
 }  // namespace
 
 void LoadSave_SetRenameForTests(LoadSave_RenameFn rename) { g_rename = rename; }
+void LoadSave_SetBeforeWriteForTests(LoadSave_BeforeWriteFn hook) { g_beforeWrite = hook; }
 
 int LoadSave_LastWriteError() { return g_lastWriteError; }
 
@@ -529,21 +553,29 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length)
 bool LoadSave_WriteWholeFile(const std::string& path, const void* bytes, int64_t length) {
     g_lastWriteError = 0;
     if (path.empty()) return WriteFailed(EPERM);
-    if (!PlainFileOrMissing(path.c_str())) return WriteFailed(EISDIR);
-    if (length >= 0 && (bytes || length == 0) && HoldsExactly(path, bytes, length)) return true;
-    File_CreatePathDirectory(path.c_str());
+    // Everything below happens in the one folder opened here (see
+    // save_folder.h): the look at the file, the new file and the rename.
+    SaveFolder folder;
+    if (!SaveFolder_Open(path, true, &folder)) return WriteFailed(errno);
+    if (SaveFolder_ReachesKept(folder)) return WriteFailed(EACCES);
+    struct stat info;
+    const bool exists = fstatat(folder.fd, folder.leaf.c_str(), &info, 0) == 0;
+    if (exists && !S_ISREG(info.st_mode)) return WriteFailed(EISDIR);
+    if (exists && length >= 0 && (bytes || length == 0) && HoldsExactly(folder, int64_t(info.st_size), bytes, length))
+        return true;
+    if (g_beforeWrite) g_beforeWrite(path);
     // Written whole beside the target, then renamed over it: whoever reads
     // the file (the next start after a kill included) finds the old content
     // or the new, never a part of it.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    std::string temporary;
+    const int fd = MakeTemporaryIn(folder, &temporary);
     if (fd < 0) return WriteFailed(errno);
     fchmod(fd, 0644);
     FILE* file = fdopen(fd, "wb");
     if (!file) {
         const int error = errno;
         close(fd);
-        unlink(temporary.c_str());
+        unlinkat(folder.fd, temporary.c_str(), 0);
         return WriteFailed(error);
     }
     errno = 0;
@@ -555,13 +587,15 @@ bool LoadSave_WriteWholeFile(const std::string& path, const void* bytes, int64_t
     }
     if (written) {
         errno = 0;
-        if ((g_rename ? g_rename : std::rename)(temporary.c_str(), path.c_str()) != 0) {
+        const bool renamed = g_rename ? g_rename((folder.folder + "/" + temporary).c_str(), path.c_str()) == 0
+                                      : renameat(folder.fd, temporary.c_str(), folder.fd, folder.leaf.c_str()) == 0;
+        if (!renamed) {
             written = false;
             error = errno;
         }
     }
     if (!written) {
-        unlink(temporary.c_str());
+        unlinkat(folder.fd, temporary.c_str(), 0);
         return WriteFailed(error);
     }
     return true;
@@ -634,8 +668,12 @@ bool LoadSave_StillAsSeen(const LoadSaveSight& sight) {
 }
 
 bool LoadSave_DeleteFile(const char* name) {
+    g_lastWriteError = 0;
     std::string path = LoadSave_SavePath(name);
-    return !path.empty() && unlink(path.c_str()) == 0;
+    SaveFolder folder;
+    if (path.empty() || !SaveFolder_Open(path, false, &folder)) return false;
+    if (SaveFolder_ReachesKept(folder)) return WriteFailed(EACCES);
+    return unlinkat(folder.fd, folder.leaf.c_str(), 0) == 0;
 }
 
 FILE* LoadSave_wfopen(const char* name, const char* mode) {

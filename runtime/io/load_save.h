@@ -55,17 +55,48 @@ bool LoadSave_WriteSaveFile(const char* name, const void* bytes, int64_t length)
 // The same for a path already resolved: written whole beside the file and
 // renamed over it, so a reader meets the old bytes or the new, never a part.
 bool LoadSave_WriteWholeFile(const std::string& path, const void* bytes, int64_t length);
-// Why the last of those two writes failed, as an errno code (EPERM for a
-// name outside the sandbox, EISDIR for one that is no plain file); 0 after
-// one that succeeded.
+// Why the last of those two writes (or of the deletions) failed, as an
+// errno code (EPERM for a name outside the sandbox, EISDIR for one that is
+// no plain file, EACCES for a file a keep-out scope keeps); 0 after one that
+// succeeded.
 int LoadSave_LastWriteError();
 // Tests put a failing rename in place of the system's (null: the system's).
 using LoadSave_RenameFn = int (*)(const char* from, const char* to);
 void LoadSave_SetRenameForTests(LoadSave_RenameFn rename);
+// Tests run this between a write's look at its folder and the write itself,
+// where a link could be changed under it (null: nothing).
+using LoadSave_BeforeWriteFn = void (*)(const std::string& path);
+void LoadSave_SetBeforeWriteForTests(LoadSave_BeforeWriteFn hook);
 // Resolves on the read side now, reads on a job worker and calls back there;
 // the callback owns the memory (null when the file did not open).
 using LoadSaveReadCallback = void (*)(char* memory, int64_t size, void* user);
 bool LoadSave_ReadFileAsync(const char* name, LoadSaveReadCallback callback, void* user);
+
+// Entries of the save area that the writes and deletions a thread makes
+// inside a keep-out scope may not reach: files straight in the save area,
+// and folders with everything in them. The file reached decides, not the
+// name: a link or a second name that leads to a kept entry is refused as the
+// entry itself is, and the decision is made in the folder the write then
+// happens in (runtime/io/save_folder.h), so no link changed meanwhile can
+// carry the write elsewhere. A refused write or deletion fails with EACCES
+// and leaves the kept entries as they were. Scopes nest; the innermost holds.
+struct LoadSaveKept {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+};
+class LoadSaveKeepOut {
+public:
+    explicit LoadSaveKeepOut(const LoadSaveKept& kept);
+    ~LoadSaveKeepOut();
+    LoadSaveKeepOut(const LoadSaveKeepOut&) = delete;
+    LoadSaveKeepOut& operator=(const LoadSaveKeepOut&) = delete;
+    // Whether a write or deletion inside the scope was refused so.
+    bool Refused() const { return m_refused; }
+
+    const LoadSaveKept& m_kept;
+    bool m_refused = false;
+    LoadSaveKeepOut* const m_outer;
+};
 
 bool LoadSave_FileExists(const char* fullPath);
 bool LoadSave_SaveFileExists(const char* name);

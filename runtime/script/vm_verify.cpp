@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/script/builtin_registry.h"
+#include "runtime/script/builtin_variable.h"
 #include "runtime/script/script.h"
 #include "runtime/script/vm_buffer.h"
 #include "runtime/script/vm_variable.h"
@@ -235,6 +236,10 @@ private:
         case VM_OP_PUSH_GLOBAL:
         case VM_OP_PUSH_BUILTIN:
             if (!HasOperand(word, 4)) return Fail(at, "a push without its operand");
+            // The builtin push reads its variable for no instance: one kept
+            // per instance would be read through none.
+            if (VM_Handler(word) == VM_OP_PUSH_BUILTIN && int32_t(Word(operand) & 0x7ffffff) < g_BuiltinInstanceVarCount)
+                return Fail(at, "an instance's variable read with no instance");
             if (!Push(at, stack, VM_TYPE_VARIABLE)) return false;
             break;
         case VM_OP_PUSH_IMMEDIATE:

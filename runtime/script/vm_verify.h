@@ -17,7 +17,9 @@
 //    code always comes to its end;
 //  - the code ends (by a return, an exit or its last instruction) with
 //    nothing but its result on the stack;
-//  - the stack never holds more than a bounded number of items.
+//  - the stack never holds more than a bounded number of items;
+//  - no instruction reads a variable kept per instance without an instance
+//    (the builtin push reads its variable for none).
 // Forms whose stack effect depends on values seen only while running (a
 // scope taken from the stack that was not pushed as a constant, a function
 // id from the stack, the array-pointer instructions) are refused whole.

@@ -185,8 +185,9 @@ TEST_F(EditorRun, AMistypedCommandRunWithF5IsToldByItsLineAndTheRunGoesOn) {
 
 // A program run with F5 shares the save area with the editor's own files:
 // one that overwrites a saved project and the project index is refused
-// both writes and sent back to the editor with the file message of the
-// first, and both files keep every byte; what it may write, it writes.
+// both writes, each as one of the editor's files, and sent back to the
+// editor with the message of the first; both files keep every byte; what it
+// may write, it writes.
 TEST_F(EditorRun, AProgramRunWithF5CannotOverwriteTheSavedProjects) {
     const std::string project = "INIZIA\r\ndisegna cerchio --> (X: 10) (Y: 10) (RAGGIO: 5)\r\nCICLO CONTINUO";
     const std::string index = "[1]\r\ntitolo=\"mio\"\r\ndata=\"46000.5\"\r\n";
@@ -211,7 +212,7 @@ TEST_F(EditorRun, AProgramRunWithF5CannotOverwriteTheSavedProjects) {
     // second refusal, which comes after the run's end, shows none.
     ASSERT_EQ(result.messages.size(), 1u);
     EXPECT_NE(result.messages[0].find("\tProgetti salvati/mio.txt\r\n"), std::string::npos) << result.messages[0];
-    EXPECT_NE(result.messages[0].find("Il nome del file non può essere un percorso assoluto"), std::string::npos)
+    EXPECT_NE(result.messages[0].find("Esecuzione fallita: Il file è uno dei file dell'editor"), std::string::npos)
         << result.messages[0];
     EXPECT_EQ(SaveFile("Progetti salvati/mio.txt"), project);
     EXPECT_EQ(SaveFile("Progetti salvati/Progetti salvati.ini"), index);

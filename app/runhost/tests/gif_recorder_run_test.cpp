@@ -108,8 +108,9 @@ TEST_F(GifRecorderRun, TwoSecondsAreSavedOnTheSixtySecondStep) {
     EXPECT_EQ(ReadGif(SaveArea() / "due.gif").frames, 60);
 }
 
-// The run ends while the recorder is still taking frames, or the name
-// would leave the save area: no file either way.
+// The name would leave the save area: no file, and the run ends with the
+// file message naming it; so the other recorder, still taking frames, is
+// cut short and writes no file either.
 TEST_F(GifRecorderRun, ACutShortOrEscapingRecordingWritesNothing) {
     const ProgramRunResult result = Run(
         "INIZIA\n"
@@ -117,7 +118,14 @@ TEST_F(GifRecorderRun, ACutShortOrEscapingRecordingWritesNothing) {
         "crea gif animata --> (SECONDI: 0) (NOME: \"../fuori.gif\")\n"
         "CICLO CONTINUO\n",
         20);
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.lastRoom, "Editor");
+    ASSERT_EQ(result.messages.size(), 1u);
+    EXPECT_EQ(result.messages[0].rfind("Errore nell'uso di un file:", 0), 0u) << result.messages[0];
+    EXPECT_NE(result.messages[0].find("\t../fuori.gif\r\n"), std::string::npos) << result.messages[0];
+    EXPECT_NE(result.messages[0].find("Esecuzione fallita: Il nome del file non può essere un percorso assoluto"),
+              std::string::npos)
+        << result.messages[0];
     EXPECT_FALSE(std::filesystem::exists(SaveArea() / "lunga.gif"));
     EXPECT_FALSE(std::filesystem::exists(SaveArea().parent_path() / "fuori.gif"));
 }

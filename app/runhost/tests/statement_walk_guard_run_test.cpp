@@ -27,7 +27,10 @@
 #include "app/runhost/tests/app_run_support.h"
 #include "gamedata/asset_indices.h"
 #include "platform/quit_signal.h"
+#include "platform/gpu.h"
+#include "runtime/core/memory_manager.h"
 #include "runtime/core/timing.h"
+#include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/room_change.h"
 #include "runtime/script/script.h"
 
@@ -47,10 +50,13 @@ std::atomic<int64_t> g_now{0};
 std::thread::id g_mainThread;
 std::atomic<int> g_armedReadings{-1};
 int g_raiseAt = 0, g_signal = 0;
+// The microseconds a reading moves the clock on: a test that needs more
+// work done within the limit makes it smaller.
+std::atomic<int64_t> g_step{1000};
 const TimingClock kMillisecondClock{[] {
                                         if (std::this_thread::get_id() != g_mainThread) return g_now.load();
                                         if (g_armedReadings >= 0 && ++g_armedReadings == g_raiseAt) raise(g_signal);
-                                        return g_now.fetch_add(1000) + 1000;
+                                        return g_now.fetch_add(g_step) + g_step;
                                     },
                                     [](int64_t microseconds) { g_now += microseconds; }};
 
@@ -61,6 +67,7 @@ protected:
         AppRunTest::SetUp();
         g_mainThread = std::this_thread::get_id();
         g_armedReadings = -1;
+        g_step = 1000;
         Timing_SetClock(&kMillisecondClock);
     }
     void TearDown() override {
@@ -182,6 +189,101 @@ TEST_F(StatementWalkGuardRun, AnElementPastTheBoundEndsTheRunWithItsMessage) {
         }
     }
     Elem_SetLimit(kElementLimit);
+}
+
+// A loop of boxes nobody waits for (a run whose boxes are written out and
+// answered at once) is as long as showing them takes: the ten seconds count
+// the boxes' own time, so the loop stops at the limit as any other, after
+// as many boxes as fit in it. Writing a box out here takes a tenth of a
+// second of the clock, as on a slow terminal.
+TEST_F(StatementWalkGuardRun, BoxesAnsweredAtOnceCountTowardsTheLimit) {
+    cookie_io_functions_t slow{};
+    slow.write = [](void*, const char*, size_t size) -> ssize_t {
+        g_now += 100000;
+        return ssize_t(size);
+    };
+    FILE* out = fopencookie(nullptr, "w", slow);
+    ASSERT_NE(out, nullptr);
+    ProgramRunOptions options;
+    options.program = "INIZIA\nCICLO CONTINUO\nripeti per 99999999999999999999 volte {\ndebug \"ciao\"\n}\n";
+    options.frames = 4;
+    options.out = out;
+    options.runnerArguments = {"-game", PackAppGame()};
+    const ProgramRunResult result = Program_Run(options);
+    std::fclose(out);
+    EXPECT_EQ(Times(result.messages, kLimitMessage), 1u);
+    EXPECT_EQ(result.lastRoom, "Editor");
+    // A box and a look at the clock: a little over a tenth of a second each.
+    EXPECT_GE(Times(result.messages, "ciao"), 90u);
+    EXPECT_LE(Times(result.messages, "ciao"), 100u);
+}
+
+// The vertex memory the runtime holds: its ring of buffers, and the memory
+// manager's blocks at their peak.
+int64_t RingBytes() {
+    int32_t sizes[4096];
+    const int32_t count = std::min(Graphics::RingBufferSizes(sizes, 4096), 4096);
+    int64_t bytes = 0;
+    for (int32_t k = 0; k < count; ++k) bytes += sizes[k];
+    return bytes;
+}
+int64_t PeakHeapBytes() {
+    int64_t used = 0, free = 0, peak = 0;
+    MemoryManager_HeapStats(&used, &free, &peak);
+    return peak;
+}
+
+// A frame that draws without end is stopped at the ten seconds with its
+// message, and meanwhile reuses its own vertex buffers rather than adding
+// new ones: the ring stays within its bound (some 24 MB) and the heap's peak
+// within a few megabytes of what it was, though the frame draws some fifty
+// thousand circles, worth about sixty megabytes of vertices. The clock counts
+// readings (one a statement: a tenth of a millisecond each), so the frame
+// draws as much on any machine.
+TEST_F(StatementWalkGuardRun, AFrameThatDrawsWithoutEndHoldsBoundedVertexMemory) {
+    g_step = 100;
+    int64_t heapBefore = -1, ringAtMost = 0;
+    const ProgramRunResult result = Run(
+        "INIZIA\nCICLO CONTINUO\nripeti per 99999999999999999999 volte {\n"
+        "disegna cerchio --> (X: ripetizione * 150) (Y: 300) (RAGGIO: 40) (COLORE: rosso)\n}\n",
+        4, [&](int frames) {
+            if (frames == 0) heapBefore = PeakHeapBytes();
+            ringAtMost = std::max(ringAtMost, RingBytes());
+        });
+    ringAtMost = std::max(ringAtMost, RingBytes());
+    EXPECT_EQ(result.messages, std::vector<std::string>{kLimitMessage});
+    EXPECT_EQ(result.lastRoom, "Editor");
+    EXPECT_LE(ringAtMost, 40 * int64_t(Graphics::MinRingBufferSize()));
+    ASSERT_GT(heapBefore, 0);
+    EXPECT_LT(PeakHeapBytes() - heapBefore, int64_t(8) << 20) << "bytes more at the heap's peak";
+}
+
+// The device makes no more vertex buffers while the loop draws: no crash,
+// no box of the runtime's at every flush, but one box in the program's
+// words, and the editor. Each frame draws more than the buffers the run
+// made before it hold, so the frame needs a new one.
+TEST_F(StatementWalkGuardRun, AVertexBufferTheDeviceWillNotMakeIsToldOnceInItalian) {
+    Timing_SetClock(nullptr);
+    static bool failing = false;
+    failing = false;
+    const Graphics::RingBufferMaker real = Graphics::SetRingBufferMakerForTests(
+        [](PlatGpuBufferKind kind, int32_t bytes, int32_t* status) -> PlatGpuBuffer* {
+            if (!failing) return PlatGpu_CreateBuffer(kind, bytes, status);
+            *status = kPlatGpuOutOfMemory;
+            return nullptr;
+        });
+    const ProgramRunResult result = Run(
+        "INIZIA\nn = 0\nCICLO CONTINUO\naumenta n di 1\nripeti per 4000 * n volte {\n"
+        "disegna cerchio --> (X: ripetizione) (Y: 300) (RAGGIO: 40) (COLORE: rosso)\n}\n",
+        8, [&](int frames) { failing = frames >= 3 && frames < 6; });
+    Graphics::SetRingBufferMakerForTests(real);
+    failing = false;
+    EXPECT_EQ(result.messages,
+              std::vector<std::string>{
+                  "Esecuzione fermata! La memoria per disegnare è finita: il programma disegna troppo in un "
+                  "fotogramma, molto probabilmente in un ciclo che ha troppi passaggi o non termina mai. Controlla il "
+                  "tuo codice e riprova!"});
+    EXPECT_EQ(result.lastRoom, "Editor");
 }
 
 // A signal that arrives while a loop runs stops the walk at once: the

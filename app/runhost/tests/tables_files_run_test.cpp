@@ -251,65 +251,6 @@ TEST_F(TablesFilesRun, WrittenFilesAreReadBackWholeOrByLine) {
     for (const auto& [name, text] : expected) EXPECT_EQ(o.variables.at(name), text) << name;
 }
 
-// The save area holds the editor's own files beside the program's: a
-// program may read them, but every write to one (a text file, a table, a
-// GIF recording) is refused as a name outside the program's files is, and
-// the run ends naming it. The files keep every byte; the settings and the
-// crash copy, which the application itself rewrites, never take the
-// program's text.
-TEST_F(TablesFilesRun, TheEditorsOwnFilesAreReadButNeverWritten) {
-    const std::map<std::string, std::string> kept = {
-        {"Progetti salvati/mio.txt", "INIZIA\r\nx = 1\r\nCICLO CONTINUO"},
-        {"Progetti salvati/Progetti salvati.ini", "[progetti]\r\ntotale=\"1\"\r\n"},
-        {"editor.lock", ""},
-    };
-    const std::string refused = "Il nome del file non può essere un percorso assoluto né contenere '..'";
-    struct Case {
-        std::string statement;
-        std::string named;  // in the message; empty: no message
-    } cases[] = {
-        {"letto = ottieni testo da questo file --> (NOME: \"Progetti salvati/mio.txt\")", ""},
-        {"sovrascrivi su questo file --> (NOME: \"Progetti salvati/mio.txt\") (TESTO: \"cancellato\")",
-         "Progetti salvati/mio.txt"},
-        {"scrivi su questo file --> (NOME: \"Progetti salvati/Progetti salvati.ini\") (TESTO: \"x\")",
-         "Progetti salvati/Progetti salvati.ini"},
-        {"sovrascrivi su questo file --> (NOME: \"./Progetti salvati\\nuovo.txt\") (TESTO: \"cancellato\")",
-         "./Progetti salvati\\nuovo.txt"},
-        {"sovrascrivi su questo file --> (NOME: \"backup.txt\") (TESTO: \"cancellato\")", "backup.txt"},
-        {"scrivi una nuova linea su questo file --> (NOME: \"opzioni.ini\") (TESTO: \"cancellato\")", "opzioni.ini"},
-        {"sovrascrivi su questo file --> (NOME: \"setting.ini\") (TESTO: \"cancellato\")", "setting.ini"},
-        {"sovrascrivi su questo file --> (NOME: \"editor.lock\") (TESTO: \"cancellato\")", "editor.lock"},
-        {"crea tabella --> (NOME: t)\nesporta tabella --> (NOME: t) (PERCORSO: \"Progetti salvati/mio\")",
-         "Progetti salvati/mio.csv"},
-        {"crea gif animata --> (SECONDI: 0) (NOME: \"Progetti salvati/mio.gif\")", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.statement);
-        for (const auto& [name, bytes] : kept) {
-            fs::create_directories((SaveArea() / name).parent_path());
-            std::ofstream(SaveArea() / name, std::ios::binary) << bytes;
-        }
-        const Outcome o = RunProgram(c.statement + "\n");
-        if (c.named.empty()) {
-            EXPECT_EQ(o.run.messages, std::vector<std::string>{});
-            if (o.variables.count("letto")) {
-                EXPECT_EQ(o.variables.at("letto"), "INIZIA\nx = 1\nCICLO CONTINUO\n");
-            }
-        } else {
-            EXPECT_EQ(o.run.messages.size(), 1u);
-            const std::string told = o.run.messages.empty() ? "" : o.run.messages[0];
-            EXPECT_NE(told.find("\t" + c.named + "\r\n"), std::string::npos) << told;
-            EXPECT_NE(told.find(refused), std::string::npos) << told;
-            EXPECT_EQ(o.run.lastRoom, "Editor");
-        }
-        for (const auto& [name, bytes] : kept) EXPECT_EQ(Saved(name), bytes) << name;
-        for (const char* name : {"Progetti salvati/nuovo.txt", "Progetti salvati/mio.csv", "Progetti salvati/mio.gif"})
-            EXPECT_FALSE(fs::exists(SaveArea() / name)) << name;
-        for (const char* name : {"opzioni.ini", "setting.ini", "backup.txt"})
-            EXPECT_EQ(Saved(name).find("cancellato"), std::string::npos) << name;
-    }
-}
-
 // Names compare as written; every table of a name is changed and destroyed
 // together; cells are read from row 1 and column 1 and as far as a table
 // goes; no write reaches a negative cell, and one past what a table can

@@ -282,6 +282,20 @@ TEST_F(MemoryManagerTest, FailureWithoutARaisingHandlerStops) {
     EXPECT_DEATH(MemoryManager::Realloc(&local[4], 10, __FILE__, __LINE__), "");
 }
 
+// Reporting a failure takes memory too: a report that fails in its turn
+// stops the process with both told, rather than calling itself until the
+// stack runs out.
+TEST_F(MemoryManagerTest, AFailureWhileAFailureIsReportedStopsAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto saved = MemoryManager::SetFailureHandler([](const char*) {
+        MemoryManager::Alloc((size_t)1 << 61, __FILE__, __LINE__, false);
+    });
+    EXPECT_DEATH(MemoryManager::Alloc((size_t)1 << 62, __FILE__, __LINE__, false),
+                 "Memory allocation failed while a failed allocation was reported: Memory allocation failed: "
+                 "Attempting to allocate 2305843009213693952 bytes");
+    MemoryManager::SetFailureHandler(saved);
+}
+
 TEST_F(MemoryManagerTest, ValuePoolCells) {
     void* a = ValuePool_Alloc();
     void* b = ValuePool_Alloc();

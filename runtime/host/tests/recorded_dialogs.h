@@ -18,6 +18,10 @@ public:
     }
     bool Poll(DialogAnswer* answer) override {
         if (!m_open || hold) return false;
+        if (unansweredPolls > 0) {
+            --unansweredPolls;
+            return false;
+        }
         m_open = false;
         *answer = answers.empty() ? DialogAnswer{} : answers.front();
         if (!answers.empty()) answers.pop_front();
@@ -32,6 +36,8 @@ public:
     std::vector<DialogRequest> requests;
     std::deque<DialogAnswer> answers;
     bool hold = false;
+    // Looks at the box that find it still unanswered before the answer comes.
+    int unansweredPolls = 0;
 
 private:
     DialogHost* m_previous;

@@ -207,6 +207,85 @@ TEST_F(LoadSaveTest, ASaveOfWhatTheFileHoldsLeavesItAndAnyOtherBytesReplaceIt) {
     }
 }
 
+// A keep-out scope decides on the file a write or deletion reaches: a kept
+// name, a file of a kept folder, a folder link into it, a file link to one
+// of its files and a second name of one are refused alike (EACCES), with
+// the bytes and the folder's entries as they were; the same writes outside
+// a scope, and writes the scope does not keep, go ahead.
+TEST_F(LoadSaveTest, AKeepOutScopeRefusesWhatReachesItsFilesWhateverLeadsThere) {
+    const LoadSaveKept kept{{"own.ini"}, {"kept"}};
+    const auto plant = [&] {
+        std::filesystem::remove_all(Save());
+        std::filesystem::create_directories(Save() + "kept");
+        std::filesystem::create_directories(Save() + "mine");
+        WriteFile(Save() + "kept/a.txt", "progetto");
+        WriteFile(Save() + "own.ini", "impostazioni");
+        std::filesystem::create_symlink("kept", Save() + "dir");
+        std::filesystem::create_symlink(Save() + "kept/a.txt", Save() + "f.txt");
+        std::filesystem::create_hard_link(Save() + "kept/a.txt", Save() + "h.txt");
+        std::filesystem::create_symlink("mine", Save() + "alt");
+    };
+    const auto unchanged = [&] {
+        EXPECT_EQ(ReadFile(Save() + "kept/a.txt"), "progetto");
+        EXPECT_EQ(ReadFile(Save() + "own.ini"), "impostazioni");
+        EXPECT_EQ(ReadFile(Save() + "h.txt"), "progetto");
+        EXPECT_TRUE(std::filesystem::is_symlink(Save() + "f.txt"));
+        int entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Save() + "kept")) entries += !entry.path().empty();
+        EXPECT_EQ(entries, 1) << "nothing new in the kept folder";
+    };
+    const char* const refused[] = {"own.ini", "kept/a.txt", "kept/new.txt", "dir/a.txt", "dir/new.txt",
+                                   "dir/sub/new.txt", "./dir\\a.txt", "f.txt", "h.txt"};
+    plant();
+    {
+        LoadSaveKeepOut scope(kept);
+        for (const char* name : refused) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(LoadSave_WriteSaveFile(name, "cancellato", 10));
+            EXPECT_EQ(LoadSave_LastWriteError(), EACCES);
+        }
+        for (const char* name : {"dir/a.txt", "f.txt", "h.txt"}) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(LoadSave_DeleteFile(name));
+            EXPECT_EQ(LoadSave_LastWriteError(), EACCES);
+        }
+        EXPECT_TRUE(scope.Refused());
+        unchanged();
+        EXPECT_TRUE(LoadSave_WriteSaveFile("alt/mio.txt", "mio", 3));
+        EXPECT_EQ(ReadFile(Save() + "mine/mio.txt"), "mio");
+    }
+    {
+        LoadSaveKeepOut scope(kept);
+        EXPECT_TRUE(LoadSave_WriteSaveFile("libero.txt", "x", 1));
+        EXPECT_FALSE(scope.Refused());
+    }
+    // Outside any scope the editor writes its own files as ever.
+    EXPECT_TRUE(LoadSave_WriteSaveFile("dir/a.txt", "nuovo", 5));
+    EXPECT_EQ(ReadFile(Save() + "kept/a.txt"), "nuovo");
+}
+
+// The folder looked at is the folder written in: a link turned towards a
+// kept folder between the look and the write carries nothing there.
+TEST_F(LoadSaveTest, ALinkTurnedDuringAWriteLeavesTheKeptFolderAlone) {
+    std::filesystem::create_directories(Save() + "kept");
+    std::filesystem::create_directories(Save() + "mine");
+    std::filesystem::create_symlink("mine", Save() + "alt");
+    LoadSave_SetBeforeWriteForTests([](const std::string&) {
+        std::filesystem::remove(Save() + "alt");
+        std::filesystem::create_symlink("kept", Save() + "alt");
+    });
+    const LoadSaveKept kept{{}, {"kept"}};
+    bool written;
+    {
+        LoadSaveKeepOut scope(kept);
+        written = LoadSave_WriteSaveFile("alt/x.txt", "dentro", 6);
+    }
+    LoadSave_SetBeforeWriteForTests(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadFile(Save() + "mine/x.txt"), "dentro");
+    EXPECT_FALSE(std::filesystem::exists(Save() + "kept/x.txt"));
+}
+
 TEST_F(LoadSaveTest, FindsFilesByAttributes) {
     WriteFile(Save() + "s.txt", "1");
     WriteFile(Program() + "s.txt", "2");

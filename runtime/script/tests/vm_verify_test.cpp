@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/script/builtin_variable.h"
 #include "runtime/script/tests/vm_assembler.h"
 #include "runtime/script/vm_variable.h"
 #include "runtime/script/vm_verify.h"
@@ -142,6 +143,38 @@ std::vector<Case> Cases() {
     }
     cases.push_back({"code of a partial word", {0x00, 0x00, 0x84}, "whole words"});
     return cases;
+}
+
+// The builtin push reads its variable for no instance: of the variables,
+// only those kept per instance are refused, whatever size its operand takes.
+TEST(VMVerify, ABuiltinPushOfAnInstancesVariableIsRefused) {
+    Variable_BuiltIn_Init();
+    ASSERT_GT(g_BuiltinInstanceVarCount, 0);
+    struct Case {
+        const char* what;
+        int type;  // of the operand: four bytes or eight
+        uint32_t slot;
+        bool refused;
+    } cases[] = {
+        {"the first instance variable", VM_TYPE_INT32, 0, true},
+        {"it, with an operand of eight bytes", VM_TYPE_DOUBLE, 0, true},
+        {"the last instance variable", VM_TYPE_INT32, uint32_t(g_BuiltinInstanceVarCount - 1), true},
+        {"the first global one", VM_TYPE_INT32, uint32_t(g_BuiltinInstanceVarCount), false},
+        {"a slot's flags above its 27 bits", VM_TYPE_INT32, 0xF8000000u, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VMAssembler a;
+        a.Word(VMWord(VM_OP_PUSH_BUILTIN, c.type, 0) | VM_WORD_OPERAND).Word(c.slot);
+        if (c.type == VM_TYPE_DOUBLE) a.Word(0);
+        a.Ret();
+        std::string why;
+        EXPECT_EQ(VM_VerifyCode(a.Bytes().data(), int32_t(a.Bytes().size()), &why), !c.refused) << why;
+        if (c.refused) {
+            EXPECT_NE(why.find("an instance's variable read with no instance"), std::string::npos) << why;
+        }
+    }
+    Variable_BuiltIn_Clear();
 }
 
 TEST(VMVerify, OutsideCodeRunsOnlyWhenEveryPathKeepsTheInterpretersRules) {

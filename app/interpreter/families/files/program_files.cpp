@@ -11,36 +11,16 @@
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/object.h"
+#include "runtime/io/load_save.h"
 #include "runtime/script/builtin_variable.h"
 
 bool Files_NameAllowed(const std::string& name) {
     return Draw_NameStaysInside(name);
 }
 
-bool Files_IsEditorsOwn(const std::string& name) {
-    // The name as the file layer reads it: "\\" a separator, "." steps and
-    // repeated separators adding nothing.
-    std::string plain;
-    size_t start = 0;
-    std::string path = name;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        const std::string step = path.substr(start, end - start);
-        if (!step.empty() && step != ".") plain += (plain.empty() ? "" : "/") + step;
-        start = end + 1;
-    }
-    const std::string folder = "Progetti salvati";
-    if (plain == folder || plain.rfind(folder + "/", 0) == 0) return true;
-    for (const char* own : {"opzioni.ini", "setting.ini", "backup.txt", "editor.lock"})
-        if (plain == own) return true;
-    return false;
-}
-
-bool Files_NameWritable(const std::string& name) {
-    return Files_NameAllowed(name) && !Files_IsEditorsOwn(name);
+const LoadSaveKept& Files_EditorsOwn() {
+    static const LoadSaveKept kOwn{{"opzioni.ini", "setting.ini", "backup.txt", "editor.lock"}, {"Progetti salvati"}};
+    return kOwn;
 }
 
 void Files_ReportFault(CInstance* self, const std::string& name, FileFault fault) {
@@ -61,6 +41,12 @@ void Files_ReportFault(CInstance* self, const std::string& name, FileFault fault
         case FileFault::NotWritten:
             cause = "Il file non può essere scritto: controlla il nome del file.";
             break;
+        case FileFault::EditorsOwn:
+            cause =
+                "Il file è uno dei file dell'editor (i progetti salvati e il loro elenco, le impostazioni, la "
+                "copia di sicurezza): un programma può leggerlo ma non scriverlo né cancellarlo. Scegli un altro "
+                "nome.";
+            break;
     }
     Stmt_ReportRunError(self,
                         "Errore nell'uso di un file:\r\n\t" + Stmt_Rule() + "\r\n\r\n\t" + name + "\r\n\t" +
@@ -76,6 +62,27 @@ std::string Files_WorkingDirectory(CInstance* self) {
     RValue folder;
     Variable_BuiltIn_Get(self, g_var_working_directory.id, ARRAY_INDEX_NONE, &folder);
     return folder.Kind() == VALUE_STRING ? folder.CStrOrEmpty() : "";
+}
+
+bool Files_WriteText(CInstance* self, const std::string& name, const NameIdRecord& opener,
+                     const std::function<void(int file)>& write) {
+    if (!Files_NameAllowed(name)) {
+        Files_ReportFault(self, name, FileFault::Refused);
+        return false;
+    }
+    // The text reaches the disk when the file is closed: the close is
+    // inside the scope as well.
+    LoadSaveKeepOut kept(Files_EditorsOwn());
+    const int file = Files_Open(self, opener, name);
+    if (file >= 0) {
+        write(file);
+        Stmt_Builtin(g_fn_file_text_close, self, {RValue(file)});
+    }
+    if (kept.Refused() || file < 0) {
+        Files_ReportFault(self, name, kept.Refused() ? FileFault::EditorsOwn : FileFault::NotWritten);
+        return false;
+    }
+    return true;
 }
 
 int Files_Open(CInstance* self, const NameIdRecord& opener, const std::string& name) {

@@ -45,13 +45,11 @@ void Write(CInstance* self, CInstance* other, int j, WriteMode mode) {
             text = Stmt_ReplaceAll(Files_WithoutQuotes(TokText(self, at)), "/carriage_return/", "\n");
     });
     text = Files_FillWrittenParts(self, other, Files_WithoutQuotes(text));
-    if (!Files_NameWritable(name)) return Files_ReportFault(self, name, FileFault::Refused);
-    const int file = Files_Open(
-        self, mode == WriteMode::Overwrite ? g_fn_file_text_open_write : g_fn_file_text_open_append, name);
-    if (file < 0) return Files_ReportFault(self, name, FileFault::NotWritten);
-    if (mode == WriteMode::NewLine) Stmt_Builtin(g_fn_file_text_writeln, self, {RValue(file)});
-    Stmt_Builtin(g_fn_file_text_write_string, self, {RValue(file), Stmt_Text(text)});
-    Stmt_Builtin(g_fn_file_text_close, self, {RValue(file)});
+    const NameIdRecord& opener = mode == WriteMode::Overwrite ? g_fn_file_text_open_write : g_fn_file_text_open_append;
+    Files_WriteText(self, name, opener, [&](int file) {
+        if (mode == WriteMode::NewLine) Stmt_Builtin(g_fn_file_text_writeln, self, {RValue(file)});
+        Stmt_Builtin(g_fn_file_text_write_string, self, {RValue(file), Stmt_Text(text)});
+    });
 }
 
 // Opens the named file for reading; -1, after the report, when it cannot be.

@@ -4,11 +4,13 @@
 // opened.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/compiled_code.h"
 
 class CInstance;
+struct LoadSaveKept;
 struct RValue;
 
 // The text a write command writes: every part opened by "< " and closed by
@@ -25,23 +27,22 @@ enum class FileFault {
     Refused,     // an absolute path or a ".." step out of the program's folders
     NotFound,    // a read of a file that is neither saved nor beside the program
     NotWritten,  // the save area would not take the file
+    EditorsOwn,  // the file reached is one of the editor's own (Files_EditorsOwn)
 };
 
 // True when the name may be opened. A program's file names stay inside the
 // save area and the program folder.
 bool Files_NameAllowed(const std::string& name);
 
-// True when the name is one of the editor's own files in the save area,
-// which a program's relative names reach: the projects' folder "Progetti
-// salvati" and everything in it (the projects and their index), the
-// settings "opzioni.ini" and "setting.ini", the crash copy "backup.txt" and
-// the editor's lock. A program may read them; writing or deleting one is
-// refused as a name outside the program's files is, or a program shared by
-// a classmate could wipe every saved project.
-bool Files_IsEditorsOwn(const std::string& name);
-// True when a program may write or delete the named file: the name is
-// allowed and none of the editor's own.
-bool Files_NameWritable(const std::string& name);
+// The editor's own files in the save area, which a program's relative names
+// reach: the projects' folder "Progetti salvati" and everything in it (the
+// projects and their index), the settings "opzioni.ini" and "setting.ini",
+// the crash copy "backup.txt" and the editor's lock. A program may read them;
+// every write or deletion its commands make is made inside a keep-out scope
+// of these (LoadSaveKeepOut), which refuses it on the file reached, whatever
+// name or link leads there, or a program shared by a classmate could wipe
+// every saved project.
+const LoadSaveKept& Files_EditorsOwn();
 
 // A file a program named could not be used: the run-time error report (the
 // error sound, an Italian message naming the file, the Editor room). The
@@ -54,6 +55,13 @@ std::string Files_WithoutQuotes(const std::string& text);
 // The program folder's path, which the file sandbox maps to the save area
 // for a file saved there: reads put it before a name.
 std::string Files_WorkingDirectory(CInstance* self);
+// Writes a file a program named: its name checked, the runtime's text file
+// opened with `opener` (to overwrite or to append), `write` given the handle,
+// the file closed, all of it inside the keep-out scope of the editor's own
+// files. False, after the report of the fault, when the name is refused, the
+// file cannot be opened or the write reached one of the editor's files.
+bool Files_WriteText(CInstance* self, const std::string& name, const NameIdRecord& opener,
+                     const std::function<void(int file)>& write);
 // A text-file handle from one of the runtime's open calls; -1 when it failed.
 int Files_Open(CInstance* self, const NameIdRecord& opener, const std::string& name);
 bool Files_AtEnd(CInstance* self, int file);

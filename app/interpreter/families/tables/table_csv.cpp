@@ -53,19 +53,18 @@ RValue Cell(CInstance* self, const RValue& field) {
 void Table_Export(const TableArgs& a) {
     const std::string name = Files_WithoutQuotes(WithExtension(a.slot[2]));
     for (CInstance* table : Table_Named(a.slot[1])) {
-        if (!Files_NameWritable(name)) return Files_ReportFault(a.self, name, FileFault::Refused);
-        const int file = Files_Open(a.self, g_fn_file_text_open_write, name);
-        if (file < 0) return Files_ReportFault(a.self, name, FileFault::NotWritten);
-        const int rows = Table_Rows(table);
-        for (int row = 1; row < rows; ++row) {
-            std::string line;
-            const int columns = Table_Columns(table, row);
-            for (int column = 1; column < columns; ++column)
-                line += Files_TextOf(a.self, *Table_Cell(table, row, column)) + ";";
-            Stmt_Builtin(g_fn_file_text_write_string, a.self, {RValue(file), Stmt_Text(line)});
-            Stmt_Builtin(g_fn_file_text_writeln, a.self, {RValue(file)});
-        }
-        Stmt_Builtin(g_fn_file_text_close, a.self, {RValue(file)});
+        const bool written = Files_WriteText(a.self, name, g_fn_file_text_open_write, [&](int file) {
+            const int rows = Table_Rows(table);
+            for (int row = 1; row < rows; ++row) {
+                std::string line;
+                const int columns = Table_Columns(table, row);
+                for (int column = 1; column < columns; ++column)
+                    line += Files_TextOf(a.self, *Table_Cell(table, row, column)) + ";";
+                Stmt_Builtin(g_fn_file_text_write_string, a.self, {RValue(file), Stmt_Text(line)});
+                Stmt_Builtin(g_fn_file_text_writeln, a.self, {RValue(file)});
+            }
+        });
+        if (!written) return;
     }
 }
 

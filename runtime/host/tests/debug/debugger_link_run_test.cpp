@@ -401,9 +401,10 @@ void SkipMembers(ReplyReader& r) {
 // any kind, with small operands and branch offsets so that many blocks get
 // past the first rules of the check. Among them: with-block ends over
 // pushed numbers (a made-up record address), assignments, calls of builtins,
-// duplications and returns of every item type. Calls name builtins that
-// change nothing, or ids the program has not got; assignments go to this
-// code's locals, self's variables and globals.
+// duplications, returns of every item type and pushes of builtin variables,
+// instance ones included, with operands of every size. Calls name builtins
+// that change nothing, or ids the program has not got; assignments go to
+// this code's locals, self's variables and globals.
 std::vector<int32_t> g_harmless;
 std::vector<uint8_t> MadeUpCode(std::mt19937& random) {
     auto any = [&](int n) { return int(random() % uint32_t(n)); };
@@ -411,7 +412,7 @@ std::vector<uint8_t> MadeUpCode(std::mt19937& random) {
     VMAssembler a;
     for (int i = 0, n = 1 + any(10); i < n; ++i) {
         const int t1 = any(16), t2 = any(16);
-        switch (any(16)) {
+        switch (any(18)) {
         case 0: a.PushDouble(small()); break;
         case 1: a.PushImmediate(int16_t(any(2) ? small() : -1 - any(16))); break;
         case 2: a.PushVar(-1 - any(16), uint32_t(random()) | 0x20000000u); break;
@@ -427,6 +428,16 @@ std::vector<uint8_t> MadeUpCode(std::mt19937& random) {
         case 12: a.WithOperand(0xFF000000u | VMWord(0, t1, 0, uint16_t(-any(12))), uint32_t(random())); break;
         case 13: a.Call(any(2) ? g_harmless[size_t(any(int(g_harmless.size())))] : int32_t(random()), any(4)); break;
         case 14: a.Word(VMWord(VM_OP_BRANCH + any(3), 0, 0) | (uint32_t(small()) & 0x7fffff)); break;
+        case 15: {
+            // A builtin, local or global pushed by slot, its operand of any type.
+            const int handler = VM_OP_PUSH_LOCAL + any(3);
+            const int type = any(2) ? VM_TYPE_INT32 : t1;
+            const uint32_t slot = any(2) ? uint32_t(any(64)) : uint32_t(random());
+            a.Word(VMWord(handler, type, 0, uint32_t(random())) | VM_WORD_OPERAND).Word(slot);
+            if (g_VMOperandSize[type] > 4) a.Word(0);
+            break;
+        }
+        case 16: a.PushVar(VM_SCOPE_BUILTIN, VMRef(any(64))); break;
         default: {
             const int32_t scopes[] = {VM_SCOPE_SELF, VM_SCOPE_GLOBAL, VM_SCOPE_LOCAL};
             a.PopVar(scopes[any(3)], (uint32_t(random()) & 0xF8000000u) | uint32_t(any(8)), t2);
@@ -437,9 +448,68 @@ std::vector<uint8_t> MadeUpCode(std::mt19937& random) {
     return a.Bytes();
 }
 
+// Blocks that run, read an instance's variables or call: what the mutations
+// start from.
+std::vector<std::vector<uint8_t>> ValidBlocks() {
+    std::vector<std::vector<uint8_t>> blocks;
+    blocks.push_back(Constant(3));
+    {
+        VMAssembler a;
+        a.PushVar(VM_SCOPE_SELF, VMRef(0)).PushDouble(2).Op(VM_OP_MUL, VM_TYPE_DOUBLE, VM_TYPE_VARIABLE).Ret();
+        blocks.push_back(a.Bytes());
+    }
+    {
+        VMAssembler a;
+        a.PushVar(VM_SCOPE_BUILTIN, VMRef(0)).Ret();
+        blocks.push_back(a.Bytes());
+    }
+    {
+        VMAssembler a;
+        a.PushDouble(-4).Conv(VM_TYPE_DOUBLE, VM_TYPE_VARIABLE).Call(g_harmless[0], 1).Ret();
+        blocks.push_back(a.Bytes());
+    }
+    {
+        VMAssembler a;
+        a.PushImmediate(-1).Word(VMWord(VM_OP_PUSH_ENV, 0, 0) | 1u).Word(VMWord(VM_OP_POP_ENV, 0, 0)).Exit();
+        blocks.push_back(a.Bytes());
+    }
+    return blocks;
+}
+
+// A valid block with a few of its bits, words or bytes changed, or cut short.
+std::vector<uint8_t> MutatedCode(std::mt19937& random, const std::vector<std::vector<uint8_t>>& valid) {
+    std::vector<uint8_t> code = valid[random() % valid.size()];
+    for (int k = 0, n = 1 + int(random() % 3); k < n && !code.empty(); ++k) {
+        const size_t at = random() % code.size();
+        switch (random() % 4) {
+        case 0: code[at] ^= uint8_t(1u << (random() % 8)); break;
+        case 1: code[at] = uint8_t(random()); break;
+        case 2: code.resize(at & ~size_t(3)); break;
+        default: {
+            const std::vector<uint8_t>& other = valid[random() % valid.size()];
+            code.insert(code.begin() + std::ptrdiff_t(at & ~size_t(3)), other.begin(), other.end());
+            break;
+        }
+        }
+    }
+    return code;
+}
+
+// Bytes of no form at all, whole words or not.
+std::vector<uint8_t> RandomBytes(std::mt19937& random) {
+    std::vector<uint8_t> code(1 + random() % 48);
+    for (uint8_t& byte : code) byte = uint8_t(random());
+    return code;
+}
+
+// The peer's block that crashed the runner: a builtin push, with an
+// operand of eight bytes, of the instance variable in slot 0, evaluated when
+// no interpreter frame (and so no instance) was current.
+const uint8_t kInstanceReadWithoutInstance[] = {0xbe, 0x15, 0x00, 0xe3, 0x00, 0x00, 0x00, 0x00, 0xb9, 0x95, 0x00, 0xb0};
+
 struct FuzzSeen {
     bool connected = false;
-    int requests = 0, answered = 0, unable = 0, forgedAnswers = 0;
+    int requests = 0, answered = 0, unable = 0, forgedAnswers = 0, instanceReadAnswers = 0;
     std::vector<double> constants;  // the valid watch of each request
     int stepsAtEnd = 0;
 } g_fuzz;
@@ -480,11 +550,14 @@ void RunFuzzPeer(int port) {
         if (id >= 0) g_harmless.push_back(id);
     }
     if (g_harmless.empty()) g_harmless.push_back(-1);
+    const std::vector<std::vector<uint8_t>> valid = ValidBlocks();
     std::mt19937 random(1234);
-    constexpr int kRequests = 24, kMadeUp = 24;
+    // Ten thousand made-up blocks: random forms, mutations of valid blocks
+    // and random bytes, a hundred to a request.
+    constexpr int kRequests = 100, kMadeUp = 100;
     for (int q = 0; q < kRequests; ++q) {
         std::vector<uint8_t> body;
-        Peer::Put(body, uint32_t(kMadeUp + 2));
+        Peer::Put(body, uint32_t(kMadeUp + 3));
         // A with-block's end over a number the peer chose: the record it
         // would follow is an address of the peer's making.
         VMAssembler forged;
@@ -492,27 +565,34 @@ void RunFuzzPeer(int port) {
         const std::vector<uint8_t> forgedBlock = Expression(forged.Bytes(), nullptr);
         Peer::Put(body, uint32_t(1000));
         body.insert(body.end(), forgedBlock.begin(), forgedBlock.end());
+        const std::vector<uint8_t> instanceRead = Expression(
+            {std::begin(kInstanceReadWithoutInstance), std::end(kInstanceReadWithoutInstance)}, nullptr);
+        Peer::Put(body, uint32_t(1001));
+        body.insert(body.end(), instanceRead.begin(), instanceRead.end());
         for (int w = 0; w < kMadeUp; ++w) {
-            const std::vector<uint8_t> block = Expression(MadeUpCode(random), nullptr);
+            const uint32_t kind = random() % 3;
+            const std::vector<uint8_t> block = Expression(
+                kind == 0 ? MadeUpCode(random) : kind == 1 ? MutatedCode(random, valid) : RandomBytes(random), nullptr);
             Peer::Put(body, uint32_t(w));
             body.insert(body.end(), block.begin(), block.end());
         }
-        const std::vector<uint8_t> valid = Expression(Constant(q), nullptr);
+        const std::vector<uint8_t> validBlock = Expression(Constant(q), nullptr);
         Peer::Put(body, uint32_t(2000));
-        body.insert(body.end(), valid.begin(), valid.end());
+        body.insert(body.end(), validBlock.begin(), validBlock.end());
         peer.Send(Peer::Request(10, body));
         ++s.requests;
         const std::vector<uint8_t> reply = peer.Reply();
         if (reply.size() < 12) break;  // no reply: the runner went away or closed the link
         ReplyReader r(reply, 8);
-        if (r.U32() != 10 || r.U32() != uint32_t(kMadeUp + 2)) continue;
+        if (r.U32() != 10 || r.U32() != uint32_t(kMadeUp + 3)) continue;
         bool whole = true;
-        for (int w = 0; w < kMadeUp + 2 && whole; ++w) {
+        for (int w = 0; w < kMadeUp + 3 && whole; ++w) {
             uint32_t id;
             double number;
             bool unable;
             whole = ReadAnswer(r, &id, &number, &unable);
             if (id == 1000 && unable) ++s.forgedAnswers;
+            if (id == 1001 && unable) ++s.instanceReadAnswers;
             if (id == 2000) s.constants.push_back(number);
         }
         if (whole && r.Position() == reply.size()) ++s.answered;
@@ -673,9 +753,11 @@ TEST_F(DebuggerLinkRunTest, APeerPausesStepsAndBreaksOnlyWhereTheRunnerAllows) {
     EXPECT_TRUE(s.codeRestored) << "no break word is left in the code";
 }
 
-// Watches whose code the peer makes up: the runner checks each block before
-// any of it runs, answers the ones it refuses as unable to evaluate, and goes
-// on running the game; a valid watch in the same request still evaluates.
+// Watches whose code the peer makes up, ten thousand of them, evaluated
+// between frames where no interpreter frame is current: the runner checks
+// each block before any of it runs, answers the ones it refuses as unable to
+// evaluate, runs the rest as an instance of its own, and goes on running the
+// game; a valid watch in the same request still evaluates.
 TEST_F(DebuggerLinkRunTest, WatchesOfMadeUpCodeAreCheckedBeforeTheyRun) {
     g_fuzz = FuzzSeen{};
     GameSpec game;
@@ -694,6 +776,8 @@ TEST_F(DebuggerLinkRunTest, WatchesOfMadeUpCodeAreCheckedBeforeTheyRun) {
     ASSERT_TRUE(s.connected);
     EXPECT_EQ(s.answered, s.requests) << "every request answered whole";
     EXPECT_EQ(s.forgedAnswers, s.requests) << "a with-block's end over a number is refused";
+    EXPECT_EQ(s.instanceReadAnswers, s.requests) << "a builtin push of an instance's variable is refused";
+    EXPECT_EQ(s.requests, 100);
     std::vector<double> expected;
     for (int q = 0; q < s.requests; ++q) expected.push_back(q);
     EXPECT_EQ(s.constants, expected);

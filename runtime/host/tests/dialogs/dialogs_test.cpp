@@ -133,6 +133,29 @@ TEST_F(DialogsTest, AQuitSignalClosesAModalBoxUnansweredAndItsTimeIsCountedAsWai
     EXPECT_EQ(Timing_ModalWaitTotal() - waitedBefore, 250000) << waitedBefore << " " << now.load();
 }
 
+// A box waits for its answer: the time it stood open is modal waiting. A
+// box its host answers at the first look kept no one waiting and adds none:
+// its time is the program's own.
+TEST_F(DialogsTest, OnlyABoxThatWaitedForItsAnswerCountsAsWaiting) {
+    static std::atomic<int64_t> now{0};
+    static const TimingClock stepping{[] { return now += 250000; }, [](int64_t) {}};
+    struct Case {
+        int unansweredPolls;
+        int64_t waited;
+    } cases[] = {{0, 0}, {2, 250000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unansweredPolls);
+        RecordedDialogs dialogs;
+        dialogs.Answer(1);
+        dialogs.unansweredPolls = c.unansweredPolls;
+        const int64_t waitedBefore = Timing_ModalWaitTotal();
+        Timing_SetClock(&stepping);
+        EXPECT_TRUE(Question_Modal("Cap", "Sure?"));
+        Timing_SetClock(nullptr);
+        EXPECT_EQ(Timing_ModalWaitTotal() - waitedBefore, c.waited);
+    }
+}
+
 TEST_F(DialogsTest, QuestionLogsItsAnswer) {
     RecordedDialogs dialogs;
     dialogs.Answer(1);

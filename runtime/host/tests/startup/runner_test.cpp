@@ -464,8 +464,9 @@ TEST_F(RunnerTest, AGameFileThatIsNoRegularFileIsRefusedAtOnce) {
 
 TEST_F(RunnerTest, AnErrorWhileTheGameLoadsIsReportedAndTheLoadFails) {
     // The variable table sizes the script runtime's tables as it is read, but
-    // the game is still loading: its errors are reported there and then, and
-    // the load fails in order, never as a script exception nothing can catch.
+    // the game is still loading: its errors are reported there and then, in
+    // the loader's words, and the load fails in order, never as a script
+    // exception nothing can catch.
     for (uint32_t globals : {0u, 1u}) {
         SCOPED_TRACE(globals);
         VariableTable variables;
@@ -475,11 +476,12 @@ TEST_F(RunnerTest, AnErrorWhileTheGameLoadsIsReportedAndTheLoadFails) {
         std::string game = Game("game.win", PackGame(&variables));
         std::string printed;
         EXPECT_EQ(RunInChild({"-game", game, "-headless"}, &printed), 1) << printed;
-        EXPECT_NE(printed.find("ERROR!!! :: ERROR in\naction number 1\nof Create Event\nfor object <undefined>:\n\n\n"
-                               "Error on load\nAn occurrence of variable speed at 4294967040 lies outside the game "
-                               "data\n"),
+        // The loader's message alone: no event ran, none is named.
+        EXPECT_NE(printed.find("ERROR!!! :: Error on load\nAn occurrence of variable speed at 4294967040 lies outside "
+                               "the game data\n"),
                   std::string::npos)
             << printed;
+        EXPECT_EQ(printed.find("ERROR in"), std::string::npos) << printed;
         EXPECT_NE(printed.find("Failed to load the game\n"), std::string::npos) << printed;
     }
 }

@@ -1,0 +1,89 @@
+// The application's own game data, cut short as a broken copy or download
+// leaves it: the program starts no room and shows one box, the loader's own
+// message of what it found wrong, never an error of an event that no game
+// ever ran.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/runhost/tests/app_run_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+
+class DamagedGameDataRun : public AppRunTest {
+protected:
+    DamagedGameDataRun() : AppRunTest("damaged_game_data_run") {}
+};
+
+// Cut at every chunk's start, inside its header, just past it, half-way
+// through it and just before its end, and at scattered bytes; each cut as
+// it was left (the header's size no longer the file's), with the header's
+// size made to fit, and with the last chunk's size made to fit as well (a
+// whole file of fewer chunks, or a last chunk of fewer bytes).
+TEST_F(DamagedGameDataRun, AGameDataFileCutShortShowsTheLoadersMessageAlone) {
+    std::ifstream file(PackAppGame(), std::ios::binary);
+    const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_GT(whole.size(), 1000u);
+    std::set<size_t> cuts;
+    for (size_t at = 8; at + 8 <= whole.size(); at += 8 + U32(whole, at + 4))
+        for (size_t offset : {size_t(0), size_t(4), size_t(8), size_t(9), size_t(U32(whole, at + 4) / 2),
+                              size_t(U32(whole, at + 4) + 4)})
+            if (at + offset > 8 && at + offset < whole.size()) cuts.insert(at + offset);
+    uint32_t state = 2024;
+    for (int k = 0; k < 12; ++k) {
+        state = state * 1103515245u + 12345u;
+        cuts.insert(9 + (state >> 8) % (whole.size() - 9));
+    }
+    enum class Sizes { AsLeft, HeaderFits, LastChunkFits };
+    const std::string game = (RunDir() / "cut.win").string();
+    for (size_t cut : cuts)
+        for (Sizes sizes : {Sizes::AsLeft, Sizes::HeaderFits, Sizes::LastChunkFits}) {
+            SCOPED_TRACE("cut at " + std::to_string(cut) + ", sizes " + std::to_string(int(sizes)));
+            std::vector<uint8_t> image(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+            if (sizes != Sizes::AsLeft) PutU32(image, 4, uint32_t(cut - 8));
+            if (sizes == Sizes::LastChunkFits)
+                for (size_t at = 8; at + 8 <= image.size(); at += 8 + U32(image, at + 4))
+                    if (at + 8 + U32(image, at + 4) > image.size()) {
+                        PutU32(image, at + 4, uint32_t(image.size() - at - 8));
+                        break;
+                    }
+            std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                        std::streamsize(image.size()));
+            ProgramRunOptions options;
+            options.program = "INIZIA\ndebug \"partito\"\nCICLO CONTINUO\n";
+            options.frames = 3;
+            options.out = stderr;
+            options.runnerArguments = {"-game", game};
+            const ProgramRunResult result = Program_Run(options);
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.lastRoom, "");
+            ASSERT_EQ(result.messages.size(), 1u);
+            // The error box's layout: a rule, then the loader's message as it stands.
+            const std::string& told = result.messages[0];
+            const std::string rule = "\r\n___________________________________________\r\n";
+            const bool sized = told.rfind(rule + "Error attempting to load wad file with unexpected size " +
+                                              std::to_string(cut) + " szFORM " + std::to_string(whole.size() - 8),
+                                          0) == 0;
+            const bool malformed = told.rfind(rule + "Malformed game data: ", 0) == 0;
+            EXPECT_TRUE(sizes == Sizes::AsLeft ? sized : malformed) << told;
+            EXPECT_EQ(told.find("ERROR in"), std::string::npos) << told;
+        }
+}
+
+}  // namespace
