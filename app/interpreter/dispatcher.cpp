@@ -251,14 +251,17 @@ private:
     bool m_wrote = false;
 };
 
-// The handlers that have an idle answer instead of a guard.
-constexpr uint32_t IdleAsked() {
+// The handlers that have an idle answer instead of a guard. Worked out as
+// the program starts, not by the compiler: with the undefined-behaviour
+// checks compiled in, GCC takes whether another file's function has an
+// address for no constant.
+uint32_t IdleAsked() {
     uint32_t asked = 0;
     for (int k = 0; k < kHandlerCount; ++k)
         if (kHandlers[k].idle) asked |= uint32_t(1) << k;
     return asked;
 }
-constexpr uint32_t kIdleAsked = IdleAsked();
+const uint32_t kIdleAsked = IdleAsked();
 
 // What quick statements find as they start, looked up once for a stretch of
 // them: nothing between two of them makes or destroys an instance or writes
