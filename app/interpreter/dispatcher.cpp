@@ -229,9 +229,10 @@ private:
     bool m_wrote = false;
 };
 
-// The handlers that have an idle answer instead of a guard. Found at start,
-// not at compile time: a sanitized build gives a function's address no
-// value a constant expression may compare with null.
+// The handlers that have an idle answer instead of a guard. Worked out as
+// the program starts, not by the compiler: with the undefined-behaviour
+// checks compiled in, GCC takes whether another file's function has an
+// address for no constant.
 uint32_t IdleAsked() {
     uint32_t asked = 0;
     for (int k = 0; k < kHandlerCount; ++k)

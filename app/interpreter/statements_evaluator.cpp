@@ -24,6 +24,7 @@
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/native_stack.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
 
@@ -512,8 +513,13 @@ RValue FinishText(std::string_view value) {
 
 RValue Finish(const Cells& cells) { return cells.empty() ? Stmt_Text("0") : FinishText(cells[0].text); }
 
-// Nesting of the evaluator's own calls, one per bracket group and reduction.
+// Nesting of the evaluator's own calls, one per bracket group and reduction:
+// at most this deep, and never so deep that less native stack is left than
+// the report of the too-long text and the calls under one pass take (the
+// thread's stack may be far smaller than the usual 8 MB, a sanitizer's
+// frames far larger).
 constexpr int kMaxDepth = 4000;
+constexpr size_t kStackKeptBack = 256 * 1024;
 int g_depth = 0;
 struct DepthScope {
     DepthScope() : level(++g_depth) {}
@@ -555,7 +561,7 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
         }
     }
 
-    if (depth.level > kMaxDepth) {
+    if (depth.level > kMaxDepth || NativeStack_Left() < kStackKeptBack) {
         ReportExpression(self, text, ExpressionError::TooLong);
         return undefined;
     }

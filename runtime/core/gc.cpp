@@ -1187,11 +1187,11 @@ void GC_ResetGenerations() {
 bool GC_CollectedThisFrame() { return g_collectedThisFrame; }
 int32_t GC_GenerationCollected() { return g_generationCollected; }
 
+// Generations already built are kept as they are, as the object table is:
+// building them anew would drop their sets and roots without freeing them.
+// Unbuilt ones hold their first state (GC_FreeGenerations leaves it too).
 void GC_ConstructGenerations() {
-    for (int g = 0; g < GC_GENERATION_COUNT; ++g) {
-        g_generations[g] = Generation{};
-        Remembered(g);
-    }
+    for (int g = 0; g < GC_GENERATION_COUNT; ++g) Remembered(g);
 }
 
 void GC_FreeGenerations() {

@@ -522,12 +522,15 @@ void Runner_Shutdown() {
     Run_FreeRoomLists();
     // The unbound methods of the game's function ids go with its roots.
     Method_ForgetUnbound();
-    // A headless run collects nothing while it runs, nor at its end: what it
-    // made goes here, while the objects its instances belong to still exist.
-    if (g_RunnerFlags.headless) {
-        GC_ResetRoots();
-        GC_CollectAllEvenHeadless();
-    }
+    // What the run made goes here, while the objects its instances belong to
+    // still exist. Deleting an object makes the instances it lists forget it,
+    // but an instance made outside every list (the one layer effects run
+    // their scripts on, still rooted when a game ended before its reset)
+    // names its object all the same, and freed later would reach back into
+    // it. A headless run, which collects nothing while it runs nor at its
+    // end, frees here all it made.
+    GC_ResetRoots();
+    GC_CollectAllEvenHeadless();
     Object_Free();
     Sprite_Shutdown();
     Background_Shutdown();

@@ -1,8 +1,6 @@
 // Interpreter execution: entering code, the dispatch loop, nested calls on
 // the same value stack, stack growth, try-block cooperation and interpreter
 // errors.
-#include <pthread.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/js_object.h"
 #include "runtime/core/memory_manager.h"
+#include "runtime/core/native_stack.h"
 #include "runtime/core/object.h"
 #include "runtime/core/service_census.h"
 #include "runtime/script/code.h"
@@ -533,32 +532,14 @@ struct ExecGuard {
 
 namespace {
 
-// The lowest address of this thread's native stack, found once per thread.
-uintptr_t NativeStackLimit() {
-    static thread_local uintptr_t limit = 0;
-    if (limit) return limit;
-    pthread_attr_t attributes;
-    void* base = nullptr;
-    size_t size = 0;
-    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-        pthread_attr_getstack(&attributes, &base, &size);
-        pthread_attr_destroy(&attributes);
-    }
-    limit = base ? reinterpret_cast<uintptr_t>(base) : 1;
-    return limit;
-}
-
 // Interpreted code that calls builtins that enter the interpreter again
 // recurses on the native stack. Rather than let the process die on a fault,
 // an entry that finds less than this much native stack left ends the
 // process with the stack-overflow report.
-constexpr uintptr_t kNativeStackMargin = 256 * 1024;
+constexpr size_t kNativeStackMargin = 256 * 1024;
 
 void CheckNativeStack(const CCode* code) {
-    char marker;
-    uintptr_t here = reinterpret_cast<uintptr_t>(&marker);
-    uintptr_t limit = NativeStackLimit();
-    if (limit <= 1 || here > limit + kNativeStackMargin) return;
+    if (NativeStack_Left() > kNativeStackMargin) return;
     const char* name = code->m_name ? code->m_name : "";
     std::printf("Stack Overflow detected!!! exiting...\n");
     std::fflush(stdout);

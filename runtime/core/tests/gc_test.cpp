@@ -17,6 +17,7 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
 #include "runtime/core/runner_thread.h"
+#include "runtime/core/tests/gc_leftovers.h"
 
 namespace {
 
@@ -52,13 +53,7 @@ protected:
         const Mode mode = ModeOf();
         GC_RequestUseThread(mode.useThread);
         // Leftovers of earlier tests are unreachable: a full collection takes them all.
-        // (twice: the first may only call their disposers).
-        GC_SetAllocGeneration(0);
-        for (int pass = 0; pass < 2; ++pass) {
-            GC_Collect(4);
-            GC_WaitForThread();
-            GC_FlushDeferredReleases();
-        }
+        TakeLeftoverObjects(false);
         GC_ResetGenerations();
         g_disposeCalls = 0;
         g_disposedSelf = nullptr;
@@ -1017,6 +1012,7 @@ TEST_P(GC, GarbageBeyondTheBudgetDoesNotRunAway) {
 namespace {
 
 TEST(GCGlobals, TeardownStopsTheThreadAndTablesCanBeBuiltAgain) {
+    TakeLeftoverObjects(true);
     GC_ConstructGenerations();
     GC_ConstructObjectTable();
     GC_StartThread();

@@ -6,6 +6,7 @@
 #include "runtime/core/chash.h"
 #include "runtime/core/random.h"
 #include "runtime/core/runtime_globals.h"
+#include "runtime/core/tests/gc_leftovers.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ void CountDeleted(void*) { ++g_deleted; }
 class Globals : public ::testing::Test {
 protected:
     void SetUp() override {
+        TakeLeftoverObjects(true);
         RuntimeGlobals_Teardown();
         g_steps.clear();
     }
