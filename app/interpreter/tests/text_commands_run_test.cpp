@@ -216,13 +216,11 @@ TEST_F(StatementsRun, TextsGrownByInsertsHoldWhatEachInsertGives) {
         RunStart(self);
         g_after = Variables(self);
     });
-    EXPECT_EQ(g_after["t"], "\"BNZFèèMèèèa€a€a€LE\"");
-    EXPECT_EQ(g_after["copia"], "\"èèèèè\"");
-    EXPECT_EQ(g_after["altro"], "\"èèèèèa€a€a€!\"");
-    EXPECT_EQ(g_after["vuoto"], "\"\"");
-    EXPECT_EQ(g_after["uno"], "\"x\"");
-    EXPECT_EQ(g_after["q"], "\"z!\"");
-    EXPECT_EQ(g_after["numero"], "\"12345x\"");
+    const std::pair<const char*, const char*> stored[] = {
+        {"t", "\"BNZFèèMèèèa€a€a€LE\""}, {"copia", "\"èèèèè\""}, {"altro", "\"èèèèèa€a€a€!\""},
+        {"vuoto", "\"\""}, {"uno", "\"x\""}, {"q", "\"z!\""}, {"numero", "\"12345x\""},
+    };
+    for (const auto& [name, text] : stored) EXPECT_EQ(g_after[name], text) << name;
     EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
