@@ -72,26 +72,29 @@ RValue Block_String(CInstance* self, const RValue& value) { return Stmt_Builtin(
 void Block_Run(const BlockCommand& command, CInstance* self, CInstance* other, int j) {
     Stmt_NoteTaken();
     // Each slot is written once, with what the default and then the labels
-    // leave in it: nothing reads the slots in between.
+    // leave in it: nothing reads the slots in between. A default is made
+    // only for a slot no label filled.
     RValue held[16];
-    bool written[16] = {};
-    for (const BlockLabel& label : command.labels) {
-        held[label.slot] = Stmt_Literal(label.defaultText);
-        written[label.slot] = true;
-    }
+    const char* defaults[16] = {};
+    bool given[16] = {};
+    for (const BlockLabel& label : command.labels) defaults[label.slot] = label.defaultText;
+    const auto give = [&](const BlockLabel& label, int at) {
+        held[label.slot] = Stmt_TokValue(self, at);
+        given[label.slot] = true;
+    };
     if (command.reading == BlockReading::Walk) {
         const int count = Block_WalkLabels(self, other, j, command.form, [&](BlockLabelToken token, int at) {
             for (const BlockLabel& label : command.labels)
-                if (token == label.label) held[label.slot] = Stmt_TokValue(self, at);
+                if (token == label.label) give(label, at);
         });
         Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, command.form)));
     } else if (command.reading == BlockReading::FirstTripleOnly) {
         const int at = Block_FirstLabel(j, command.form);
         for (const BlockLabel& label : command.labels)
-            if (BlockLabelToken(Stmt_Tok(self, at)) == label.label) held[label.slot] = Stmt_TokValue(self, at + 1);
+            if (BlockLabelToken(Stmt_Tok(self, at)) == label.label) give(label, at + 1);
     }
     for (int k = 0; k < 16; ++k)
-        if (written[k]) Stmt_Set(self, *kSlots[k], held[k]);
+        if (defaults[k]) Stmt_Set(self, *kSlots[k], given[k] ? held[k] : Stmt_Literal(defaults[k]));
     const BlockOutcome outcome = command.operate(BlockArgs(self, other, j));
     if (command.form == BlockForm::Statement || outcome.form == BlockResult::Kept) return;
     Stmt_Set(self, g_var_output_result,

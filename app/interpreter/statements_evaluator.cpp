@@ -472,6 +472,15 @@ size_t Count(std::string_view text, char c) {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// Letters, digits and underscores only: a text that names a variable and
+// holds no part, bracket or operator.
+bool IsPlainName(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+    return true;
+}
+
 // A group of a text that has a plan is part of the statement's text too:
 // it has one of its own (see step 7).
 RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupOfPlanned = false);
@@ -546,6 +555,12 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
 
     // 1-2: quoted text, and a name whose program variable holds quoted text.
     if (!text.empty() && text[0] == '"') return Stmt_Text(text);
+    // A name alone has nothing to fill in, and its value is what
+    // calculate_var reads: the commonest read of a text needs no plan.
+    if (IsPlainName(text)) {
+        const RValue* value = Stmt_ProgramValue(text);
+        if (value && Stmt_TextOf(value).substr(0, 1) == "\"") return *value;
+    }
     // The outermost call's text is most often a statement's own, met again
     // on every pass: its plan decides what the text alone decides, and
     // which rule finds each name. The texts a pass builds from values are

@@ -144,9 +144,14 @@ bool SetInPlace(CInstance* self, const NameIdRecord& variable, const RValue& val
 // that holds one, with nothing to copy or grow, the runtime's element write
 // is that copy (RValue_SetPlainElementInPlace), made here on the cell the
 // reads found; anything else takes the runtime's full variable write.
+// The member a write may be made on in place: none while managed instances'
+// writes are checked, nor for a builtin variable.
+RValue* InPlaceMember(CInstance* self, const NameIdRecord& variable) {
+    return g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE ? nullptr : Stmt_Member(self, variable);
+}
+
 bool SetElementInPlace(CInstance* self, const NameIdRecord& variable, int index, const RValue& value) {
-    if (g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE) return false;
-    return Stmt_SetPlainCellElement(Stmt_Member(self, variable), index, value);
+    return Stmt_SetPlainCellElement(InPlaceMember(self, variable), index, value);
 }
 
 }  // namespace
@@ -201,12 +206,18 @@ void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, R
 }
 
 void Stmt_SetElementText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text) {
-    RValue* member = g_ManagedWriteCheck.check || variable.id < VARIABLE_SLOT_BASE ? nullptr : Stmt_Member(self, variable);
+    RValue* member = InPlaceMember(self, variable);
     if (member && RValue_SetPlainElementTextInPlace(member, text.data(), text.size(), index)) {
         Stmt_NoteVariableWrite(self, variable, index);
         return;
     }
     Stmt_SetElement(self, variable, index, Stmt_Text(text));
+}
+
+bool Stmt_GrowElementText(CInstance* self, const NameIdRecord& variable, int index, size_t at, std::string_view piece,
+                          size_t capacity) {
+    RValue* member = InPlaceMember(self, variable);
+    return member && RValue_GrowPlainElementTextInPlace(member, index, at, piece.data(), piece.size(), capacity);
 }
 
 void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double number) {

@@ -155,6 +155,12 @@ void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, R
 // else holds that text (RValue_SetPlainElementTextInPlace), else a text value
 // made of them and written.
 void Stmt_SetElementText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text);
+// The element's own text grown where it lies, `piece` put in at byte `at`,
+// on the same terms, in a buffer the caller knows to hold `capacity` bytes
+// (RValue_GrowPlainElementTextInPlace); false, with nothing done, otherwise.
+// The caller still owes the element its write.
+bool Stmt_GrowElementText(CInstance* self, const NameIdRecord& variable, int index, size_t at, std::string_view piece,
+                          size_t capacity);
 // A builtin instance variable (x, image_alpha, ...) set as a number.
 void Stmt_SetBuiltin(CInstance* self, const NameIdRecord& variable, double value);
 
@@ -169,6 +175,9 @@ const RValue* Stmt_ProgramValueAmong(CInstance* controller, const std::vector<in
 // table takes it (a number as thirty decimals), or a new entry, or, for the
 // window names, the window.
 void Stmt_StoreValueResult(CInstance* self, CInstance* other, std::string_view name, RValue output);
+// The index in self's table of the entry that result takes, -1 where it goes
+// to the window or to a new entry.
+int Stmt_ValueResultEntry(CInstance* self, std::string_view name);
 
 // The program's own table lives on the single run controller; null when
 // the room has none.

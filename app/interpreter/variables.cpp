@@ -683,25 +683,30 @@ void Stmt_StoreValueResult(CInstance* self, CInstance* other, std::string_view n
     Stmt_Set(self, g_var_output_result, output);
     Stmt_Set(self, g_var_aggiorna_variabile, RValue(0));
 
+    // The search walks `vux` over the entries it passes: it is left at the
+    // entry found, at the first for a window name, at the last where none is.
     const WindowName window = WindowNameOf(target);
     const int size = int(Stmt_Number(self, g_var_vari_size));
-    for (int vux = 0; vux < size; ++vux) {
-        Stmt_Set(self, g_var_vux, RValue(vux));
-        if (window != WindowName::None) {
-            StoreWindow(self, other, window, output);
-            return;
-        }
-        const RValue* entry = Stmt_ElementAt(self, g_var_vari, vux);
-        if (entry && entry->Kind() == VALUE_STRING && Stmt_TextOf(entry) == target) {
-            Stmt_SetElement(self, g_var_val, vux, output);
-            Stmt_Set(self, g_var_aggiorna_variabile, RValue(1));
-            return;
-        }
+    const int found = Stmt_ValueResultEntry(self, target);
+    if (size > 0) Stmt_Set(self, g_var_vux, RValue(window != WindowName::None ? 0 : found >= 0 ? found : size - 1));
+    if (size > 0 && window != WindowName::None) {
+        StoreWindow(self, other, window, output);
+        return;
+    }
+    if (found >= 0) {
+        Stmt_SetElement(self, g_var_val, found, output);
+        Stmt_Set(self, g_var_aggiorna_variabile, RValue(1));
+        return;
     }
     Stmt_SetElement(self, g_var_vari, size, Stmt_Text(target));
     Stmt_SetElement(self, g_var_val, size, output);
     Stmt_Set(self, g_var_vari_size, RValue(size + 1));
     Stmt_Set(self, g_var_output_result, RValue(0));
+}
+
+int Stmt_ValueResultEntry(CInstance* self, std::string_view name) {
+    if (WindowNameOf(name) != WindowName::None) return -1;
+    return FindEntry(self, name, 0, int(Stmt_Number(self, g_var_vari_size)));
 }
 
 void Stmt_NoteVariableWrite(CInstance* self, const NameIdRecord& variable, int index) {

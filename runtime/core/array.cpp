@@ -4,6 +4,7 @@
 #include "runtime/core/array.h"
 
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "runtime/core/error_report.h"
@@ -381,6 +382,33 @@ bool IsPlainKind(const RValue* value) {
     return kind == VALUE_NUMBER || kind == VALUE_STRING;
 }
 
+// The element of an array value that a write at index is made on in this
+// very array: no copy-on-write, no growth, no immutable array. Null otherwise.
+RValue* ElementWrittenInPlace(RValue* value, int index) {
+    if (!IsArray(value) || !value->pArray) return nullptr;
+    RValueArray* array = value->pArray;
+    if (g_ArrayCopyOnWrite && array->m_ownerToken != g_CurrentArrayOwner && array->m_count != 1) return nullptr;
+    if ((array->m_flags & RValueArray::FLAG_IMMUTABLE) || index < 0 || index >= array->m_length) return nullptr;
+    return &array->m_elements[index];
+}
+
+// That element's text record where the element holds the record's only
+// count of a run-time text: its bytes may change in place, seen by no one
+// else. Null otherwise.
+RefCountedString* SoleElementText(RValue* value, int index) {
+    RValue* element = ElementWrittenInPlace(value, index);
+    if (!element || (element->kind & KIND_MASK) != VALUE_STRING || !element->pRefString) return nullptr;
+    RefCountedString* record = element->pRefString;
+    // The collector thread only releases what it frees, and this array is
+    // alive: a count of one cannot change under the write.
+    if (record->IsConst() || !record->m_text || record->m_text == Text_Empty() ||
+        std::atomic_ref<int32_t>(record->m_count).load(std::memory_order_acquire) != 1)
+        return nullptr;
+    return record;
+}
+
+bool HoldsZero(const char* text, size_t length) { return length && std::memchr(text, 0, length); }
+
 }  // namespace
 
 // The steps of RValue_SetArrayElement for an array value and an index inside
@@ -389,37 +417,37 @@ bool IsPlainKind(const RValue* value) {
 // property (a plain one), so no setter and no target for the collector to see
 // (a number or a text holds no collected reference).
 bool RValue_SetPlainElementInPlace(RValue* value, const RValue* newValue, int index) {
-    if (!IsArray(value) || !value->pArray || !IsPlainKind(newValue)) return false;
-    RValueArray* array = value->pArray;
-    if (g_ArrayCopyOnWrite && array->m_ownerToken != g_CurrentArrayOwner && array->m_count != 1) return false;
-    if ((array->m_flags & RValueArray::FLAG_IMMUTABLE) || index < 0 || index >= array->m_length) return false;
-    RValue* element = &array->m_elements[index];
-    if (!IsPlainKind(element)) return false;
-    AdoptOwner(array);
+    if (!IsPlainKind(newValue)) return false;
+    RValue* element = ElementWrittenInPlace(value, index);
+    if (!element || !IsPlainKind(element)) return false;
+    AdoptOwner(value->pArray);
     RValue_Copy(element, newValue);
     return true;
 }
 
 bool RValue_SetPlainElementTextInPlace(RValue* value, const char* text, size_t length, int index) {
-    if (!IsArray(value) || !value->pArray) return false;
-    RValueArray* array = value->pArray;
-    if (g_ArrayCopyOnWrite && array->m_ownerToken != g_CurrentArrayOwner && array->m_count != 1) return false;
-    if ((array->m_flags & RValueArray::FLAG_IMMUTABLE) || index < 0 || index >= array->m_length) return false;
-    RValue* element = &array->m_elements[index];
-    if ((element->kind & KIND_MASK) != VALUE_STRING || !element->pRefString) return false;
-    RefCountedString* record = element->pRefString;
-    // The collector thread only releases what it frees, and this array is
-    // alive: a count of one cannot change under the write.
-    if (record->IsConst() || !record->m_text || record->m_text == Text_Empty() || record->Length() < length ||
-        std::atomic_ref<int32_t>(record->m_count).load(std::memory_order_acquire) != 1)
-        return false;
+    RefCountedString* record = SoleElementText(value, index);
     // A text ends at its first zero byte; the texts written here are short.
-    for (size_t k = 0; k < length; ++k)
-        if (text[k] == 0) return false;
-    AdoptOwner(array);
+    if (!record || record->Length() < length || HoldsZero(text, length)) return false;
+    AdoptOwner(value->pArray);
     std::memmove(record->m_text, text, length);
     record->m_text[length] = 0;
     record->m_length = uint32_t(length);
+    return true;
+}
+
+bool RValue_GrowPlainElementTextInPlace(RValue* value, int index, size_t at, const char* piece, size_t length,
+                                        size_t capacity) {
+    RefCountedString* record = SoleElementText(value, index);
+    if (!record) return false;
+    const size_t old = record->Length();
+    if (at > old || old + length + 1 > capacity || old + length >= INT32_MAX || HoldsZero(piece, length))
+        return false;
+    AdoptOwner(value->pArray);
+    std::memmove(record->m_text + at + length, record->m_text + at, old - at);
+    std::memcpy(record->m_text + at, piece, length);
+    record->m_text[old + length] = 0;
+    record->m_length = uint32_t(old + length);
     return true;
 }
 

@@ -87,6 +87,12 @@ bool RValue_SetPlainElementInPlace(RValue* value, const RValue* newValue, int in
 // of its own, so no keeper ever sees a text change under it. False, with
 // nothing done, where that does not hold or the bytes hold a zero byte.
 bool RValue_SetPlainElementTextInPlace(RValue* value, const char* text, size_t length, int index);
+// The same element's text grown in place: `length` bytes of `piece` put in
+// at byte `at`, where the record's buffer, which the caller knows to be
+// `capacity` bytes, holds the grown text and its zero. False, with nothing
+// done, where that does not hold, nor the conditions above.
+bool RValue_GrowPlainElementTextInPlace(RValue* value, int index, size_t at, const char* piece, size_t length,
+                                        size_t capacity);
 // Element write of the array builtins: no copy-on-write, owner token untouched.
 void RValue_StoreArrayElement(RValue* arrayValue, const RValue* newValue, QVObjectBase* self, int index);
 // Stores into a slot, or calls the setter when the slot holds a native property object.

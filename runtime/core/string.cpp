@@ -1,10 +1,13 @@
 // Reference-counted strings. Constant texts are wrapped without copying and
 // never freed; run-time texts are copied and freed with their last count.
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "runtime/core/code_alloc.h"
 #include "runtime/core/convert.h"
+#include "runtime/core/error_report.h"
 #include "runtime/core/string_set.h"
 #include "runtime/core/value.h"
 
@@ -76,6 +79,37 @@ void RValue_SetStringOfLength(RValue* value, const char* text, size_t length) {
     value->kind = VALUE_STRING;
     value->flags = 0;
     value->pRefString = record;
+}
+
+bool Text_TooLong(uint64_t bytes) {
+    if (bytes < uint64_t(INT32_MAX)) return false;
+    Error_Report("Memory allocation failed: Attempting to allocate %llu bytes\n", (unsigned long long)bytes);
+    return true;
+}
+
+size_t RValue_SetStringOfPieces(RValue* value, std::initializer_list<std::string_view> pieces, size_t room) {
+    uint64_t length = 0;
+    for (std::string_view piece : pieces) length += piece.size();
+    if (Text_TooLong(length)) {
+        RValue_SetString(value, "");
+        return 0;
+    }
+    room = std::min<uint64_t>(room, uint64_t(INT32_MAX) - 1 - length);
+    const size_t capacity = size_t(length) + 1 + room;
+    char* text = static_cast<char*>(Code_Alloc(capacity));
+    char* end = text;
+    for (std::string_view piece : pieces) {
+        if (piece.empty()) continue;
+        std::memcpy(end, piece.data(), piece.size());
+        end += piece.size();
+    }
+    *end = 0;
+    RefCountedString* record = NewRecord(text, (uint32_t)length);
+    value->ReleaseIfHeap();
+    value->kind = VALUE_STRING;
+    value->flags = 0;
+    value->pRefString = record;
+    return capacity;
 }
 
 void RValue_SetStringRecord(RValue* value, const RefCountedString* source) {

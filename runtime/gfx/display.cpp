@@ -365,13 +365,11 @@ bool Display_Present() {
             int64_t start = Timing_Now();
             if (!g_timing.lastFrame) Display_VSyncPace();
             g_timing.lastVBlankWait = Timing_Now() - start;
-        } else {
-            int32_t interval = g_timing.vsync ? 1 : 0;
-            if (kept && interval && !g_timing.lastFrame) Display_VSyncPace();
-            if (!kept) {
-                SetSwapInterval(interval);
-                PlatGL_SwapBuffers(g_display.context);
-            }
+        } else if (!kept) {
+            // Under the sleep timing method the tick's wait before the next
+            // frame paces this one, drawn or kept: the frame goes out now.
+            SetSwapInterval(g_timing.vsync ? 1 : 0);
+            PlatGL_SwapBuffers(g_display.context);
         }
     }
     // A lost context is noticed where a lost device shows: at the present.

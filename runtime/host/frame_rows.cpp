@@ -100,8 +100,12 @@ void Row_Graphics() {
         End_Frame(present);
         g_DisplayRefreshRate = timing.refreshRate;
     };
-    // Every frame ends in a present that the display paces.
-    w.framesPresented = [] { return true; };
+    // Every frame ends in a present that the display paces, but under the
+    // sleep timing method: there the tick's own wait paces it.
+    w.framesPresented = [] {
+        const DisplayTiming& timing = Display_Timing();
+        return !timing.sleepTiming && !timing.sleepFallback;
+    };
     w.reapplyRenderStates = [] { g_States.ApplyAll(); };
     w.restoreRenderStates = [] {
         g_States.PopStates(false);

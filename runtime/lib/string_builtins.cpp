@@ -10,6 +10,7 @@
 
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/string_set.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
 #include "runtime/lib/array_range.h"
@@ -181,7 +182,9 @@ BUILTIN_ROUTINE(F_string_insert) {
     BuiltinArgs a{argc, args};
     const char* insert = a.String(0);
     const char* text = a.String(1);
-    SetText(result, String_Insert(insert, text, a.Int32(2)));
+    // The result is joined where it is kept: texts grown by inserts are long.
+    const char* at = String_InsertPoint(text, a.Int32(2));
+    RValue_SetStringOfPieces(&result, {std::string_view(text, size_t(at - text)), insert, at});
 }
 
 BUILTIN_ROUTINE(F_string_lower) {
@@ -196,11 +199,8 @@ BUILTIN_ROUTINE(F_string_repeat) {
     BuiltinArgs a{argc, args};
     const char* text = a.String(0);
     int count = a.Int32(1);
-    // A text no string record can hold (its length is a 32-bit count) fails
-    // as an allocation that cannot be made, before gigabytes are built.
-    uint64_t bytes = (uint64_t)std::strlen(text) * (uint64_t)(count > 0 ? count : 0);
-    if (bytes >= (uint64_t)INT32_MAX)
-        return Error_Report("Memory allocation failed: Attempting to allocate %llu bytes\n", (unsigned long long)bytes);
+    // Reported before gigabytes are built.
+    if (Text_TooLong((uint64_t)std::strlen(text) * (uint64_t)(count > 0 ? count : 0))) return;
     SetText(result, String_Repeat(text, count));
 }
 

@@ -103,8 +103,10 @@ std::string String_Delete(const char* text, int index, int count) {
     return out;
 }
 
+const char* String_InsertPoint(const char* text, int index) { return index < 1 ? text : utf8_skip(text, index - 1); }
+
 std::string String_Insert(const char* insert, const char* text, int index) {
-    const char* at = utf8_skip(text, index - 1);
+    const char* at = String_InsertPoint(text, index);
     std::string out;
     out.reserve(std::strlen(text) + std::strlen(insert));
     out.append(text, at);

@@ -14,6 +14,9 @@ int String_Count(const char* needle, const char* text);
 std::string String_Copy(const char* text, int index, int count);
 std::string String_Delete(const char* text, int index, int count);
 std::string String_Insert(const char* insert, const char* text, int index);
+// Where String_Insert puts its text: the start for an index below 1, the end
+// for one past the last character.
+const char* String_InsertPoint(const char* text, int index);
 std::string String_Replace(const char* text, const char* needle, const char* replacement, bool all);
 std::string String_Repeat(const char* text, int count);
 std::string String_CharAt(const char* text, int index);

@@ -153,3 +153,26 @@ const char* utf8_skip(const char* text, int count) {
     }
     return text;
 }
+
+int64_t utf8_skip_steps(const char* text, size_t length, bool* whole) {
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const char* const end = text + length;
+    int64_t steps = 0;
+    *whole = true;
+    while (text < end) {
+        if (end - text >= 8) {
+            uint64_t bytes;
+            std::memcpy(&bytes, text, sizeof bytes);
+            if ((bytes & kHigh) == 0) {
+                text += 8;
+                steps += 8;
+                continue;
+            }
+        }
+        const int span = utf8_char_len((unsigned char)*text);
+        *whole = span <= end - text;
+        text += *whole ? span : end - text;
+        ++steps;
+    }
+    return steps;
+}

@@ -4,6 +4,7 @@
 // its lead byte announces as longer than what remains.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline int utf8_char_len(unsigned char b) {
@@ -30,3 +31,8 @@ int utf8_strncmp(const char* a, const char* b, int n);
 const char* utf8_strrchr2(const char* text, char c1, char c2);
 // Skips up to count code points, stopping at the end of the text.
 const char* utf8_skip(const char* text, int count);
+// The steps utf8_skip takes to pass the whole of a text of `length` bytes
+// that holds no zero byte: a skip of that many or more lands on its end.
+// *whole is false where the last step is a character cut short by the end:
+// with more text after it, that character would take its bytes.
+int64_t utf8_skip_steps(const char* text, size_t length, bool* whole);

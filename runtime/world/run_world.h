@@ -179,8 +179,8 @@ struct RunWorld {
     void (*beginFrame)() = [] {};
     void (*endFrame)(bool present) = [](bool) {};
     // True when ending a frame presents it to a display that paces it (a
-    // swap interval); without one the tick sleeps, so a run without a display
-    // never spins.
+    // swap interval); without one, or with a display timed by sleeping, the
+    // tick sleeps, so no run spins.
     bool (*framesPresented)() = [] { return false; };
     void (*pollDebugger)() = [] {};
     // Once per frame, after the frame ends; and the end of the run, with the

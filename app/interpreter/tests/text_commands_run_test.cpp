@@ -1,6 +1,7 @@
 // The text, cipher and date command families on the real program: each
 // statement runs through the dispatcher and the target variable holds the
 // text a user's program would read back.
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
@@ -186,6 +187,88 @@ TEST_F(StatementsRun, TextCipherAndDateCommandsStoreTheirWorkedTexts) {
         EXPECT_EQ(g_after["v" + std::to_string(k)], kCases[k].stored) << kCases[k].statement;
     EXPECT_EQ(g_after["cifrato"], "DEF" + kMark);
     EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+// Texts grown by inserts, at their end and elsewhere: every insert stores
+// what the insert builtin gives for the text as it stands, whatever was
+// inserted before it, with accented letters, positions 0, 1, past the end,
+// negative and the lowest there is, empty texts, a copy taken on the way, a
+// result stored under another name or into the window's caption, and a text
+// a plain assignment rewrote after its inserts.
+TEST_F(StatementsRun, TextsGrownByInsertsHoldWhatEachInsertGives) {
+    const std::string insert = "ottieni testo con inserito altro testo a una determinata posizione --> ";
+    const std::string program =
+        "INIZIA\nt = \"\"\nn = 0\n"
+        "ripeti per 5 volte {\nn = n + 1\nt = " + insert + "(TESTO: t) (TESTO INSERITO: \"è\") (POSIZIONE: n)\n}\n"
+        "copia = t\n"
+        "ripeti per 3 volte {\nt = " + insert + "(TESTO: t) (TESTO INSERITO: \"a€\") (POSIZIONE: 1000000000)\n}\n"
+        "altro = " + insert + "(TESTO: t) (TESTO INSERITO: \"!\") (POSIZIONE: 1000000000)\n"
+        "nome finestra = " + insert + "(TESTO: t) (TESTO INSERITO: \"?\") (POSIZIONE: 1000000000)\n"
+        "t = " + insert + "(TESTO: t) (TESTO INSERITO: \"M\") (POSIZIONE: 3)\n"
+        "t = " + insert + "(TESTO: t) (TESTO INSERITO: \"F\") (POSIZIONE: 1)\n"
+        "t = " + insert + "(TESTO: t) (TESTO INSERITO: \"Z\") (POSIZIONE: 0)\n"
+        "t = " + insert + "(TESTO: t) (TESTO INSERITO: \"N\") (POSIZIONE: -4)\n"
+        "t = " + insert + "(TESTO: t) (TESTO INSERITO: \"E\") (POSIZIONE: 16)\n"
+        "t = " + insert + "(TESTO: t) (TESTO INSERITO: \"L\") (POSIZIONE: 16)\n"
+        "t = " + insert + "(TESTO: t) (TESTO INSERITO: \"B\") (POSIZIONE: -3000000000)\n"
+        "vuoto = \"\"\n"
+        "vuoto = " + insert + "(TESTO: vuoto) (TESTO INSERITO: \"\") (POSIZIONE: 1)\n"
+        "uno = " + insert + "(TESTO: vuoto) (TESTO INSERITO: \"x\") (POSIZIONE: 1000000000)\n"
+        "uno = " + insert + "(TESTO: uno) (TESTO INSERITO: \"\") (POSIZIONE: 1000000000)\n"
+        "q = " + insert + "(TESTO: \"ciao\") (TESTO INSERITO: \"!\") (POSIZIONE: 5)\n"
+        "q = \"z\"\n"
+        "q = " + insert + "(TESTO: q) (TESTO INSERITO: \"!\") (POSIZIONE: 2)\n"
+        "numero = " + insert + "(TESTO: 12345) (TESTO INSERITO: \"x\") (POSIZIONE: 9)\n"
+        "CICLO CONTINUO\n";
+    RunProgram(program, [](CInstance* self) {
+        RunStart(self);
+        g_after = Variables(self);
+    });
+    const std::pair<const char*, const char*> stored[] = {
+        {"t", "\"BNZFèèMèèèa€a€a€LE\""}, {"copia", "\"èèèèè\""}, {"altro", "\"èèèèèa€a€a€!\""},
+        {"vuoto", "\"\""}, {"uno", "\"x\""}, {"q", "\"z!\""}, {"numero", "\"12345x\""},
+    };
+    for (const auto& [name, text] : stored) EXPECT_EQ(g_after[name], text) << name;
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+// A text grown at its end a piece a pass is grown where it lies, not copied
+// whole at every pass: its record changes only when its room runs out, a
+// few times in two hundred passes (a copy is made while the text it copies
+// is still held, so a copy always shows as a new record). A copy taken
+// between two passes keeps what it was given.
+TEST_F(StatementsRun, ATextGrownAtItsEndStaysWhereItLiesUntilSomethingElseHoldsIt) {
+    const std::string append = "t = ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: t) "
+                               "(TESTO INSERITO: \"è\") (POSIZIONE: 1000000000)\n";
+    int changes = -1;
+    std::string grown;
+    RunProgram("INIZIA\nt = \"\"\nCICLO CONTINUO\n" + append, [&](CInstance* self) {
+        RunStart(self);
+        const RefCountedString* last = nullptr;
+        for (int pass = 0; pass < 200; ++pass) {
+            RunLoop(self);
+            const std::vector<std::string> names = Texts(self, g_var_vari);
+            const int entry = int(std::find(names.begin(), names.end(), "t") - names.begin());
+            const RefCountedString* record = Stmt_ElementAt(self, g_var_val, entry)->pRefString;
+            changes += record != last;
+            last = record;
+        }
+        grown = Variables(self)["t"];
+    });
+    std::string expected = "\"";
+    for (int k = 0; k < 200; ++k) expected += "è";
+    EXPECT_EQ(grown, expected + "\"");
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, 10);
+
+    std::map<std::string, std::string> after;
+    RunProgram("INIZIA\nt = \"\"\nCICLO CONTINUO\n" + append + "copia = t\n" + append, [&](CInstance* self) {
+        RunStart(self);
+        for (int pass = 0; pass < 4; ++pass) RunLoop(self);
+        after = Variables(self);
+    });
+    EXPECT_EQ(after["t"], "\"èèèèèèèè\"");
+    EXPECT_EQ(after["copia"], "\"èèèèèèè\"");
 }
 
 // The clock commands against the clock the test reads around the run.

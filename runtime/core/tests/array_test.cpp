@@ -1,4 +1,5 @@
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "runtime/core/gc_hooks.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/object.h"
+#include "runtime/core/string_set.h"
 #include "runtime/core/tests/raise_capture.h"
 
 namespace {
@@ -366,6 +368,65 @@ TEST(Array, GrowthThatCannotBeSatisfiedIsOutOfMemory) {
         EXPECT_EQ(At(a, 1), 2.0);
     }
     MemoryManager::SetFailureHandler(previous);
+}
+
+// An element's text grows where it lies only where nothing but the element
+// holds it, the array is written in place and the buffer has the room: a
+// text someone else holds, or an array another owner shares, keeps its bytes.
+TEST(Array, AnElementsTextGrowsInPlaceOnlyWhereNoOneElseCanSeeIt) {
+    ArrayScope scope;
+    struct Case {
+        const char* name;
+        size_t at;
+        const char* piece;
+        size_t pieceLength;
+        size_t room;          // bytes the buffer keeps after "ab" and its zero
+        bool heldElsewhere;   // a second count of the text
+        bool sharedArray;     // another owner's copy of the array
+        bool grows;
+        const char* after;
+    } cases[] = {
+        {"at the end", 2, "XY", 2, 2, false, false, true, "abXY"},
+        {"inside", 1, "XY", 2, 2, false, false, true, "aXYb"},
+        {"no room left", 2, "XYZ", 3, 2, false, false, false, "ab"},
+        {"past the end", 3, "X", 1, 2, false, false, false, "ab"},
+        {"a zero byte in the piece", 2, "X\0", 2, 2, false, false, false, "ab"},
+        {"the text held by another", 2, "X", 1, 2, true, false, false, "ab"},
+        {"the array shared by another owner", 2, "X", 1, 2, false, true, false, "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RValue array;
+        MakeArray(&array, {0});
+        RValue text;
+        RValue_SetStringOfPieces(&text, {"a", "b"}, c.room);
+        RValue_SetArrayElement(&array, &text, nullptr, 0);
+        const RefCountedString* record = array.pArray->m_elements[0].pRefString;
+        if (!c.heldElsewhere) text = RValue();
+        RValue other;
+        if (c.sharedArray) {
+            other = array;  // count 2, and the write comes from the other owner
+            g_CurrentArrayOwner = &kScriptB;
+        }
+        EXPECT_EQ(RValue_GrowPlainElementTextInPlace(&array, 0, c.at, c.piece, c.pieceLength, 2 + 1 + c.room), c.grows);
+        g_CurrentArrayOwner = &kScriptA;
+        const RValue& element = array.pArray->m_elements[0];
+        EXPECT_EQ(element.pRefString, record);
+        EXPECT_STREQ(element.CStrOrEmpty(), c.after);
+        EXPECT_EQ(element.pRefString->Length(), std::strlen(c.after));
+        if (c.heldElsewhere) {
+            EXPECT_STREQ(text.CStrOrEmpty(), "ab");
+        }
+    }
+    // A constant text is never written.
+    RValue array;
+    MakeArray(&array, {0});
+    RValue constant;
+    RValue_InitConstString(&constant, "ab");
+    RValue_SetArrayElement(&array, &constant, nullptr, 0);
+    constant = RValue();
+    EXPECT_FALSE(RValue_GrowPlainElementTextInPlace(&array, 0, 2, "X", 1, 64));
+    EXPECT_STREQ(array.pArray->m_elements[0].CStrOrEmpty(), "ab");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include <climits>
 #include <cstring>
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/string_set.h"
+#include "runtime/core/tests/raise_capture.h"
 #include "runtime/core/value.h"
 
 namespace {
@@ -21,6 +24,31 @@ TEST(String, ConstantTextIsNeverFreedOrCopied) {
     }
     EXPECT_EQ(v.pRefString->m_count, 1);
     EXPECT_STREQ(kText, "costante");
+}
+
+// Pieces joined in one copy make the text their bytes make, with the room
+// asked for after its zero; over a value holding one of the pieces.
+TEST(String, PiecesJoinIntoOneText) {
+    RValue v;
+    RValue_SetString(&v, "citt\xC3\xA0");
+    RValue_SetStringOfPieces(&v, {"\"", v.CStrOrEmpty(), "", "!\""}, 10);
+    EXPECT_STREQ(v.CStrOrEmpty(), "\"citt\xC3\xA0!\"");
+    EXPECT_EQ(v.pRefString->Length(), 9u);
+    EXPECT_FALSE(v.pRefString->IsConst());
+    EXPECT_EQ(v.pRefString->m_count, 1);
+    RValue_SetStringOfPieces(&v, {});
+    EXPECT_STREQ(v.CStrOrEmpty(), "");
+    EXPECT_EQ(v.pRefString->Length(), 0u);
+    EXPECT_EQ(RValue_SetStringOfPieces(&v, {"ab"}, 5), 8u);
+    // A text no record can hold is reported before any of it is read or copied.
+    RaiseCaptureScope capture;
+    const char* far = "x";
+    size_t capacity = 1;
+    EXPECT_EQ(ReportedBy([&] {
+                  capacity = RValue_SetStringOfPieces(&v, {std::string_view(far, size_t(INT32_MAX) - 1), "y"});
+              }),
+              "Memory allocation failed: Attempting to allocate 2147483647 bytes\n");
+    EXPECT_EQ(capacity, 1u);
 }
 
 TEST(String, NullTexts) {

@@ -85,3 +85,33 @@ TEST(Utf8, SkipStepsCharactersAndStopsAtTheZero) {
             EXPECT_EQ(utf8_skip(text.c_str(), count) - text.c_str(), oneByOne(text.c_str(), count) - text.c_str())
                 << "count " << count << " in a text of " << text.size() << " bytes";
 }
+
+// The steps a skip takes to pass a whole text are the fewest that land on
+// its end, whatever the text holds; a text whose last character its end cuts
+// short is told apart, since text after it would be part of that character.
+TEST(Utf8, SkipStepsOverAWholeTextAreTheFewestThatReachItsEnd) {
+    const std::string ascii(37, 'a');
+    struct Case {
+        std::string text;
+        bool whole;
+    } cases[] = {
+        {"", true},
+        {ascii, true},
+        {ascii + "\xC3\xA8" + ascii + "\xE2\x82\xAC" + "xyz" + "\xF0\x9F\x98\x80" + ascii, true},
+        {"\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8\xC3\xA8", true},
+        {ascii + "\xE2\x82", false},   // a sequence cut by the end
+        {"\xF0\x9F", false},
+        {"ab\x80" "cd", true},          // a stray continuation byte leads a step of two
+        {"ab\x80", false},
+    };
+    for (const Case& c : cases) {
+        const char* text = c.text.c_str();
+        bool whole = !c.whole;
+        const int64_t steps = utf8_skip_steps(text, c.text.size(), &whole);
+        EXPECT_EQ(whole, c.whole) << c.text;
+        EXPECT_EQ(utf8_skip(text, int(steps)), text + c.text.size()) << c.text;
+        if (steps > 0) {
+            EXPECT_LT(utf8_skip(text, int(steps) - 1), text + c.text.size()) << c.text;
+        }
+    }
+}

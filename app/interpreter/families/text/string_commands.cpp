@@ -18,12 +18,15 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/stack_trace.h"
+#include "runtime/core/string_set.h"
+#include "runtime/lib/utf8.h"
 
 namespace {
 
@@ -33,6 +36,8 @@ namespace {
 constexpr int kMostExpansions = 10;
 
 std::string Evaluated(const BlockArgs& a, const std::string& text) {
+    // A quoted text is its own value.
+    if (!text.empty() && text[0] == '"') return text;
     return Expr_ValueText(Stmt_Call(kxl_Script_calculate_string, a.self, a.other, {Stmt_Text(text)}));
 }
 std::string Expanded(const BlockArgs& a, const std::string& text) { return Expr_FillInText(a.self, a.other, text); }
@@ -117,12 +122,93 @@ BlockOutcome Replace(const BlockArgs& a) {
     return Stored(TextOf(Call(a, every ? g_fn_string_replace_all : g_fn_string_replace, {T(text), T(word), T(with)})));
 }
 
+// Texts grown at their end. A loop that builds a text a piece at a time had
+// the text read, unquoted, walked to the position, joined and quoted again
+// at every pass, each a pass over the whole text: building it took time in
+// the square of its length. So the text this command stored last is kept
+// with what the next insert needs of it: its record is its body between two
+// quotes, with no quote inside (every result stored here is); the bytes its
+// buffer holds; and the characters the insert's walk counts in the body,
+// counted once. The note holds a count of the record, so no write changes
+// the text in place behind it. An insert into that very text past its last
+// character is the body, the inserted text and the quotes, which is what the
+// insert builtin and the quoting give: joined in one copy with as much room
+// again after it; and where the result goes back into the entry that holds
+// the text and nothing else holds it, put into that room where it lies.
+struct StoredText {
+    RValue* record = new RValue();  // never given back: no exit frees a text
+    size_t capacity = 0;            // its buffer's bytes, its zero's among them; 0 unknown
+    int64_t steps = -1;             // not counted yet
+    bool whole = true;              // the body's last character has all its bytes
+};
+StoredText g_stored;
+
+void NoteStored(const RValue& value, size_t capacity, int64_t steps, bool whole) {
+    *g_stored.record = value;
+    g_stored.capacity = capacity;
+    g_stored.steps = steps;
+    g_stored.whole = whole;
+}
+
+// The body of the text last stored, where `text` is that text.
+bool StoredBody(const RValue& text, std::string_view* body) {
+    const RValue& stored = *g_stored.record;
+    if (text.Kind() != VALUE_STRING || stored.Kind() != VALUE_STRING || text.pRefString != stored.pRefString)
+        return false;
+    const std::string_view quoted = Stmt_TextOf(&text);
+    if (quoted.size() < 2) return false;
+    *body = quoted.substr(1, quoted.size() - 2);
+    if (g_stored.steps < 0) g_stored.steps = utf8_skip_steps(body->data(), body->size(), &g_stored.whole);
+    return true;
+}
+
+// The builtin reads the position as a whole number held within 32 bits and
+// inserts at the end from one past the last character on.
+bool PastTheEnd(double position, int64_t steps) {
+    return std::min(std::trunc(position), 2147483647.0) >= double(steps) + 1;
+}
+
+// The stored text `text` (body between its quotes) with `inserted` at its end.
+BlockOutcome Appended(const BlockArgs& a, RValue& text, std::string_view body, const std::string& inserted) {
+    bool whole = true;
+    const int64_t added = utf8_skip_steps(inserted.data(), inserted.size(), &whole);
+    const int64_t steps = g_stored.whole ? g_stored.steps + added : -1;
+    whole = whole || !g_stored.whole;
+    const int entry = Stmt_ValueResultEntry(a.self, Stmt_Tok(a.self, a.j));
+    const RValue* held = entry >= 0 ? Stmt_ElementAt(a.self, g_var_val, entry) : nullptr;
+    if (held && held->Kind() == VALUE_STRING && held->pRefString == text.pRefString) {
+        // The entry keeps the text alive. This command's own counts go, and
+        // the result it left last, which the result replaces in any case.
+        const size_t capacity = g_stored.capacity;
+        text = RValue();
+        *g_stored.record = RValue();
+        const RValue* output = Stmt_Member(a.self, g_var_output_result);
+        if (output && output->Kind() == VALUE_STRING && output->pRefString == held->pRefString)
+            Stmt_Set(a.self, g_var_output_result, RValue());
+        if (Stmt_GrowElementText(a.self, g_var_val, entry, body.size() + 1, inserted, capacity)) {
+            BlockOutcome outcome{*held, BlockResult::Text};
+            NoteStored(outcome.value, capacity, steps, whole);
+            return outcome;
+        }
+    }
+    BlockOutcome outcome{RValue(), BlockResult::Text};
+    const size_t capacity =
+        RValue_SetStringOfPieces(&outcome.value, {"\"", body, inserted, "\""}, body.size() + inserted.size() + 2);
+    if (capacity) NoteStored(outcome.value, capacity, steps, whole);
+    return outcome;
+}
+
 // 7. Insert one text into another; here a bare name gives its value.
 BlockOutcome Insert(const BlockArgs& a) {
-    const std::string text = Unquoted(Evaluated(a, Expanded(a, Written(a, 1))));
+    RValue text = Stmt_Call(kxl_Script_calculate_string, a.self, a.other, {T(Expanded(a, Written(a, 1)))});
     const std::string inserted = Unquoted(Evaluated(a, Expanded(a, Written(a, 2))));
     const double position = AsNumber(Evaluated(a, Written(a, 3)));
-    return Quoted(TextOf(Call(a, g_fn_string_insert, {T(inserted), T(text), Whole(position)})));
+    std::string_view body;
+    if (StoredBody(text, &body) && PastTheEnd(position, g_stored.steps)) return Appended(a, text, body, inserted);
+    const std::string unquoted = Unquoted(Expr_ValueText(text));
+    BlockOutcome outcome = Quoted(TextOf(Call(a, g_fn_string_insert, {T(inserted), T(unquoted), Whole(position)})));
+    NoteStored(outcome.value, 0, -1, true);
+    return outcome;
 }
 
 // 8. LUNGHEZZA characters from POSIZIONE on, in new quotes. On a quoted
