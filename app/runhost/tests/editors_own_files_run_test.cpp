@@ -209,20 +209,17 @@ TEST_F(EditorsOwnFilesRun, LinksInTheSaveAreaNeverCarryAWriteToTheEditorsOwnFile
          [](const std::string& n) { return "esporta tabella --> (NOME: t) (PERCORSO: \"" + Stem(n) + "\")\n"; },
          [](const std::string& n) { return Stem(n) + ".csv"; }, "miei/appunti.csv", nullptr},
     };
-    // A refused write is told as it comes and the statements after it in
-    // the same step run on, so one run tries every name.
+    // The first refused write ends the run with its box, and the statements
+    // after it in the same step run on as after any file fault, so one run
+    // tries every name; the refusals after the run's end show no box.
     for (const Command& command : commands) {
         SCOPED_TRACE(command.what);
         plant();
         std::string program = command.prologue;
-        std::vector<std::string> expected;
-        for (const std::string& name : names) {
-            program += command.statement(name);
-            expected.push_back(FileMessage(command.shown(name), kEditorsOwn));
-        }
+        for (const std::string& name : names) program += command.statement(name);
         program += command.statement("altra/appunti.txt");
         const ProgramRunResult run = RunProgram(program);
-        EXPECT_EQ(run.messages, expected);
+        EXPECT_EQ(run.messages, std::vector<std::string>{FileMessage(command.shown(names[0]), kEditorsOwn)});
         ExpectKept();
         for (const char* link : {"cartella", "altra"}) EXPECT_TRUE(fs::is_symlink(SaveArea() / link)) << link;
         for (const auto& [name, target] : fileLinks)
