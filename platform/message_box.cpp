@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -142,17 +143,70 @@ bool WindowManagerRuns(::Display* d) {
     return runs;
 }
 
-bool Within(::Display* d, Window w, Window top) {
+// The windows from w up to its top-level one (itself, or the frame a window
+// manager put around it); empty once w has gone.
+std::vector<Window> UpFrom(::Display* d, Window w) {
+    std::vector<Window> up;
     for (int depth = 0; w && depth < 8; ++depth) {
-        if (w == top) return true;
         Window r = 0, p = 0, *children = nullptr;
         unsigned n = 0;
-        if (!XQueryTree(d, w, &r, &p, &children, &n)) return false;
+        if (!XQueryTree(d, w, &r, &p, &children, &n)) return {};
         if (children) XFree(children);
-        if (p == r) return false;
+        up.push_back(w);
+        if (p == r) return up;
         w = p;
     }
-    return false;
+    return {};
+}
+
+// w is `top` or lies inside it.
+bool Within(::Display* d, Window w, Window top) {
+    const std::vector<Window> up = UpFrom(d, w);
+    return std::find(up.begin(), up.end(), top) != up.end();
+}
+
+Window TopOf(::Display* d, Window w) {
+    const std::vector<Window> up = UpFrom(d, w);
+    return up.empty() ? 0 : up.back();
+}
+
+// The places on the screen, from the bottom, of two top-level windows; -1
+// for one that is not there.
+void Stacks(::Display* d, Window a, Window b, int& stackA, int& stackB) {
+    stackA = stackB = -1;
+    Window r = 0, p = 0, *tops = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &r, &p, &tops, &n)) return;
+    for (unsigned k = 0; k < n; ++k) {
+        if (a && tops[k] == a) stackA = int(k);
+        if (b && tops[k] == b) stackB = int(k);
+    }
+    if (tops) XFree(tops);
+}
+
+// The dialog brought forward last. A walk of every window on the screen at
+// each poll would cost a run's frames on a desktop of many windows, so the
+// dialog is looked for again only while none is known or once the known one
+// has gone; one box is up at a time, so none can come beside it. Only its
+// window is kept: the frame that holds it is asked again at every poll, as a
+// manager frames a box a moment after it shows.
+struct FrontDialog {
+    Window own = 0, client = 0;
+};
+FrontDialog g_front;
+
+bool StillDialogOf(::Display* d, Window own, Window client) {
+    Window transientFor = 0;
+    return client && Viewable(d, client) && XGetTransientForHint(d, client, &transientFor) && transientFor == own;
+}
+
+// The window's dialog on the screen now, 0 when none is.
+Window FrontDialogOf(::Display* d, Window own) {
+    if (g_front.own == own && StillDialogOf(d, own, g_front.client)) return g_front.client;
+    int ignored = -1;
+    const std::vector<Dialog> dialogs = DialogsOf(d, own, ignored);
+    g_front = dialogs.empty() ? FrontDialog{} : FrontDialog{own, dialogs.back().client};
+    return g_front.client;
 }
 
 }  // namespace
@@ -189,10 +243,13 @@ void PlatWindow_FrontDialogs(uint64_t window) {
     Window own = 0;
     if (!X11Of(window, display, own)) return;
     XErrorsIgnored trap(display);
+    Dialog dialog;
+    dialog.client = FrontDialogOf(display, own);
+    if (!dialog.client) return;
+    dialog.top = TopOf(display, dialog.client);
     int ownStack = -1;
-    const std::vector<Dialog> dialogs = DialogsOf(display, own, ownStack);
-    if (dialogs.empty()) return;
-    const Dialog& dialog = dialogs.back();
+    Stacks(display, TopOf(display, own), dialog.top, ownStack, dialog.stack);
+    if (dialog.stack < 0) return;  // gone meanwhile
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
