@@ -254,8 +254,10 @@ void PlatWindow_FrontDialogs(uint64_t window) {
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
     // The keyboard is taken only from the window that asked (or from no
-    // window): a student who went to another program keeps it there.
-    const bool ours = focus == None || focus == PointerRoot || Within(display, focus, own) ||
+    // window: the root has it once a box before this one went): a student
+    // who went to another program keeps it there.
+    const bool ours = focus == None || focus == PointerRoot || focus == DefaultRootWindow(display) ||
+                      Within(display, focus, own) ||
                       (ownStack >= 0 && Within(display, own, focus));
     const bool under = ownStack > dialog.stack;
     if (!ours && !under) return;
@@ -278,6 +280,22 @@ void PlatWindow_FrontDialogs(uint64_t window) {
     // A box that takes no focus from the manager (SDL's says nothing of its
     // input) is given the keyboard itself.
     if (ours) XSetInputFocus(display, dialog.client, RevertToParent, CurrentTime);
+    XFlush(display);
+}
+
+void PlatWindow_KeyboardBack(uint64_t window) {
+    ::Display* display = nullptr;
+    Window own = 0;
+    if (!X11Of(window, display, own)) return;
+    XErrorsIgnored trap(display);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const Window box = g_front.own == own ? g_front.client : 0;
+    g_front = FrontDialog{};
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display) ||
+        (box && (focus == box || Within(display, focus, box))))
+        XSetInputFocus(display, own, RevertToParent, CurrentTime);
     XFlush(display);
 }
 
@@ -323,6 +341,7 @@ void PlatWindow_ReleasePicture() {
 uint64_t PlatWindow_X11Id(uint64_t) { return 0; }
 bool PlatWindow_CentreDialogs(uint64_t, PlatDialogPlace&) { return true; }
 void PlatWindow_FrontDialogs(uint64_t) {}
+void PlatWindow_KeyboardBack(uint64_t) {}
 bool PlatWindow_HoldPicture(uint64_t) { return false; }
 void PlatWindow_ShowHeldPicture() {}
 void PlatWindow_ReleasePicture() {}
@@ -379,6 +398,7 @@ bool PlatMessageBox::Poll(int* button) {
         }
         m_thread.join();
         m_answer = m_shared->answer;
+        PlatWindow_KeyboardBack(m_window);
     }
     *button = m_answer;
     return true;
