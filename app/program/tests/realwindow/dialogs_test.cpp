@@ -143,6 +143,24 @@ protected:
         XTranslateCoordinates(Dpy(rw), rw.window, DefaultRootWindow(Dpy(rw)), 0, 0, &wx, &wy, &child);
     }
     int wx = 0, wy = 0, ww = 0, wh = 0;
+
+    // True when the one box on the screen stands above the program's window
+    // and has the keyboard; what was seen stays in `front`.
+    struct Front {
+        RwBox box;
+        int below = -1;           // the program's window's place
+        unsigned long focus = 0;  // the keyboard's window
+    } front;
+    bool InFront() {
+        const std::vector<RwBox> boxes = Rw_Boxes(rw);
+        if (boxes.size() != 1) return false;
+        front = {boxes[0], Rw_WindowStack(rw), Rw_Focus(rw)};
+        return front.box.stack > front.below && front.focus == front.box.id;
+    }
+    std::string Seen() const {
+        return "the box's place " + std::to_string(front.box.stack) + ", the window's " + std::to_string(front.below) +
+               "; the keyboard's window " + std::to_string(front.focus) + ", the box " + std::to_string(front.box.id);
+    }
 };
 
 using RunErrorBox = DialogsOnDesktop;
@@ -297,19 +315,8 @@ using BoxInFront = DialogsOnDesktop;
 TEST_P(BoxInFront, AQuestionDuringARunIsAboveTheRunsWindowAndTakesTheKey) {
     if (!Start()) return;
     TypeAndRun(kQuestion);
-    RwBox box;
-    int below = -1;
-    unsigned long focus = 0;
-    const bool front = Rw_WaitFor([&] {
-        const std::vector<RwBox> boxes = Rw_Boxes(rw);
-        if (boxes.size() != 1) return false;
-        box = boxes[0];
-        below = Rw_WindowStack(rw);
-        focus = Rw_Focus(rw);
-        return box.stack > below && focus == box.id;
-    }, 60);
-    EXPECT_TRUE(front) << "the box's place " << box.stack << ", the window's " << below << "; the keyboard's window "
-                       << focus << ", the box " << box.id;
+    EXPECT_TRUE(Rw_WaitFor([&] { return InFront(); }, 60)) << Seen();
+    RwBox box = front.box;
     WindowPlace();
     EXPECT_EQ(ww, 1000);
     // Under a manager the box's frame takes its title bar above it.
@@ -352,30 +359,16 @@ TEST_P(BoxInFront, TheNextBoxToo_AndAgainOnceTheWindowWentOverIt) {
     if (!Start()) return;
     Display* d = Dpy(rw);
     TypeAndRun(kTwoQuestions);
-    RwBox box;
-    int below = -1;
-    unsigned long focus = 0;
-    const auto inFront = [&] {
-        const std::vector<RwBox> boxes = Rw_Boxes(rw);
-        if (boxes.size() != 1) return false;
-        box = boxes[0];
-        below = Rw_WindowStack(rw);
-        focus = Rw_Focus(rw);
-        return box.stack > below && focus == box.id;
-    };
-    const auto said = [&] {
-        return "the box's place " + std::to_string(box.stack) + ", the window's " + std::to_string(below) +
-               "; the keyboard's window " + std::to_string(focus) + ", the box " + std::to_string(box.id);
-    };
-    ASSERT_TRUE(Rw_WaitFor(inFront, 60)) << said();
-    ASSERT_NE(Shown(box).find("Disegno il cerchio?"), std::string::npos) << Shown(box);
+    const auto inFront = [&] { return InFront(); };
+    ASSERT_TRUE(Rw_WaitFor(inFront, 60)) << Seen();
+    ASSERT_NE(Shown(front.box).find("Disegno il cerchio?"), std::string::npos) << Shown(front.box);
     Hold(rw, "Return");
     // The second box can take the first one's window id: it is told by what it shows.
     ASSERT_TRUE(Rw_WaitFor([&] {
         const std::vector<RwBox> boxes = Rw_Boxes(rw);
         return boxes.size() == 1 && Shown(boxes[0]).find("Disegno il quadrato?") != std::string::npos;
     }, 60)) << "no second box";
-    ASSERT_TRUE(Rw_WaitFor(inFront, 60)) << said();
+    ASSERT_TRUE(Rw_WaitFor(inFront, 60)) << Seen();
 
     // The window over the box and with the keyboard, as another program's
     // click would leave it: raised (a manager keeps a box above the window
@@ -406,7 +399,7 @@ TEST_P(BoxInFront, TheNextBoxToo_AndAgainOnceTheWindowWentOverIt) {
     XSelectInput(d, rw.window, NoEventMask);
     if (top != rw.window) XSelectInput(d, top, NoEventMask);
     XSync(d, False);
-    EXPECT_TRUE(Rw_WaitFor(inFront, 60)) << said();
+    EXPECT_TRUE(Rw_WaitFor(inFront, 60)) << Seen();
     Rw_Shot(rw, "second-in-front.png");
     Hold(rw, "Return");
     EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Boxes(rw).empty(); })) << "the key did not reach the box";
@@ -416,6 +409,7 @@ TEST_P(BoxInFront, TheNextBoxToo_AndAgainOnceTheWindowWentOverIt) {
     })) << Rw_Log(rw);
     Rw_Shot(rw, "both-answered.png");
     // The keyboard is the window's again, where the box took it from.
+    unsigned long focus = 0;
     EXPECT_TRUE(Rw_WaitFor([&] { return (focus = Rw_Focus(rw)) == rw.window; })) << "the keyboard's window " << focus;
 }
 
