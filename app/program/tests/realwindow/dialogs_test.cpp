@@ -98,9 +98,21 @@ protected:
             ASSERT_TRUE(HoldUntil(rw, "Return", [&] { return Typed(rw) == typed; }))
                 << ::testing::PrintToString(Typed(rw));
         }
-        // Held until the run has answered it with a box.
-        ASSERT_TRUE(HoldUntil(rw, "F5", [&] { return !Rw_Boxes(rw).empty(); })) << Rw_Log(rw);
+        Run();
     }
+
+    // A longer program pasted whole, as another program's copy: a held
+    // Return a line could come back repeated by the editor on a loaded machine.
+    void PasteAndRun(const std::string& program) {
+        Rw_Click(rw, kCodeX, kCodeY);
+        ASSERT_TRUE(Rw_SetClipboard(rw, program)) << "xclip could not offer the text";
+        Rw_Key(rw, "ctrl+v", 40);
+        ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == program; })) << ::testing::PrintToString(Typed(rw));
+        Run();
+    }
+
+    // F5 held until the run has answered it with a box.
+    void Run() { ASSERT_TRUE(HoldUntil(rw, "F5", [&] { return !Rw_Boxes(rw).empty(); })) << Rw_Log(rw); }
 
     // The one box on the screen once it stands over the middle of the
     // program's window (it is placed once it is up); false when none came.
@@ -358,7 +370,7 @@ const std::string kTwoQuestions =
 TEST_P(BoxInFront, TheNextBoxToo_AndAgainOnceTheWindowWentOverIt) {
     if (!Start()) return;
     Display* d = Dpy(rw);
-    TypeAndRun(kTwoQuestions);
+    PasteAndRun(kTwoQuestions);
     const auto inFront = [&] { return InFront(); };
     ASSERT_TRUE(Rw_WaitFor(inFront, 60)) << Seen();
     ASSERT_NE(Shown(front.box).find("Disegno il cerchio?"), std::string::npos) << Shown(front.box);
