@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -142,17 +143,70 @@ bool WindowManagerRuns(::Display* d) {
     return runs;
 }
 
-bool Within(::Display* d, Window w, Window top) {
+// The windows from w up to its top-level one (itself, or the frame a window
+// manager put around it); empty once w has gone.
+std::vector<Window> UpFrom(::Display* d, Window w) {
+    std::vector<Window> up;
     for (int depth = 0; w && depth < 8; ++depth) {
-        if (w == top) return true;
         Window r = 0, p = 0, *children = nullptr;
         unsigned n = 0;
-        if (!XQueryTree(d, w, &r, &p, &children, &n)) return false;
+        if (!XQueryTree(d, w, &r, &p, &children, &n)) return {};
         if (children) XFree(children);
-        if (p == r) return false;
+        up.push_back(w);
+        if (p == r) return up;
         w = p;
     }
-    return false;
+    return {};
+}
+
+// w is `top` or lies inside it.
+bool Within(::Display* d, Window w, Window top) {
+    const std::vector<Window> up = UpFrom(d, w);
+    return std::find(up.begin(), up.end(), top) != up.end();
+}
+
+Window TopOf(::Display* d, Window w) {
+    const std::vector<Window> up = UpFrom(d, w);
+    return up.empty() ? 0 : up.back();
+}
+
+// The places on the screen, from the bottom, of two top-level windows; -1
+// for one that is not there.
+void Stacks(::Display* d, Window a, Window b, int& stackA, int& stackB) {
+    stackA = stackB = -1;
+    Window r = 0, p = 0, *tops = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &r, &p, &tops, &n)) return;
+    for (unsigned k = 0; k < n; ++k) {
+        if (a && tops[k] == a) stackA = int(k);
+        if (b && tops[k] == b) stackB = int(k);
+    }
+    if (tops) XFree(tops);
+}
+
+// The dialog brought forward last. A walk of every window on the screen at
+// each poll would cost a run's frames on a desktop of many windows, so the
+// dialog is looked for again only while none is known or once the known one
+// has gone; one box is up at a time, so none can come beside it. Only its
+// window is kept: the frame that holds it is asked again at every poll, as a
+// manager frames a box a moment after it shows.
+struct FrontDialog {
+    Window own = 0, client = 0;
+};
+FrontDialog g_front;
+
+bool StillDialogOf(::Display* d, Window own, Window client) {
+    Window transientFor = 0;
+    return client && Viewable(d, client) && XGetTransientForHint(d, client, &transientFor) && transientFor == own;
+}
+
+// The window's dialog on the screen now, 0 when none is.
+Window FrontDialogOf(::Display* d, Window own) {
+    if (g_front.own == own && StillDialogOf(d, own, g_front.client)) return g_front.client;
+    int ignored = -1;
+    const std::vector<Dialog> dialogs = DialogsOf(d, own, ignored);
+    g_front = dialogs.empty() ? FrontDialog{} : FrontDialog{own, dialogs.back().client};
+    return g_front.client;
 }
 
 }  // namespace
@@ -189,16 +243,21 @@ void PlatWindow_FrontDialogs(uint64_t window) {
     Window own = 0;
     if (!X11Of(window, display, own)) return;
     XErrorsIgnored trap(display);
+    Dialog dialog;
+    dialog.client = FrontDialogOf(display, own);
+    if (!dialog.client) return;
+    dialog.top = TopOf(display, dialog.client);
     int ownStack = -1;
-    const std::vector<Dialog> dialogs = DialogsOf(display, own, ownStack);
-    if (dialogs.empty()) return;
-    const Dialog& dialog = dialogs.back();
+    Stacks(display, TopOf(display, own), dialog.top, ownStack, dialog.stack);
+    if (dialog.stack < 0) return;  // gone meanwhile
     Window focus = 0;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
     // The keyboard is taken only from the window that asked (or from no
-    // window): a student who went to another program keeps it there.
-    const bool ours = focus == None || focus == PointerRoot || Within(display, focus, own) ||
+    // window: the root has it once a box before this one went): a student
+    // who went to another program keeps it there.
+    const bool ours = focus == None || focus == PointerRoot || focus == DefaultRootWindow(display) ||
+                      Within(display, focus, own) ||
                       (ownStack >= 0 && Within(display, own, focus));
     const bool under = ownStack > dialog.stack;
     if (!ours && !under) return;
@@ -221,6 +280,22 @@ void PlatWindow_FrontDialogs(uint64_t window) {
     // A box that takes no focus from the manager (SDL's says nothing of its
     // input) is given the keyboard itself.
     if (ours) XSetInputFocus(display, dialog.client, RevertToParent, CurrentTime);
+    XFlush(display);
+}
+
+void PlatWindow_KeyboardBack(uint64_t window) {
+    ::Display* display = nullptr;
+    Window own = 0;
+    if (!X11Of(window, display, own)) return;
+    XErrorsIgnored trap(display);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const Window box = g_front.own == own ? g_front.client : 0;
+    g_front = FrontDialog{};
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display) ||
+        (box && (focus == box || Within(display, focus, box))))
+        XSetInputFocus(display, own, RevertToParent, CurrentTime);
     XFlush(display);
 }
 
@@ -266,6 +341,7 @@ void PlatWindow_ReleasePicture() {
 uint64_t PlatWindow_X11Id(uint64_t) { return 0; }
 bool PlatWindow_CentreDialogs(uint64_t, PlatDialogPlace&) { return true; }
 void PlatWindow_FrontDialogs(uint64_t) {}
+void PlatWindow_KeyboardBack(uint64_t) {}
 bool PlatWindow_HoldPicture(uint64_t) { return false; }
 void PlatWindow_ShowHeldPicture() {}
 void PlatWindow_ReleasePicture() {}
@@ -322,6 +398,7 @@ bool PlatMessageBox::Poll(int* button) {
         }
         m_thread.join();
         m_answer = m_shared->answer;
+        PlatWindow_KeyboardBack(m_window);
     }
     *button = m_answer;
     return true;

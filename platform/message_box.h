@@ -77,6 +77,10 @@ bool PlatWindow_CentreDialogs(uint64_t window, PlatDialogPlace& place);
 // (raised and focused here). Called at every poll of a box: a window raised
 // again after the box came up (a run's window resized) goes back under it.
 void PlatWindow_FrontDialogs(uint64_t window);
+// Once the box is answered or taken away: the keyboard goes back to the
+// window that asked when the box had it or nobody has it now (the root took
+// it as the box went, and without a window manager nothing gives it back).
+void PlatWindow_KeyboardBack(uint64_t window);
 
 // While the frames stand still (a modal box is up): the window's picture as
 // the screen shows it now, taken before anything covers it, and put back on

@@ -70,18 +70,30 @@ void kxl_Object_tasto_princ_funz_Create_0(CInstance* self, CInstance*, CCode*, R
     Rh_Set(self, g_var_select, RValue(0));
 }
 
+namespace {
+bool PointerOn(CInstance* button) {
+    const double x = Pal_Builtin(button, g_var_x), y = Pal_Builtin(button, g_var_y);
+    const double mx = Pal_Builtin(button, g_var_mouse_x), my = Pal_Builtin(button, g_var_mouse_y);
+    return mx > x && my > y && mx < x + Pal_Builtin(button, g_var_sprite_width) &&
+           my < y + Pal_Builtin(button, g_var_sprite_height);
+}
+}  // namespace
+
 void kxl_Object_tasto_princ_funz_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_princ_funz_Step_0", 0);
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
-    const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
-    const double mx = Pal_Builtin(self, g_var_mouse_x), my = Pal_Builtin(self, g_var_mouse_y);
-    if (mx > x && my > y && mx < x + Pal_Builtin(self, g_var_sprite_width) && my < y + Pal_Builtin(self, g_var_sprite_height))
-        Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    if (PointerOn(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
 void kxl_Object_tasto_princ_funz_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_53", 0);
     if (!(Rh_Real(self, g_var_time) > kYoungSteps) || !Rh_Equals(Rh_GetGlobal(g_var_ms_enter), 0)) return;
+    // A pointer that came with its press (a touch screen's tap, a hand
+    // quicker than a frame) is on a group button before any step said so:
+    // that press picks the group, it does not close the palette.
+    bool onAButton = false;
+    Ed_ForEach(self, kObjectTastoPrincFunz, [&](CInstance* button) { onAButton = onAButton || PointerOn(button); });
+    if (onAButton) return;
     Pal_ClosePalette(self);
     Rh_Call(self, g_fn_instance_destroy);
 }

@@ -226,6 +226,7 @@ public:
                 if (m_place.done || m_centreTries++ < kCentreTries) PlatWindow_CentreDialogs(g_hWnd, m_place);
                 PlatWindow_FrontDialogs(g_hWnd);
                 if (!DialogProcess_Poll(&m_process)) return false;
+                PlatWindow_KeyboardBack(g_hWnd);
                 RemoveTextFile();
                 // Not started, or ended with its own failure: it showed nothing.
                 if (m_process.status >= kProgramFailed) {
@@ -255,13 +256,13 @@ public:
     }
 
     void Cancel() override {
-        if (m_shown == Shown::Program) DialogProcess_Cancel(&m_process);
-        if (m_shown == Shown::Box) m_box.Cancel();
-        m_shown = Shown::Nothing;
-        RemoveTextFile();
+        const bool shown = m_shown != Shown::Nothing;
+        End();
+        if (shown) PlatWindow_KeyboardBack(g_hWnd);
     }
 
-    ~ProgramDialogHost() override { Cancel(); }
+    // At the program's end the window may be gone already: nothing is given the keyboard.
+    ~ProgramDialogHost() override { End(); }
 
 private:
     enum class Shown { Nothing, Program, Box };
@@ -269,6 +270,13 @@ private:
     // it could not be started; 255: zenity's and kdialog's errors).
     static constexpr int kProgramFailed = 127;
     static constexpr int kCentreTries = 200;
+
+    void End() {
+        if (m_shown == Shown::Program) DialogProcess_Cancel(&m_process);
+        if (m_shown == Shown::Box) m_box.Cancel();
+        m_shown = Shown::Nothing;
+        RemoveTextFile();
+    }
 
     bool StartProgram() {
         DialogProgram program = DialogProgram_Find();

@@ -98,9 +98,21 @@ protected:
             ASSERT_TRUE(HoldUntil(rw, "Return", [&] { return Typed(rw) == typed; }))
                 << ::testing::PrintToString(Typed(rw));
         }
-        // Held until the run has answered it with a box.
-        ASSERT_TRUE(HoldUntil(rw, "F5", [&] { return !Rw_Boxes(rw).empty(); })) << Rw_Log(rw);
+        Run();
     }
+
+    // A longer program pasted whole, as another program's copy: a held
+    // Return a line could come back repeated by the editor on a loaded machine.
+    void PasteAndRun(const std::string& program) {
+        Rw_Click(rw, kCodeX, kCodeY);
+        ASSERT_TRUE(Rw_SetClipboard(rw, program)) << "xclip could not offer the text";
+        Rw_Key(rw, "ctrl+v", 40);
+        ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == program; })) << ::testing::PrintToString(Typed(rw));
+        Run();
+    }
+
+    // F5 held until the run has answered it with a box.
+    void Run() { ASSERT_TRUE(HoldUntil(rw, "F5", [&] { return !Rw_Boxes(rw).empty(); })) << Rw_Log(rw); }
 
     // The one box on the screen once it stands over the middle of the
     // program's window (it is placed once it is up); false when none came.
@@ -143,6 +155,24 @@ protected:
         XTranslateCoordinates(Dpy(rw), rw.window, DefaultRootWindow(Dpy(rw)), 0, 0, &wx, &wy, &child);
     }
     int wx = 0, wy = 0, ww = 0, wh = 0;
+
+    // True when the one box on the screen stands above the program's window
+    // and has the keyboard; what was seen stays in `front`.
+    struct Front {
+        RwBox box;
+        int below = -1;           // the program's window's place
+        unsigned long focus = 0;  // the keyboard's window
+    } front;
+    bool InFront() {
+        const std::vector<RwBox> boxes = Rw_Boxes(rw);
+        if (boxes.size() != 1) return false;
+        front = {boxes[0], Rw_WindowStack(rw), Rw_Focus(rw)};
+        return front.box.stack > front.below && front.focus == front.box.id;
+    }
+    std::string Seen() const {
+        return "the box's place " + std::to_string(front.box.stack) + ", the window's " + std::to_string(front.below) +
+               "; the keyboard's window " + std::to_string(front.focus) + ", the box " + std::to_string(front.box.id);
+    }
 };
 
 using RunErrorBox = DialogsOnDesktop;
@@ -297,19 +327,8 @@ using BoxInFront = DialogsOnDesktop;
 TEST_P(BoxInFront, AQuestionDuringARunIsAboveTheRunsWindowAndTakesTheKey) {
     if (!Start()) return;
     TypeAndRun(kQuestion);
-    RwBox box;
-    int below = -1;
-    unsigned long focus = 0;
-    const bool front = Rw_WaitFor([&] {
-        const std::vector<RwBox> boxes = Rw_Boxes(rw);
-        if (boxes.size() != 1) return false;
-        box = boxes[0];
-        below = Rw_WindowStack(rw);
-        focus = Rw_Focus(rw);
-        return box.stack > below && focus == box.id;
-    }, 60);
-    EXPECT_TRUE(front) << "the box's place " << box.stack << ", the window's " << below << "; the keyboard's window "
-                       << focus << ", the box " << box.id;
+    EXPECT_TRUE(Rw_WaitFor([&] { return InFront(); }, 60)) << Seen();
+    RwBox box = front.box;
     WindowPlace();
     EXPECT_EQ(ww, 1000);
     // Under a manager the box's frame takes its title bar above it.
@@ -327,6 +346,83 @@ TEST_P(BoxInFront, AQuestionDuringARunIsAboveTheRunsWindowAndTakesTheKey) {
     EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Boxes(rw).empty(); })) << "the key did not reach the box";
     EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Count(190, 190, 210, 210, Red) == 400; })) << Rw_Log(rw);
     Rw_Shot(rw, "answered.png");
+}
+
+// Two questions in a row during a run, and the run's window brought over
+// the second box as another program's click would: each box is found when
+// it comes, the second stands above the window again and has the keyboard,
+// so the student's own Return answers both and the program draws its red
+// circle and its blue square.
+const std::string kTwoQuestions =
+    "INIZIA\n"
+    "cerchio = ottieni risposta da domanda --> (TESTO: \"Disegno il cerchio?\")\n"
+    "cerchio = -1\n"
+    "quadrato = ottieni risposta da domanda --> (TESTO: \"Disegno il quadrato?\")\n"
+    "quadrato = -1\n"
+    "CICLO CONTINUO\n"
+    "se cerchio = 1 allora\n"
+    "disegna cerchio --> (X: 200) (Y: 200) (RAGGIO: 40) (COLORE: rosso)\n"
+    "}\n"
+    "se quadrato = 1 allora\n"
+    "disegna rettangolo --> (X: 600) (Y: 200) (BASE: 80) (ALTEZZA: 80) (COLORE: blu)\n"
+    "}\n";
+
+TEST_P(BoxInFront, TheNextBoxToo_AndAgainOnceTheWindowWentOverIt) {
+    if (!Start()) return;
+    Display* d = Dpy(rw);
+    PasteAndRun(kTwoQuestions);
+    const auto inFront = [&] { return InFront(); };
+    ASSERT_TRUE(Rw_WaitFor(inFront, 60)) << Seen();
+    ASSERT_NE(Shown(front.box).find("Disegno il cerchio?"), std::string::npos) << Shown(front.box);
+    Hold(rw, "Return");
+    // The second box can take the first one's window id: it is told by what it shows.
+    ASSERT_TRUE(Rw_WaitFor([&] {
+        const std::vector<RwBox> boxes = Rw_Boxes(rw);
+        return boxes.size() == 1 && Shown(boxes[0]).find("Disegno il quadrato?") != std::string::npos;
+    }, 60)) << "no second box";
+    ASSERT_TRUE(Rw_WaitFor(inFront, 60)) << Seen();
+
+    // The window over the box and with the keyboard, as another program's
+    // click would leave it: raised (a manager keeps a box above the window
+    // it belongs to, and may refuse) and focused. Once that is seen to have
+    // happened, the program's poll has something to put right.
+    Window top = rw.window;
+    for (;;) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, top, &root, &parent, &children, &n)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        top = parent;
+    }
+    XSelectInput(d, rw.window, FocusChangeMask | (top == rw.window ? StructureNotifyMask : 0));
+    if (top != rw.window) XSelectInput(d, top, StructureNotifyMask);
+    XSync(d, False);
+    XRaiseWindow(d, top);
+    XSetInputFocus(d, rw.window, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    bool raised = GetParam().windowManager, focused = false;
+    EXPECT_TRUE(Rw_WaitFor([&] {
+        XEvent e{};
+        while (XCheckTypedWindowEvent(d, top, ConfigureNotify, &e)) raised = true;
+        while (XCheckTypedWindowEvent(d, rw.window, FocusIn, &e)) focused = true;
+        return raised && focused;
+    })) << "raised " << raised << ", focused " << focused;
+    XSelectInput(d, rw.window, NoEventMask);
+    if (top != rw.window) XSelectInput(d, top, NoEventMask);
+    XSync(d, False);
+    EXPECT_TRUE(Rw_WaitFor(inFront, 60)) << Seen();
+    Rw_Shot(rw, "second-in-front.png");
+    Hold(rw, "Return");
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Boxes(rw).empty(); })) << "the key did not reach the box";
+    EXPECT_TRUE(Rw_WaitFor([&] {
+        const RwImage shot = Rw_Shot(rw);
+        return shot.Count(190, 190, 210, 210, Red) == 400 && shot.Count(630, 230, 650, 250, Blue) == 400;
+    })) << Rw_Log(rw);
+    Rw_Shot(rw, "both-answered.png");
+    // The keyboard is the window's again, where the box took it from.
+    unsigned long focus = 0;
+    EXPECT_TRUE(Rw_WaitFor([&] { return (focus = Rw_Focus(rw)) == rw.window; })) << "the keyboard's window " << focus;
 }
 
 const auto kDesktops = ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false});

@@ -1,7 +1,8 @@
 // Opening a saved project as the student does, from the open screen's row:
 // a file of a megabyte comes in whole and the editor goes on answering keys;
-// one byte more than the bound the editor states is refused at once with an
-// Italian message, and the program shown stays as it was.
+// one byte more than the bound the editor states, and a file of 50 MB that
+// once held the editor for minutes, are refused at once with an Italian
+// message, and the program shown stays as it was.
 #include <algorithm>
 
 #include "app/program/tests/realwindow/real_window.h"
@@ -71,9 +72,15 @@ TEST_F(LargeFile, AFileOfAMegabyteOpensWholeAndTheEditorAnswersAtOnce) {
     Rw_Shot(rw, "opened.png");
 }
 
-TEST_F(LargeFile, OneByteMoreThanTheBoundIsRefusedWithAnItalianMessageAndTheProgramStays) {
+struct TooLarge {
+    const char* name;
+    size_t bytes;
+};
+class LargeFileRefused : public LargeFile, public ::testing::WithParamInterface<TooLarge> {};
+
+TEST_P(LargeFileRefused, WithAnItalianMessageAndTheProgramStays) {
     std::string program;
-    if (!OpenProjectOf(kBound + 1, program)) return;
+    if (!OpenProjectOf(GetParam().bytes, program)) return;
     std::vector<RwBox> boxes;
     ASSERT_TRUE(Rw_WaitFor([&] { return (boxes = Rw_Boxes(rw)).size() == 1; }, 60)) << Rw_Log(rw);
     const std::string shown = Rw_CommandLine(boxes[0].pid);
@@ -93,5 +100,10 @@ TEST_F(LargeFile, OneByteMoreThanTheBoundIsRefusedWithAnItalianMessageAndTheProg
     EXPECT_TRUE(Rw_WaitFor([&] { return WithoutReturns(Rw_Backup(rw)) == "Q"; })) << Rw_Backup(rw).size();
     EXPECT_EQ(Rw_SaveFile(rw, "Progetti salvati/grande.txt"), program) << "the project refused is left alone";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeFileRefused,
+                         ::testing::Values(TooLarge{"OneByteMoreThanTheBound", kBound + 1},
+                                           TooLarge{"FiftyMegabytes", size_t(50) << 20}),
+                         [](const ::testing::TestParamInfo<TooLarge>& info) { return std::string(info.param.name); });
 
 }  // namespace

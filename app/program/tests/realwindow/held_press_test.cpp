@@ -200,6 +200,26 @@ const PaletteItem kPaletteItems[] = {
 INSTANTIATE_TEST_SUITE_P(Items, HeldPaletteItem, ::testing::ValuesIn(kPaletteItems),
                          [](const ::testing::TestParamInfo<PaletteItem>& info) { return info.param.name; });
 
+// The functions' three levels over the code, each press held by a hand
+// that arrives with it (the pointer comes and presses at once, as on a
+// touch screen): a group, a category, then a function. No press closes the
+// panel or moves the cursor, and the call goes in where the cursor was (the
+// panel stays up for more, the code box asleep under it).
+TEST_F(HeldPress, AFunctionPickedThroughItsThreeLevelsGoesInAtTheCursor) {
+    if (!Start()) return;
+    TypeAndStepBack();
+    Hold(410, 23, [](const RwImage& shot) { return !White(shot.Pixel(370, 128)); }, "the functions' panel did not open");
+    Hold(370, 128, [](const RwImage& shot) { return !White(shot.Pixel(547, 102)); }, "the group's categories did not open");
+    Hold(547, 102, [](const RwImage& shot) { return !White(shot.Pixel(900, 89)); }, "the category's functions did not open");
+    Rw_HoldClick(rw, 900, 89, kHeld);
+    std::string now;
+    EXPECT_TRUE(Rw_WaitFor([&] {
+        now = WithoutReturns(Rw_Backup(rw));
+        return now.starts_with("abcdisegna cerchio") && now.ends_with("def");
+    })) << ::testing::PrintToString(now);
+    Rw_Shot(rw, "function.png");
+}
+
 // The code box's own menu, opened by a right press: its "Copia" copies
 // nothing without a selection and moves nothing.
 TEST_F(HeldPress, TheBoxsMenuLeavesTheCursorWhereItWas) {
