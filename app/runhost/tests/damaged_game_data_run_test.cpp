@@ -86,4 +86,45 @@ TEST_F(DamagedGameDataRun, AGameDataFileCutShortShowsTheLoadersMessageAlone) {
         }
 }
 
+// A script record whose code index names code the program does not have
+// (its first, a middle and its last script; an index past the program's
+// code, and the highest): the scripts are bound while the game still loads,
+// so the box is the loader's, naming the script and its index, then the
+// preparation's own; no code has run and no room is entered.
+TEST_F(DamagedGameDataRun, AScriptNamingCodeTheProgramLacksShowsTheLoadersMessage) {
+    std::ifstream file(PackAppGame(), std::ios::binary);
+    const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    size_t scpt = 0;
+    for (size_t at = 8; at + 8 <= whole.size(); at += 8 + U32(whole, at + 4))
+        if (std::memcmp(whole.data() + at, "SCPT", 4) == 0) scpt = at + 8;
+    ASSERT_NE(scpt, 0u);
+    const uint32_t count = U32(whole, scpt);
+    ASSERT_GT(count, 2u);
+    const std::string game = (RunDir() / "scripts.win").string();
+    const std::string rule = "\r\n___________________________________________\r\n";
+    for (uint32_t script : {0u, count / 2, count - 1})
+        for (uint32_t index : {100000u, 0x7FFFFFFFu}) {
+            SCOPED_TRACE("script " + std::to_string(script) + ", code index " + std::to_string(index));
+            std::vector<uint8_t> image = whole;
+            const uint32_t record = U32(image, scpt + 4 + 4 * script);
+            ASSERT_NE(record, 0u);
+            const std::string name = reinterpret_cast<const char*>(image.data() + U32(image, record));
+            PutU32(image, record + 4, index);
+            std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                        std::streamsize(image.size()));
+            ProgramRunOptions options;
+            options.program = "INIZIA\ndebug \"partito\"\nCICLO CONTINUO\n";
+            options.frames = 3;
+            options.out = stderr;
+            options.runnerArguments = {"-game", game};
+            const ProgramRunResult result = Program_Run(options);
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.lastRoom, "");
+            EXPECT_EQ(result.messages,
+                      (std::vector<std::string>{rule + "COMPILATION ERROR in Script: " + name + "\r\ncode index " +
+                                                    std::to_string(index) + " is not in the program\r\n",
+                                                "Failed to compile the scripts."}));
+        }
+}
+
 }  // namespace
