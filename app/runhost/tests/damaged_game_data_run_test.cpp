@@ -29,6 +29,19 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) { std::memcpy(by
 class DamagedGameDataRun : public AppRunTest {
 protected:
     DamagedGameDataRun() : AppRunTest("damaged_game_data_run") {}
+
+    // A short program run on the image, written to a file of the run's own.
+    ProgramRunResult RunOn(const std::vector<uint8_t>& image) {
+        const std::string game = (RunDir() / "damaged.win").string();
+        std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                    std::streamsize(image.size()));
+        ProgramRunOptions options;
+        options.program = "INIZIA\ndebug \"partito\"\nCICLO CONTINUO\n";
+        options.frames = 3;
+        options.out = stderr;
+        options.runnerArguments = {"-game", game};
+        return Program_Run(options);
+    }
 };
 
 // Cut at every chunk's start, inside its header, just past it, half-way
@@ -51,7 +64,6 @@ TEST_F(DamagedGameDataRun, AGameDataFileCutShortShowsTheLoadersMessageAlone) {
         cuts.insert(9 + (state >> 8) % (whole.size() - 9));
     }
     enum class Sizes { AsLeft, HeaderFits, LastChunkFits };
-    const std::string game = (RunDir() / "cut.win").string();
     for (size_t cut : cuts)
         for (Sizes sizes : {Sizes::AsLeft, Sizes::HeaderFits, Sizes::LastChunkFits}) {
             SCOPED_TRACE("cut at " + std::to_string(cut) + ", sizes " + std::to_string(int(sizes)));
@@ -63,14 +75,7 @@ TEST_F(DamagedGameDataRun, AGameDataFileCutShortShowsTheLoadersMessageAlone) {
                         PutU32(image, at + 4, uint32_t(image.size() - at - 8));
                         break;
                     }
-            std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                        std::streamsize(image.size()));
-            ProgramRunOptions options;
-            options.program = "INIZIA\ndebug \"partito\"\nCICLO CONTINUO\n";
-            options.frames = 3;
-            options.out = stderr;
-            options.runnerArguments = {"-game", game};
-            const ProgramRunResult result = Program_Run(options);
+            const ProgramRunResult result = RunOn(image);
             EXPECT_EQ(result.exitCode, 1);
             EXPECT_EQ(result.lastRoom, "");
             ASSERT_EQ(result.messages.size(), 1u);
@@ -100,7 +105,6 @@ TEST_F(DamagedGameDataRun, AScriptNamingCodeTheProgramLacksShowsTheLoadersMessag
     ASSERT_NE(scpt, 0u);
     const uint32_t count = U32(whole, scpt);
     ASSERT_GT(count, 2u);
-    const std::string game = (RunDir() / "scripts.win").string();
     const std::string rule = "\r\n___________________________________________\r\n";
     for (uint32_t script : {0u, count / 2, count - 1})
         for (uint32_t index : {100000u, 0x7FFFFFFFu}) {
@@ -110,14 +114,7 @@ TEST_F(DamagedGameDataRun, AScriptNamingCodeTheProgramLacksShowsTheLoadersMessag
             ASSERT_NE(record, 0u);
             const std::string name = reinterpret_cast<const char*>(image.data() + U32(image, record));
             PutU32(image, record + 4, index);
-            std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                        std::streamsize(image.size()));
-            ProgramRunOptions options;
-            options.program = "INIZIA\ndebug \"partito\"\nCICLO CONTINUO\n";
-            options.frames = 3;
-            options.out = stderr;
-            options.runnerArguments = {"-game", game};
-            const ProgramRunResult result = Program_Run(options);
+            const ProgramRunResult result = RunOn(image);
             EXPECT_EQ(result.exitCode, 1);
             EXPECT_EQ(result.lastRoom, "");
             EXPECT_EQ(result.messages,
