@@ -2,7 +2,8 @@
 """The fuzzers' harness tells each kind of finding from a run a user may
 see: each case here runs a fuzzer whole, on a stand-in for orvena-run that
 does at once what a faulty run would (ends of a signal, writes a frame that
-held the program past the stop, shows the runtime's English box), and reads
+held the program past the stop, shows the runtime's English box) or what a
+user may be shown, and reads
 its figures, its exit code and the finding it leaves. A real run would need
 the faults the fuzzers exist to find."""
 
@@ -22,6 +23,9 @@ log=$5
 case "$FUZZ_HARNESS_CASE" in
 crash) printf '1 0.050\n' > "$log"; kill -SEGV $$ ;;
 held) printf '1 0.500\n2 13.000\n' > "$log"; echo 'ROOM: main_room' ;;
+held_once) if [ -e "$(dirname "$0")/held" ]; then printf '1 0.500\n2 0.530\n' > "$log"
+           else touch "$(dirname "$0")/held"; printf '1 0.500\n2 13.000\n' > "$log"; fi
+           echo 'ROOM: main_room' ;;
 english) printf '1 0.050\n2 0.080\n' > "$log"
          printf 'MESSAGE: \r\nMESSAGE: ___________________________________________\r\nMESSAGE: ##########\r\n'
          printf 'MESSAGE: ERROR in\r\nMESSAGE: action number 1\r\nROOM: main_room\n' ;;
@@ -50,9 +54,9 @@ class Harness(unittest.TestCase):
     def tearDown(self):
         self.work.cleanup()
 
-    def fuzz(self, fuzzer, case, runs=3):
+    def fuzz(self, fuzzer, case, runs=3, jobs=2):
         out = os.path.join(self.work.name, "findings", fuzzer, case)
-        done = subprocess.run([sys.executable, os.path.join(HERE, fuzzer), "--runs", str(runs), "--jobs", "2",
+        done = subprocess.run([sys.executable, os.path.join(HERE, fuzzer), "--runs", str(runs), "--jobs", str(jobs),
                                "--build", self.build, "--out", out],
                               env=dict(os.environ, FUZZ_HARNESS_CASE=case), capture_output=True, text=True,
                               timeout=120)
@@ -85,12 +89,15 @@ class Harness(unittest.TestCase):
                 self.assertIn("(--seed 1 --only 1)", told)
 
     def test_what_a_user_may_be_shown_is_no_finding(self):
-        for fuzzer, case, figures in [("fuzz_programs.py", "stopped", "3 stopped at the ten seconds"),
-                                      ("fuzz_game_data.py", "loader", "0 stopped at the ten seconds")]:
+        # The last: a hang of the first run alone, which its run again
+        # after the rest does not repeat, as the machine's load makes one.
+        for fuzzer, case, jobs, figures in [("fuzz_programs.py", "stopped", 2, "0 hangs not repeated alone); 3 stopped"),
+                                            ("fuzz_game_data.py", "loader", 2, "0 hangs not repeated alone); 0 stopped"),
+                                            ("fuzz_programs.py", "held_once", 1, "1 hangs not repeated alone); 0 stopped")]:
             with self.subTest(fuzzer=fuzzer, case=case):
-                code, summary, kept = self.fuzz(fuzzer, case)
+                code, summary, kept = self.fuzz(fuzzer, case, jobs=jobs)
                 self.assertEqual(code, 0, summary)
-                self.assertIn("3 runs, no signal, no hang, no English box; " + figures, summary)
+                self.assertIn("3 runs, no signal, no hang, no English box (" + figures, summary)
                 self.assertEqual(kept, [])
 
 

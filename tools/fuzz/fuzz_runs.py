@@ -193,6 +193,7 @@ class Tally:
     signals: int = 0
     hangs: int = 0
     english: int = 0  # runs that showed the runtime's English box where an Italian one is due
+    unrepeated: int = 0  # hangs that did not come again when their case ran alone
     slow: int = 0  # still going frame by frame at the cap
     stopped: int = 0  # runs the ten-second stop ended
     longest_run: float = 0.0
@@ -242,6 +243,26 @@ def fuzz(name, target, count, jobs, seed, out_dir, margin, frames, work, only=No
         finally:
             free.append(folder)
 
+    def found(index, description, run, why, again=None):
+        tally.signals += why.startswith("signal")
+        tally.hangs += why.startswith("hang")
+        tally.english += why.startswith("english")
+        tally.findings.append(index)
+        prefix = os.path.join(out_dir, f"{name}_{index:05d}")
+        target.keep(target.make(random.Random(seed * 1000003 + index), index)[0], prefix)
+        with open(prefix + ".why", "w", encoding="utf-8") as f:
+            f.write(f"{why}\n{description}\n(--seed {seed} --only {index})\n")
+            for label, seen in [("", run)] + ([(" (run again alone)", again)] if again else []):
+                frames_text = " ".join(f"{span:.2f}" for span in seen.frames)
+                f.write(f"frames{label} (s): {frames_text}; then {seen.tail:.2f} to the end\n")
+            f.write(f"\n--- standard output (end) ---\n{run.output[-4000:]}"
+                    f"\n--- standard error (end) ---\n{run.error_tail}\n")
+        print(f"  finding {index}: {why} ({description})", flush=True)
+
+    # A hang is only a hang when it comes again: on a shared machine a run
+    # may wait for the processor for seconds. Each is run once more after
+    # the rest, alone.
+    held = []
     indices = [only] if only is not None else range(count)
     with ThreadPoolExecutor(max_workers=jobs) as pool:
         for index, description, run in pool.map(one, indices):
@@ -253,27 +274,28 @@ def fuzz(name, target, count, jobs, seed, out_dir, margin, frames, work, only=No
             if any(m.startswith("Esecuzione fermata! Il programma non ha finito un fotogramma") for m in run.messages()):
                 tally.stopped += 1
             why = verdict(run, margin, target.accepts_box)
-            if why:
-                tally.signals += why.startswith("signal")
-                tally.hangs += why.startswith("hang")
-                tally.english += why.startswith("english")
-                tally.findings.append(index)
-                prefix = os.path.join(out_dir, f"{name}_{index:05d}")
-                target.keep(target.make(random.Random(seed * 1000003 + index), index)[0], prefix)
-                frames_text = " ".join(f"{span:.2f}" for span in run.frames)
-                with open(prefix + ".why", "w", encoding="utf-8") as f:
-                    f.write(f"{why}\n{description}\n(--seed {seed} --only {index})\nframes (s): {frames_text}; "
-                            f"then {run.tail:.2f} to the end\n\n--- standard output (end) ---\n{run.output[-4000:]}"
-                            f"\n--- standard error (end) ---\n{run.error_tail}\n")
-                print(f"  finding {index}: {why} ({description})", flush=True)
+            if why and why.startswith("hang"):
+                held.append((index, description, run, why))
+                print(f"  case {index}: {why}, to be run again alone ({description})", flush=True)
+            elif why:
+                found(index, description, run, why)
             if tally.runs % 100 == 0:
-                print(f"  {tally.runs} runs, {tally.signals} signals, {tally.hangs} hangs, {tally.english} English boxes, "
-                      f"longest frame {tally.longest_frame:.1f} s", flush=True)
+                print(f"  {tally.runs} runs, {tally.signals} signals, {len(held)} hangs to run again, "
+                      f"{tally.english} English boxes, longest frame {tally.longest_frame:.1f} s", flush=True)
+    for index, description, run, why in held:
+        _, _, again = one(index)
+        if verdict(again, margin, target.accepts_box):
+            found(index, description, run, why, again)
+        else:
+            tally.unrepeated += 1
+            print(f"  case {index}: no hang when run alone (the longest frame {again.longest_frame():.1f} s): "
+                  f"the machine's load, no finding", flush=True)
     for folder in workers:
         shutil.rmtree(folder, ignore_errors=True)
-    found = (f"{tally.signals} ended of a signal, {tally.hangs} hung, {tally.english} showed an English box"
-             if tally.findings else "no signal, no hang, no English box")
-    print(f"{name}: {tally.runs} runs, {found}; {tally.stopped} stopped at the ten seconds, {tally.slow} ended as "
+    figures = (f"{tally.signals} ended of a signal, {tally.hangs} hung, {tally.english} showed an English box"
+               if tally.findings else "no signal, no hang, no English box")
+    print(f"{name}: {tally.runs} runs, {figures} ({tally.unrepeated} hangs not repeated alone); "
+          f"{tally.stopped} stopped at the ten seconds, {tally.slow} ended as "
           f"slow at {SLOW_CAP:.0f} s; the longest frame {tally.longest_frame:.1f} s, the longest run "
           f"{tally.longest_run:.1f} s" + (f"; findings in {out_dir}" if tally.findings else ""), flush=True)
     ended = ", ".join(f"{count} in {room or 'no room (the game did not start)'}"
