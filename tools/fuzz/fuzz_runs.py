@@ -273,6 +273,9 @@ def fuzz(name, target, count, jobs, seed, out_dir, margin, frames, work, only=No
             tally.rooms[run.room()] = tally.rooms.get(run.room(), 0) + 1
             if any(m.startswith("Esecuzione fermata! Il programma non ha finito un fotogramma") for m in run.messages()):
                 tally.stopped += 1
+            if run.ended == "slow":
+                print(f"  case {index}: still going frame by frame at {SLOW_CAP:.0f} s, ended ({description})",
+                      flush=True)
             why = verdict(run, margin, target.accepts_box)
             if why and why.startswith("hang"):
                 held.append((index, description, run, why))
