@@ -117,6 +117,11 @@ void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sig
         if (held && held->Kind() == VALUE_STRING && Stmt_TextOf(held) == "|not_set|")
             Stmt_SetElement(table, g_var_val, v, RValue(0));
         RValue amount = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, j + 3)});
+        // An amount of no value is a malformed expression the evaluator has
+        // told in Italian, ending the run, or one a stopped run left: the
+        // step changes nothing, rather than raise the runtime's own
+        // conversion error in English over a run already ended.
+        if (amount.Kind() == VALUE_UNDEFINED) continue;
         RValue current;
         if (const RValue* now = Stmt_ElementAt(table, g_var_val, v)) current = *now;
         // A value or amount that spells no number raises the runtime's

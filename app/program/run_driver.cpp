@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +94,8 @@ private:
 struct Drive {
     const ProgramRunOptions* options;
     ProgramRunResult* result;
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    int framesRun = 0;      // every frame, the log's count
     int framesBefore = 0;   // frames before the run room was entered
     int runFrames = 0;      // frames since
     bool asked = false;     // the change to the run room was requested
@@ -107,6 +110,16 @@ struct Drive {
 };
 
 bool IsEditorRoad(int room) { return room == kRoomEditor || room == kRoomIntro; }
+
+// A frame has ended: its line in the frame log.
+void LogFrame(Drive& drive) {
+    ++drive.framesRun;
+    FILE* log = drive.options->frameLog;
+    if (!log) return;
+    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - drive.began;
+    std::fprintf(log, "%d %.3f\n", drive.framesRun, since.count());
+    std::fflush(log);
+}
 
 // After a frame of the run: has the run just left (or asked to leave) its
 // room for the Editor?
@@ -147,6 +160,7 @@ void EditorFrame(void* context) {
     Run_SetFrameFunction(nullptr, nullptr);
     Run_Frame();
     Run_SetFrameFunction(EditorFrame, context);
+    LogFrame(drive);
     ++drive.runFrames;
     const char* name = Room_GetName(g_CurrentRoomIndex);
     drive.result->lastRoom = name ? name : "";
@@ -176,6 +190,7 @@ void RunFrame(void* context) {
     const size_t boxes = drive.result->messages.size();
     Run_Frame();
     Run_SetFrameFunction(RunFrame, context);
+    LogFrame(drive);
     NoteLeaving(drive, boxes);
     if (drive.entered) {
         ++drive.runFrames;
@@ -196,7 +211,8 @@ void RunFrame(void* context) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES]\n");
+                 "usage: orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES] "
+                 "[--frame-log FILE]\n");
     return 2;
 }
 
@@ -227,7 +243,7 @@ ProgramRunResult Program_Run(const ProgramRunOptions& options) {
 
 int Program_RunMain(int argc, char** argv) {
     ProgramRunOptions options;
-    std::string programPath, soundPath;
+    std::string programPath, soundPath, frameLogPath;
     uint64_t sizeLimit = kProgramSizeLimit;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -240,6 +256,8 @@ int Program_RunMain(int argc, char** argv) {
             options.pngPath = fs::absolute(argv[++i]).string();
         } else if (argument == "--sound" && i + 1 < argc) {
             soundPath = fs::absolute(argv[++i]).string();
+        } else if (argument == "--frame-log" && i + 1 < argc) {
+            frameLogPath = fs::absolute(argv[++i]).string();
         } else if (argument == "--max-size" && i + 1 < argc) {
             char* end = nullptr;
             const unsigned long long bytes = std::strtoull(argv[++i], &end, 10);
@@ -284,7 +302,10 @@ int Program_RunMain(int argc, char** argv) {
     FILE* const previousOut = Console_SetStandardOutput(stderr);
     // A run that crashes takes its save area away with the run's own temporary folder.
     TempDirectory_RemoveOnCrash(pattern);
+    if (!frameLogPath.empty() && !(options.frameLog = std::fopen(frameLogPath.c_str(), "w")))
+        std::fprintf(stderr, "orvena-run: cannot write the frame log %s\n", frameLogPath.c_str());
     ProgramRunResult result = Program_Run(options);
+    if (options.frameLog) std::fclose(options.frameLog);
     Console_SetStandardOutput(previousOut);
     std::fprintf(options.out, "ROOM: %s\n", result.lastRoom.c_str());
     std::fflush(options.out);

@@ -38,6 +38,10 @@ struct ProgramRunOptions {
         std::string text;
     };
     std::vector<Answer> answers;
+    // Where each frame's end is written, a line a frame: its number (every
+    // frame the application runs, from the first) and the seconds since the
+    // run began on the machine's monotonic clock. Null: nowhere.
+    FILE* frameLog = nullptr;
 };
 
 struct ProgramRunResult {
@@ -54,8 +58,10 @@ struct ProgramRunResult {
 // Writes "code.txt" into the save area in use (XDG_DATA_HOME) and runs.
 ProgramRunResult Program_Run(const ProgramRunOptions& options);
 
-// `orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES]`: a
-// fresh temporary save area, a headless run, the exit code of Program_Run or
+// `orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES]
+// [--frame-log FILE]`: a fresh temporary save area, a headless run (its
+// frames' ends written to FILE, for scripts that time a run frame by
+// frame), the exit code of Program_Run or
 // 2 on a usage error or a PROGRAM that is no regular file or is larger than
 // --max-size (kProgramSizeLimit unless given).
 int Program_RunMain(int argc, char** argv);

@@ -42,10 +42,18 @@ bool Exists(CInstance* w, const NameIdRecord& surface) {
     return Rh_True(Rh_Call(w, g_fn_surface_exists, {Rh_Get(w, surface)}));
 }
 
-void EnsureSurface(CInstance* w, const NameIdRecord& surface) {
-    if (Exists(w, surface)) return;
-    const double width = Rh_Real(w, g_var_width) + Rh_Real(w, g_var_eoln_width);
-    Rh_Set(w, surface, Rh_Call(w, g_fn_surface_create, {RValue(width), Rh_Get(w, g_var_height)}));
+// A program gives its box any size: a side of no pixel or less (or none at
+// all) is made one pixel, as the builtin makes no surface of none, and one
+// past what a side can be is made the largest, which the device refuses
+// without an error; a surface it will not make leaves the text undrawn and
+// the box up. Whether the surface exists.
+bool EnsureSurface(CInstance* w, const NameIdRecord& surface) {
+    if (Exists(w, surface)) return true;
+    auto side = [](double pixels) { return std::min(std::max(1.0, pixels), 2147483647.0); };
+    const double width = side(Rh_Real(w, g_var_width) + Rh_Real(w, g_var_eoln_width));
+    const double height = side(Rh_Real(w, g_var_height));
+    Rh_Set(w, surface, Rh_Call(w, g_fn_surface_create, {RValue(width), RValue(height)}));
+    return Exists(w, surface);
 }
 
 bool SelectionShown(CInstance* w) {
@@ -65,26 +73,26 @@ void ScriptCall(CInstance* w, RValue& (*script)(CInstance*, CInstance*, RValue&,
 }
 
 // What both redraws begin with: the selection surface redrawn, then the text
-// surface made the target and cleared.
-void BeginRedraw(CInstance* w) {
+// surface made the target and cleared; false, with nothing drawn, when the
+// text surface could not be made.
+bool BeginRedraw(CInstance* w) {
     Rh_Set(w, g_var_update_surfaces, RValue(false));
     Rh_Call(w, g_fn_draw_set_font, {Rh_Get(w, g_var_font)});
     Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_local)});
-    if (Tb_Flag(w, g_var_selection_enabled)) {
-        EnsureSurface(w, g_var_sf_selection);
-        if (SelectionShown(w)) Tb_DrawSelectionRectangles(w, w);
-    }
-    EnsureSurface(w, g_var_sf_main);
+    if (Tb_Flag(w, g_var_selection_enabled) && EnsureSurface(w, g_var_sf_selection) && SelectionShown(w))
+        Tb_DrawSelectionRectangles(w, w);
+    if (!EnsureSurface(w, g_var_sf_main)) return false;
     Rh_Call(w, g_fn_surface_set_target, {Rh_Get(w, g_var_sf_main)});
     // Written, not blended: the surface keeps the text's own alpha.
     ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(false));
     ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(true));
     ScriptCall(w, kxl_Script_draw_set_alpha_test_ref_value, RValue(0));
     Rh_Call(w, g_fn_draw_clear_alpha, {RValue(0), RValue(0)});
+    return true;
 }
 
 void Redraw(CInstance* w) {
-    BeginRedraw(w);
+    if (!BeginRedraw(w)) return;
     Rh_Call(w, g_fn_draw_set_halign, {Rh_Get(w, g_var_h_align)});
     Rh_Call(w, g_fn_draw_set_valign, {RValue(0)});
     Rh_Call(w, g_fn_draw_set_colour, {Rh_Get(w, g_var_color)});
@@ -362,7 +370,7 @@ void CompareRows(CInstance* w, bool comparable, uint64_t shared, std::vector<uin
 // close it keeps the plain text's colour). Only what the surface shows is
 // drawn: a line of any length costs the few characters in view.
 void EditorRedraw(CInstance* w, CInstance* editor) {
-    BeginRedraw(w);
+    if (!BeginRedraw(w)) return;
     const double x = Rh_Real(w, g_var_offset_x);
     const double top = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset);
     Rh_Call(w, g_fn_draw_set_colour, {Rh_Get(w, g_var_color)});
@@ -451,9 +459,10 @@ void DrawCodeBox(CInstance* w, CInstance* other) {
     if (std::exchange(g_prepared, nullptr) != w) PrepareCodeBox(w, other);
     Rh_Set(w, g_var_shaders, RValue(0));
     Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
-    if (SelectionShown(w)) DrawSelection(w, false);
-    Rh_Call(w, g_fn_draw_surface,
-         {Rh_Get(w, g_var_sf_main), RValue(-Rh_Real(w, g_var_origin_x)), RValue(-Rh_Real(w, g_var_origin_y))});
+    if (SelectionShown(w) && Exists(w, g_var_sf_selection)) DrawSelection(w, false);
+    if (Exists(w, g_var_sf_main))
+        Rh_Call(w, g_fn_draw_surface,
+                {Rh_Get(w, g_var_sf_main), RValue(-Rh_Real(w, g_var_origin_x)), RValue(-Rh_Real(w, g_var_origin_y))});
     // The page's band follows the cursor's line.
     Rh_SetGlobal(g_var_cursor_y, Rh_Get(w, g_var_cursor_offset_y));
     DrawCursor(w);
@@ -567,10 +576,11 @@ void Tb_DrawPlainBox(CInstance* w, CInstance*) {
         Rh_Set(w, g_var_update_surfaces, RValue(true));
     if (Tb_Flag(w, g_var_update_surfaces)) Redraw(w);
     Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_global)});
-    const bool shown = SelectionShown(w), throughShader = Tb_Flag(w, g_var_shaders);
+    const bool shown = SelectionShown(w) && Exists(w, g_var_sf_selection), throughShader = Tb_Flag(w, g_var_shaders);
     if (shown) DrawSelection(w, throughShader);
-    Rh_Call(w, g_fn_draw_surface,
-         {Rh_Get(w, g_var_sf_main), RValue(-Rh_Real(w, g_var_origin_x)), RValue(-Rh_Real(w, g_var_origin_y))});
+    if (Exists(w, g_var_sf_main))
+        Rh_Call(w, g_fn_draw_surface,
+                {Rh_Get(w, g_var_sf_main), RValue(-Rh_Real(w, g_var_origin_x)), RValue(-Rh_Real(w, g_var_origin_y))});
     if (shown && throughShader) Rh_Call(w, g_fn_shader_reset);
     DrawCursor(w);
     Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_identity)});

@@ -85,7 +85,9 @@ std::vector<double> Layout(TbStep& s, std::u32string& drawn) {
                         ++k;
                     }
                 }
-                if (k == 0 && n != 2) k = 1;
+                // An empty line is too wide only for a wrap of less than
+                // nothing, and has no character to break after.
+                if (k == 0 && n != 2 && !line.empty()) k = 1;
                 if (k != 0) {
                     const size_t e = right && k != 1 && line[k - 1] == U' ' ? 1 : 0;
                     n = k - e;

@@ -19,6 +19,7 @@
 #include "runtime/ext/extension.h"
 #include "runtime/host/code_chunks.h"
 #include "runtime/host/dialogs.h"
+#include "runtime/host/error_runtime.h"
 #include "runtime/host/game_data.h"
 #include "runtime/host/room_table.h"
 #include "runtime/world/run_state.h"
@@ -186,6 +187,13 @@ bool GameData_PrepareGameState() {
     return true;
 }
 bool GameData_PrepareScripts() {
+    // A script naming code the program does not have is the game data's
+    // fault, found as its scripts are bound: told in the loader's words,
+    // before any code runs, not as an error of an event no game has run.
+    {
+        ErrorLoadingScope loading;
+        if (!Script_BindEntries()) return false;
+    }
     return Script_Prepare();
 }
 bool GameData_PrepareTimelines() {

@@ -129,10 +129,7 @@ bool Script_Load(const std::vector<ScriptSource>& records) {
     return true;
 }
 
-bool Script_Prepare() {
-    // The shared prototype of function objects exists from here on, made once
-    // by the script-object layer and kept as a permanent root.
-    g_QVObjectServices.methodPrototype();
+bool Script_BindEntries() {
     for (CScript* script : g_table.scripts) {
         if (!script || script->Prepare()) continue;
         char reason[64];
@@ -140,6 +137,14 @@ bool Script_Prepare() {
         Error_Report("COMPILATION ERROR in Script: %s\n%s", script->m_name, reason);
         return false;
     }
+    return true;
+}
+
+bool Script_Prepare() {
+    // The shared prototype of function objects exists from here on, made once
+    // by the script-object layer and kept as a permanent root.
+    g_QVObjectServices.methodPrototype();
+    if (!Script_BindEntries()) return false;
     DeleteGlobalCode();
     g_table.globalCode.assign(g_table.globalInit.size(), nullptr);
     // The global object stands in for an instance, as compiled code expects.

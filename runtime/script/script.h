@@ -47,6 +47,10 @@ void Script_Init();
 // Fills the table from the SCPT records; false (with the reason reported)
 // for a record without a name.
 bool Script_Load(const std::vector<ScriptSource>& records);
+// Binds every script to its compiled entry; false (with the reason reported)
+// for one whose code index the program does not have.
+bool Script_BindEntries();
+// Script_BindEntries, then the global initialisers run.
 bool Script_Prepare();
 void Script_Free();
 

@@ -303,6 +303,18 @@ TEST_F(StatementsRun, EveryRunTimeErrorOfAProgramIsReportedInItalian) {
          kRoomIntro},
         {"x = 2+3)*(4", expression + "2+3)*(4" + failed + "1 - Hai invertito le parentesi tonde: hai scritto ')' prima di '('",
          kRoomIntro},
+        // The step's amount has no value: it is told once, in Italian, and
+        // x is stepped by nothing, with no conversion error over it.
+        {"aumenta x di 30/",
+         expression + "30/" + failed +
+             "1 - Hai scritto un operatore di troppo ( + , - , * , / , ^ ) \r\n2 - Hai scritto troppi spazi bianchi "
+             "tra i valori oppure sei andato a capo",
+         kRoomIntro},
+        {"diminuisci x di 2*3*",
+         expression + "2*3*" + failed +
+             "1 - Hai scritto un operatore di troppo ( + , - , * , / , ^ ) \r\n2 - Hai scritto troppi spazi bianchi "
+             "tra i valori oppure sei andato a capo",
+         kRoomIntro},
         {"ripeti per 2 volte allora\nx = 1",
          loop + "ripeti per 2 volte { x = 1  FINE " + loopFailed +
              "1 - Manca una parentesi graffa chiusa '}' o il simbolo punto ' . ' alla fine della sequenza d'istruzioni",

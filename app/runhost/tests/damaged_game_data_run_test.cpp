@@ -29,6 +29,19 @@ void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) { std::memcpy(by
 class DamagedGameDataRun : public AppRunTest {
 protected:
     DamagedGameDataRun() : AppRunTest("damaged_game_data_run") {}
+
+    // A short program run on the image, written to a file of the run's own.
+    ProgramRunResult RunOn(const std::vector<uint8_t>& image) {
+        const std::string game = (RunDir() / "damaged.win").string();
+        std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                    std::streamsize(image.size()));
+        ProgramRunOptions options;
+        options.program = "INIZIA\ndebug \"partito\"\nCICLO CONTINUO\n";
+        options.frames = 3;
+        options.out = stderr;
+        options.runnerArguments = {"-game", game};
+        return Program_Run(options);
+    }
 };
 
 // Cut at every chunk's start, inside its header, just past it, half-way
@@ -51,7 +64,6 @@ TEST_F(DamagedGameDataRun, AGameDataFileCutShortShowsTheLoadersMessageAlone) {
         cuts.insert(9 + (state >> 8) % (whole.size() - 9));
     }
     enum class Sizes { AsLeft, HeaderFits, LastChunkFits };
-    const std::string game = (RunDir() / "cut.win").string();
     for (size_t cut : cuts)
         for (Sizes sizes : {Sizes::AsLeft, Sizes::HeaderFits, Sizes::LastChunkFits}) {
             SCOPED_TRACE("cut at " + std::to_string(cut) + ", sizes " + std::to_string(int(sizes)));
@@ -63,14 +75,7 @@ TEST_F(DamagedGameDataRun, AGameDataFileCutShortShowsTheLoadersMessageAlone) {
                         PutU32(image, at + 4, uint32_t(image.size() - at - 8));
                         break;
                     }
-            std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                        std::streamsize(image.size()));
-            ProgramRunOptions options;
-            options.program = "INIZIA\ndebug \"partito\"\nCICLO CONTINUO\n";
-            options.frames = 3;
-            options.out = stderr;
-            options.runnerArguments = {"-game", game};
-            const ProgramRunResult result = Program_Run(options);
+            const ProgramRunResult result = RunOn(image);
             EXPECT_EQ(result.exitCode, 1);
             EXPECT_EQ(result.lastRoom, "");
             ASSERT_EQ(result.messages.size(), 1u);
@@ -83,6 +88,39 @@ TEST_F(DamagedGameDataRun, AGameDataFileCutShortShowsTheLoadersMessageAlone) {
             const bool malformed = told.rfind(rule + "Malformed game data: ", 0) == 0;
             EXPECT_TRUE(sizes == Sizes::AsLeft ? sized : malformed) << told;
             EXPECT_EQ(told.find("ERROR in"), std::string::npos) << told;
+        }
+}
+
+// A script record whose code index names code the program does not have
+// (its first, a middle and its last script; an index past the program's
+// code, and the highest): the scripts are bound while the game still loads,
+// so the box is the loader's, naming the script and its index, then the
+// preparation's own; no code has run and no room is entered.
+TEST_F(DamagedGameDataRun, AScriptNamingCodeTheProgramLacksShowsTheLoadersMessage) {
+    std::ifstream file(PackAppGame(), std::ios::binary);
+    const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    size_t scpt = 0;
+    for (size_t at = 8; at + 8 <= whole.size(); at += 8 + U32(whole, at + 4))
+        if (std::memcmp(whole.data() + at, "SCPT", 4) == 0) scpt = at + 8;
+    ASSERT_NE(scpt, 0u);
+    const uint32_t count = U32(whole, scpt);
+    ASSERT_GT(count, 2u);
+    const std::string rule = "\r\n___________________________________________\r\n";
+    for (uint32_t script : {0u, count / 2, count - 1})
+        for (uint32_t index : {100000u, 0x7FFFFFFFu}) {
+            SCOPED_TRACE("script " + std::to_string(script) + ", code index " + std::to_string(index));
+            std::vector<uint8_t> image = whole;
+            const uint32_t record = U32(image, scpt + 4 + 4 * script);
+            ASSERT_NE(record, 0u);
+            const std::string name = reinterpret_cast<const char*>(image.data() + U32(image, record));
+            PutU32(image, record + 4, index);
+            const ProgramRunResult result = RunOn(image);
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.lastRoom, "");
+            EXPECT_EQ(result.messages,
+                      (std::vector<std::string>{rule + "COMPILATION ERROR in Script: " + name + "\r\ncode index " +
+                                                    std::to_string(index) + " is not in the program\r\n",
+                                                "Failed to compile the scripts."}));
         }
 }
 

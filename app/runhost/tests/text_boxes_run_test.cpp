@@ -190,4 +190,45 @@ TEST_F(TextBoxesRun, StatementsChangeTextsAndRemoveBoxesWithTheirFields) {
     EXPECT_EQ(seen[13]["campo"], "\"nuovo\"") << "the last value written stays";
 }
 
+// Sizes a program may give that no surface can have: none, less than none,
+// a fraction of a pixel, a name that holds nothing, and more than a side can
+// be (some past what a 32-bit side holds). Each box stays up and publishes
+// its text, with no box of the runtime's own and no crash (a multi-line box
+// of less than no width and height laid its emptied text out as a break
+// past its end); the field of a size that can be made beside them draws
+// its text.
+TEST_F(TextBoxesRun, ABoxOfASizeNoSurfaceCanHaveStaysUpWithoutAnError) {
+    const char* const sizes[] = {"0", "-5", "0.5", "niente", "-1e308", "1e308", "99999999999999999999", "100000000"};
+    std::string program = "INIZIA\n";
+    for (size_t k = 0; k < std::size(sizes); ++k) {
+        const std::string y = std::to_string(20 + 40 * k);
+        program += "crea casella di testo --> (X: 500) (Y: " + y + ") (NOME: riga" + std::to_string(k) +
+                   ") (TESTO: \"r" + std::to_string(k) + "\") (LARGHEZZA: " + sizes[k] + ")\n";
+        program += "crea casella di testo multilinea --> (X: 800) (Y: " + y + ") (NOME: note" + std::to_string(k) +
+                   ") (TESTO: \"n" + std::to_string(k) + "\") (LARGHEZZA: " + sizes[k] + ") (ALTEZZA: " + sizes[k] +
+                   ")\n";
+    }
+    program += "crea casella di testo --> (X: 100) (Y: 100) (NOME: campo) (TESTO: \"ciao\")\nCICLO CONTINUO\n";
+    std::map<std::string, std::string> values;
+    std::vector<uint8_t> frame;
+    const ProgramRunResult result = Run(program, 10, [&](int frames) {
+        if (frames != 9) return;
+        frame = ReadFrame();
+        for (size_t k = 0; k < std::size(sizes); ++k)
+            for (const char* box : {"riga", "note"})
+                values[box + std::to_string(k)] = ProgramValue(box + std::to_string(k));
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    for (size_t k = 0; k < std::size(sizes); ++k) {
+        SCOPED_TRACE(sizes[k]);
+        EXPECT_EQ(values["riga" + std::to_string(k)], "\"r" + std::to_string(k) + "\"");
+        // A multi-line box holds as many lines as its height has room for:
+        // one of less than a line keeps none of its text.
+        const std::string note = values["note" + std::to_string(k)];
+        EXPECT_TRUE(note == "\"n" + std::to_string(k) + "\"" || note == "\"\"") << note;
+    }
+    EXPECT_GT(DarkPixels(frame, 110, 104, 160, 130), 20) << "ciao";
+}
+
 }  // namespace
