@@ -29,6 +29,7 @@
 #include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
+#include "runtime/gfx/display.h"
 
 namespace {
 
@@ -73,9 +74,9 @@ void ScriptCall(CInstance* w, RValue& (*script)(CInstance*, CInstance*, RValue&,
 }
 
 // What both redraws begin with: the selection surface redrawn, then the text
-// surface made the target and cleared; false, with nothing drawn, when the
-// text surface could not be made.
-bool BeginRedraw(CInstance* w) {
+// surface made the target and, unless the caller clears it, cleared; false,
+// with nothing drawn, when the text surface could not be made.
+bool BeginRedraw(CInstance* w, bool clear = true) {
     Rh_Set(w, g_var_update_surfaces, RValue(false));
     Rh_Call(w, g_fn_draw_set_font, {Rh_Get(w, g_var_font)});
     Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_local)});
@@ -87,11 +88,15 @@ bool BeginRedraw(CInstance* w) {
     ScriptCall(w, kxl_Script_draw_enable_alphablend, RValue(false));
     ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(true));
     ScriptCall(w, kxl_Script_draw_set_alpha_test_ref_value, RValue(0));
-    Rh_Call(w, g_fn_draw_clear_alpha, {RValue(0), RValue(0)});
+    if (clear) Rh_Call(w, g_fn_draw_clear_alpha, {RValue(0), RValue(0)});
     return true;
 }
 
+void ForgetRows(const CInstance* w);
+
 void Redraw(CInstance* w) {
+    // The code box's redraw may no longer draw only the rows it changed.
+    ForgetRows(w);
     if (!BeginRedraw(w)) return;
     Rh_Call(w, g_fn_draw_set_halign, {Rh_Get(w, g_var_h_align)});
     Rh_Call(w, g_fn_draw_set_valign, {RValue(0)});
@@ -203,10 +208,18 @@ ShownPart ShownCharacters(TbWidths& widths, const std::u32string& text, double x
     return part;
 }
 
+// Rows (from 1) that a redraw draws: all, or those of a span.
+struct RowRange {
+    int first = 1, last = 1 << 30;
+    bool Holds(int row) const { return row >= first && row <= last; }
+};
+
 // The plain text as draw_text_ext would lay it out (a line every
-// separation pixels), each line only where the surface shows it. Text with
-// a carriage return or a NUL, or a separation that is not whole, goes whole.
-void DrawPlainText(CInstance* w, double x, double top, const std::u32string& drawn, const Shown& shown) {
+// separation pixels), each line only where the surface shows it and the
+// range holds. Text with a carriage return or a NUL, or a separation that is
+// not whole, goes whole.
+void DrawPlainText(CInstance* w, double x, double top, const std::u32string& drawn, const Shown& shown,
+                   const RowRange& range = {}) {
     const double separation = Rh_Real(w, g_var_line_separation);
     const bool plain = drawn.find_first_of(std::u32string(U"\r") + char32_t(0)) == std::u32string::npos;
     if (!shown.known || !plain || separation < 0 || separation != std::floor(separation)) {
@@ -221,7 +234,7 @@ void DrawPlainText(CInstance* w, double x, double top, const std::u32string& dra
         size_t end = drawn.find(U'\n', start);
         if (end == std::u32string::npos) end = drawn.size();
         const double y = top + separation * row;
-        if (end > start && shown.Rows(y, height)) {
+        if (end > start && shown.Rows(y, height) && range.Holds(int(row) + 1)) {
             const std::u32string line = drawn.substr(start, end - start);
             const ShownPart part = ShownCharacters(widths, line, x, shown);
             if (part.to > part.from)
@@ -309,6 +322,9 @@ struct RowMemory {
     std::vector<uint64_t> rows;
 };
 RowMemory g_rowMemory;
+void ForgetRows(const CInstance* w) {
+    if (g_rowMemory.box == w) g_rowMemory.known = false;
+}
 
 // The rows the last redraw changed, as box coordinates: none, a span, or unknown.
 struct ChangedRows {
@@ -365,12 +381,72 @@ void CompareRows(CInstance* w, bool comparable, uint64_t shared, std::vector<uin
     m.box = w, m.known = comparable, m.shared = shared, m.rows = std::move(rows);
 }
 
+// One row of the code box drawn over the plain text: its markup, unless the
+// row lies inside a block comment it does not close (it keeps the plain
+// text's colour), and its marks.
+void DrawCodeRow(CInstance* w, const CodeBoxLines& lines, int zc, const std::string& markup, double x, double top,
+                 const Shown& shown, const std::u32string& selected) {
+    if (!Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0) && markup.find("*/") == std::string::npos) return;
+    const double lineY = top + 15 * zc - 15;
+    std::u32string drawnMarkup = Tb_Decode("[$=0]" + markup);
+    double markupX = x;
+    const double pieces = CropMarkup(w, drawnMarkup, markupX, shown);
+    RValue at[4] = {RValue(markupX), RValue(lineY), Tb_Text(drawnMarkup), RValue(1)};
+    RValue* args[4] = {&at[0], &at[1], &at[2], &at[3]};
+    RValue ignored;
+    kxl_Script_draw_text_custom(w, w, ignored, 4, args);
+    if (pieces > 0) Rh_Set(w, g_var_i, RValue(pieces));
+    Tb_LineOverlays(w, lines.tdc[size_t(zc)], markup, zc, selected);
+}
+
+// Row zc coloured (the colouring reads the row from `ctext` and its number
+// from `zc`, and leaves its markup in `ctext`), with its digest.
+std::string ColouredRow(CInstance* w, const CodeBoxLines& lines, int zc, uint64_t& digest) {
+    Rh_Set(w, g_var_zc, RValue(double(zc)));
+    Rh_Set(w, g_var_ctext, Tb_Text(lines.tdc[size_t(zc)]));
+    Tb_ColourCodeLine(w);
+    std::string markup = Rh_String(Rh_Get(w, g_var_ctext));
+    RowDigest row;
+    row.Text(lines.tdc[size_t(zc)]);
+    row.Text(Tb_Decode(markup));
+    row.Mix(uint64_t(Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0)));
+    row.Mix(uint64_t(Tb_Is(Rh_Get(w, g_var_multiline_string, zc), 0)));
+    digest = row.h;
+    return markup;
+}
+
+// The rows [first, last] whose digests differ from the last redraw's, when
+// that redraw drew this box with the same shared part onto the surface it
+// still has: false when the change cannot be told. No row changed: first
+// is past last.
+bool RowsChangedSince(const CInstance* w, uint64_t shared, const std::vector<uint64_t>& rows, int& first, int& last) {
+    const RowMemory& m = g_rowMemory;
+    if (!m.known || m.box != w || m.shared != shared) return false;
+    const size_t count = std::max(rows.size(), m.rows.size());
+    first = int(count), last = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const uint64_t now = k < rows.size() ? rows[k] : 0, before = k < m.rows.size() ? m.rows[k] : 0;
+        if (now != before) first = std::min(first, int(k)), last = int(k);
+    }
+    return true;
+}
+
 // The code box's redraw: the plain text, then every line coloured in order
 // and its markup drawn over it (a line inside a block comment that does not
 // close it keeps the plain text's colour). Only what the surface shows is
-// drawn: a line of any length costs the few characters in view.
+// drawn: a line of any length costs the few characters in view. Where the
+// rows a key changed are known before the drawing (the redraw before drew
+// the same box, placed and shared alike, onto the surface it still holds),
+// only the band those rows reach is cleared and drawn again, by the rows
+// whose glyphs reach it, cut to it: every pixel of the surface ends as the
+// whole redraw would leave it, each row drawn where and in the order it
+// would be.
 void EditorRedraw(CInstance* w, CInstance* editor) {
-    if (!BeginRedraw(w)) return;
+    const bool hadSurface = Exists(w, g_var_sf_main);
+    if (!BeginRedraw(w, false)) {
+        ForgetRows(w);
+        return;
+    }
     const double x = Rh_Real(w, g_var_offset_x);
     const double top = Rh_Real(w, g_var_offset_y) + Rh_Real(w, g_var_v_align_offset);
     Rh_Call(w, g_fn_draw_set_colour, {Rh_Get(w, g_var_color)});
@@ -381,7 +457,12 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
     CodeBoxLines lines;
     lines.drawn = Tb_Decode(Rh_String(Rh_Get(w, g_var_text_draw)));
     const std::u32string& text = lines.drawn;
-    DrawPlainText(w, x, top, text, shown);
+    const bool plain = text.find_first_of(std::u32string(U"\r") + char32_t(0)) == std::u32string::npos;
+    const bool comparable = shown.known && plain && Rh_Real(w, g_var_line_separation) == 15 && !BracketAtCursor(w, text);
+    if (!comparable) {
+        Rh_Call(w, g_fn_draw_clear_alpha, {RValue(0), RValue(0)});
+        DrawPlainText(w, x, top, text, shown);
+    }
     for (int k = 0; k <= 41; ++k) Rh_Set(w, g_var_tdc, Rh_Text(""), k);
     lines.tdc.assign(2, std::u32string());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -394,32 +475,63 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
     for (int k = 1; k <= count; ++k) Rh_Set(w, g_var_tdc, Tb_Text(lines.tdc[size_t(k)]), k);
     const std::u32string selected = Tb_SelectedText(w);
     Rh_SetGlobal(g_var_selected_text, Tb_Text(selected));
-    const bool plain = text.find_first_of(std::u32string(U"\r") + char32_t(0)) == std::u32string::npos;
-    const bool comparable = shown.known && plain && Rh_Real(w, g_var_line_separation) == 15 && !BracketAtCursor(w, text);
     std::vector<uint64_t> rows(size_t(count) + 1, 0);
-    for (int zc = 1; zc <= count; ++zc) {
-        Tb_BracketHighlight(w, lines, zc, editor);
-        Rh_Set(w, g_var_zc, RValue(double(zc)));
-        Rh_Set(w, g_var_ctext, Tb_Text(lines.tdc[size_t(zc)]));
-        Tb_ColourCodeLine(w);
-        const std::string markup = Rh_String(Rh_Get(w, g_var_ctext));
-        RowDigest row;
-        row.Text(lines.tdc[size_t(zc)]);
-        row.Text(Tb_Decode(markup));
-        row.Mix(uint64_t(Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0)));
-        row.Mix(uint64_t(Tb_Is(Rh_Get(w, g_var_multiline_string, zc), 0)));
-        rows[size_t(zc)] = row.h;
-        if (!Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0) && markup.find("*/") == std::string::npos) continue;
-        const double lineY = top + 15 * zc - 15;
-        std::u32string drawnMarkup = Tb_Decode("[$=0]" + markup);
-        double markupX = x;
-        const double pieces = CropMarkup(w, drawnMarkup, markupX, shown);
-        RValue at[4] = {RValue(markupX), RValue(lineY), Tb_Text(drawnMarkup), RValue(1)};
-        RValue* args[4] = {&at[0], &at[1], &at[2], &at[3]};
-        RValue ignored;
-        kxl_Script_draw_text_custom(w, w, ignored, 4, args);
-        if (pieces > 0) Rh_Set(w, g_var_i, RValue(pieces));
-        Tb_LineOverlays(w, lines.tdc[size_t(zc)], markup, zc, selected);
+    if (!comparable) {
+        // A bracket at the cursor boxes rows that may be anywhere, drawn as
+        // the rows are coloured.
+        for (int zc = 1; zc <= count; ++zc) {
+            Tb_BracketHighlight(w, lines, zc, editor);
+            const std::string markup = ColouredRow(w, lines, zc, rows[size_t(zc)]);
+            DrawCodeRow(w, lines, zc, markup, x, top, shown, selected);
+        }
+    } else {
+        // No bracket at the cursor: the highlight draws nothing, and the
+        // colouring reads nothing the drawing writes, so every row is
+        // coloured first.
+        std::vector<std::string> markups(size_t(count) + 1);
+        for (int zc = 1; zc <= count; ++zc) markups[size_t(zc)] = ColouredRow(w, lines, zc, rows[size_t(zc)]);
+        int first = 0, last = 0;
+        const bool partial =
+            hadSurface && RowsChangedSince(w, SharedDigest(w, x, top, shown, selected), rows, first, last);
+        RowRange range;
+        if (partial) {
+            // The band the changed rows reach (a row above and two below
+            // each, as the window's limit takes them), in surface pixels
+            // under the box's translation and scale; the rows whose glyphs
+            // reach it.
+            const RValue m = Rh_Get(w, g_var_matrix_local);
+            const double sy = Rh_Number(*Array_ElementAt(m.pArray, 5)), ty = Rh_Number(*Array_ElementAt(m.pArray, 13));
+            const double bandTop = top + 15 * (double(first) - 2), bandBottom = top + 15 * (double(last) + 2);
+            const int y1 = std::max(int(std::floor(sy * bandTop + ty)), 0), y2 = int(std::ceil(sy * bandBottom + ty));
+            const double surfaceWidth = Rh_Number(Rh_Call(w, g_fn_surface_get_width, {Rh_Get(w, g_var_sf_main)}));
+            GR_Set_Scissor(0, y1, int(surfaceWidth), first <= last ? y2 - y1 : 0);
+            // Cleared as the whole surface would be: written, not blended,
+            // every pixel of the band with no colour and no alpha.
+            ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(false));
+            Rh_Call(w, g_fn_draw_set_colour, {RValue(0)});
+            Rh_Call(w, g_fn_draw_set_alpha, {RValue(0)});
+            Rh_Call(w, g_fn_draw_rectangle,
+                    {RValue(shown.left), RValue(bandTop - 15), RValue(shown.right), RValue(bandBottom + 15), RValue(false)});
+            ScriptCall(w, kxl_Script_draw_set_alpha_test, RValue(true));
+            Rh_Call(w, g_fn_draw_set_colour, {Rh_Get(w, g_var_color)});
+            Rh_Call(w, g_fn_draw_set_alpha, {Rh_Get(w, g_var_alpha)});
+            range = RowRange{first - 3, last + 3};
+        } else {
+            Rh_Call(w, g_fn_draw_clear_alpha, {RValue(0), RValue(0)});
+        }
+        DrawPlainText(w, x, top, text, shown, range);
+        int lastDrawn = 0;
+        for (int zc = 1; zc <= count; ++zc) {
+            if (!Tb_Is(Rh_Get(w, g_var_multiline_comment, zc), 0) && markups[size_t(zc)].find("*/") == std::string::npos)
+                continue;
+            lastDrawn = zc;
+            if (range.Holds(zc)) DrawCodeRow(w, lines, zc, markups[size_t(zc)], x, top, shown, selected);
+        }
+        // The last row drawn leaves the pieces of its markup in `i`, as the
+        // whole redraw does; outside the band it draws no pixel.
+        if (partial && lastDrawn > 0 && !range.Holds(lastDrawn))
+            DrawCodeRow(w, lines, lastDrawn, markups[size_t(lastDrawn)], x, top, shown, selected);
+        if (partial) GR_Reset_Scissor();
     }
     CompareRows(w, comparable, SharedDigest(w, x, top, shown, selected), std::move(rows), top);
     Rh_Call(w, g_fn_draw_set_alpha, {RValue(1)});

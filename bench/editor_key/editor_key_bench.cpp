@@ -7,7 +7,8 @@
 //   build/bench/editor_key/editor_key_bench [LINES ...]
 //
 // For each program size (100 and 16,000 lines by default) the program comes
-// back from a crash copy of that many lines ("x = 1" each) and the recovery
+// back from a crash copy of that many lines (conditions, drawn texts and long
+// lines, ten a pass, line 20 "x = 1") and the recovery
 // notice is closed; a click puts the cursor at the end of line 20. Then:
 //
 // - idle: the program's processor time (utime + stime of the whole process
@@ -102,9 +103,26 @@ struct Report {
     std::string failure;
 };
 
+// A student's program as it grows: conditions, blocks, drawn texts with
+// their parameters and long lines, ten lines a pass ending in "x = 1", so
+// line 20 is "x = 1" whatever the size.
 std::string Program(int lines) {
+    static const char* const kBlock[] = {
+        "// il bersaglio salta in un punto a caso quando il tempo passa, e i punti restano scritti in alto",
+        "se tempo > 30",
+        "{",
+        "tempo = 0",
+        "bx = ottieni un valore intero compreso tra questi --> (VALORE 1: 50) (VALORE 2: 950)",
+        "}",
+        "disegna testo --> (X: 50) (Y: 50) (TESTO: \"punti = <punti>, tempo = <tempo>, bersaglio a <bx>\") (SCALA: 1) "
+        "(COLORE: rosso) (TRASPARENZA: 1)",
+        "se punti > 10 allora punti = 0",
+        "aumenta tempo di 1",
+        "x = 1",
+    };
+    constexpr int kBlockLines = int(sizeof kBlock / sizeof kBlock[0]);
     std::string text;
-    for (int k = 0; k < lines; ++k) text += std::string(k ? "\r\n" : "") + "x = 1";
+    for (int k = 0; k < lines; ++k) text += std::string(k ? "\r\n" : "") + kBlock[k % kBlockLines];
     return text;
 }
 

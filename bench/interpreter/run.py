@@ -30,6 +30,10 @@ CASES = {
     "assign4": 250000,
     "append10k": 10000,
     "append20k": 20000,
+    "append40k": 40000,
+    "appendend10k": 10000,
+    "appendend20k": 20000,
+    "appendend40k": 40000,
     "table": 10000,
 }
 

@@ -96,6 +96,10 @@ bool End_Frame(bool show);
 void GR_Set_Drawing_Area(int32_t width, int32_t height);
 void GR_Get_Drawing_Area(int32_t& width, int32_t& height);
 void GR_Set_Viewport(int32_t x, int32_t y, int32_t w, int32_t h);
+// Cuts what is drawn into the target from now on to a rectangle of its pixels
+// (rows from the top); a viewport set, or GR_Reset_Scissor, lifts the cut.
+void GR_Set_Scissor(int32_t x, int32_t y, int32_t w, int32_t h);
+void GR_Reset_Scissor();
 void GR_Set_View(float x, float y, float w, float h, float angle);
 void GR_Set_Ortho_View(float x, float y, float w, float h, float angle);
 void GR_Set_View_From_Matrices(const Matrix& view, const Matrix& projection, const Matrix* inverseView,

@@ -1,6 +1,7 @@
 // Graphics start-up and shutdown, frame begin and end, the drawing area and
 // viewport, and the 2-D view: a look-at view from z = -16000 and an
 // orthographic projection whose negative height makes y grow downwards.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -157,6 +158,19 @@ void GR_Set_Viewport(int32_t x, int32_t y, int32_t w, int32_t h) {
     Graphics::Flush();
     RememberViewport(x, y, w, h);
     GR_D3D_SetViewport(x, y, w, h);
+}
+
+void GR_Set_Scissor(int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!Display_HasDevice()) return;
+    // What the batch holds was drawn under the scissor before.
+    Graphics::Flush();
+    GR_D3D_SetScissor(x, y, std::max(w, 0), std::max(h, 0));
+}
+
+void GR_Reset_Scissor() {
+    if (!Display_HasDevice()) return;
+    Graphics::Flush();
+    GR_D3D_SetScissor(g_frame.viewport[0], g_frame.viewport[1], g_frame.viewport[2], g_frame.viewport[3]);
 }
 
 void GR_Set_View(float x, float y, float w, float h, float angle) {

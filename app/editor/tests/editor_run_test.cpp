@@ -656,8 +656,9 @@ struct PageKey {
 };
 
 // The same keys on the same loaded program twice: first the editor resting
-// (a key drawn where it changed the page), then drawing the whole page every
-// frame. Every frame is compared, and each key is read whole three frames
+// (a key drawn where it changed the page, the code box's surface drawn again
+// where its rows changed), then drawing the whole page every frame, and the
+// whole surface, every character of every line. Every frame is compared, and each key is read whole three frames
 // after it, with the pointer over the code (moved back there after a press)
 // and no cursor (a tapped key's blink is not what this compares); and how
 // many frames each key had drawn where it changed the page.
@@ -672,6 +673,7 @@ KeyRuns RunKeysTwice(EditorRun& test, const std::filesystem::path& saveArea, con
     KeyRuns runs;
     for (int run = 0; run < 2; ++run) {
         Ed_Rest(run == 0);
+        Tb_DrawShownOnly(run == 0);
         Timeline t;
         test.WriteSaveFile("righe.txt", program);
         t.Wait(4).Do([] {
@@ -709,6 +711,7 @@ KeyRuns RunKeysTwice(EditorRun& test, const std::filesystem::path& saveArea, con
         std::filesystem::remove_all(saveArea);
     }
     Ed_Rest(true);
+    Tb_DrawShownOnly(true);
     EXPECT_FALSE(runs.every[0].empty());
     EXPECT_EQ(runs.every[0].size(), runs.every[1].size());
     for (size_t f = 0; f < runs.every[0].size() && f < runs.every[1].size(); ++f)
@@ -743,7 +746,10 @@ TEST_F(EditorRun, AKeyDrawnWhereItChangedThePageShowsWhatTheWholePageWould) {
                              {"w", {}, false, 0, 0}, {"t", {}, false, 0, 0}});                  // over the selection
     const size_t shift = keys.size();
     keys.push_back({nullptr, SDL_SCANCODE_LSHIFT, false, 0, 0});  // a key that changes no row
-    std::string program = "INIZIA\r\nse x > 0 {\r\n    muovi in alto\r\n}\r\nx = 1\r\n";
+    // Above the line typed into, a row of arrow markers and one of a debug
+    // marker, drawn again with it where their glyphs reach its band.
+    std::string program = "INIZIA\r\nse x > 0 {\r\n    muovi in alto\r\n}\r\n"
+                          "disegna testo --> (X: 50) (Y: 50) (TESTO: \"a\") --> x\r\ndebug\r\nx = 1\r\n";
     for (int k = 1; k <= 5; ++k) program += "y = " + std::to_string(k) + "\r\n";
     program += "scrivi \"" + std::string(260, 'a') + "\"";
     const KeyRuns runs = RunKeysTwice(*this, SaveArea(), program, keys);

@@ -1,6 +1,7 @@
 -- The interpreter benchmark's work in LuaJIT, one program chosen by WORK:
--- empty, count, assign4, append10k, append20k or table (as the ORVENA and
--- Python programs beside it).
+-- empty, count, assign4, append10k, append20k, append40k, appendend10k,
+-- appendend20k, appendend40k or table (as the ORVENA and Python programs
+-- beside it; the texts are built at their end either way).
 local work = {}
 function work.empty() end
 function work.count()
@@ -25,6 +26,10 @@ local function append(n)
 end
 function work.append10k() return append(10000) end
 function work.append20k() return append(20000) end
+function work.append40k() return append(40000) end
+work.appendend10k = work.append10k
+work.appendend20k = work.append20k
+work.appendend40k = work.append40k
 function work.table()
     local t = {}
     for r = 1, 10000 do t[r] = {0} end

@@ -1,0 +1,3 @@
+t = ""
+for _ in range(40000):
+    t = t + "a"

@@ -1,0 +1,3 @@
+t = ""
+for _ in range(10000):
+    t = t + "a"

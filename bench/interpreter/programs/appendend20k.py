@@ -1,0 +1,3 @@
+t = ""
+for _ in range(20000):
+    t = t + "a"
