@@ -1,4 +1,7 @@
-// The GPU over OpenGL 3.3 core (see gpu.h for the orientation rules).
+// The GPU over OpenGL 3.3 core (see gpu.h for the orientation rules):
+// textures and render targets, clears, buffers, the fixed-function state,
+// samplers and draws. Programs live in gpu_programs.cpp, pictures onto the
+// window and between textures in gpu_present.cpp.
 //
 // One vertex array object serves every draw; one framebuffer object holds
 // the bound render targets and a second one is used for reads and resolves.
@@ -9,20 +12,16 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "platform/gpu_gl.h"
 #include "platform/gpu_internal.h"
 
-namespace {
+using namespace gpu_gl;
+
+namespace gpu_gl {
 
 struct FormatInfo {
     GLenum internal, format, type;
@@ -63,58 +62,7 @@ FormatInfo StorageOf(const PlatGpuTextureDesc& desc) {
     return info;
 }
 
-struct Rect {
-    int32_t x = 0, y = 0, w = 0, h = 0;
-};
 
-struct GpuState {
-    bool ready = false;
-    GLuint vao = 0;
-    GLuint drawFbo = 0;
-    GLuint readFbo = 0;
-    std::string renderer;
-    int32_t maxTextureSize = 0;
-    int32_t maxColourSamples = 0;
-    int32_t maxDepthSamples = 0;
-    bool anisotropy = false;
-    // What is bound now.
-    GpuBindings bound;
-    // The depth buffer that stands in the draw framebuffer of a blue-first
-    // target with no depth storage of its own, and whether it stands there.
-    GLuint guardDepth = 0;
-    int32_t guardWidth = 0, guardHeight = 0;
-    bool guarded = false;
-    int32_t windowWidth = 1, windowHeight = 1;
-    Rect viewport, scissor;
-    float minDepth = 0.0f, maxDepth = 1.0f;
-    PlatGpuBlendState blend;
-    PlatGpuDepthStencilState depthStencil;
-    PlatGpuRasterState raster;
-    uint32_t stencilRef = 0;
-    uint32_t enabledAttribs = 0;
-    // The byte offset the enabled attributes' pointers were given last.
-    int32_t vertexBase = 0;
-    // The shared indices of quads: (0, 1, 2, 2, 3, 0) + 4k for each quad k.
-    GLuint quadIndices = 0;
-    // The shared indices of one draw's fans of fanIndicesSize vertices each.
-    GLuint fanIndices = 0;
-    int32_t fanIndicesSize = 0;
-    // The present's own program, empty vertex array and sampler, made at the
-    // first present.
-    GLuint presentProgram = 0;
-    GLuint presentVao = 0;
-    GLuint presentSampler = 0;
-    // The distinct states drawn with (PlatGpu_DrawStates), at most kDrawStatesKept.
-    std::vector<PlatGpuDrawState> drawStates;
-    // Whether textures copy into each other directly, and the picture kept
-    // for a frame's unchanging first part (GpuExec_KeepPicture): a texture of
-    // no handle, so making or filling it adds no call to the frame's.
-    bool copyImage = false;
-    GLuint kept = 0;
-    int32_t keptWidth = 0, keptHeight = 0;
-    GLenum keptInternal = 0;
-};
-GpuState g_gpu;
 
 // A frame drawn into one target only inside a rectangle of it
 // (PlatGpu_LimitDrawing): none while target is null.
@@ -123,29 +71,12 @@ struct DrawingLimit {
     Rect rect;
 };
 DrawingLimit g_limit;
-// What the window's framebuffer holds, as the frames know it.
-GpuContent g_window;
 
-constexpr size_t kDrawStatesKept = 256;
+GpuState g_gpu;
+GpuContent g_window;
 
 // Quads one indexed draw takes: their vertices' numbers fit 16 bits.
 constexpr int32_t kQuadsPerDraw = 16384;
-
-// Creating or filling a texture binds it on the active unit (unit 0, which
-// the drawing code binds textures on and remembers): the binding it found is
-// put back, so a texture filled between two draws never leaves unit 0 empty
-// under a draw that believes its texture is still bound.
-struct KeepTextureBinding {
-    GLint texture2d = 0, multisample = 0;
-    KeepTextureBinding() {
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture2d);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &multisample);
-    }
-    ~KeepTextureBinding() {
-        glBindTexture(GL_TEXTURE_2D, GLuint(texture2d));
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, GLuint(multisample));
-    }
-};
 
 GLenum BlendFactor(uint8_t value) {
     switch (value) {
@@ -350,7 +281,6 @@ void MakeDrawStorage() {
     for (PlatGpuTexture* stage : g_gpu.bound.stages) MakeColourStorage(stage);
 }
 
-bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // Notes the state a draw is made with, once for each distinct one.
 void RecordDrawState(uint64_t program, int32_t stride) {
@@ -414,9 +344,9 @@ bool DrawWritesNothing() {
 }
 
 
-}  // namespace
+}  // namespace gpu_gl
 
-namespace {
+namespace gpu_gl {
 
 uint64_t g_serial = 0;
 
@@ -431,12 +361,7 @@ void Forget(const void* object) {
     GpuFrame_Forget(object);
 }
 
-struct Digest {
-    uint64_t h = 0x84222325cbf29ce4ull;
-    void Mix(uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull, h ^= h >> 31; }
-};
-
-}  // namespace
+}  // namespace gpu_gl
 
 uint64_t GpuSerial_Next() { return ++g_serial; }
 uint64_t GpuSerial_Now() { return g_serial; }
@@ -916,563 +841,7 @@ void GpuExec_BindUniformBuffer(int32_t binding, PlatGpuBuffer* buffer) {
     glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(binding), buffer ? buffer->name : 0);
 }
 
-namespace {
 
-int32_t g_lastProgramFailure = 2;
-
-// Shaders and programs report compiling and linking alike: when `status`
-// says the step failed, the driver's reason joins `log` and the object is deleted.
-template <typename GetStatus, typename GetLog, typename Delete>
-bool Succeeded(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, Delete destroy,
-               std::string& log) {
-    GLint ok = 0;
-    getStatus(object, status, &ok);
-    if (ok) return true;
-    char text[1024] = {};
-    getLog(object, sizeof text, nullptr, text);
-    log += text;
-    destroy(object);
-    return false;
-}
-
-GLuint CompileStage(GLenum stage, const char* source, std::string& log) {
-    GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    if (!Succeeded(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader, log))
-        return 0;
-    return shader;
-}
-
-// Linked programs the driver hands back in its own binary form are kept in
-// the user's cache folder, one file a program, so a later process loads them
-// instead of compiling: a process's first compile sets up the driver's whole
-// compiler (6-16 ms of every start), and loading a kept program does not.
-// A file names the driver and the program's whole text (both stages and
-// their bindings); one that does not match is compiled again and rewritten.
-// The same driver does not take every process's binary: now and then a
-// process reports another identity of its own (the software rasteriser's
-// view of the processor), refuses the binaries the others wrote and writes
-// one they refuse. So a file holds a few binaries, the last written first:
-// a load tries each, and a compile puts its binary before the others, so
-// neither kind of process undoes what the other kept.
-namespace fs = std::filesystem;
-
-constexpr char kKeptMagic[] = "orvena program 2\n";
-constexpr size_t kKeptBinaries = 4;
-
-struct KeptBinary {
-    uint32_t format = 0;
-    std::string bytes;
-};
-
-fs::path KeptProgramFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/') return fs::path(cache) / "orvena" / "programs";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return fs::path(home) / ".cache" / "orvena" / "programs";
-    return {};
-}
-
-// The driver and both stages, with the bindings the link applies (tag).
-std::string KeptProgramKey(const char* tag, const char* vertex, const char* pixel) {
-    GLint formats = 0;
-    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
-    if (formats <= 0) return {};
-    auto text = [](GLenum name) {
-        const GLubyte* value = glGetString(name);
-        return std::string(value ? reinterpret_cast<const char*>(value) : "");
-    };
-    std::string key = text(GL_VENDOR) + '\n' + text(GL_RENDERER) + '\n' + text(GL_VERSION) + '\n' + tag + '\n';
-    key += vertex;
-    key += '\0';
-    key += pixel;
-    return key;
-}
-
-fs::path KeptProgramFile(const std::string& key) {
-    const fs::path folder = KeptProgramFolder();
-    if (folder.empty()) return {};
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : key) hash = (hash ^ c) * 1099511628211ull;
-    char name[32];
-    std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(hash));
-    return folder / name;
-}
-
-// The binaries kept under key, in the file's order; none for a missing
-// file, another key or a damaged file (its whole rest is dropped).
-std::vector<KeptBinary> ReadKeptBinaries(const std::string& key) {
-    std::vector<KeptBinary> binaries;
-    if (key.empty()) return binaries;
-    const fs::path file = KeptProgramFile(key);
-    if (file.empty()) return binaries;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return binaries;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t magic = sizeof kKeptMagic - 1;
-    size_t at = magic + 8 + key.size();
-    if (bytes.size() < at || bytes.compare(0, magic, kKeptMagic) != 0) return binaries;
-    uint64_t keyLength = 0;
-    std::memcpy(&keyLength, bytes.data() + magic, 8);
-    if (keyLength != key.size() || bytes.compare(magic + 8, key.size(), key) != 0) return binaries;
-    while (bytes.size() - at >= 12 && binaries.size() < kKeptBinaries) {
-        KeptBinary binary;
-        uint64_t length = 0;
-        std::memcpy(&binary.format, bytes.data() + at, 4);
-        std::memcpy(&length, bytes.data() + at + 4, 8);
-        at += 12;
-        if (length == 0 || length > bytes.size() - at) break;
-        binary.bytes = bytes.substr(at, size_t(length));
-        at += size_t(length);
-        binaries.push_back(std::move(binary));
-    }
-    return binaries;
-}
-
-// The first kept binary of key the driver links, or 0.
-GLuint LoadKeptProgram(const std::string& key) {
-    for (const KeptBinary& binary : ReadKeptBinaries(key)) {
-        GLuint program = glCreateProgram();
-        glProgramBinary(program, GLenum(binary.format), binary.bytes.data(), GLsizei(binary.bytes.size()));
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked == GL_TRUE) return program;
-        glDeleteProgram(program);
-    }
-    return 0;
-}
-
-// Writes the linked program's binary under key before the ones kept there
-// already, whole or not at all.
-void KeepProgram(GLuint program, const std::string& key) {
-    if (key.empty()) return;
-    const fs::path file = KeptProgramFile(key);
-    if (file.empty()) return;
-    GLint length = 0;
-    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
-    if (length <= 0) return;
-    KeptBinary fresh;
-    fresh.bytes.resize(static_cast<size_t>(length));
-    GLsizei written = 0;
-    GLenum format = 0;
-    glGetProgramBinary(program, length, &written, &format, fresh.bytes.data());
-    if (written <= 0) return;
-    fresh.bytes.resize(static_cast<size_t>(written));
-    fresh.format = format;
-    std::vector<KeptBinary> binaries{fresh};
-    for (KeptBinary& old : ReadKeptBinaries(key)) {
-        if (binaries.size() == kKeptBinaries) break;
-        if (old.format != fresh.format || old.bytes != fresh.bytes) binaries.push_back(std::move(old));
-    }
-    std::error_code failed;
-    fs::create_directories(file.parent_path(), failed);
-    if (failed) return;
-    const fs::path partial = file.string() + "." + std::to_string(getpid());
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        const uint64_t keyLength = key.size();
-        out.write(kKeptMagic, sizeof kKeptMagic - 1);
-        out.write(reinterpret_cast<const char*>(&keyLength), 8);
-        out.write(key.data(), std::streamsize(key.size()));
-        for (const KeptBinary& binary : binaries) {
-            const uint64_t size = binary.bytes.size();
-            out.write(reinterpret_cast<const char*>(&binary.format), 4);
-            out.write(reinterpret_cast<const char*>(&size), 8);
-            out.write(binary.bytes.data(), std::streamsize(size));
-        }
-        if (!out.flush()) {
-            out.close();
-            fs::remove(partial, failed);
-            return;
-        }
-    }
-    fs::rename(partial, file, failed);
-    if (failed) fs::remove(partial, failed);
-}
-
-// "VS1_Material" → binding 1, "PS0_Material" → binding 4; -1 for other names.
-int32_t BindingOfBlock(const char* name) {
-    if ((name[0] != 'V' && name[0] != 'P') || name[1] != 'S' || name[2] < '0' || name[2] > '3' || name[3] != '_')
-        return -1;
-    return (name[0] == 'P' ? 4 : 0) + (name[2] - '0');
-}
-
-}  // namespace
-
-namespace {
-
-// A picture of another size than the window's is one rectangle over the
-// whole window, drawn as the two triangles of a quad, its texture
-// coordinates turned upside down (the window counts rows from its bottom, a
-// texture from its top) and stretched with filtering. One of the window's
-// own size goes over as a flipped framebuffer blit instead: with Mesa's
-// software renderer the 1000 x 700 run room's picture costs its frame about
-// 1.5 ms less that way than drawn (blue-first as it is stored), and a whole
-// empty run, its first present included, takes no longer.
-const char* const kPresentVertex = R"(#version 330 core
-out vec2 v_uv;
-void main() {
-    const int kCorners[6] = int[6](0, 1, 2, 2, 1, 3);
-    int corner = kCorners[gl_VertexID];
-    vec2 p = vec2((corner & 1) != 0 ? 1.0 : -1.0, (corner & 2) != 0 ? 1.0 : -1.0);
-    v_uv = vec2((p.x + 1.0) * 0.5, (1.0 - p.y) * 0.5);
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-const char* const kPresentPixel = R"(#version 330 core
-uniform sampler2D u_source;
-in vec2 v_uv;
-out vec4 out_Colour;
-void main() {
-    out_Colour = texture(u_source, v_uv);
-}
-)";
-
-bool EnsurePresentProgram() {
-    if (g_gpu.presentProgram) return true;
-    std::string log;
-    const std::string key = KeptProgramKey("present", kPresentVertex, kPresentPixel);
-    GLuint program = LoadKeptProgram(key);
-    if (!program) {
-        GLuint vs = CompileStage(GL_VERTEX_SHADER, kPresentVertex, log);
-        GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, kPresentPixel, log) : 0;
-        if (vs && fs) {
-            program = glCreateProgram();
-            glAttachShader(program, vs);
-            glAttachShader(program, fs);
-            glBindFragDataLocation(program, 0, "out_Colour");
-            glLinkProgram(program);
-            if (!Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log))
-                program = 0;
-        }
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        if (!program) return false;
-        KeepProgram(program, key);
-    }
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "u_source"), 0);
-    glUseProgram(GLuint(current));
-    glGenVertexArrays(1, &g_gpu.presentVao);
-    // Filtering stretches a picture of another size (one of the window's
-    // own size goes over as a blit).
-    glGenSamplers(1, &g_gpu.presentSampler);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glSamplerParameteri(g_gpu.presentSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    g_gpu.presentProgram = program;
-    return true;
-}
-
-// A picture of one colour reaches the window as a clear to that colour: the
-// same pixels as drawing it, for the cost of filling memory (an empty room's
-// every frame).
-void ClearWindow(const float colour[4]) {
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // glClear, not glClearBufferfv: Mesa's software renderer has been seen to
-    // drop a buffer clear of the window's framebuffer after a swap, while
-    // glClear reaches it. Nothing else here uses the clear colour.
-    glClearColor(colour[0], colour[1], colour[2], colour[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    GpuExec_ApplyBlend(g_gpu.blend);
-    ApplyScissor();
-    BindDrawTargets();
-}
-
-// The window's own pass, as drawStates tells it.
-void NoteWindowPass(const PlatGpuTexture* source) {
-    PlatGpuDrawState state;
-    state.toWindow = true;
-    state.powerOfTwo = uint8_t(IsPowerOfTwo(source->desc.width) | IsPowerOfTwo(source->desc.height) << 1);
-    if (g_gpu.drawStates.size() < kDrawStatesKept &&
-        std::find(g_gpu.drawStates.begin(), g_gpu.drawStates.end(), state) == g_gpu.drawStates.end())
-        g_gpu.drawStates.push_back(state);
-}
-
-// Draws the texture onto the window's framebuffer upright, stretched to its
-// size; every state it changes is put back as the drawing code left it.
-bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHeight) {
-    if (source->target != GL_TEXTURE_2D || !EnsurePresentProgram()) return false;
-    GLint program = 0, sampler = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_SAMPLER_BINDING, &sampler);
-    KeepTextureBinding keep;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    glViewport(0, 0, windowWidth, windowHeight);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_CULL_FACE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glUseProgram(g_gpu.presentProgram);
-    glBindTexture(GL_TEXTURE_2D, source->name);
-    glBindSampler(0, g_gpu.presentSampler);
-    glBindVertexArray(g_gpu.presentVao);
-    glDrawArrays(GL_TRIANGLES, 0, 6);
-    NoteWindowPass(source);
-    glBindVertexArray(g_gpu.vao);
-    glBindSampler(0, GLuint(sampler));
-    glUseProgram(GLuint(program));
-    GpuExec_ApplyBlend(g_gpu.blend);
-    GpuExec_ApplyDepthStencil(g_gpu.depthStencil, g_gpu.stencilRef);
-    GpuExec_ApplyRaster(g_gpu.raster);
-    BindDrawTargets();
-    ApplyOrientation();
-    ApplyRects();
-    return true;
-}
-
-}  // namespace
-
-void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
-    if (!g_gpu.ready || !source) return;
-    if (target)
-        target->written = GpuSerial_Next();
-    else
-        g_window.written = GpuSerial_Next();
-    if (!target && source->solid) return ClearWindow(source->solidColour);
-    MakeColourStorage(source);
-    MakeColourStorage(target);
-    const int32_t w = source->desc.width, h = source->desc.height;
-    // At the window's own size the picture goes over as a flipped blit, the
-    // same bytes for about half of what the software renderer spends on a
-    // textured pass over the window (whose program, sampler and clip origin
-    // it would switch to and back); stretched, it is drawn filtered.
-    const bool same = w == windowWidth && h == windowHeight;
-    if (!target && !same && DrawToWindow(source, windowWidth, windowHeight)) return;
-    if (target) {
-        // A copy over the whole target hands on what is known of its pixels.
-        const bool whole = target->desc.width <= w && target->desc.height <= h;
-        target->solid = source->solid && whole;
-        std::copy(source->solidColour, source->solidColour + 4, target->solidColour);
-    }
-    GLuint copyFbo = 0;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, g_gpu.readFbo);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, source->name, 0);
-    if (target) {
-        glGenFramebuffers(1, &copyFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo);
-        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target->target, target->name, 0);
-    } else {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    }
-    glDisable(GL_SCISSOR_TEST);
-    if (target) {
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    } else {
-        // Row 0 of a texture is its top; the window's row 0 is its bottom.
-        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-        if (source->target == GL_TEXTURE_2D) NoteWindowPass(source);
-    }
-    ApplyScissor();
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source->target, 0, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    if (copyFbo) glDeleteFramebuffers(1, &copyFbo);
-    BindDrawTargets();
-}
-
-PlatGpuProgram* PlatGpu_CreateProgram(const char* vertexSource, const char* pixelSource, char* error,
-                                      int32_t errorSize) {
-    GpuFrame_ActNow(GpuSerial_Next());
-    std::string log;
-    PlatGpuProgram* result = nullptr;
-    const std::string key = g_gpu.ready ? KeptProgramKey("batch", vertexSource, pixelSource) : std::string();
-    GLuint kept = LoadKeptProgram(key);
-    GLuint vs = g_gpu.ready && !kept ? CompileStage(GL_VERTEX_SHADER, vertexSource, log) : 0;
-    GLuint fs = vs ? CompileStage(GL_FRAGMENT_SHADER, pixelSource, log) : 0;
-    g_lastProgramFailure = kept ? 2 : !vs ? 0 : !fs ? 1 : 2;
-    if (kept || (vs && fs)) {
-        GLuint program = kept;
-        bool linked = kept != 0;
-        if (!kept) {
-            program = glCreateProgram();
-            glAttachShader(program, vs);
-            glAttachShader(program, fs);
-            glBindAttribLocation(program, 0, "in_Position");
-            glBindAttribLocation(program, 1, "in_Colour");
-            glBindAttribLocation(program, 2, "in_TexCoord");
-            glBindAttribLocation(program, 3, "in_Normal");
-            glBindFragDataLocation(program, 0, "out_Colour");
-            glLinkProgram(program);
-            linked = Succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram, log);
-            // Kept before the bindings below: a load applies them again.
-            if (linked) KeepProgram(program, key);
-        }
-        if (linked) {
-            GLint blocks = 0;
-            glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
-            for (GLint i = 0; i < blocks; ++i) {
-                char name[128] = {};
-                glGetActiveUniformBlockName(program, GLuint(i), sizeof name, nullptr, name);
-                int32_t binding = BindingOfBlock(name);
-                if (binding >= 0) glUniformBlockBinding(program, GLuint(i), GLuint(binding));
-            }
-            glUseProgram(program);
-            for (int stage = 0; stage < 8; ++stage) {
-                char name[8];
-                std::snprintf(name, sizeof name, "tex%d", stage);
-                GLint location = glGetUniformLocation(program, name);
-                if (location >= 0) glUniform1i(location, stage);
-            }
-            glUseProgram(g_gpu.bound.program ? g_gpu.bound.program->name : 0);
-            result = new PlatGpuProgram;
-            result->name = program;
-            result->id = result->written = GpuSerial_Next();
-        }
-    }
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    if (error && errorSize > 0) std::snprintf(error, size_t(errorSize), "%s", log.c_str());
-    return result;
-}
-
-int32_t PlatGpu_LastProgramFailure() { return g_lastProgramFailure; }
-
-void PlatGpu_DeclareAlphaFromTexture(PlatGpuProgram* program) {
-    if (program) program->alphaFromTexture = true;
-}
-
-namespace {
-
-// The shape of a uniform type; false for types a script cannot set.
-bool UniformShape(GLenum type, PlatGpuUniformKind& kind, int32_t& columns, int32_t& rows) {
-    rows = 1;
-    switch (type) {
-        case GL_FLOAT: kind = PlatGpuUniformKind::Float, columns = 1; return true;
-        case GL_FLOAT_VEC2: kind = PlatGpuUniformKind::Float, columns = 2; return true;
-        case GL_FLOAT_VEC3: kind = PlatGpuUniformKind::Float, columns = 3; return true;
-        case GL_FLOAT_VEC4: kind = PlatGpuUniformKind::Float, columns = 4; return true;
-        case GL_INT: case GL_BOOL: kind = PlatGpuUniformKind::Int, columns = 1; return true;
-        case GL_INT_VEC2: case GL_BOOL_VEC2: kind = PlatGpuUniformKind::Int, columns = 2; return true;
-        case GL_INT_VEC3: case GL_BOOL_VEC3: kind = PlatGpuUniformKind::Int, columns = 3; return true;
-        case GL_INT_VEC4: case GL_BOOL_VEC4: kind = PlatGpuUniformKind::Int, columns = 4; return true;
-        case GL_FLOAT_MAT2: kind = PlatGpuUniformKind::Float, columns = rows = 2; return true;
-        case GL_FLOAT_MAT3: kind = PlatGpuUniformKind::Float, columns = rows = 3; return true;
-        case GL_FLOAT_MAT4: kind = PlatGpuUniformKind::Float, columns = rows = 4; return true;
-        case GL_SAMPLER_2D: kind = PlatGpuUniformKind::Sampler, columns = 1; return true;
-        default: return false;
-    }
-}
-
-}  // namespace
-
-int32_t PlatGpu_ProgramUniforms(PlatGpuProgram* program, PlatGpuUniformInfo* out, int32_t max) {
-    GpuFrame_ActNow(program ? program->id : 3);
-    if (!program || !g_gpu.ready) return 0;
-    GLint active = 0;
-    glGetProgramiv(program->name, GL_ACTIVE_UNIFORMS, &active);
-    int32_t count = 0;
-    for (GLint i = 0; i < active; ++i) {
-        char name[128] = {};
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveUniform(program->name, GLuint(i), sizeof name, nullptr, &size, &type, name);
-        GLint location = glGetUniformLocation(program->name, name);
-        PlatGpuUniformInfo info{};
-        if (location < 0 || !UniformShape(type, info.kind, info.columns, info.rows)) continue;  // inside a block
-        // Arrays are reported as "name[0]".
-        char* bracket = std::strchr(name, '[');
-        info.elements = bracket ? size : 0;
-        if (bracket) *bracket = 0;
-        std::snprintf(info.name, sizeof info.name, "%s", name);
-        info.location = location;
-        if (count < max) out[count] = info;
-        ++count;
-    }
-    return count;
-}
-
-int32_t PlatGpu_ProgramAttribs(PlatGpuProgram* program, PlatGpuAttribInfo* out, int32_t max) {
-    GpuFrame_ActNow(program ? program->id : 4);
-    if (!program || !g_gpu.ready) return 0;
-    GLint active = 0;
-    glGetProgramiv(program->name, GL_ACTIVE_ATTRIBUTES, &active);
-    int32_t count = 0;
-    for (GLint i = 0; i < active; ++i) {
-        char name[128] = {};
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveAttrib(program->name, GLuint(i), sizeof name, nullptr, &size, &type, name);
-        GLint location = glGetAttribLocation(program->name, name);
-        if (location < 0) continue;  // built-in inputs such as gl_VertexID
-        if (count < max) {
-            std::snprintf(out[count].name, sizeof out[count].name, "%s", name);
-            out[count].location = location;
-        }
-        ++count;
-    }
-    return count;
-}
-
-void GpuExec_SetProgramUniform(PlatGpuProgram* program, int32_t location, PlatGpuUniformKind kind,
-                               int32_t columns, int32_t rows, int32_t count, const void* data) {
-    if (!program || !g_gpu.ready || location < 0 || count <= 0) return;
-    // The same values again leave the program as it was.
-    const size_t bytes = size_t(count) * size_t(columns) * size_t(rows) * 4;
-    Digest d;
-    d.Mix(uint64_t(kind) << 32 | uint64_t(uint32_t(columns * 16 + rows)));
-    for (size_t at = 0; at < bytes; at += 4) {
-        uint32_t word;
-        std::memcpy(&word, static_cast<const uint8_t*>(data) + at, 4);
-        d.Mix(word);
-    }
-    auto known = std::find_if(program->uniforms.begin(), program->uniforms.end(),
-                              [&](const std::pair<int32_t, uint64_t>& u) { return u.first == location; });
-    if (known == program->uniforms.end()) {
-        program->uniforms.emplace_back(location, d.h);
-        program->written = GpuSerial_Next();
-    } else if (known->second != d.h) {
-        known->second = d.h;
-        program->written = GpuSerial_Next();
-    }
-    g_gpu.bound.program = program;
-    glUseProgram(program->name);
-    auto* f = static_cast<const GLfloat*>(data);
-    auto* i = static_cast<const GLint*>(data);
-    if (kind != PlatGpuUniformKind::Float) {
-        switch (columns) {
-            case 1: glUniform1iv(location, count, i); break;
-            case 2: glUniform2iv(location, count, i); break;
-            case 3: glUniform3iv(location, count, i); break;
-            default: glUniform4iv(location, count, i); break;
-        }
-    } else if (rows == 4 && columns == 4) {
-        glUniformMatrix4fv(location, count, GL_FALSE, f);
-    } else if (rows == 3 && columns == 3) {
-        glUniformMatrix3fv(location, count, GL_FALSE, f);
-    } else if (rows == 2 && columns == 2) {
-        glUniformMatrix2fv(location, count, GL_FALSE, f);
-    } else {
-        switch (columns) {
-            case 1: glUniform1fv(location, count, f); break;
-            case 2: glUniform2fv(location, count, f); break;
-            case 3: glUniform3fv(location, count, f); break;
-            default: glUniform4fv(location, count, f); break;
-        }
-    }
-}
-
-void PlatGpu_DestroyProgram(PlatGpuProgram* program) {
-    if (!program) return;
-    GpuFrame_ActNow(program->id);
-    Forget(program);
-    if (g_gpu.ready) glDeleteProgram(program->name);
-    delete program;
-}
-
-void GpuExec_UseProgram(PlatGpuProgram* program) {
-    g_gpu.bound.program = program;
-    if (g_gpu.ready) glUseProgram(program ? program->name : 0);
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 // What the GPU layer's two halves share: the objects behind the handles of
-// gpu.h, and the calls that act at once. gpu.cpp runs the calls on OpenGL;
+// gpu.h, and the calls that act at once. gpu.cpp and its neighbours
+// (gpu_gl.h) run the calls on OpenGL;
 // gpu_frames.cpp stands in front of the ones a frame is drawn with, and
 // holds them while the frame repeats the last one drawn (see there).
 #pragma once

@@ -1,7 +1,8 @@
 // The editor controller: builds the editor screen once per program start
 // (the Editor room is persistent, so a return from a run finds it as it was
 // left), keeps the slides of the program, answers the window's close button
-// and writes the crash copy and the running stamp every step.
+// and, every step, has the crash copy and the running stamp written where
+// they changed (crash_copy.cpp).
 #include <cmath>
 
 #include "app/compiled_code.h"

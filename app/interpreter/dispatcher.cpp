@@ -132,7 +132,7 @@ void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sig
         if (!propertyStep) continue;
         for (const ElementProperty& property : kElementProperties)
             if (property.stepped && property.label == name)
-                Stmt_SetBuiltin(self, *property.variable, std::strtod(text.c_str(), nullptr));
+                Stmt_SetBuiltin(self, property.Followed(), std::strtod(text.c_str(), nullptr));
     }
 }
 

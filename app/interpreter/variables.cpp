@@ -132,9 +132,8 @@ WindowName WindowNameOf(std::string_view name) {
 }
 
 const ElementProperty* PropertyOf(std::string_view name) {
-    for (const ElementProperty& property : kElementProperties)
-        if (property.label == name) return &property;
-    return nullptr;
+    const ElementProperty* property = ElementProperty_Of(name);
+    return property && property->assigned ? property : nullptr;
 }
 
 // A value that spells no number leaves the property as it was: the
@@ -143,8 +142,8 @@ void SetProperty(CInstance* self, const ElementProperty* property, const RValue&
     if (!property) return;
     double number = 0;
     if (!Stmt_TryReal(value, &number)) return;
-    if (property->steps) Stmt_Set(self, *property->variable, RValue(number * kElementStepsPerSecond));
-    else Stmt_SetBuiltin(self, *property->variable, number);
+    if (property->Steps()) Stmt_Set(self, property->Followed(), RValue(number * kElementStepsPerSecond));
+    else Stmt_SetBuiltin(self, property->Followed(), number);
 }
 
 void SetCaption(CInstance* self, const RValue& roomCaption, const std::string& windowCaption) {

@@ -81,20 +81,13 @@ const ElementProperty* DrawnProperty(const RefCountedString& label) {
     return nullptr;
 }
 
-const std::pair<const NameIdRecord*, const NameIdRecord*> kMirrors[] = {
-    {&g_var_xx, &g_var_x},
-    {&g_var_yy, &g_var_y},
-    {&g_var_alpha, &g_var_image_alpha},
-    {&g_var_angle, &g_var_image_angle},
-    {&g_var_dir, &g_var_direction},
-    {&g_var_sp, &g_var_speed},
-    {&g_var_xscale, &g_var_image_xscale},
-    {&g_var_yscale, &g_var_image_yscale},
-    {&g_var_vel_animazione, &g_var_image_speed},
-    {&g_var_fotogramma, &g_var_image_index},
-};
+// The properties whose text of creation mirrors their built-in variable on
+// every draw, and the timers the draw counts down.
+constexpr auto kMirrors = ElementProperties_Where<[](const ElementProperty& p) { return p.stepped; }>();
 constexpr int kMirrorCount = int(std::size(kMirrors));
-const NameIdRecord* const kTimers[] = {&g_var_timer_1, &g_var_timer_2, &g_var_timer_3, &g_var_timer_4};
+constexpr auto kTimers = ElementProperties_Where<[](const ElementProperty& p) {
+    return p.Steps() && p.refresh == PropertyRefresh::EveryDraw;
+}>();
 // The other variables an element's events read or write on every frame.
 const NameIdRecord* const kFrameVariables[] = {&g_var_time,     &g_var_code_index, &g_var_disegna_percorso,
                                                &g_var_vari_size, &g_var_vv,        &g_var_immagine,
@@ -289,8 +282,8 @@ ElementMemo& MemoOf(CInstance* self) {
     ElementMemo& memo = *g_last;
     const uint32_t freed = MemberCells_FreedCount();
     if (!memo.found || memo.freed != freed) {
-        for (int k = 0; k < kMirrorCount; ++k) memo.mirrorCells[k] = OwnCell(self, *kMirrors[k].first);
-        for (size_t k = 0; k < std::size(kTimers); ++k) memo.timerCells[k] = Rh_Own(self, *kTimers[k]);
+        for (int k = 0; k < kMirrorCount; ++k) memo.mirrorCells[k] = OwnCell(self, *kMirrors[k]->field);
+        for (size_t k = 0; k < std::size(kTimers); ++k) memo.timerCells[k] = Rh_Own(self, *kTimers[k]->field);
         memo.names = Rh_Own(self, g_var_vari);
         memo.values = OwnCell(self, g_var_val);
         for (int k = 0; k < kFrameVariableCount; ++k) memo.frameCells[k] = nullptr;
@@ -328,7 +321,7 @@ void SetEntry(CInstance* self, RValue* cell, const NameIdRecord& variable, int i
 
 const RValue* TimerCell(CInstance* self, const ElementMemo& memo, const NameIdRecord& timer) {
     for (size_t k = 0; k < std::size(kTimers); ++k)
-        if (kTimers[k] == &timer) return Cell(self, memo.timerCells[k], timer);
+        if (kTimers[k]->field == &timer) return Cell(self, memo.timerCells[k], timer);
     return Rh_Own(self, timer);
 }
 
@@ -451,15 +444,15 @@ RValue ElementTexts_TimerSeconds(CInstance* self, const NameIdRecord& timer) {
 void ElementTexts_CountDownTimers(CInstance* self) {
     ElementMemo& memo = MemoOf(self);
     for (size_t k = 0; k < std::size(kTimers); ++k) {
-        const RValue* held = Cell(self, memo.timerCells[k], *kTimers[k]);
+        const RValue* held = Cell(self, memo.timerCells[k], *kTimers[k]->field);
         double left;
         if (held && memo.timers[k].Knows(*held)) {
             left = memo.timers[k].number;
         } else {
-            left = Expr_StringIsReal(held ? *held : Rh_Get(self, *kTimers[k]));
+            left = Expr_StringIsReal(held ? *held : Rh_Get(self, *kTimers[k]->field));
             if (held) memo.timers[k].Learn(*held, left, false);
         }
-        if (left > 0) Rh_Set(self, *kTimers[k], Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
+        if (left > 0) Rh_Set(self, *kTimers[k]->field, Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
     }
 }
 
@@ -470,7 +463,8 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
     RValue now[kMirrorCount];
     std::string other;
     for (int k = 0; k < kMirrorCount; ++k) {
-        const auto& [text, builtin] = kMirrors[k];
+        const NameIdRecord* text = kMirrors[k]->field;
+        const NameIdRecord* builtin = kMirrors[k]->builtin;
         Rh_GetBuiltinInto(self, *builtin, now[k]);
         RValue* held = Cell(self, memo.mirrorCells[k], *text);
         if (memo.mirrors[k].Still(now[k], held)) continue;
@@ -501,7 +495,7 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
                 entry.property = DrawnProperty(*label->pRefString);
                 entry.mirror = -1;
                 for (int k = 0; k < kMirrorCount && entry.property; ++k)
-                    if (kMirrors[k].second == entry.property->variable) entry.mirror = k;
+                    if (kMirrors[k] == entry.property) entry.mirror = k;
                 entry.seen = Seen();
             }
             if (entry.property) memo.drawn.push_back(v);
@@ -523,22 +517,22 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         // is kept for that text, read in place.
         const RValue* frames = nullptr;
         RValue framesRead;
-        if (property->steps) {
-            frames = TimerCell(self, memo, *property->variable);
+        if (property->Steps()) {
+            frames = TimerCell(self, memo, property->Followed());
             if (!frames || frames->Kind() == VALUE_UNSET) {
-                framesRead = ValueIn(self, frames, *property->variable);
+                framesRead = ValueIn(self, frames, property->Followed());
                 frames = &framesRead;
             }
             if (entry.seen.Still(*frames, held)) continue;
         }
-        const RValue value = property->steps ? TimerSecondsOf(*frames)
+        const RValue value = property->Steps() ? TimerSecondsOf(*frames)
                              : entry.mirror >= 0 ? now[entry.mirror]
-                                                 : Rh_GetBuiltin(self, *property->variable);
-        if (!property->steps && entry.seen.Still(value, held)) continue;
+                                                 : Rh_GetBuiltin(self, property->Followed());
+        if (!property->Steps() && entry.seen.Still(value, held)) continue;
         // The mirror of the same value, where it still holds the text it
         // took for this very value, spells the text the value gives.
-        RValue* const mirror = entry.mirror >= 0 ? Cell(self, memo.mirrorCells[entry.mirror], *kMirrors[entry.mirror].first) : nullptr;
-        const bool mirrored = !property->steps && mirror && memo.mirrors[entry.mirror].Still(value, mirror);
+        RValue* const mirror = entry.mirror >= 0 ? Cell(self, memo.mirrorCells[entry.mirror], *kMirrors[entry.mirror]->field) : nullptr;
+        const bool mirrored = !property->Steps() && mirror && memo.mirrors[entry.mirror].Still(value, mirror);
         const std::string_view text = mirrored ? std::string_view(mirror->pRefString->m_text ? mirror->pRefString->m_text : "",
                                                                   mirror->pRefString->m_text ? mirror->pRefString->Length() : 0)
                                                : TextOf(value, other);
@@ -551,7 +545,7 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
             return Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v));
         };
         const bool spelled = HoldsKnown(entry.seen, held, text);
-        const bool keep = spelled || (!property->steps && reading() == Rh_Number(value));
+        const bool keep = spelled || (!property->Steps() && reading() == Rh_Number(value));
         if (!keep) {
             // The mirror of the same value holds the same text: the entry
             // shares it rather than making another.
@@ -559,7 +553,7 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
             SetEntry(self, values, g_var_val, v, Holds(mirror, text) ? *mirror : Stmt_Text(text));
             held = EntryOf(Cell(self, memo.values, g_var_val), v);
         }
-        entry.seen.Note(property->steps ? *frames : value, held, !property->steps && (spelled || !keep));
+        entry.seen.Note(property->Steps() ? *frames : value, held, !property->Steps() && (spelled || !keep));
     }
 }
 

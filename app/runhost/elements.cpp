@@ -72,8 +72,8 @@ void RefreshLocals(CInstance* self) {
         for (const ElementProperty& property : kElementProperties) {
             if (property.refresh == PropertyRefresh::Never || name != property.label) continue;
             Rh_Set(self, g_var_val,
-                   Rh_Text(Rh_String(property.steps ? ElementTexts_TimerSeconds(self, *property.variable)
-                                                    : Rh_GetBuiltin(self, *property.variable))),
+                   Rh_Text(Rh_String(property.Steps() ? ElementTexts_TimerSeconds(self, property.Followed())
+                                                      : Rh_GetBuiltin(self, property.Followed()))),
                    v);
         }
     }
@@ -84,24 +84,20 @@ void RefreshLocals(CInstance* self) {
 // assignment to a timer or the lifetime takes seconds. The start section
 // only gives the locals their values; the element stays as it was.
 struct Snapshot {
-    static constexpr const NameIdRecord* kBuiltins[] = {
-        &g_var_x,           &g_var_y,          &g_var_depth,       &g_var_sprite_index, &g_var_image_xscale,
-        &g_var_image_yscale, &g_var_image_alpha, &g_var_image_blend, &g_var_image_angle, &g_var_image_speed,
-        &g_var_image_index, &g_var_speed,      &g_var_direction};
-    static constexpr const NameIdRecord* kTexts[] = {&g_var_timer_1, &g_var_timer_2, &g_var_timer_3, &g_var_timer_4,
-                                                     &g_var_durata};
-    RValue builtins[sizeof kBuiltins / sizeof kBuiltins[0]];
-    RValue texts[sizeof kTexts / sizeof kTexts[0]];
+    static constexpr auto kBuiltins = ElementProperties_Where<[](const ElementProperty& p) { return p.builtin != nullptr; }>();
+    static constexpr auto kTexts = ElementProperties_Where<[](const ElementProperty& p) { return p.Steps(); }>();
+    RValue builtins[std::size(kBuiltins)];
+    RValue texts[std::size(kTexts)];
 
     explicit Snapshot(CInstance* self) {
-        for (size_t k = 0; k < std::size(kBuiltins); ++k) builtins[k] = Rh_GetBuiltin(self, *kBuiltins[k]);
-        for (size_t k = 0; k < std::size(kTexts); ++k) texts[k] = Rh_Get(self, *kTexts[k]);
+        for (size_t k = 0; k < std::size(kBuiltins); ++k) builtins[k] = Rh_GetBuiltin(self, *kBuiltins[k]->builtin);
+        for (size_t k = 0; k < std::size(kTexts); ++k) texts[k] = Rh_Get(self, *kTexts[k]->field);
     }
     void Restore(CInstance* self) const {
         for (size_t k = 0; k < std::size(kBuiltins); ++k)
-            if (!Rh_Equals(Rh_GetBuiltin(self, *kBuiltins[k]), Rh_Number(builtins[k])))
-                Rh_SetBuiltin(self, *kBuiltins[k], builtins[k]);
-        for (size_t k = 0; k < std::size(kTexts); ++k) Rh_Set(self, *kTexts[k], texts[k]);
+            if (!Rh_Equals(Rh_GetBuiltin(self, *kBuiltins[k]->builtin), Rh_Number(builtins[k])))
+                Rh_SetBuiltin(self, *kBuiltins[k]->builtin, builtins[k]);
+        for (size_t k = 0; k < std::size(kTexts); ++k) Rh_Set(self, *kTexts[k]->field, texts[k]);
     }
 };
 
@@ -239,38 +235,25 @@ void kxl_Object_esemplare_Alarm_4(CInstance* self, CInstance* other, CCode*, RVa
     // The start section: one statement per property, holding its value now.
     const auto builtinText = [&](const NameIdRecord& builtin) { return Rh_Text(Rh_String(Rh_GetBuiltin(self, builtin))); };
     const auto textOf = [&](const NameIdRecord& variable) { return Rh_Text(Rh_String(Rh_Get(self, variable))); };
-    const std::pair<const char*, RValue> statements[] = {
-        // The name and class go in as quoted texts: evaluated as they stand
-        // they would read a program variable (the name's own, holding the
-        // id) or end the run on a name that is no expression.
-        {"NOME", Quoted(Rh_Get(self, g_var_nome))},
-        {"OGGETTO", Quoted(Rh_Get(self, g_var_classe))},
-        {"X", builtinText(g_var_x)},
-        {"Y", builtinText(g_var_y)},
-        {"Z", builtinText(g_var_depth)},
-        // The picture as its number, which the language reads and writes.
-        {"IMMAGINE", Rh_Text(Rh_String(RValue(Rh_Number(Rh_GetBuiltin(self, g_var_sprite_index)))))},
-        {"SCALA_ASSE_X", builtinText(g_var_image_xscale)},
-        {"SCALA_ASSE_Y", builtinText(g_var_image_yscale)},
-        {"TRASPARENZA", builtinText(g_var_image_alpha)},
-        {"COLORE", builtinText(g_var_image_blend)},
-        {"ROTAZIONE", builtinText(g_var_image_angle)},
-        {"VELOCITA_ANIMAZIONE", builtinText(g_var_image_speed)},
-        {"FOTOGRAMMA", builtinText(g_var_image_index)},
-        {"VELOCITA", builtinText(g_var_speed)},
-        {"DIREZIONE", builtinText(g_var_direction)},
-        {"TIMER_1", textOf(g_var_timer_1)},
-        {"TIMER_2", textOf(g_var_timer_2)},
-        {"TIMER_3", textOf(g_var_timer_3)},
-        {"TIMER_4", textOf(g_var_timer_4)},
-        {"DURATA", textOf(g_var_durata)},
+    // The name and class go in as quoted texts: evaluated as they stand
+    // they would read a program variable (the name's own, holding the id)
+    // or end the run on a name that is no expression. The picture goes in
+    // as its number, which the language reads and writes.
+    const auto statement = [&](const ElementProperty& property) {
+        switch (property.kind) {
+        case PropertyKind::Text: return Quoted(Rh_Get(self, *property.field));
+        case PropertyKind::Picture: return Rh_Text(Rh_String(RValue(Rh_Number(Rh_GetBuiltin(self, *property.builtin)))));
+        case PropertyKind::Number: return builtinText(*property.builtin);
+        case PropertyKind::Steps: break;
+        }
+        return textOf(*property.field);
     };
     int i = 0;
     Rh_Set(self, g_var_tok, Rh_Text("INIZIA"), i++);
-    for (const auto& [label, value] : statements) {
-        Rh_Set(self, g_var_tok, Rh_Text(label), i++);
+    for (const ElementProperty& property : kElementProperties) {
+        Rh_Set(self, g_var_tok, Rh_Text(std::string(property.label)), i++);
         Rh_Set(self, g_var_tok, Rh_Text("="), i++);
-        Rh_Set(self, g_var_tok, value, i++);
+        Rh_Set(self, g_var_tok, statement(property), i++);
     }
     Rh_Set(self, g_var_tok, Rh_Text("CICLO_CONTINUO"), i++);
     Rh_Set(self, g_var_tok, Rh_Text("filler_string"), i);

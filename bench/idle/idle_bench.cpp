@@ -1,6 +1,6 @@
 // The idle benchmark: what doing nothing costs. Not run by the tests.
 //
-//   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 build/idle_bench [LOVE_BENCH_DIR]
+//   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LP_NUM_THREADS=2 build/idle_bench [bench/idle]
 //
 // Each case is a process of its own, started from its executable so its
 // figures include the dynamic loader and everything a user's start pays:
@@ -10,7 +10,7 @@
 //            met the first start's welcome finds it (the page, its cursor
 //            blinking);
 //   program  `orvena-run` on an empty program (an empty CICLO CONTINUO);
-//   love     the LOVE idle anchor (love-idle in LOVE_BENCH_DIR), when given.
+//   love     the LOVE idle anchor (love-idle in the folder given: bench/idle).
 // CPU is the whole process's utime + stime from /proc/PID/stat over
 // IDLE_SECONDS (20) after IDLE_WARMUP (3) seconds, in percent of one core;
 // the main thread's share is read from its own task entry. The room also

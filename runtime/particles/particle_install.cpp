@@ -19,38 +19,35 @@ namespace {
 
 const bool g_particleServicesListed = (ServiceCensus_Add("ParticleServices", g_ParticleServices), true);
 
-// What the room end and the room's layer set-up did before the particles joined.
-void (*g_roomEndBefore)(CRoom*) = nullptr;
-void (*g_instantiateLayersBefore)(CRoom*) = nullptr;
-void (*g_particlePassBefore)() = nullptr;
+// The links after the particles' in the room end, the room's layer set-up
+// and the last update pass.
+void (*g_roomEndNext)(CRoom*) = [](CRoom*) {};
+void (*g_instantiateLayersNext)(CRoom*) = [](CRoom*) {};
+void (*g_particlePassNext)() = Run_NoPass;
 
 void RoomEnd(CRoom* room) {
     ParticleSystem_RoomEnd();
-    if (g_roomEndBefore) g_roomEndBefore(room);
+    g_roomEndNext(room);
 }
 
 // Persistent systems come back once the new room's layers stand.
 void InstantiateLayers(CRoom* room) {
-    if (g_instantiateLayersBefore) g_instantiateLayersBefore(room);
+    g_instantiateLayersNext(room);
     ParticleSystem_RoomStart();
 }
 
 void ParticlePass() {
     ParticleSystem_UpdateAll();
-    if (g_particlePassBefore) g_particlePassBefore();
+    g_particlePassNext();
 }
 
 }  // namespace
 
 void Particle_Install() {
     RunWorld& w = g_RunWorld;
-    // Installing twice must not chain the particles onto themselves.
-    if (w.roomEndParticlesAndInput != RoomEnd) g_roomEndBefore = w.roomEndParticlesAndInput;
-    w.roomEndParticlesAndInput = RoomEnd;
-    if (w.roomInstantiateLayers != InstantiateLayers) g_instantiateLayersBefore = w.roomInstantiateLayers;
-    w.roomInstantiateLayers = InstantiateLayers;
-    if (w.pass[RUN_PASS_PARTICLES] != ParticlePass) g_particlePassBefore = w.pass[RUN_PASS_PARTICLES];
-    w.pass[RUN_PASS_PARTICLES] = ParticlePass;
+    Run_JoinHook(w.roomEndParticlesAndInput, &RoomEnd, g_roomEndNext);
+    Run_JoinHook(w.roomInstantiateLayers, &InstantiateLayers, g_instantiateLayersNext);
+    Run_JoinHook(w.pass[RUN_PASS_PARTICLES], &ParticlePass, g_particlePassNext);
     w.clearEffectParticles = Effect_Clear;
     w.destroyParticleSystem = ParticleSystem_Destroy;
     w.flushParticleDepths = ParticleSystem_FlushDepths;

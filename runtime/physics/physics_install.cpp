@@ -23,7 +23,7 @@ namespace {
 
 const bool g_physicsServicesListed = (ServiceCensus_Add("PhysicsServices", g_PhysicsServices), true);
 
-void (*g_motionBefore)() = nullptr;
+void (*g_motionNext)() = Run_NoPass;
 
 CPhysicsWorld* WorldOf(const CRoom* room) {
     return room ? static_cast<CPhysicsWorld*>(room->m_pPhysicsWorld) : nullptr;
@@ -88,7 +88,7 @@ void CreateObjectBody(CRoom* room, CInstance* instance, float offsetX, float off
 
 void MotionPass() {
     // The ordinary motion leaves a room with a world alone.
-    if (g_motionBefore) g_motionBefore();
+    g_motionNext();
     if (CPhysicsWorld* world = WorldOf(g_pCurrentRoom)) world->Update(Physics_GameSpeed(), g_PhysicsServices.anyPath());
 }
 
@@ -110,9 +110,7 @@ void Physics_Install() {
     g_QVObjectServices.instanceRemovePhysics = Physics_RemoveInstanceBody;
     g_InstanceCommandServices.physicsCreateBody = CreateObjectBody;
     RunWorld& w = g_RunWorld;
-    // Installing twice must not chain the pass onto itself.
-    if (w.pass[RUN_PASS_MOTION] != MotionPass) g_motionBefore = w.pass[RUN_PASS_MOTION];
-    w.pass[RUN_PASS_MOTION] = MotionPass;
+    Run_JoinHook(w.pass[RUN_PASS_MOTION], &MotionPass, g_motionNext);
 }
 
 void Physics_Shutdown() {

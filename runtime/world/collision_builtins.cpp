@@ -459,17 +459,17 @@ void CollisionBuiltins_Register() {
 
 namespace {
 
-// Room start and the end of a game share their entries with other areas;
-// each keeps what was installed before it and runs it first.
-void (*g_previousRoomPrepare)(CRoom*) = nullptr;
+// Room start and the end of a game share their entries with other areas:
+// the collisions' links run the next ones first.
+void (*g_roomPrepareNext)(CRoom*) = [](CRoom*) {};
 void RoomPrepare(CRoom* room) {
-    if (g_previousRoomPrepare) g_previousRoomPrepare(room);
+    g_roomPrepareNext(room);
     Collision_ResetTree();
     Collision_RebuildTree(room, true);
 }
-void (*g_previousResetAfterGame)() = nullptr;
+void (*g_resetAfterGameNext)() = [] {};
 void ResetAfterGame() {
-    if (g_previousResetAfterGame) g_previousResetAfterGame();
+    g_resetAfterGameNext();
     Collision_ResetTree();
     g_AllObjectsCollide = false;
 }
@@ -502,8 +502,6 @@ void Collision_Install() {
     g_RoomServices.collisionRebuildTree = [](CRoom* room) { Collision_RebuildTree(room, true); };
     RunWorld& w = g_RunWorld;
     w.pass[RUN_PASS_COLLISIONS] = Collision_Process;
-    if (w.roomPrepare != RoomPrepare) g_previousRoomPrepare = w.roomPrepare;
-    w.roomPrepare = RoomPrepare;
-    if (w.resetAfterGame != ResetAfterGame) g_previousResetAfterGame = w.resetAfterGame;
-    w.resetAfterGame = ResetAfterGame;
+    Run_JoinHook(w.roomPrepare, &RoomPrepare, g_roomPrepareNext);
+    Run_JoinHook(w.resetAfterGame, &ResetAfterGame, g_resetAfterGameNext);
 }

@@ -54,6 +54,21 @@ constexpr RunPasses Run_NoPasses() {
     return passes;
 }
 
+// Joins an area's link to an entry that several areas fill: the link keeps
+// the entry it replaces in `next` and calls it itself, before or after its
+// own work as its area requires, so the entry's areas run as one chain in the
+// order their rows install them. Joining again while the link heads the
+// entry leaves the chain as it is, so a second install never makes a link
+// call itself; the area that gives an entry its base assigns it rather than
+// joining, so installing every row again starts each chain afresh. `next`
+// starts at the entry's neutral behaviour, so a link calls it without looking.
+template <typename Hook>
+void Run_JoinHook(Hook& entry, Hook link, Hook& next) {
+    if (entry == link) return;
+    next = entry;
+    entry = link;
+}
+
 struct RunWorld {
     // ---- Rooms ---------------------------------------------------------------------------
     // An empty room (speed 30).

@@ -20,8 +20,10 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/interpreter/element_properties.h"
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "gamedata/asset_indices.h"
@@ -79,37 +81,9 @@ bool LabelName(const std::string& label, std::string* name) {
 // later are ignored.
 constexpr size_t kPersonalLabels = 8;
 
-// A property: its name in the element's table, the text field its creation
-// stores it in, and the runtime state it stands for.
-struct Property {
-    std::string_view name;
-    const NameIdRecord* field;
-    const NameIdRecord* live;
-};
-
-// `modifica_un_elemento`'s labels in slot order (slot k is entry k - 1).
-const Property kChangeable[] = {
-    {"NOME", &g_var_nome, nullptr},
-    {"X", &g_var_xx, &g_var_x},
-    {"Y", &g_var_yy, &g_var_y},
-    {"SCALA_ASSE_X", &g_var_xscale, &g_var_image_xscale},
-    {"SCALA_ASSE_Y", &g_var_yscale, &g_var_image_yscale},
-    {"IMMAGINE", &g_var_immagine, &g_var_sprite_index},
-    {"TRASPARENZA", &g_var_alpha, &g_var_image_alpha},
-    {"COLORE", &g_var_blend, &g_var_image_blend},
-    {"VELOCITA", &g_var_sp, &g_var_speed},
-    {"DIREZIONE", &g_var_dir, &g_var_direction},
-    {"ROTAZIONE", &g_var_angle, &g_var_image_angle},
-    {"Z", &g_var_z, &g_var_depth},
-    {"TIMER_1", &g_var_timer_1, nullptr},
-    {"TIMER_2", &g_var_timer_2, nullptr},
-    {"TIMER_3", &g_var_timer_3, nullptr},
-    {"TIMER_4", &g_var_timer_4, nullptr},
-    {"DURATA", &g_var_durata, nullptr},
-    {"VELOCITA_ANIMAZIONE", &g_var_vel_animazione, &g_var_image_speed},
-    {"FOTOGRAMMA", &g_var_fotogramma, &g_var_image_index},
-};
-constexpr int kImageSlot = 5;
+// `modifica_un_elemento`'s designation and the label it passes by.
+constexpr const ElementProperty* kDesignation = ElementProperty_Of("NOME");
+constexpr const ElementProperty* kObjectLabel = ElementProperty_Of("OGGETTO");
 
 // A quoted IMMAGINE becomes the number of its sprite (loaded, cached or the
 // missing-image picture) before any element is looked at, so a picture is
@@ -128,11 +102,11 @@ void ResolvePicture(CInstance* self, CInstance* other, std::string& text) {
 // Writes a property's new value, as evaluated, into its runtime state; the
 // picture also into the element's picture field, which its draw takes the
 // sprite from every frame.
-void ApplyLive(CInstance* element, CInstance* other, const Property& property, const RValue& evaluated) {
+void ApplyLive(CInstance* element, CInstance* other, const ElementProperty& property, const RValue& evaluated) {
     const double number = NumberOf(element, other, evaluated);
-    if (property.live) Stmt_SetBuiltin(element, *property.live, number);
-    if (property.field == &g_var_immagine) Stmt_Set(element, g_var_immagine, Stmt_Text(StringOf(element, RValue(number))));
-    if (!property.live && property.name.starts_with("TIMER_")) Stmt_Set(element, *property.field, RValue(number));
+    if (property.builtin) Stmt_SetBuiltin(element, *property.builtin, number);
+    if (property.kind == PropertyKind::Picture) Stmt_Set(element, *property.field, Stmt_Text(StringOf(element, RValue(number))));
+    if (property.Steps() && property.label.starts_with("TIMER_")) Stmt_Set(element, *property.field, RValue(number));
 }
 
 // "modifica un elemento": NOME designates (an element's name, id or
@@ -144,17 +118,17 @@ void ChangeElements(CInstance* self, CInstance* other, int j) {
     const ElemArguments arguments = Elem_ReadArguments(self, other, j, false);
     struct Slot {
         std::string name, value;
-        const Property* property;
+        const ElementProperty* property;
     };
     std::vector<Slot> slots;
     size_t personal = 0;
     std::string designation = kNothingGiven;
     for (const auto& [label, value] : arguments.labelled) {
         std::string name;
-        const Property* property = nullptr;
-        for (const Property& p : kChangeable)
-            if (label == "(" + std::string(p.name) + ":") property = &p;
-        if (property == &kChangeable[0]) {
+        const ElementProperty* property = nullptr;
+        for (const ElementProperty& p : kElementProperties)
+            if (&p != kObjectLabel && label == "(" + std::string(p.label) + ":") property = &p;
+        if (property == kDesignation) {
             designation = value;
             continue;
         }
@@ -166,7 +140,7 @@ void ChangeElements(CInstance* self, CInstance* other, int j) {
                     slot.value = value;
                     replaced = true;
                 }
-            if (!replaced) slots.push_back({std::string(property->name), value, property});
+            if (!replaced) slots.push_back({std::string(property->label), value, property});
             continue;
         }
         // OGGETTO changes nothing here: compared as written, it is not read.
@@ -175,15 +149,15 @@ void ChangeElements(CInstance* self, CInstance* other, int j) {
         slots.push_back({name, value, nullptr});
         Block_NoteLabelRead(label.text);
     }
-    // Properties first in slot order, then the local variables as written.
+    // Properties first in the table's order, then the local variables as written.
     std::vector<Slot> ordered;
-    for (const Property& p : kChangeable)
+    for (const ElementProperty& p : kElementProperties)
         for (const Slot& slot : slots)
             if (slot.property == &p) ordered.push_back(slot);
     for (const Slot& slot : slots)
         if (!slot.property) ordered.push_back(slot);
     for (Slot& slot : ordered)
-        if (slot.property == &kChangeable[kImageSlot]) ResolvePicture(self, other, slot.value);
+        if (slot.property && slot.property->kind == PropertyKind::Picture) ResolvePicture(self, other, slot.value);
 
     std::vector<CInstance*> targets;
     if (CInstance* one = Elem_ById(self, other, designation)) {
@@ -307,39 +281,22 @@ void DestroyOnTouch(CInstance* self, CInstance* other, int j, bool both) {
     if (both && Probes::Touch(probes.second, probes.first)) DestroyUnder(probes.second);
 }
 
-// The twelve property labels of the touch change, in the order they apply.
-struct TouchProperty {
-    const char* label;
-    const NameIdRecord& field;
-    const NameIdRecord& live;
-    int row;  // its row among the nine substituted names; -1 for none
-};
-const TouchProperty kTouchProperties[] = {
-    {"(X:", g_var_xx, g_var_x, 2},
-    {"(Y:", g_var_yy, g_var_y, 3},
-    {"(SCALA_ASSE_X:", g_var_xscale, g_var_image_xscale, 0},
-    {"(SCALA_ASSE_Y:", g_var_yscale, g_var_image_yscale, 1},
-    {"(IMMAGINE:", g_var_immagine, g_var_sprite_index, -1},
-    {"(TRASPARENZA:", g_var_alpha, g_var_image_alpha, 4},
-    {"(COLORE:", g_var_blend, g_var_image_blend, -1},
-    {"(VELOCITA:", g_var_sp, g_var_speed, 5},
-    {"(DIREZIONE:", g_var_dir, g_var_direction, 6},
-    {"(ROTAZIONE:", g_var_angle, g_var_image_angle, 7},
-    {"(Z:", g_var_z, g_var_depth, 8},
-};
+// The properties the touch change writes, in the table's order.
+constexpr auto kTouchProperties =
+    ElementProperties_Where<[](const ElementProperty& p) { return p.touch != TouchChange::None; }>();
+
 // The names a new value may use for the element's present properties, in
 // the order they are put in: the longer names first, so "SCALA_ASSE_X" is
 // replaced whole before "X" could break it.
-const char* const kRowNames[] = {"SCALA_ASSE_X", "SCALA_ASSE_Y", "X",        "Y", "TRASPARENZA",
-                                 "VELOCITA",     "DIREZIONE",    "ROTAZIONE", "Z"};
-const NameIdRecord* const kRowFields[] = {&g_var_xscale, &g_var_yscale, &g_var_xx,    &g_var_yy, &g_var_alpha,
-                                          &g_var_sp,     &g_var_dir,    &g_var_angle, &g_var_z};
-const NameIdRecord* const kRowLive[] = {&g_var_image_xscale, &g_var_image_yscale, &g_var_x,           &g_var_y,
-                                        &g_var_image_alpha,  &g_var_speed,        &g_var_direction,   &g_var_image_angle,
-                                        &g_var_depth};
-constexpr int kRows = 9;
+constexpr auto kRows = [] {
+    auto rows = ElementProperties_Where<[](const ElementProperty& p) { return p.touch == TouchChange::Substituted; }>();
+    for (size_t k = 1; k < rows.size(); ++k)
+        for (size_t m = k; m > 0 && rows[m - 1]->label.size() < rows[m]->label.size(); --m) std::swap(rows[m - 1], rows[m]);
+    return rows;
+}();
+constexpr int kRowCount = int(std::size(kRows));
 
-struct TouchChange {
+struct TouchGiven {
     std::string given[std::size(kTouchProperties)];
     bool has[std::size(kTouchProperties)] = {};
     std::vector<std::pair<std::string, std::string>> personal;  // name, value text
@@ -371,16 +328,16 @@ std::string PutInTable(CInstance* element, std::string text, bool everyOccurrenc
 // value is evaluated on the element. A local-variable label writes the
 // variable of its own name; a name the element does not have changes
 // nothing.
-void ChangeOnTouch(CInstance* element, CInstance* other, const TouchChange& change) {
+void ChangeOnTouch(CInstance* element, CInstance* other, const TouchGiven& change) {
     // A property's present value is its text while that spells a number;
     // a text that does not (the "*" of an element a swap made) gives way
     // to the runtime state, so no stored text can end the run here.
-    std::string present[kRows];
-    for (int k = 0; k < kRows; ++k) {
-        const RValue* held = Stmt_Member(element, *kRowFields[k]);
+    std::string present[kRowCount];
+    for (int k = 0; k < kRowCount; ++k) {
+        const RValue* held = Stmt_Member(element, *kRows[k]->field);
         double number = 0;
         present[k] = held && Stmt_TryReal(*held, &number) ? StringOf(element, *held)
-                                                          : StringOf(element, BuiltinOf(element, *kRowLive[k]));
+                                                          : StringOf(element, BuiltinOf(element, *kRows[k]->builtin));
     }
     for (const auto& [name, text] : change.personal) {
         const int entry = EntryOf(element, name);
@@ -390,23 +347,23 @@ void ChangeOnTouch(CInstance* element, CInstance* other, const TouchChange& chan
     }
     for (size_t p = 0; p < std::size(kTouchProperties); ++p) {
         if (!change.has[p]) continue;
-        const TouchProperty& property = kTouchProperties[p];
-        if (property.row < 0) {
+        const ElementProperty& property = *kTouchProperties[p];
+        if (property.touch == TouchChange::Evaluated) {
             // The picture and the colour are read as `modifica un elemento`
             // reads them: evaluated, and a number for the runtime state.
             const RValue evaluated = Evaluate(element, other, change.given[p]);
-            Stmt_Set(element, property.field, evaluated);
+            Stmt_Set(element, *property.field, evaluated);
             const double number = NumberOf(element, other, evaluated);
-            Stmt_SetBuiltin(element, property.live, number);
-            if (&property.field == &g_var_immagine)
-                Stmt_Set(element, g_var_immagine, Stmt_Text(StringOf(element, RValue(number))));
+            Stmt_SetBuiltin(element, *property.builtin, number);
+            if (property.kind == PropertyKind::Picture)
+                Stmt_Set(element, *property.field, Stmt_Text(StringOf(element, RValue(number))));
             continue;
         }
         std::string text = PutInTable(element, change.given[p], true);
-        for (int g = 0; g < kRows; ++g) text = Stmt_ReplaceAll(text, kRowNames[g], present[g]);
+        for (int g = 0; g < kRowCount; ++g) text = Stmt_ReplaceAll(text, kRows[g]->label, present[g]);
         const RValue evaluated = Evaluate(element, other, text);
-        Stmt_Set(element, property.field, evaluated);
-        Stmt_SetBuiltin(element, property.live, NumberOf(element, other, evaluated));
+        Stmt_Set(element, *property.field, evaluated);
+        Stmt_SetBuiltin(element, *property.builtin, NumberOf(element, other, evaluated));
     }
 }
 
@@ -417,7 +374,7 @@ void ChangeOnTouch(CInstance* element, CInstance* other, const TouchChange& chan
 void ChangeOnTouchCommand(CInstance* self, CInstance* other, int j) {
     const ElemArguments arguments = Elem_ReadArguments(self, other, j, false);
     std::string first = kNothingGiven, second = kNothingGiven, selection = kNothingGiven;
-    TouchChange change;
+    TouchGiven change;
     for (const auto& [label, value] : arguments.labelled) {
         if (label == "(ELEMENTO:") {
             first = value;
@@ -433,7 +390,7 @@ void ChangeOnTouchCommand(CInstance* self, CInstance* other, int j) {
         }
         bool property = false;
         for (size_t p = 0; p < std::size(kTouchProperties); ++p)
-            if (label == kTouchProperties[p].label) {
+            if (label == "(" + std::string(kTouchProperties[p]->label) + ":") {
                 change.given[p] = value;
                 change.has[p] = true;
                 property = true;
@@ -447,7 +404,7 @@ void ChangeOnTouchCommand(CInstance* self, CInstance* other, int j) {
     if (!OddFrame(self)) return;
     // A quoted picture is loaded once, before any element changes.
     for (size_t p = 0; p < std::size(kTouchProperties); ++p)
-        if (change.has[p] && &kTouchProperties[p].field == &g_var_immagine) ResolvePicture(self, other, change.given[p]);
+        if (change.has[p] && kTouchProperties[p]->kind == PropertyKind::Picture) ResolvePicture(self, other, change.given[p]);
     Probes probes(self, other, Stmt_Text(first), Stmt_Text(second));
     if (!Elem_Live(probes.first) || !Probes::Touch(probes.first, probes.second)) return;
     // Without NOME only the id that ELEMENTO spells selects: the marker
