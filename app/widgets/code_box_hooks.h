@@ -1,9 +1,10 @@
 // The editor's code box is a text box in editor mode. What editor mode adds
 // to the widget (the scan of the names the program defines, the syntax
 // colouring of a line, the bracket and selection marks, Enter on a full
-// page, the slides that take the box's text) belongs to the editor, which lies above the widgets: it hands its
-// functions over when the app's layers are wired, and the box reaches them
-// through the calls below. Before that they do nothing.
+// page, the slides that take the box's text) belongs to the editor, which
+// lies above the widgets: it hands its functions over when the app's layers
+// are wired, and the box reaches them through the calls below. Before that
+// they do nothing.
 #pragma once
 
 #include <string>
