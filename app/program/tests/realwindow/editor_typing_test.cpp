@@ -21,6 +21,14 @@ protected:
         Rw_Key(rw, "ctrl+a BackSpace", 40);
         ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw).empty(); })) << Rw_Backup(rw);
     }
+    // Pastes the lines "riga 1" to "riga `count`" with Ctrl+V and waits
+    // until the crash copy holds them.
+    void PasteLines(int count, std::string& pasted) {
+        for (int k = 1; k <= count; ++k) pasted += "riga " + std::to_string(k) + "\n";
+        ASSERT_TRUE(Rw_SetClipboard(rw, pasted)) << "xclip could not offer the text";
+        Rw_Key(rw, "ctrl+v", 40);
+        ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(pasted); })) << Rw_Backup(rw).size() << " bytes";
+    }
 };
 
 TEST_F(EditorTyping, AShortLineTypedInTheCodeBoxArrivesWhole) {
@@ -82,10 +90,8 @@ TEST_F(EditorTyping, KeysAndTextWithinOneFrameActOnceEachInOrder) {
 TEST_F(EditorTyping, APasteLongerThanASlideKeepsEveryLineOnSlidesOfItsOwn) {
     if (!Open()) return;
     std::string pasted;
-    for (int k = 1; k <= 120; ++k) pasted += "riga " + std::to_string(k) + "\n";
-    ASSERT_TRUE(Rw_SetClipboard(rw, pasted)) << "xclip could not offer the text";
-    Rw_Key(rw, "ctrl+v", 40);
-    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(pasted); })) << Rw_Backup(rw).size() << " bytes";
+    PasteLines(120, pasted);
+    if (HasFatalFailure()) return;
     // Four tabs, 140 pixels apart; the box's first line is "riga 118".
     const auto tabsAndLastSlide = [](const RwImage& shot) {
         for (int k = 0; k < 4; ++k)
@@ -106,10 +112,8 @@ TEST_F(EditorTyping, APasteLongerThanASlideKeepsEveryLineOnSlidesOfItsOwn) {
 TEST_F(EditorTyping, WhatIsTypedOnEachSlideAfterItsTabReachesTheCrashCopyInItsPlace) {
     if (!Open()) return;
     std::string pasted;
-    for (int k = 1; k <= 60; ++k) pasted += "riga " + std::to_string(k) + "\n";
-    ASSERT_TRUE(Rw_SetClipboard(rw, pasted)) << "xclip could not offer the text";
-    Rw_Key(rw, "ctrl+v", 40);
-    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(pasted); })) << Rw_Backup(rw).size() << " bytes";
+    PasteLines(60, pasted);
+    if (HasFatalFailure()) return;
     // The box's first line, "riga 1" or "riga 40": ink in its seventh column
     // only for the second slide's; further right only after the typing.
     const auto seventh = [](const RwImage& shot) { return shot.Count(93, 50, 98, 66, Rw_IsInk); };
