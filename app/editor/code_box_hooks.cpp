@@ -12,6 +12,7 @@ void ColourLine(CInstance* self) {
 }
 
 constexpr TbCodeBoxHooks kHooks{
+    .textChanged = Ed_TakeCodeBoxText,
     .codeScan = Ed_CodeScan,
     .forgetCodeScan = Ed_ForgetCodeScan,
     .editorEnter = Ed_EditorEnter,

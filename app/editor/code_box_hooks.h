@@ -7,6 +7,13 @@
 class CInstance;
 struct TbStep;
 
+// The code box's text, just written by an edit or a text it took, becomes
+// the controller's copy (`message_box`) and the text of the slide shown:
+// the one place they take it, so the draws only read them. While the box is
+// about to take a text handed to it (a slide it is to show), what it holds
+// is no slide's, and only the copy takes it.
+void Ed_TakeCodeBoxText(CInstance* box);
+
 // The code scan of the code box: the names the shown program and its
 // included files define, and the hints of its user functions.
 void Ed_CodeScan(CInstance* self, CInstance* other, CInstance* editor);

@@ -19,6 +19,11 @@
 // A tab's press stores the shown text in its page and shows the tab's page,
 // with the cursor at its end and the undo history emptied, so an undo never
 // reaches into another page.
+//
+// The page shown takes the box's text where the box changes it (each edit,
+// each text it takes, a tab's press), together with the controller's copy
+// of it (`message_box`); nothing else copies the box into them, and no draw
+// writes them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -111,6 +116,17 @@ void AppendSlideWithTab(CInstance* box, CInstance* editor) {
 }
 
 }  // namespace
+
+void Ed_TakeCodeBoxText(CInstance* box) {
+    CInstance* editor = Ed_Controller();
+    if (!editor || !Rh_Equals(Rh_Get(editor, g_var_box), Rh_Number(Rh_GetBuiltin(box, g_var_id))) ||
+        Rh_Equals(Rh_Get(editor, g_var_altra_finestra_aperta), 1))
+        return;
+    const RValue text = Rh_Get(box, g_var_text);
+    Rh_Set(editor, g_var_message_box, text);
+    if (Rh_Get(box, g_var_text_change_from_outside).Kind() == VALUE_STRING) return;
+    Rh_Set(editor, g_var_slide_text, text, int(Rh_Real(editor, g_var_slide_index)));
+}
 
 bool Ed_EditorOverflow(TbStep& s) {
     if (double(std::count(s.text.begin(), s.text.end(), U'\n')) <= kFullLineBreaks) return false;
@@ -226,6 +242,7 @@ void kxl_Object_scheda_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue
     ClearUndo(box);
     Rh_Set(box, g_var_text, Rh_Get(editor, g_var_slide_text, int(index)));
     Rh_Set(box, g_var_cursor_position, RValue(1));
+    Ed_TakeCodeBoxText(box);
 }
 
 namespace {

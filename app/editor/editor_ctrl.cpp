@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/compiled_code.h"
+#include "app/editor/code_box_hooks.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/hint_bar.h"
 #include "app/editor/palette.h"
@@ -105,7 +106,7 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
                                   RValue(0), RValue(0), RValue(1), RValue(0)});
     Rh_Set(self, g_var_box, box);
     Rh_Script(self, other, kxl_Script_input_text_set_enabled, {box, RValue(true)});
-    Rh_Set(self, g_var_message_box, Rh_Script(self, other, kxl_Script_input_text_get_text, {box}));
+    if (CInstance* made = Rh_InstanceOf(box)) Ed_TakeCodeBoxText(made);
     Rh_SetGlobal(g_var_special_int_ms, RValue(0));
     Ed_Create(self, other, 25, 23, kObjectTastoEsegui);
     Ed_Create(self, other, 70, 23, kObjectTastoSalva);

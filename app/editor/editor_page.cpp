@@ -1,7 +1,8 @@
 // The page under the code box: the white code area, the gutter with the line
 // numbers, the band of the cursor's line and the reading aids the options
-// choose; the slide store of every frame; the dimming overlay; and the two
-// small events that keep the controller in step with the code box.
+// choose; the dimming overlay; and the pointer's event that hands the code
+// box the keyboard. The draws read the program's text (`message_box`, the
+// slides) and never write it: the code box hands it over as it edits.
 #include <cmath>
 #include <string>
 
@@ -186,7 +187,6 @@ void kxl_Object_editor_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*
     StackTraceFrame frame("kxl_Object_editor_ctrl_Draw_73", 0);
     ArrayOwnerScope owner;
     if (StandingBy(self)) return;
-    Rh_Set(self, g_var_slide_text, Rh_Get(self, g_var_message_box), int(Rh_Real(self, g_var_slide_index)));
     const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
     const double roomHeight = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
     Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
@@ -215,12 +215,6 @@ void kxl_Object_editor_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*
          {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height), colour,
           colour, colour, colour, RValue(false)});
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
-}
-
-void kxl_Object_editor_ctrl_Keyboard_1(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Keyboard_1", 0);
-    if (StandingBy(self) || !Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomEditor)) return;
-    Rh_Set(self, g_var_message_box, Rh_Script(self, other, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)}));
 }
 
 void kxl_Object_editor_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RValue*) {

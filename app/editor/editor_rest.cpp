@@ -553,15 +553,8 @@ void SetDrawing(CInstance* self, bool on) { Rh_Call(self, self, g_fn_draw_enable
 
 bool Visible(CInstance* w) { return Rh_True(Rh_GetBuiltin(w, g_var_visible)); }
 
-// The code box's draw copies its text into the controller's `message_box`,
-// and the controller's draw end copies that into the slide shown: written in
-// the draw, they would change the digest of the step after every key and
-// have the page drawn twice. They are written here first, as those draws
-// will write them, so the frame of the key takes them in (and the page's
-// line numbers, which read `message_box` before the box's draw, show the
-// key's text in its own frame).
 // The code box the editor's draws show with its colouring, if this is the
-// controller they hand the text to.
+// controller whose page they draw.
 CInstance* ShownCodeBox(CInstance* self) {
     CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box));
     if (!box || !Visible(box) || !Rh_Equals(Rh_GetBuiltin(box, g_var_room), kRoomEditor) ||
@@ -570,13 +563,6 @@ CInstance* ShownCodeBox(CInstance* self) {
     if (Rh_InstanceOf(Rh_Call(self, self, g_fn_instance_find, {RValue(double(kObjectEditorCtrl)), RValue(0)})) != self)
         return nullptr;
     return box;
-}
-
-void CopyTextAsTheDrawsWill(CInstance* self) {
-    if (!ShownCodeBox(self)) return;
-    Rh_Set(self, g_var_message_box, Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)}));
-    if (Visible(self) && !Rh_Equals(Rh_Get(self, g_var_altra_finestra_aperta), 1))
-        Rh_Set(self, g_var_slide_text, Rh_Get(self, g_var_message_box), int(Rh_Real(self, g_var_slide_index)));
 }
 
 Scene TakeScene(CInstance* self, CInstance* box) {
@@ -650,7 +636,6 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
         r.asked = Asked::Nothing;
     }
     Tb_ForgetPreparedCodeBox();
-    CopyTextAsTheDrawsWill(self);
     // A key's frame: the box is brought up to date now, so its redraw can
     // tell which rows it changed before the frame is limited to them.
     const bool key = KeyPressed();

@@ -317,7 +317,6 @@ bool Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file) {
     CInstance* editor = Ed_Controller();
     if (!editor) return false;
     if (!Ed_LoadSlides(editor, other, file)) return false;
-    Rh_Set(editor, g_var_message_box, Rh_Get(editor, g_var_slide_text, 1));
     // The kit counts as saved: the baseline is the whole program loaded.
     Ed_MarkSaved(self, editor);
     Destroy(self, kObjectTutorialCtrl);

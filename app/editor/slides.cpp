@@ -71,13 +71,12 @@ bool Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file, bool b
     Rh_Call(self, self, g_fn_file_text_close, {file});
     // Slide 1 is shown, its tab active, whichever slide was shown before.
     Rh_Set(self, g_var_slide_index, RValue(1));
-    // The box takes the text at its next step; what is read now is the text
-    // before it, so the digest is that of the empty text and the restored
-    // work counts as unsaved.
+    // The box takes the text at its next step, and the controller's copy
+    // with it; what is read now is the text before it, so the digest is that
+    // of the empty text and the restored work counts as unsaved.
     const RValue box = Rh_Get(self, g_var_box);
     Rh_Script(self, other, kxl_Script_input_text_set_text, {box, Rh_Get(self, g_var_slide_text, 1)});
     const RValue before = Rh_Script(self, other, kxl_Script_input_text_get_text, {box});
-    Rh_Set(self, g_var_message_box, before);
     Rh_Set(self, g_var_original_message, Rh_Call(self, self, g_fn_sha1_string_utf8, {before}));
     Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
     return true;

@@ -9,6 +9,10 @@ TbCodeBoxHooks g_hooks{};
 
 void Tb_SetCodeBoxHooks(const TbCodeBoxHooks& hooks) { g_hooks = hooks; }
 
+void Tb_CodeBoxTextChanged(CInstance* self) {
+    if (g_hooks.textChanged) g_hooks.textChanged(self);
+}
+
 void Tb_CodeScan(CInstance* self, CInstance* other, CInstance* editor) {
     if (g_hooks.codeScan) g_hooks.codeScan(self, other, editor);
 }

@@ -1,9 +1,10 @@
 // The editor's code box is a text box in editor mode. What editor mode adds
 // to the widget (the scan of the names the program defines, the syntax
 // colouring of a line, the bracket and selection marks, Enter on a full
-// page) belongs to the editor, which lies above the widgets: it hands its
-// functions over when the app's layers are wired, and the box reaches them
-// through the calls below. Before that they do nothing.
+// page, the slides that take the box's text) belongs to the editor, which
+// lies above the widgets: it hands its functions over when the app's layers
+// are wired, and the box reaches them through the calls below. Before that
+// they do nothing.
 #pragma once
 
 #include <string>
@@ -25,6 +26,7 @@ struct CodeBoxLines {
 };
 
 struct TbCodeBoxHooks {
+    void (*textChanged)(CInstance* self);
     void (*codeScan)(CInstance* self, CInstance* other, CInstance* editor);
     void (*forgetCodeScan)(CInstance* self);
     bool (*editorEnter)(TbStep& s);
@@ -37,6 +39,10 @@ struct TbCodeBoxHooks {
                          const std::u32string& selected);
 };
 void Tb_SetCodeBoxHooks(const TbCodeBoxHooks& hooks);
+
+// The box's `text` was just written by an edit or a text it took: the
+// editor takes it into its copy and its slides, there and nowhere else.
+void Tb_CodeBoxTextChanged(CInstance* self);
 
 // The syntax colouring of `ctext`, the box's line `zc`, into markup in place.
 void Tb_ColourCodeLine(CInstance* self);

@@ -545,21 +545,14 @@ void EditorRedraw(CInstance* w, CInstance* editor) {
 const CInstance* g_prepared = nullptr;
 
 // What the code box's draw does before it shows its surface: the code scan
-// after a key or a press, the text handed to the editor, and the surface
-// redrawn if asked.
+// after a key or a press, and the surface redrawn if asked. The editor's copy
+// of the text is not written here: the box's step hands it over as it edits.
 void PrepareCodeBox(CInstance* w, CInstance* other) {
     const RValue editorRef = Rh_Call(w, g_fn_instance_find, {RValue(double(kObjectEditorCtrl)), RValue(0)});
     CInstance* editor = Rh_InstanceOf(editorRef);
     if (editor && (Rh_True(Rh_Call(w, g_fn_keyboard_check_pressed, {RValue(1)})) ||
                    Rh_True(Rh_Call(w, g_fn_mouse_check_button_pressed, {RValue(-1)})) || Tb_Is(Rh_Get(w, g_var__new_code), 1)))
         Tb_CodeScan(w, other, editor);
-    if (editor) {
-        RValue text;
-        RValue box = Rh_Get(editor, g_var_box);
-        RValue* args[1] = {&box};
-        kxl_Script_input_text_get_text(w, other, text, 1, args);
-        Rh_Set(editor, g_var_message_box, text);
-    }
     for (int k = 0; k < 1000; ++k) Rh_Set(w, g_var_multiline_string, RValue(0), k);
     Rh_Set(w, g_var_imlc, RValue(1000));
     if (!Exists(w, g_var_sf_main) || (Tb_Flag(w, g_var_selection_enabled) && !Exists(w, g_var_sf_selection)))

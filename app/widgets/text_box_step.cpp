@@ -15,7 +15,8 @@
 // The editor room runs the editor variant, the run and dialog rooms the
 // program variant; elsewhere a widget does nothing. In the editor an Enter in
 // a full code box first passes lines on to the next slide, and any other edit
-// that leaves the box past a slide passes what is past it on whole.
+// that leaves the box past a slide passes what is past it on whole; and every
+// edit's text, once written, is handed to the editor's slides.
 //
 // A left press is the box's only when nothing in front of it claimed it
 // (Tb_ClaimPress), and it drags only while the box sees it held at every
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/widgets/code_box_hooks.h"
 #include "app/widgets/text_box.h"
 #include "app/widgets/text_box_step.h"
 #include "app/base/game_indices.h"
@@ -458,10 +460,10 @@ std::map<int64_t, TbDeferred>& Deferred() {
 void Act(TbStep& s) {
     CInstance* self = s.self;
     if (s.action != kActionNone) {
-        if (s.action != kActionCursorMoved && s.action != kActionTransformed) ApplyEdit(s);
+        const bool edits = s.action != kActionCursorMoved && s.action != kActionTransformed;
+        if (edits) ApplyEdit(s);
         // Enter passes its own lines on, before its line break goes in.
-        if (s.editor && s.multiline && s.action != kActionCursorMoved && s.action != kActionTransformed &&
-            s.action != kActionTabOrEnter && Tb_EditorOverflow(s))
+        if (s.editor && s.multiline && edits && s.action != kActionTabOrEnter && Tb_EditorOverflow(s))
             s.visibleChange = true;
         if (s.action != kActionCursorMoved) {
             TbLines_Build(s);
@@ -479,6 +481,7 @@ void Act(TbStep& s) {
         Rh_Set(self, g_var_update_surfaces, RValue(true));
         Rh_Set(self, g_var_text, Tb_Text(s.text));
         Rh_Set(self, g_var_cursor_position, RValue(s.cursor));
+        if (s.editor && edits) Tb_CodeBoxTextChanged(self);
     }
 }
 

@@ -3,6 +3,8 @@
 // files define, the bracket pair at the cursor, the markers and outlines
 // over the lines, read back from the presented frame and the box's
 // variables.
+#include <functional>
+
 #include "app/compiled_code.h"
 #include "app/editor/tests/editor_run_support.h"
 #include "app/widgets/text_box.h"
@@ -496,6 +498,113 @@ TEST_F(EditorRun, EnterOnLine40ShowsTheNextSlideAndTab1BringsBackTheFirstWithIts
     EXPECT_EQ(afterUndo, first) << "the undo reaches no other slide";
     EXPECT_EQ(again, first);
     EXPECT_EQ(cursorAgain, double(first.size()) + 1);
+}
+
+// The slide shown and the editor's copy of the program's text (`message_box`)
+// take the box's text in the very step that changes it, before any end step
+// or draw of its frame: a page that copied them there would hold them a frame
+// late, and not at all in a frame that is not drawn.
+TEST_F(EditorRun, TheShownSlideAndTheEditorsCopyHoldTheBoxsTextRightAfterTheStepThatChangedIt) {
+    struct Case {
+        const char* what;
+        std::function<void(CInstance* box)> change;
+        const char* shown;  // the box's text after it, also the slide shown's
+        const char* first;  // slide 1's text after it
+    };
+    const Case cases[] = {
+        {"characters typed",
+         [](CInstance* box) {
+             Rh_SetBuiltin(box, g_var_keyboard_string, Rh_Text("scrivi 1"));
+             Tb_Step(box, box);
+         },
+         "scrivi 1", "scrivi 1"},
+        {"more characters typed after them",
+         [](CInstance* box) {
+             Rh_SetBuiltin(box, g_var_keyboard_string, Rh_Text("\ndisegna"));
+             Tb_Step(box, box);
+         },
+         "scrivi 1\ndisegna", "scrivi 1\ndisegna"},
+        {"a text handed to the box, as the palette hands it",
+         [](CInstance* box) {
+             SetText(Box(), "INIZIA\nscrivi 2");
+             Tb_Step(box, box);
+         },
+         "INIZIA\nscrivi 2", "INIZIA\nscrivi 2"},
+        {"the press of the second slide's tab",
+         [](CInstance*) {
+             Rh_Set(Editor(), g_var_n_slide, RValue(2));
+             Rh_Set(Editor(), g_var_slide_text, Rh_Text("scrivi 3"), 2);
+             Ed_CreateTab(Editor(), 1);
+             CInstance* tab = Rh_InstanceOf(Ed_CreateTab(Editor(), 2));
+             ASSERT_NE(tab, nullptr);
+             kxl_Object_scheda_Mouse_4(tab, tab, nullptr, nullptr);
+         },
+         "scrivi 3", "INIZIA\nscrivi 2"},
+    };
+    struct Seen {
+        std::string box, copy, slide, first;
+    };
+    std::vector<Seen> seen;
+    Timeline t;
+    t.Wait(4).Do([] { Move(600, 300); }, 4).Do([&] {
+        CInstance* box = Of(Box());
+        ASSERT_NE(box, nullptr);
+        for (const Case& c : cases) {
+            c.change(box);
+            const int shown = int(Rh_Real(Editor(), g_var_slide_index));
+            seen.push_back({Shown(), Rh_String(Rh_Get(Editor(), g_var_message_box)),
+                            Rh_String(Rh_Get(Editor(), g_var_slide_text, shown)),
+                            Rh_String(Rh_Get(Editor(), g_var_slide_text, 1))});
+        }
+    });
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t k = 0; k < seen.size(); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        EXPECT_EQ(seen[k].box, cases[k].shown);
+        EXPECT_EQ(seen[k].copy, cases[k].shown);
+        EXPECT_EQ(seen[k].slide, cases[k].shown);
+        EXPECT_EQ(seen[k].first, cases[k].first);
+    }
+}
+
+// Enter on the 40th line shows the next slide, which the box takes at its
+// next step: in every frame meanwhile each slide keeps its own text, and the
+// crash copy on disk never holds the first slide twice (the text the box
+// still holds is the first slide's, not the one shown from then on).
+TEST_F(EditorRun, EnterOnLine40LeavesEachSlideItsOwnTextInEveryFrameAndInTheCrashCopy) {
+    const std::vector<std::string> lines = FortyLines();
+    const std::string first = Lines(std::vector<std::string>(lines.begin(), lines.begin() + 39), "\n") + "\n\t\t\t";
+    struct Seen {
+        double slides = 0;
+        std::string second, copy;
+    };
+    std::vector<Seen> seen;
+    Timeline t;
+    t.Wait(4).Do([&] { SetText(Box(), Lines(lines, "\n")); }, 3);
+    t.Do([] { Key(SDL_SCANCODE_RETURN, true); });
+    for (int k = 0; k < 6; ++k)
+        t.Do([&, k] {
+            if (k == 0) Key(SDL_SCANCODE_RETURN, false);
+            const double slides = Rh_Real(Editor(), g_var_n_slide);
+            seen.push_back({slides, slides >= 2 ? Rh_String(Rh_Get(Editor(), g_var_slide_text, 2)) : "",
+                            SaveFile("backup.txt")});
+        });
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen.back().slides, 2) << "the Enter made the second slide";
+    std::string crlf;
+    for (char ch : Ed_JoinTexts({first, lines[39] + "\n"}))
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(seen.back().copy, crlf);
+    for (size_t k = 0; k < seen.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k) + " after the Enter");
+        if (seen[k].slides >= 2) EXPECT_EQ(seen[k].second, lines[39] + "\n");
+        size_t starts = 0;
+        for (size_t at = seen[k].copy.find("INIZIA"); at != std::string::npos; at = seen[k].copy.find("INIZIA", at + 1))
+            ++starts;
+        EXPECT_LE(starts, 1u) << seen[k].copy.substr(0, 200);
+    }
 }
 
 // Text past a slide's 40 lines, pasted or set from outside as the palette

@@ -21,6 +21,14 @@ protected:
         Rw_Key(rw, "ctrl+a BackSpace", 40);
         ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw).empty(); })) << Rw_Backup(rw);
     }
+    // Pastes the lines "riga 1" to "riga `count`" with Ctrl+V and waits
+    // until the crash copy holds them.
+    void PasteLines(int count, std::string& pasted) {
+        for (int k = 1; k <= count; ++k) pasted += "riga " + std::to_string(k) + "\n";
+        ASSERT_TRUE(Rw_SetClipboard(rw, pasted)) << "xclip could not offer the text";
+        Rw_Key(rw, "ctrl+v", 40);
+        ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(pasted); })) << Rw_Backup(rw).size() << " bytes";
+    }
 };
 
 TEST_F(EditorTyping, AShortLineTypedInTheCodeBoxArrivesWhole) {
@@ -82,10 +90,8 @@ TEST_F(EditorTyping, KeysAndTextWithinOneFrameActOnceEachInOrder) {
 TEST_F(EditorTyping, APasteLongerThanASlideKeepsEveryLineOnSlidesOfItsOwn) {
     if (!Open()) return;
     std::string pasted;
-    for (int k = 1; k <= 120; ++k) pasted += "riga " + std::to_string(k) + "\n";
-    ASSERT_TRUE(Rw_SetClipboard(rw, pasted)) << "xclip could not offer the text";
-    Rw_Key(rw, "ctrl+v", 40);
-    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(pasted); })) << Rw_Backup(rw).size() << " bytes";
+    PasteLines(120, pasted);
+    if (HasFatalFailure()) return;
     // Four tabs, 140 pixels apart; the box's first line is "riga 118".
     const auto tabsAndLastSlide = [](const RwImage& shot) {
         for (int k = 0; k < 4; ++k)
@@ -98,6 +104,51 @@ TEST_F(EditorTyping, APasteLongerThanASlideKeepsEveryLineOnSlidesOfItsOwn) {
     Rw_Shot(rw, "pasted.png");
     Rw_Type(rw, "Z", 30);
     EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(pasted + "Z"); })) << "the key goes behind the paste";
+}
+
+// Two slides, each edited after its tab is pressed: the box shows the slide
+// of the tab, the typing goes into that slide and no other, and the crash
+// copy on disk holds both edits where they were typed.
+TEST_F(EditorTyping, WhatIsTypedOnEachSlideAfterItsTabReachesTheCrashCopyInItsPlace) {
+    if (!Open()) return;
+    std::string pasted;
+    PasteLines(60, pasted);
+    if (HasFatalFailure()) return;
+    // The box's first line, "riga 1" or "riga 40": ink in its seventh column
+    // only for the second slide's; further right only after the typing.
+    const auto seventh = [](const RwImage& shot) { return shot.Count(93, 50, 98, 66, Rw_IsInk); };
+    const auto beyond = [](const RwImage& shot) { return shot.Count(100, 50, 160, 66, Rw_IsInk); };
+    struct Step {
+        int tabY;            // the tab pressed
+        bool second;         // its slide is the second
+        const char* typed;   // at the end of its first line
+        const char* line;    // that line afterwards
+    } const steps[] = {
+        {100, false, " # uno", "riga 1 # uno"},
+        {240, true, " # due", "riga 40 # due"},
+    };
+    std::string want = pasted;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.line);
+        Rw_Click(rw, 1290, step.tabY);
+        ASSERT_TRUE(Rw_WaitFor([&] {
+            const RwImage shot = Rw_Shot(rw);
+            return (seventh(shot) > 0) == step.second && beyond(shot) == 0 && shot.Count(50, 50, 92, 66, Rw_IsInk) > 20;
+        })) << "the box shows the tab's slide";
+        Rw_Click(rw, kCodeX, kCodeY);
+        Rw_Type(rw, step.typed, 30);
+        const std::string before = step.second ? "riga 40\n" : "riga 1\n";
+        want.replace(want.find(before), before.size(), std::string(step.line) + "\n");
+        EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(want); })) << Rw_Backup(rw).substr(0, 300);
+    }
+    // Back on the first slide, its edit is still there.
+    Rw_Click(rw, 1290, 100);
+    EXPECT_TRUE(Rw_WaitFor([&] {
+        const RwImage shot = Rw_Shot(rw);
+        return seventh(shot) == 0 && beyond(shot) > 10;
+    })) << "the first slide shows its own edit";
+    Rw_Shot(rw, "slides.png");
+    EXPECT_EQ(Rw_Backup(rw), Rw_Crlf(want));
 }
 
 }  // namespace
