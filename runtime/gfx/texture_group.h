@@ -1,6 +1,7 @@
 // Texture groups (pages that travel in the game data or load from files
 // beside it, on demand) and the embedded-image table with its fallback image.
-// Both tables point into the game data image, which stays for the whole run.
+// Both tables point into the game data image, which stays for the whole run;
+// the run's shutdown clears them before the image goes.
 #pragma once
 
 #include <cstdint>

@@ -32,6 +32,7 @@
 #include "runtime/gfx/render_state.h"
 #include "runtime/gfx/shader.h"
 #include "runtime/host/profiler_dump.h"
+#include "runtime/gfx/texture_group.h"
 #include "runtime/gfx/texture_loader.h"
 #include "runtime/gfx/vertex_batch.h"
 #include "runtime/host/splash.h"
@@ -555,6 +556,10 @@ void Runner_Shutdown() {
     // behind; a restart runs the next game without a new install.
     EffectsManager_ForgetGame();
     TextureLoadManager::Shutdown();
+    // The texture groups and embedded images hold texts inside this game's
+    // image, which the next game's load frees: a next game without those
+    // chunks would otherwise look its fallback image up among them.
+    TextureGroup_Clear();
     DrawState_Reset(false);
     GR_Draw_Set_Colour(g_Options.drawColourCopy);
     if (g_hWnd) Win32_DestroyGameWindow(g_hWnd);

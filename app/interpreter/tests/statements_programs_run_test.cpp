@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/interpreter/tests/statements_test_support.h"
+#include "app/runhost/tests/wait_only_clock.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/timing.h"
 
@@ -169,16 +170,8 @@ TEST_F(StatementsRun, RipetiFincheTestsAfterItsBodyAndRestsBetweenFrames) {
     EXPECT_EQ(perFrame, (std::vector<std::string>{"2", "4", "6"}));
 }
 
-// The runtime's clock moves only when the program waits, so a long loop
-// reaches its pass limit before the ten-second frame limit however slow the
-// machine (a sanitizer build, a loaded one) runs it.
-std::atomic<int64_t> g_waitedNow{0};
-const TimingClock kWaitOnlyClock{[] { return g_waitedNow.load(); }, [](int64_t microseconds) { g_waitedNow += microseconds; }};
-struct WaitOnlyClock {
-    WaitOnlyClock() { Timing_SetClock(&kWaitOnlyClock); }
-    ~WaitOnlyClock() { Timing_SetClock(nullptr); }
-};
-
+// On the wait-only clock a long loop reaches its pass limit before the
+// ten-second frame limit however slow the machine runs it.
 TEST_F(StatementsRun, ARipetiFincheThatNeverEndsStopsAtItsLimit) {
     WaitOnlyClock clock;
     RunProgram("INIZIA\nc = 0\nripeti finche 1 < 2 allora\nc = c + 1\n.\nCICLO CONTINUO\n", KeepVariables);

@@ -7,19 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/runhost/tests/app_run_support.h"
+#include "app/runhost/tests/wait_only_clock.h"
 #include "runtime/core/timing.h"
 
 namespace {
-
-std::atomic<int64_t> g_waited{0};
-const TimingClock kWaitOnlyClock{[] { return g_waited.load(); }, [](int64_t us) { g_waited += us; }};
 
 class LongExpressionsRun : public AppRunTest {
 protected:

@@ -17,6 +17,7 @@
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "app/runhost/tests/wait_only_clock.h"
 #include "platform/gpu.h"
 #include "runtime/gfx/image_decode.h"
 #include "runtime/gfx/texture.h"
@@ -64,11 +65,6 @@ const TimingClock kSteppingClock{[] {
                                      return g_fakeNow.fetch_add(g_fakeStep) + g_fakeStep;
                                  },
                                  [](int64_t) {}};
-
-// A clock that moves only when the main thread waits.
-std::atomic<int64_t> g_waitedNow{0};
-const TimingClock kWaitOnlyClock{[] { return g_waitedNow.load(); },
-                                 [](int64_t us) { g_waitedNow += us; }};
 
 class RunHostRun : public AppRunTest {
 protected:

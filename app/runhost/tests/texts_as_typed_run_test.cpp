@@ -17,6 +17,7 @@
 #include "app/interpreter/note_and_constant_names.h"
 #include "app/interpreter/tokenizer.h"
 #include "app/runhost/tests/elements_run_support.h"
+#include "app/runhost/tests/wait_only_clock.h"
 #include "platform/gpu.h"
 
 namespace {
@@ -171,6 +172,10 @@ TEST_F(TextsAsTypedRun, EveryWordAndMarkThePassesKnowIsStoredComparedShownAndDra
         if (Tok_Length(text) <= kLineCharacters) lines.push_back(text);
     ASSERT_GT(lines.size(), 900u);
     const int batches = int((lines.size() + kRowsAFrame - 1) / kRowsAFrame);
+    // The start and first frame set a thousand variables: slow enough on a
+    // sanitizer build or a loaded machine for the slow-frame warning, which
+    // would draw over the first texts.
+    WaitOnlyClock clock;
 
     std::string program = "INIZIA\ncolore sfondo = bianco\ngiro = 0\n";
     for (int r = 0; r < kRowsAFrame; ++r) program += "v" + std::to_string(r) + " = 0\n";

@@ -17,6 +17,7 @@
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/core/object.h"
 #include "runtime/gfx/render_state.h"
+#include "runtime/gfx/texture_group.h"
 #include "runtime/particles/particle_effects.h"
 #include "runtime/particles/particle_system.h"
 #include "runtime/script/console.h"
@@ -702,6 +703,9 @@ TEST_F(ParticleRunTest, AnEmbeddedImageNamedAfterTheStarDrawsInItsPlace) {
         {60, 60, kBlack, "not the built-in star"},
         {100, 20, 0xFFFFFF, "the disk keeps its built-in texture"},
     });
+    // The table's names lie in the game's image, which the next game's load
+    // frees: the images end with their game.
+    EXPECT_EQ(EmbeddedImage_Find("pt_shape_star", true), nullptr);
 }
 
 }  // namespace

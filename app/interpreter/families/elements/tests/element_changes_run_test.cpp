@@ -5,7 +5,6 @@
 // variables or the presented frame.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +13,7 @@
 #include <SDL.h>
 
 #include "app/compiled_code.h"
+#include "app/runhost/tests/wait_only_clock.h"
 #include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
 #include "runtime/core/timing.h"
@@ -200,16 +200,6 @@ TEST_F(ElementChangesRun, ALoopsCounterInAChangeIsTheProgramsCounter) {
     EXPECT_EQ(x, "400");
 }
 
-// The runtime's clock moves only when the program waits: each frame is
-// exactly one frame's time, so a held button becomes a drag after the same
-// number of frames on any machine.
-std::atomic<int64_t> g_waitedNow{0};
-const TimingClock kWaitOnlyClock{[] { return g_waitedNow.load(); }, [](int64_t us) { g_waitedNow += us; }};
-struct WaitOnlyClock {
-    WaitOnlyClock() { Timing_SetClock(&kWaitOnlyClock); }
-    ~WaitOnlyClock() { Timing_SetClock(nullptr); }
-};
-
 // A press on a, held until it is a drag, a move of 100 pixels to the right
 // in ten frames and a release: a draggable a follows the mouse by exactly
 // the move; VALORE 0 or 0.5 leaves it in place, and an element made
@@ -227,6 +217,7 @@ TEST_F(ElementChangesRun, ADraggableElementFollowsTheMouseFromThePressToTheRelea
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setting) + c.lateSetting);
+        // A held button becomes a drag after the same number of frames on any machine.
         WaitOnlyClock clock;
         std::vector<double> places;
         // Two drags of a from its middle: pressed at frames 10 and 40, moved
