@@ -49,6 +49,9 @@ roads=(
   'platform/(quit_signal|window)\.h interpreter/statements_walk_guard\.cpp'
   'platform/quit_signal\.h editor/slides\.cpp'
   'runtime/core/native_stack\.h interpreter/statements_evaluator\.cpp'
+  # The code box's redraw of the rows a key changed: the scissor that cuts
+  # its drawing to their band, which no builtin sets.
+  'runtime/gfx/display\.h widgets/text_box_draw\.cpp'
   # Single lookups with no builtin: an object's record by index, the names
   # of the keys, the native functions declared, a block the file layer made.
   'runtime/world/game_object\.h interpreter/families/elements/element_commands\.cpp'
