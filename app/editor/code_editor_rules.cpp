@@ -11,13 +11,17 @@
 // matches: case, accents and blanks count (steps 154 and 155 hold two blanks
 // between "mese" and "attuale"; steps 211 and 212 write "quest'area" with the
 // ASCII apostrophe).
+#include <algorithm>
 #include <bitset>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "app/editor/code_editor.h"
+#include "app/interpreter/command_rows.h"
 #include "app/interpreter/tokenizer_text.h"
 
 namespace {
@@ -49,7 +53,8 @@ constexpr CeRow Debug(int step) {
 }
 
 // Connectives, "sé stesso" and "intero", and the command phrases; the last
-// one is the argument arrow.
+// one is the argument arrow. The steps a command written as a language row
+// takes (command_rows.h) are made from its row, in their place.
 const CeRow kConnectivesAndCommands[] = {
     Simple(20, kMagenta, " se "),
     Simple(21, kBlue, "sé stesso"),
@@ -67,31 +72,7 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(32, kMagenta, "argomenti"),
     Simple(33, kMagenta, "con questa funzione ottieni"),
     Simple(34, kMagenta, "includi"),
-    Simple(35, kRed, "disegna cerchio"),
-    Simple(36, kRed, "disegna ellisse"),
-    Simple(37, kRed, "disegna rettangolo"),
-    Full(38, "disegna cerchio[$=0] multicolore", "[$=255]disegna cerchio multicolore[$=0]"),
-    Full(39, "disegna ellisse[$=0] multicolore", "[$=255]disegna ellisse multicolore[$=0]"),
-    Full(40, "disegna rettangolo[$=0] multicolore", "[$=255]disegna rettangolo multicolore[$=0]"),
     Simple(41, kRed, "disegna tabella"),
-    Simple(42, kRed, "disegna immagine"),
-    Simple(43, kRed, "disegna fotogramma"),
-    Simple(44, kRed, "disegna linea"),
-    Full(45, "disegna linea[$=0] multicolore", "[$=255]disegna linea multicolore[$=0]"),
-    Simple(46, kRed, "disegna punto"),
-    Simple(47, kRed, "disegna poligono regolare"),
-    Simple(48, kRed, "disegna settore circolare"),
-    Full(49, "disegna settore circolare[$=0] multicolore",
-         "[$=255]disegna settore circolare multicolore[$=0]"),
-    Simple(50, kRed, "disegna arco"),
-    Full(51, "disegna poligono regolare[$=0] multicolore",
-         "[$=255]disegna poligono regolare multicolore[$=0]"),
-    Simple(52, kRed, "disegna testo"),
-    Full(53, "disegna testo[$=0] multicolore", "[$=255]disegna testo multicolore[$=0]"),
-    Simple(54, kRed, "disegna triangolo"),
-    Full(55, "disegna triangolo[$=0] multicolore", "[$=255]disegna triangolo multicolore[$=0]"),
-    Simple(56, kRed, "disegna righelli"),
-    Simple(57, kRed, "disegna goniometro"),
     Simple(58, kRed, "ottieni immagine"),
     Simple(59, kRed, "elimina immagine"),
     Simple(60, kRed, "ottieni numero da testo"),
@@ -940,10 +921,35 @@ struct ExpandedRules {
     std::vector<TokRule> applied;  // the same rules as the applier takes them
 
     ExpandedRules() {
+        for (const CommandRow* row : Command_Rows()) AddCommand(*row);
         Add(kConnectivesAndCommands);
         Add(kConstantsAndConditions);
         Add(kLabelsAndSections);
+        // Every step once, in step order: a command's step sits among the
+        // table's by its number.
+        std::stable_sort(rules.begin(), rules.end(),
+                         [](const CodeEditorRule& a, const CodeEditorRule& b) { return a.step < b.step; });
+        for (size_t k = 1; k < rules.size(); ++k)
+            if (rules[k].step == rules[k - 1].step) {
+                std::fprintf(stderr, "colouring step %d is written twice\n", rules[k].step);
+                std::abort();
+            }
         for (const CodeEditorRule& rule : rules) applied.push_back({rule.find, rule.replace});
+    }
+
+    // A red command phrase; one that extends a shorter command is found
+    // after the shorter's span closed ("disegna cerchio[$=0] multicolore").
+    void AddCommand(const CommandRow& row) {
+        if (row.colour == WordColour::None) return;
+        const std::string words = row.words;
+        std::string find = words;
+        if (row.colour == WordColour::RedAfterShorter) {
+            const size_t last = words.rfind(' ');
+            find = words.substr(0, last) + "[$=0]" + words.substr(last);
+        }
+        const std::string_view search = texts.emplace_back(std::move(find));
+        const std::string_view replace = texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]");
+        rules.push_back({row.colourStep, search, replace});
     }
 
     void Add(std::span<const CeRow> rows) {

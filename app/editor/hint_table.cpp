@@ -11,10 +11,15 @@
 
 #include <iterator>
 
+#include "app/interpreter/command_rows.h"
+
 namespace {
 
 struct HintEntry {
-    enum Kind { Group, GroupWithout, Row };
+    // A Command entry is the row of a command written as a language row
+    // (command_rows.h), named by its words: its phrase and template are the
+    // row's.
+    enum Kind { Group, GroupWithout, Row, Command };
     int depth;
     Kind kind;
     const char* phrase;     // a row's phrase, a group's key
@@ -126,30 +131,30 @@ constexpr HintEntry kHints[] = {
     {0, HintEntry::GroupWithout, "ottieni", nullptr, nullptr, false},
     {1, HintEntry::Group, "disegna", nullptr, nullptr, false},
     {2, HintEntry::Group, "mult", nullptr, nullptr, true},
-    {3, HintEntry::Row, "disegna testo", "disegna testo multicolore --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE 4:) (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:) (ALLINEAMENTO VERTICALE:) (STILE:)", nullptr, true},
-    {3, HintEntry::Row, "disegna cerchio", "disegna cerchio multicolore --> (X:) (Y:) (RAGGIO:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna rettangolo", "disegna rettangolo multicolore --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE 4:)  (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna ellisse", "disegna ellisse multicolore --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna poligono regolare", "disegna poligono regolare multicolore --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna linea", "disegna linea multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:)", nullptr, true},
-    {3, HintEntry::Row, "disegna triangolo", "disegna triangolo multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna settore circolare", "disegna settore circolare multicolore --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {2, HintEntry::Row, "disegna testo", "disegna testo --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:) (ALLINEAMENTO VERTICALE:) (STILE:)", nullptr, false},
-    {2, HintEntry::Row, "disegna cerchio", "disegna cerchio --> (X:) (Y:) (RAGGIO:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna rettangolo", "disegna rettangolo --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna ellisse", "disegna ellisse --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna punto", "disegna punto --> (X:) (Y:) (COLORE:) (TRASPARENZA:)", nullptr, false},
-    {2, HintEntry::Row, "disegna poligono regolare", "disegna poligono regolare --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna linea", "disegna linea -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE:) (TRASPARENZA:)", nullptr, false},
-    {2, HintEntry::Row, "disegna triangolo", "disegna triangolo -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna immagine", "disegna immagine --> (IMMAGINE:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (VELOCITA ANIMAZIONE:)", nullptr, false},
-    {2, HintEntry::Row, "disegna fotogramma", "disegna fotogramma --> (IMMAGINE:) (FOTOGRAMMA:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:)", nullptr, false},
+    {3, HintEntry::Command, "disegna testo multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna cerchio multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna rettangolo multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna ellisse multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna poligono regolare multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna linea multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna triangolo multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna settore circolare multicolore", nullptr, nullptr, true},
+    {2, HintEntry::Command, "disegna testo", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna cerchio", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna rettangolo", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna ellisse", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna punto", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna poligono regolare", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna linea", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna triangolo", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna immagine", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna fotogramma", nullptr, nullptr, false},
     {2, HintEntry::Row, "disegna tabella", "disegna tabella --> (NOME:) (X:) (Y:) (RIGHE:) (COLONNE:) (COLORE SFONDO:) (COLORE TESTO:) (COLORE LINEE:)", nullptr, false},
     {2, HintEntry::Row, "disegna pixel art", "disegna pixel art --> (DISEGNO:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA:) (ROTAZIONE:) (TRASPARENZA:) (COLORE A:) (COLORE B:) (COLORE C:) (COLORE D:) (COLORE E:) (COLORE F:) (COLORE G:) (COLORE H:) (COLORE I:) (COLORE J:) (COLORE K:) (COLORE L:) (COLORE M:) (COLORE N:) (COLORE O:) (COLORE P:)", nullptr, false},
-    {2, HintEntry::Row, "disegna righelli", "disegna righelli --> (VISIBILE:)", nullptr, true},
-    {2, HintEntry::Row, "disegna goniometro", "disegna goniometro --> (VISIBILE:)", nullptr, true},
-    {2, HintEntry::Row, "disegna settore circolare", "disegna settore circolare --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna arco", "disegna arco --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (SPESSORE:) (TRASPARENZA:)", nullptr, true},
+    {2, HintEntry::Command, "disegna righelli", nullptr, nullptr, true},
+    {2, HintEntry::Command, "disegna goniometro", nullptr, nullptr, true},
+    {2, HintEntry::Command, "disegna settore circolare", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna arco", nullptr, nullptr, true},
     {2, HintEntry::Group, "eff", nullptr, nullptr, false},
     {3, HintEntry::Row, "disegna effetto speciale animato predefinito", "disegna effetto speciale animato predefinito --> (X:) (Y:) (Z:\"sopra\"|\"sotto\") (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\")", nullptr, false},
     {3, HintEntry::Row, "su un elemento quando viene creato", "disegna effetto speciale su un elemento quando viene creato --> (ELEMENTO:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") (DIMENSIONE:  \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")", nullptr, false},
@@ -226,22 +231,39 @@ constexpr HintEntry kHints[] = {
     {1, HintEntry::Row, "cancella timbri", "cancella timbri", nullptr, false},
 };
 
+// The table with every command entry made a row from its command's row.
+const std::vector<HintEntry>& Hints() {
+    static const std::vector<HintEntry> kResolved = [] {
+        std::vector<HintEntry> entries(std::begin(kHints), std::end(kHints));
+        for (HintEntry& e : entries) {
+            if (e.kind != HintEntry::Command) continue;
+            const CommandRow& row = Command_Named(e.phrase);
+            e.kind = HintEntry::Row;
+            e.phrase = row.hintKey ? row.hintKey : row.words;
+            e.usage = row.hint;
+        }
+        return entries;
+    }();
+    return kResolved;
+}
+
 bool Holds(std::string_view text, const char* phrase) { return text.find(phrase) != std::string_view::npos; }
 
 }  // namespace
 
 std::vector<HintRow> Hint_Rows() {
     std::vector<HintRow> rows;
-    for (const HintEntry& e : kHints)
+    for (const HintEntry& e : Hints())
         if (e.kind == HintEntry::Row) rows.push_back({e.phrase, e.usage});
     return rows;
 }
 
 const char* Hint_Template(std::string_view text, HintTable table) {
     const bool older = table == HintTable::Older;
-    const size_t count = std::size(kHints);
+    const std::vector<HintEntry>& hints = Hints();
+    const size_t count = hints.size();
     for (size_t i = 0; i < count;) {
-        const HintEntry& e = kHints[i++];
+        const HintEntry& e = hints[i++];
         if (e.kind == HintEntry::Row) {
             if (older && e.newer) continue;
             // The older table's "suona" row takes every "suona".
@@ -250,7 +272,7 @@ const char* Hint_Template(std::string_view text, HintTable table) {
         }
         const bool enter = !(older && e.newer) && Holds(text, e.phrase) != (e.kind == HintEntry::GroupWithout);
         if (!enter)
-            while (i < count && kHints[i].depth > e.depth) ++i;
+            while (i < count && hints[i].depth > e.depth) ++i;
     }
     return nullptr;
 }

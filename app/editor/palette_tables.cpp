@@ -3,6 +3,7 @@
 #include "app/editor/palette_tables.h"
 
 #include "app/interpreter/colour_words.h"
+#include "app/interpreter/command_rows.h"
 #include "app/interpreter/note_and_constant_names.h"
 
 #include <array>
@@ -136,21 +137,12 @@ const std::vector<FunctionCategory> kCategories = {
 constexpr FunctionGroup kGroups[kFunctionGroupCount] = {{0, 5}, {5, 4}, {18, 4}, {15, 3}, {22, 5}, {9, 6}};
 
 // Name, then what a press inserts before its blank. Names without a row
-// insert themselves.
+// here or in the command's language row (command_rows.h) insert themselves.
 const std::pair<const char*, const char*> kCallTemplates[] = {
-    {"disegna cerchio", "disegna cerchio --> "},
-    {"disegna rettangolo", "disegna rettangolo --> "},
-    {"disegna ellisse", "disegna ellisse --> "},
-    {"disegna punto", "disegna punto --> "},
-    {"disegna poligono regolare", "disegna poligono regolare --> "},
     {"disegna pixel art", "disegna pixel art --> (DISEGNO: ) "},
-    {"disegna linea", "disegna linea --> "},
-    {"disegna triangolo", "disegna triangolo --> "},
     {"ottieni immagine (carica immagine)", "foto = ottieni immagine --> (NOME:)"},
-    {"disegna immagine", "disegna immagine --> (IMMAGINE:) "},
     {"ottieni immagine animata (carica immagine)", "animazione = ottieni immagine --> (NOME: ) (FOTOGRAMMI: )"},
     {"disegna immagine animata", "disegna immagine --> (IMMAGINE: ) (VELOCITA ANIMAZIONE: )"},
-    {"disegna fotogramma", "disegna fotogramma --> (IMMAGINE: ) (FOTOGRAMMA: )"},
     {"elimina immagine", "elimina immagine --> (NOME: foto)"},
     {"ottieni colore rgb (rosso, verde, blu)", "colore_personalizzato = ottieni colore rgb --> "},
     {"ottieni colore hsv (tinta, saturazione, luminosità)", "colore_personalizzato = ottieni colore hsv --> "},
@@ -159,7 +151,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"ottieni volume principale", "volume = ottieni volume principale"},
     {"ottieni risultato controllo se sta suonando", "sta_suonando = ottieni risultato controllo se sta suonando --> "},
     {"suona melodia", "suona melodia --> "},
-    {"disegna testo", "disegna testo --> "},
     {"ottieni stile testo", "stile_testo = ottieni stile testo --> "},
     {"ottieni numero da testo", "numero = ottieni numero da testo --> "},
     {"ottieni il simbolo di un testo a una determinata posizione",
@@ -367,6 +358,7 @@ FunctionGroup Group(int button) {
 }
 
 std::string CallTemplate(const std::string& name) {
+    if (const CommandRow* row = Command_Find(name)) return row->paletteCall ? row->paletteCall : row->words;
     for (const auto& [function, call] : kCallTemplates)
         if (name == function) return call;
     return name;
