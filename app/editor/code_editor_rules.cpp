@@ -114,24 +114,12 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(89, kRed, "ottieni la potenza di"),
     Simple(90, kRed, "ottieni il quadratro di"),
     Simple(91, kRed, "ottieni la radice quadrata di"),
-    Simple(92, kRed, "ottieni il seno di"),
-    Simple(93, kRed, "ottieni il coseno di"),
-    Simple(94, kRed, "ottieni la tangente di"),
-    Simple(95, kRed, "ottieni l'arcoseno di"),
-    Simple(96, kRed, "ottieni l'arcocoseno di"),
-    Simple(97, kRed, "ottieni l'arcotangente di"),
-    Simple(98, kRed, "ottieni l'arcotangente 2 di"),
-    Simple(99, kRed, "ottieni il valore convertito da radianti a gradi di"),
-    Simple(100, kRed, "ottieni il valore convertito da gradi a radianti di"),
     Full(101, "ottieni la componente x[$=16711935] del [$=0]vettore dato angolo e lunghezza",
          "[$=255]ottieni la componente x del vettore dato angolo e lunghezza[$=0]"),
     Full(102, "ottieni la componente y[$=16711935] del [$=0]vettore dato angolo e lunghezza",
          "[$=255]ottieni la componente y del vettore dato angolo e lunghezza[$=0]"),
-    Simple(103, kRed, "ottieni distanza tra due punti"),
-    Simple(104, kRed, "ottieni direzione tra due punti"),
     Simple(105, kRed, "ottieni prodotto scalare di"),
     Simple(106, kRed, "ottieni ottieni prodotto scalare normalizzato di"),
-    Simple(107, kRed, "ottieni differenza angolare tra"),
     Simple(108, kRed, "ottieni potenza modulare di"),
     Simple(109, kRed, "ottieni risultato espressione da testo"),
     Simple(110, kRed, "crea tasto virtuale"),
@@ -948,7 +936,8 @@ struct ExpandedRules {
             find = words.substr(0, last) + "[$=0]" + words.substr(last);
         }
         const std::string_view search = texts.emplace_back(std::move(find));
-        const std::string_view replace = texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]");
+        const std::string_view replace =
+            texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]");
         rules.push_back({row.colourStep, search, replace});
     }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/families/numbers/number_rows.h"
 
 std::string Command_Token(const CommandRow& row) {
     std::string token = row.words;
@@ -28,6 +29,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
         for (const std::vector<DrawRow>* table :
              {&Draw_ShapeRows(), &Draw_ImageRows(), &Draw_SectorRows(), &Draw_TextRows()})
             for (const DrawRow& row : *table) rows.push_back(&row.row);
+        for (const BlockRow& row : Trigonometry_Rows()) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;

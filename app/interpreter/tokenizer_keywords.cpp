@@ -327,25 +327,25 @@ constexpr const char* kKeywords[] = {
     "ottieni potenza modulare di",
     "ottieni risultato espressione da testo",
     // 259-269, trigonometry.
-    "ottieni il seno di",
-    "ottieni il coseno di",
-    "ottieni la tangente di",
-    "ottieni l'arcoseno di",
-    "ottieni l'arcocoseno di",
-    "ottieni l'arcotangente di",
-    "ottieni l'arcotangente 2 di",
-    "ottieni il valore convertito da radianti a gradi di",
-    "ottieni il valore convertito da gradi a radianti di",
+    nullptr,  // il seno di
+    nullptr,  // il coseno di
+    nullptr,  // la tangente di
+    nullptr,  // l'arcoseno di
+    nullptr,  // l'arcocoseno di
+    nullptr,  // l'arcotangente di
+    nullptr,  // l'arcotangente 2 di
+    nullptr,  // il valore convertito da radianti a gradi di
+    nullptr,  // il valore convertito da gradi a radianti di
     "ottieni la componente x_del_vettore dato angolo e lunghezza",
     "ottieni la componente y_del_vettore dato angolo e lunghezza",
     // 270-276, vectors.
     "ottieni normalizzazione componente x del vettore",
     "ottieni nomralizzazione componente y del vettore",
-    "ottieni distanza tra due punti",
-    "ottieni direzione tra due punti",
+    nullptr,  // distanza tra due punti
+    nullptr,  // direzione tra due punti
     "ottieni prodotto scalare di",
     "ottieni prodotto scalare normalizzato di",
-    "ottieni differenza angolare tra",
+    nullptr,  // differenza angolare tra
     // 277-287, colours.
     "ottieni colore rgb",
     "ottieni colore hsv",
