@@ -23,7 +23,8 @@ namespace {
 // The statement as the tokenizer leaves it: the tokens after the loop's
 // header, up to the end marker. A value command's target is dropped.
 std::vector<std::string> Tokens(const std::string& text) {
-    const std::string statement = text.find(" = ") != std::string::npos ? text.substr(text.find(" = ") + 3) : text;
+    const size_t assign = text.find(" = ");
+    const std::string statement = assign != std::string::npos ? text.substr(assign + 3) : text;
     const TokenizerResult run = Tokenizer_Run("INIZIA#CICLO CONTINUO#" + statement + "#", TokenizerHandOffs{});
     std::vector<std::string> tokens;
     bool inLoop = false;
@@ -56,7 +57,8 @@ std::vector<std::string> WrittenLabels(const std::string& text) {
 std::vector<std::string> Disagreements(const CommandRow& row, const std::string& text) {
     std::vector<std::string> wrong;
     for (const std::string& label : WrittenLabels(text))
-        if (!Command_Arg(row, label)) wrong.push_back("\"" + text + "\" shows " + label + ", which the command does not read");
+        if (!Command_Arg(row, label))
+            wrong.push_back("\"" + text + "\" shows " + label + ", which the command does not read");
     const std::vector<std::string> tokens = Tokens(text);
     if (tokens.empty() || tokens[0] != Command_Token(row))
         wrong.push_back("\"" + text + "\" begins with " + (tokens.empty() ? "nothing" : tokens[0]));
@@ -147,7 +149,8 @@ TEST(CommandRows, TheRewritersFoldEveryLabelWithTheFamilysDefault) {
         const char* name;
         const std::vector<RewriteRow>& rows;
     };
-    const Rewriter rewriters[] = {{"program", Rewrite_ProgramDrawingRows()}, {"object", Rewrite_ObjectDrawingRows()}};
+    const Rewriter rewriters[] = {{"program", Rewrite_ProgramDrawingRows()},
+                                  {"object", Rewrite_ObjectDrawingRows()}};
     for (const CommandRow* row : Command_Rows()) {
         const std::string token = Command_Token(*row);
         for (const Rewriter& rewriter : rewriters) {

@@ -40,7 +40,8 @@ RewriteRow FromCommand(const char* words, std::vector<RewriteValue> values,
         for (std::string_view label : kept) blank = blank && label != arg.label;
         row.labels.push_back({arg.label, arg.arg, blank});
     }
-    std::stable_sort(args.begin(), args.end(), [](const CommandArg& a, const CommandArg& b) { return a.arg < b.arg; });
+    std::stable_sort(args.begin(), args.end(),
+                     [](const CommandArg& a, const CommandArg& b) { return a.arg < b.arg; });
     for (const CommandArg& arg : args) row.defaults.push_back(Rewrite_DefaultOf(command, arg.label, arg.arg));
     row.values = std::move(values);
     return row;

@@ -350,21 +350,13 @@ const std::vector<DrawRow>& Draw_ImageRows() {
           Labels(true),
           "disegna immagine --> (IMMAGINE:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA ASSE X:) (SCALA ASSE"
           " Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (VELOCITA ANIMAZIONE:)",
-          nullptr,
-          "disegna immagine --> (IMMAGINE:) ",
-          209,
-          42,
-          WordColour::Red},
+          nullptr, "disegna immagine --> (IMMAGINE:) ", 209, 42, WordColour::Red},
          DrawImage},
         {{"disegna fotogramma",
           Labels(false),
           "disegna fotogramma --> (IMMAGINE:) (FOTOGRAMMA:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:)"
           " (COLORE:) (TRASPARENZA:) (ROTAZIONE:)",
-          nullptr,
-          "disegna fotogramma --> (IMMAGINE: ) (FOTOGRAMMA: )",
-          210,
-          43,
-          WordColour::Red},
+          nullptr, "disegna fotogramma --> (IMMAGINE: ) (FOTOGRAMMA: )", 210, 43, WordColour::Red},
          DrawFrame},
     };
     return kRows;

@@ -147,11 +147,7 @@ const std::vector<DrawRow>& Draw_TextRows() {
           "disegna testo --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:) (COLORE:)"
           " (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:)"
           " (ALLINEAMENTO VERTICALE:) (STILE:)",
-          nullptr,
-          "disegna testo --> ",
-          208,
-          52,
-          WordColour::Red},
+          nullptr, "disegna testo --> ", 208, 52, WordColour::Red},
          [](const DrawArgs& a) { DrawText(a, false); }},
         {{"disegna testo multicolore",
           TextLabels({{"(COLORE_1:", 7, "0", C}, {"(COLORE_2:", 13, "0", C}, {"(COLORE_3:", 14, "0", C},
@@ -159,11 +155,7 @@ const std::vector<DrawRow>& Draw_TextRows() {
           "disegna testo multicolore --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:)"
           " (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE 4:) (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA"
           " CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:) (ALLINEAMENTO VERTICALE:) (STILE:)",
-          "disegna testo",
-          nullptr,
-          197,
-          53,
-          WordColour::RedAfterShorter},
+          "disegna testo", nullptr, 197, 53, WordColour::RedAfterShorter},
          [](const DrawArgs& a) { DrawText(a, true); }},
     };
     return kRows;
