@@ -151,7 +151,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"ottieni volume principale", "volume = ottieni volume principale"},
     {"ottieni risultato controllo se sta suonando", "sta_suonando = ottieni risultato controllo se sta suonando --> "},
     {"suona melodia", "suona melodia --> "},
-    {"ottieni stile testo", "stile_testo = ottieni stile testo --> "},
     {"ottieni numero da testo", "numero = ottieni numero da testo --> "},
     {"ottieni il simbolo di un testo a una determinata posizione",
      "lettera = ottieni il simbolo di un testo a una determinata posizione --> "},

@@ -27,7 +27,8 @@ const std::vector<const CommandRow*>& Command_Rows() {
     static const std::vector<const CommandRow*> kRows = [] {
         std::vector<const CommandRow*> rows;
         for (const std::vector<DrawRow>* table :
-             {&Draw_ShapeRows(), &Draw_ImageRows(), &Draw_SectorRows(), &Draw_TextRows()})
+             {&Draw_ShapeRows(), &Draw_ImageRows(), &Draw_SectorRows(), &Draw_TextRows(), &Draw_ValueRows(),
+              &Draw_UnguardedRows()})
             for (const DrawRow& row : *table) rows.push_back(&row.row);
         for (const BlockRow& row : Trigonometry_Rows()) rows.push_back(&row.row);
         return rows;

@@ -277,7 +277,7 @@ constexpr const char* kKeywords[] = {
     "disegna tabella",
     "ottieni immagine",
     "elimina immagine",
-    "ottieni stile testo",
+    nullptr,  // stile testo
     "disegna pixel art",
     nullptr,  // righelli
     nullptr,  // goniometro
@@ -347,9 +347,9 @@ constexpr const char* kKeywords[] = {
     "ottieni prodotto scalare normalizzato di",
     nullptr,  // differenza angolare tra
     // 277-287, colours.
-    "ottieni colore rgb",
+    nullptr,  // colore rgb
     "ottieni colore hsv",
-    "ottieni miscela colori da",
+    nullptr,  // miscela colori da
     "ottieni valore rosso da",
     "ottieni valore verde da",
     "ottieni valore blu da",
@@ -357,7 +357,7 @@ constexpr const char* kKeywords[] = {
     "ottieni saturazione da",
     "ottieni luminosità da",
     "ottieni colore da questo pixel",
-    "ottieni differenza colori",
+    nullptr,  // differenza colori
     // 288-303, sound.
     "suona",
     "suona melodia",
@@ -376,7 +376,7 @@ constexpr const char* kKeywords[] = {
     "modifica posizione ascoltatore",
     "ottieni volume microfono",
     // 304-312, grid, conversions, screenshots and program control.
-    "imposta griglia",
+    nullptr,  // imposta griglia
     "ottieni stringa da numero",
     "ottieni numero da stringa",
     "salva schermata",

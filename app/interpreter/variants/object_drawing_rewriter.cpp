@@ -53,10 +53,7 @@ const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows() {
     static const std::vector<RewriteRow> rows = [] {
         std::vector<RewriteRow> r;
         // Grid, screenshot, circle, ellipse, triangle.
-        r.push_back({"imposta_griglia",
-                     {RwNumber(1, 16777215), RwNumber(2, 8421504), RwText(3, "25"), RwText(4, "1")},
-                     {{"(COLORE_SFONDO:", 1}, {"(COLORE_LINEE:", 2}, {"(DIMENSIONE:", 3}, {"(VISIBILE:", 4}},
-                     Values({1, 2, 3, 4})});
+        r.push_back(FromCommand("imposta griglia", Values({1, 2, 3, 4})));
         RewriteRow screenshot;
         screenshot.command = "salva_schermata";
         screenshot.screenshot = true;
@@ -70,11 +67,8 @@ const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows() {
         r.push_back(FromCommand("disegna linea", Values({1, 2, 3, 4, 5, 6, 7})));
         r.push_back(FromCommand("disegna punto", Values({1, 2, 5, 6})));
         r.push_back(FromCommand("disegna rettangolo", {{1}, {2}, {3}, {4}, {5}, {6}, {7, true}}));
-        r.push_back({"ottieni_stile_testo",
-                     {RwText(1, "Not found"), RwText(2, "0"), RwText(3, "0"), RwText(4, "12")},
-                     {{"(CARATTERE:", 1}, {"(GRASSETTO:", 2}, {"(CORSIVO:", 3}, {"(DIMENSIONE:", 4}},
-                     Values({1, 2, 3, 4}),
-                     RewriteArg0::BeforeDefaults});
+        r.push_back(FromCommand("ottieni stile testo", Values({1, 2, 3, 4})));
+        r.back().arg0 = RewriteArg0::BeforeDefaults;
         r.push_back({"elimina_stile_testo", {RwText(1, "Not found")}, {{"(NOME:", 1}}, Values({1})});
         // Images.
         r.push_back({"ottieni_immagine",
@@ -118,12 +112,16 @@ const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows() {
             for (const RewriteDefault& made : defaults) values.push_back({made.slot});
             return {command, std::move(defaults), std::move(labels), std::move(values), RewriteArg0::AfterDefaults};
         };
-        r.push_back(colour("ottieni_colore_rgb", {RwText(1, "0"), RwText(2, "0"), RwText(3, "0")},
-                           {{"(ROSSO:", 1}, {"(VERDE:", 2}, {"(BLU:", 3}}));
+        // A colour command written as a row copies its word after its defaults.
+        const auto colourRow = [](const char* words) {
+            RewriteRow row = FromCommand(words, Values({1, 2, 3}));
+            row.arg0 = RewriteArg0::AfterDefaults;
+            return row;
+        };
+        r.push_back(colourRow("ottieni colore rgb"));
         r.push_back(colour("ottieni_colore_hsv", {RwText(1, "255"), RwText(2, "255"), RwText(3, "255")},
                            {{"(TINTA:", 1}, {"(SATURAZIONE:", 2}, {"(LUMINOSITA:", 3}}));
-        r.push_back(colour("ottieni_miscela_colori_da", {RwText(1, "0"), RwText(2, "0"), RwText(3, "0")},
-                           {{"(COLORE_1:", 1}, {"(COLORE_2:", 2}, {"(VALORE:", 3}}));
+        r.push_back(colourRow("ottieni miscela colori da"));
         r.push_back(colour("ottieni_colore_di_questo_pixel", {RwText(1, "0"), RwText(2, "0")}, {{"(X:", 1}, {"(Y:", 2}}));
         return r;
     }();

@@ -47,8 +47,7 @@ RewriteRow FromCommand(const char* words, std::initializer_list<const char*> lab
 const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows() {
     static const std::vector<RewriteRow> rows = [] {
         std::vector<RewriteRow> r;
-        r.push_back(Positional("imposta_griglia", {N("(COLORE_SFONDO:", 16777215), N("(COLORE_LINEE:", 8421504),
-                                                   P("(DIMENSIONE:", "25"), P("(VISIBILE:", "1")}));
+        r.push_back(FromCommand("imposta griglia", {"(COLORE_SFONDO:", "(COLORE_LINEE:", "(DIMENSIONE:", "(VISIBILE:"}));
         RewriteRow screenshot;
         screenshot.command = "salva_schermata";
         screenshot.screenshot = true;
@@ -68,8 +67,7 @@ const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows() {
         r.push_back(FromCommand("disegna punto", {"(X:", "(Y:", "(COLORE:", "(TRASPARENZA:"}));
         r.push_back(FromCommand("disegna rettangolo", {"(X:", "(Y:", "(BASE:", "(ALTEZZA:", "(SOLO_CONTORNO:",
                                                        "(TRASPARENZA:", "(COLORE:"}));
-        r.push_back(Positional("ottieni_stile_testo", {P("(CARATTERE:", "Not found"), P("(GRASSETTO:", "0"),
-                                                       P("(CORSIVO:", "0"), P("(DIMENSIONE:", "12")}));
+        r.push_back(FromCommand("ottieni stile testo", {"(CARATTERE:", "(GRASSETTO:", "(CORSIVO:", "(DIMENSIONE:"}));
         r.push_back(Positional("elimina_stile_testo", {P("(NOME:", "Not found")}));
         r.push_back(Positional("ottieni_immagine",
                                {P("(NOME:", "Not found"), P("(ORIGINE_X:", "0"), P("(ORIGINE_Y:", "0"),
@@ -94,11 +92,10 @@ const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows() {
                                                   "(COLORE:", "(LARGHEZZA_CASELLA:", "(ROTAZIONE:",
                                                   "(ALLINEAMENTO_ORIZZONTALE:", "(ALLINEAMENTO_VERTICALE:",
                                                   "(STILE:"}));
-        r.push_back(Positional("ottieni_colore_rgb", {P("(ROSSO:", "0"), P("(VERDE:", "0"), P("(BLU:", "0")}));
+        r.push_back(FromCommand("ottieni colore rgb", {"(ROSSO:", "(VERDE:", "(BLU:"}));
         r.push_back(Positional("ottieni_colore_hsv",
                                {P("(TINTA:", "255"), P("(SATURAZIONE:", "255"), P("(LUMINOSITA:", "255")}));
-        r.push_back(Positional("ottieni_miscela_colori_da",
-                               {P("(COLORE_1:", "0"), P("(COLORE_2:", "0"), P("(VALORE:", "0")}));
+        r.push_back(FromCommand("ottieni miscela colori da", {"(COLORE_1:", "(COLORE_2:", "(VALORE:"}));
         r.push_back(Positional("ottieni_colore_di_questo_pixel", {P("(X:", "0"), P("(Y:", "0")}));
         return r;
     }();

@@ -137,5 +137,7 @@ const std::vector<DrawRow>& Draw_TextRows();
 const std::vector<DrawCommand>& Draw_TextCommands();
 // The value commands behind the "ottieni" guard, then the blocks under no
 // guard (colour difference, grid, screenshot).
+const std::vector<DrawRow>& Draw_ValueRows();
 const std::vector<DrawCommand>& Draw_ValueCommands();
+const std::vector<DrawRow>& Draw_UnguardedRows();
 const std::vector<DrawCommand>& Draw_UnguardedCommands();
