@@ -11,13 +11,17 @@
 // matches: case, accents and blanks count (steps 154 and 155 hold two blanks
 // between "mese" and "attuale"; steps 211 and 212 write "quest'area" with the
 // ASCII apostrophe).
+#include <algorithm>
 #include <bitset>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "app/editor/code_editor.h"
+#include "app/interpreter/command_rows.h"
 #include "app/interpreter/tokenizer_text.h"
 
 namespace {
@@ -49,7 +53,8 @@ constexpr CeRow Debug(int step) {
 }
 
 // Connectives, "sé stesso" and "intero", and the command phrases; the last
-// one is the argument arrow.
+// one is the argument arrow. The steps a command written as a language row
+// takes (command_rows.h) are made from its row, in their place.
 const CeRow kConnectivesAndCommands[] = {
     Simple(20, kMagenta, " se "),
     Simple(21, kBlue, "sé stesso"),
@@ -67,31 +72,7 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(32, kMagenta, "argomenti"),
     Simple(33, kMagenta, "con questa funzione ottieni"),
     Simple(34, kMagenta, "includi"),
-    Simple(35, kRed, "disegna cerchio"),
-    Simple(36, kRed, "disegna ellisse"),
-    Simple(37, kRed, "disegna rettangolo"),
-    Full(38, "disegna cerchio[$=0] multicolore", "[$=255]disegna cerchio multicolore[$=0]"),
-    Full(39, "disegna ellisse[$=0] multicolore", "[$=255]disegna ellisse multicolore[$=0]"),
-    Full(40, "disegna rettangolo[$=0] multicolore", "[$=255]disegna rettangolo multicolore[$=0]"),
     Simple(41, kRed, "disegna tabella"),
-    Simple(42, kRed, "disegna immagine"),
-    Simple(43, kRed, "disegna fotogramma"),
-    Simple(44, kRed, "disegna linea"),
-    Full(45, "disegna linea[$=0] multicolore", "[$=255]disegna linea multicolore[$=0]"),
-    Simple(46, kRed, "disegna punto"),
-    Simple(47, kRed, "disegna poligono regolare"),
-    Simple(48, kRed, "disegna settore circolare"),
-    Full(49, "disegna settore circolare[$=0] multicolore",
-         "[$=255]disegna settore circolare multicolore[$=0]"),
-    Simple(50, kRed, "disegna arco"),
-    Full(51, "disegna poligono regolare[$=0] multicolore",
-         "[$=255]disegna poligono regolare multicolore[$=0]"),
-    Simple(52, kRed, "disegna testo"),
-    Full(53, "disegna testo[$=0] multicolore", "[$=255]disegna testo multicolore[$=0]"),
-    Simple(54, kRed, "disegna triangolo"),
-    Full(55, "disegna triangolo[$=0] multicolore", "[$=255]disegna triangolo multicolore[$=0]"),
-    Simple(56, kRed, "disegna righelli"),
-    Simple(57, kRed, "disegna goniometro"),
     Simple(58, kRed, "ottieni immagine"),
     Simple(59, kRed, "elimina immagine"),
     Simple(60, kRed, "ottieni numero da testo"),
@@ -100,7 +81,6 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(63, kRed, "ottieni testo con parola sostituita"),
     Full(64, "[$=255]ottieni testo con parola sostituita[$=0] solo la prima volta",
          "[$=255]ottieni testo con parola sostituita solo la prima volta[$=0]"),
-    Simple(65, kRed, "ottieni stile testo"),
     Full(66, "ottieni uno a caso[$=16711935] di [$=0]questi valori",
          "[$=255]ottieni uno a caso di questi valori[$=0]"),
     Simple(67, kRed, "ottieni un valore compreso tra questi"),
@@ -133,34 +113,19 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(89, kRed, "ottieni la potenza di"),
     Simple(90, kRed, "ottieni il quadratro di"),
     Simple(91, kRed, "ottieni la radice quadrata di"),
-    Simple(92, kRed, "ottieni il seno di"),
-    Simple(93, kRed, "ottieni il coseno di"),
-    Simple(94, kRed, "ottieni la tangente di"),
-    Simple(95, kRed, "ottieni l'arcoseno di"),
-    Simple(96, kRed, "ottieni l'arcocoseno di"),
-    Simple(97, kRed, "ottieni l'arcotangente di"),
-    Simple(98, kRed, "ottieni l'arcotangente 2 di"),
-    Simple(99, kRed, "ottieni il valore convertito da radianti a gradi di"),
-    Simple(100, kRed, "ottieni il valore convertito da gradi a radianti di"),
     Full(101, "ottieni la componente x[$=16711935] del [$=0]vettore dato angolo e lunghezza",
          "[$=255]ottieni la componente x del vettore dato angolo e lunghezza[$=0]"),
     Full(102, "ottieni la componente y[$=16711935] del [$=0]vettore dato angolo e lunghezza",
          "[$=255]ottieni la componente y del vettore dato angolo e lunghezza[$=0]"),
-    Simple(103, kRed, "ottieni distanza tra due punti"),
-    Simple(104, kRed, "ottieni direzione tra due punti"),
     Simple(105, kRed, "ottieni prodotto scalare di"),
     Simple(106, kRed, "ottieni ottieni prodotto scalare normalizzato di"),
-    Simple(107, kRed, "ottieni differenza angolare tra"),
     Simple(108, kRed, "ottieni potenza modulare di"),
     Simple(109, kRed, "ottieni risultato espressione da testo"),
     Simple(110, kRed, "crea tasto virtuale"),
     Simple(111, kRed, "distruggi tasto virtuale"),
     Simple(112, kRed, "ottieni stato tasto virtuale"),
     Full(113, "crea clas[$=16711935]se [$=0]di tasti", "[$=255]crea class[$=255]e d[$=255]i tasti[$=0]"),
-    Simple(114, kRed, "ottieni colore rgb"),
     Simple(115, kRed, "ottieni colore hsv"),
-    Simple(116, kRed, "ottieni miscela colori da"),
-    Simple(117, kRed, "ottieni differenza colori"),
     Simple(118, kRed, "suona"),
     Simple(119, kRed, "ottieni suono"),
     Full(120, "[$=255]suona[$=0] melodia", "[$=255]suona melodia[$=0]"),
@@ -178,7 +143,6 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(132, kRed, "ottieni posizione attuale traccia del suono"),
     Simple(133, kRed, "ottieni lunghezza traccia del suono"),
     Simple(134, kRed, "modifica posizione ascoltatore"),
-    Simple(135, kRed, "imposta griglia"),
     Simple(136, kRed, "salva schermata"),
     Simple(137, kRed, "esci dal programma"),
     Simple(138, kRed, "riavvia il programma"),
@@ -940,10 +904,36 @@ struct ExpandedRules {
     std::vector<TokRule> applied;  // the same rules as the applier takes them
 
     ExpandedRules() {
+        for (const CommandRow* row : Command_Rows()) AddCommand(*row);
         Add(kConnectivesAndCommands);
         Add(kConstantsAndConditions);
         Add(kLabelsAndSections);
+        // Every step once, in step order: a command's step sits among the
+        // table's by its number.
+        std::stable_sort(rules.begin(), rules.end(),
+                         [](const CodeEditorRule& a, const CodeEditorRule& b) { return a.step < b.step; });
+        for (size_t k = 1; k < rules.size(); ++k)
+            if (rules[k].step == rules[k - 1].step) {
+                std::fprintf(stderr, "colouring step %d is written twice\n", rules[k].step);
+                std::abort();
+            }
         for (const CodeEditorRule& rule : rules) applied.push_back({rule.find, rule.replace});
+    }
+
+    // A red command phrase; one that extends a shorter command is found
+    // after the shorter's span closed ("disegna cerchio[$=0] multicolore").
+    void AddCommand(const CommandRow& row) {
+        if (row.colour == WordColour::None) return;
+        const std::string words = row.words;
+        std::string find = words;
+        if (row.colour == WordColour::RedAfterShorter) {
+            const size_t last = words.rfind(' ');
+            find = words.substr(0, last) + "[$=0]" + words.substr(last);
+        }
+        const std::string_view search = texts.emplace_back(std::move(find));
+        const std::string_view replace =
+            texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]");
+        rules.push_back({row.colourStep, search, replace});
     }
 
     void Add(std::span<const CeRow> rows) {

@@ -11,10 +11,15 @@
 
 #include <iterator>
 
+#include "app/interpreter/command_rows.h"
+
 namespace {
 
 struct HintEntry {
-    enum Kind { Group, GroupWithout, Row };
+    // A Command entry is the row of a command written as a language row
+    // (command_rows.h), named by its words: its phrase and template are the
+    // row's.
+    enum Kind { Group, GroupWithout, Row, Command };
     int depth;
     Kind kind;
     const char* phrase;     // a row's phrase, a group's key
@@ -26,7 +31,7 @@ struct HintEntry {
 constexpr HintEntry kHints[] = {
     {0, HintEntry::Group, "ottieni", nullptr, nullptr, false},
     {1, HintEntry::Group, "testo", nullptr, nullptr, false},
-    {2, HintEntry::Row, "ottieni stile testo", "nome_variabile = ottieni stile testo --> (CARATTERE:) (DIMENSIONE:)", nullptr, false},
+    {2, HintEntry::Command, "ottieni stile testo", nullptr, nullptr, false},
     {2, HintEntry::Row, "simbolo di un testo a una determinata posizione", "nome_variabile = ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \" \") (POSIZIONE:)", nullptr, false},
     {2, HintEntry::Row, "con parola sostituita solo la prima volta", "nome_variabile = ottieni testo con parola sostituita solo la prima volta --> (TESTO: \" \") (PAROLA:) (NUOVA PAROLA:)", nullptr, false},
     {2, HintEntry::Row, "ottieni testo con parola sostituita", "nome_variabile = ottieni testo con parola sostituita --> (TESTO: \" \") (PAROLA:) (NUOVA PAROLA:)", nullptr, false},
@@ -60,10 +65,10 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "ottieni posizione attuale traccia del suono", "posizione = ottieni posizione attuale traccia del suono --> (NOME:)", nullptr, false},
     {2, HintEntry::Row, "ottieni lunghezza traccia del suono", "durata = ottieni lunghezza traccia del suono --> (NOME:)", nullptr, false},
     {1, HintEntry::Group, "color", nullptr, nullptr, false},
-    {2, HintEntry::Row, "ottieni colore rgb", "nome_variabile = ottieni colore rgb --> (ROSSO:) (VERDE:) (BLU:)", nullptr, false},
+    {2, HintEntry::Command, "ottieni colore rgb", nullptr, nullptr, false},
     {2, HintEntry::Row, "ottieni colore hsv", "nome_variabile = ottieni colore hsv --> (LUMINOSITA:) (SATURAZIONE:) (TINTA:)", nullptr, false},
-    {2, HintEntry::Row, "ottieni miscela colori", "nome_variabile = ottieni miscela colori da --> (COLORE 1:) (COLORE 2:) (VALORE:)", nullptr, false},
-    {2, HintEntry::Row, "ottieni differenza colori", "nome_variabile = ottieni differenza colori --> (COLORE 1:) (COLORE 2:)", nullptr, true},
+    {2, HintEntry::Command, "ottieni miscela colori da", nullptr, nullptr, false},
+    {2, HintEntry::Command, "ottieni differenza colori", nullptr, nullptr, true},
     {1, HintEntry::Row, "ottieni immagine", "nome_variabile = ottieni immagine --> (NOME: \"percorso e nome del file\") (ORIGINE X:) (ORIGINE Y:) (FOTOGRAMMI:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:)", nullptr, false},
     {1, HintEntry::Row, "ottieni posizione parola", "nome_variabile = ottieni posizione parola --> (TESTO: \" \") (PAROLA: \" \")", nullptr, false},
     {1, HintEntry::Group, "dat", nullptr, nullptr, false},
@@ -73,8 +78,8 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "ottieni risultato confronto date", "nome_variabile = ottieni risultato confronto date --> (DATA 1: ) (DATA 2: )", nullptr, false},
     {2, HintEntry::Row, "ottieni differenza tra due date", "nome_variabile = ottieni differenza tra due date --> (DATA 1: ) (DATA 2: ) (UNITA: )", nullptr, false},
     {2, HintEntry::Row, "ottieni dato da tabella", "nome_variabile = ottieni dato da tabella --> (NOME:) (RIGA:) (COLONNA:)", nullptr, false},
-    {2, HintEntry::Row, "x del vettore dato angolo e lunghezza", "nome_variabile = ottieni la componente x del vettore dato angolo e lunghezza --> (ANGOLO:) (LUNGHEZZA:)", nullptr, false},
-    {2, HintEntry::Row, "y del vettore dato angolo e lunghezza", "nome_variabile = ottieni la componente y del vettore dato angolo e lunghezza --> (ANGOLO:) (LUNGHEZZA:)", nullptr, false},
+    {2, HintEntry::Command, "ottieni la componente x del vettore dato angolo e lunghezza", nullptr, nullptr, false},
+    {2, HintEntry::Command, "ottieni la componente y del vettore dato angolo e lunghezza", nullptr, nullptr, false},
     {1, HintEntry::Group, " di", nullptr, nullptr, false},
     {2, HintEntry::Row, "ottieni l'arrotondamento per difetto di", "nome_variabile = ottieni l'arrotondamento per difetto di --> (VALORE:)", nullptr, false},
     {2, HintEntry::Row, "ottieni il valore intero di", "nome_variabile = ottieni il valore intero di --> (VALORE:)", nullptr, false},
@@ -86,9 +91,9 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "ottieni il logaritmo in base 10 di", "nome_variabile = ottieni il logaritmo in base 10 di --> (VALORE:)", nullptr, false},
     {2, HintEntry::Row, "ottieni il logaritmo in base n di", "nome_variabile = ottieni il logaritmo in base n di --> (VALORE:) (BASE:)", nullptr, false},
     {2, HintEntry::Row, "ottieni la radice quadrata di", "nome_variabile = ottieni la radice quadrata di --> (VALORE:)", nullptr, false},
-    {2, HintEntry::Row, "ottieni il seno di", "nome_variabile = ottieni il seno di --> (VALORE:)", nullptr, false},
-    {2, HintEntry::Row, "ottieni il coseno di", "nome_variabile = ottieni il coseno di --> (VALORE:)", nullptr, false},
-    {2, HintEntry::Row, "ottieni la tangente di", "nome_variabile = ottieni la tangente di --> (VALORE:)", nullptr, false},
+    {2, HintEntry::Command, "ottieni il seno di", nullptr, nullptr, false},
+    {2, HintEntry::Command, "ottieni il coseno di", nullptr, nullptr, false},
+    {2, HintEntry::Command, "ottieni la tangente di", nullptr, nullptr, false},
     {2, HintEntry::Row, "ottieni uno a caso di questi valori", "nome_variabile = ottieni uno a caso di questi valori --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr, false},
     {2, HintEntry::Row, "ottieni valore intonazione di", "nome_variabile = ottieni valore intonazione di --> (SUONO:)", nullptr, false},
     {2, HintEntry::Row, "ottieni potenza modulare di", "nome_variabile = ottieni potenza modulare di--> (VALORE:) (ESPONENTE:) (DIVISORE:)", nullptr, false},
@@ -97,8 +102,8 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "ottieni la media tra", "nome_variabile = ottieni la media tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)", nullptr, false},
     {2, HintEntry::Row, "ottieni l'interpolazione lineare tra", "nome_variabile = ottieni l'interpolazione linerare tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:)", nullptr, false},
     {2, HintEntry::Row, "ottieni il valore limitato della variabile tra", "nome_variabile = ottieni il valore limitato della variabile tra --> (VALORE 1:) (VALORE 2:) (VARIABILE:)", nullptr, false},
-    {2, HintEntry::Row, "ottieni distanza tra due punti", "nome_variabile = ottieni distanza tra due punti --> (X 1:) (Y 1:) (X 2:) (Y 2:)", nullptr, false},
-    {2, HintEntry::Row, "ottieni direzione tra due punti", "nome_variabile = ottieni direzione tra due punti --> (X 1:) (Y 1:) (X 2:) (Y 2:)", nullptr, false},
+    {2, HintEntry::Command, "ottieni distanza tra due punti", nullptr, nullptr, false},
+    {2, HintEntry::Command, "ottieni direzione tra due punti", nullptr, nullptr, false},
     {2, HintEntry::Row, "ottieni un valore compreso tra questi", "nome_variabile = ottieni un valore compreso tra questi --> (VALORE 1:) (VALORE 2:)", nullptr, false},
     {2, HintEntry::Row, "un valore intero compreso tra questi", "nome_variabile = ottieni un valore intero compreso tra questi --> (VALORE 1:) (VALORE 2:)", nullptr, false},
     {2, HintEntry::Row, "ottieni il resto della divisione tra", "nome_variabile = ottieni il resto della divisione tra --> (DIVIDENDO:) (DIVISORE:)", nullptr, false},
@@ -126,30 +131,30 @@ constexpr HintEntry kHints[] = {
     {0, HintEntry::GroupWithout, "ottieni", nullptr, nullptr, false},
     {1, HintEntry::Group, "disegna", nullptr, nullptr, false},
     {2, HintEntry::Group, "mult", nullptr, nullptr, true},
-    {3, HintEntry::Row, "disegna testo", "disegna testo multicolore --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE 4:) (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:) (ALLINEAMENTO VERTICALE:) (STILE:)", nullptr, true},
-    {3, HintEntry::Row, "disegna cerchio", "disegna cerchio multicolore --> (X:) (Y:) (RAGGIO:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna rettangolo", "disegna rettangolo multicolore --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE 4:)  (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna ellisse", "disegna ellisse multicolore --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna poligono regolare", "disegna poligono regolare multicolore --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna linea", "disegna linea multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:)", nullptr, true},
-    {3, HintEntry::Row, "disegna triangolo", "disegna triangolo multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {3, HintEntry::Row, "disegna settore circolare", "disegna settore circolare multicolore --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, true},
-    {2, HintEntry::Row, "disegna testo", "disegna testo --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:) (ALLINEAMENTO VERTICALE:) (STILE:)", nullptr, false},
-    {2, HintEntry::Row, "disegna cerchio", "disegna cerchio --> (X:) (Y:) (RAGGIO:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna rettangolo", "disegna rettangolo --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna ellisse", "disegna ellisse --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna punto", "disegna punto --> (X:) (Y:) (COLORE:) (TRASPARENZA:)", nullptr, false},
-    {2, HintEntry::Row, "disegna poligono regolare", "disegna poligono regolare --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna linea", "disegna linea -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE:) (TRASPARENZA:)", nullptr, false},
-    {2, HintEntry::Row, "disegna triangolo", "disegna triangolo -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna immagine", "disegna immagine --> (IMMAGINE:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (VELOCITA ANIMAZIONE:)", nullptr, false},
-    {2, HintEntry::Row, "disegna fotogramma", "disegna fotogramma --> (IMMAGINE:) (FOTOGRAMMA:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:)", nullptr, false},
+    {3, HintEntry::Command, "disegna testo multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna cerchio multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna rettangolo multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna ellisse multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna poligono regolare multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna linea multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna triangolo multicolore", nullptr, nullptr, true},
+    {3, HintEntry::Command, "disegna settore circolare multicolore", nullptr, nullptr, true},
+    {2, HintEntry::Command, "disegna testo", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna cerchio", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna rettangolo", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna ellisse", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna punto", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna poligono regolare", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna linea", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna triangolo", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna immagine", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna fotogramma", nullptr, nullptr, false},
     {2, HintEntry::Row, "disegna tabella", "disegna tabella --> (NOME:) (X:) (Y:) (RIGHE:) (COLONNE:) (COLORE SFONDO:) (COLORE TESTO:) (COLORE LINEE:)", nullptr, false},
     {2, HintEntry::Row, "disegna pixel art", "disegna pixel art --> (DISEGNO:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA:) (ROTAZIONE:) (TRASPARENZA:) (COLORE A:) (COLORE B:) (COLORE C:) (COLORE D:) (COLORE E:) (COLORE F:) (COLORE G:) (COLORE H:) (COLORE I:) (COLORE J:) (COLORE K:) (COLORE L:) (COLORE M:) (COLORE N:) (COLORE O:) (COLORE P:)", nullptr, false},
-    {2, HintEntry::Row, "disegna righelli", "disegna righelli --> (VISIBILE:)", nullptr, true},
-    {2, HintEntry::Row, "disegna goniometro", "disegna goniometro --> (VISIBILE:)", nullptr, true},
-    {2, HintEntry::Row, "disegna settore circolare", "disegna settore circolare --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)", nullptr, false},
-    {2, HintEntry::Row, "disegna arco", "disegna arco --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (SPESSORE:) (TRASPARENZA:)", nullptr, true},
+    {2, HintEntry::Command, "disegna righelli", nullptr, nullptr, true},
+    {2, HintEntry::Command, "disegna goniometro", nullptr, nullptr, true},
+    {2, HintEntry::Command, "disegna settore circolare", nullptr, nullptr, false},
+    {2, HintEntry::Command, "disegna arco", nullptr, nullptr, true},
     {2, HintEntry::Group, "eff", nullptr, nullptr, false},
     {3, HintEntry::Row, "disegna effetto speciale animato predefinito", "disegna effetto speciale animato predefinito --> (X:) (Y:) (Z:\"sopra\"|\"sotto\") (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\")", nullptr, false},
     {3, HintEntry::Row, "su un elemento quando viene creato", "disegna effetto speciale su un elemento quando viene creato --> (ELEMENTO:) (EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") (DIMENSIONE:  \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")", nullptr, false},
@@ -219,12 +224,28 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Row, "di particelle solo per un istante", "attiva generatore di particelle solo per un istante --> (NOME:) (PARTICELLA:) (NUMERO:)", nullptr, false},
     {2, HintEntry::Row, "attiva generatore di particelle", "attiva generatore di particelle --> (NOME:) (PARTICELLA:) (NUMERO:)", nullptr, false},
     {1, HintEntry::Row, "copia negli appunti", "copia negli appunti --> (TESTO:\"\")", nullptr, false},
-    {1, HintEntry::Row, "imposta griglia", "imposta griglia --> (VISIBILE:) (COLORE SFONDO:) (COLORE LINEE:) (DIMENSIONE:)", nullptr, false},
+    {1, HintEntry::Command, "imposta griglia", nullptr, nullptr, false},
     {1, HintEntry::Row, "imposta schermo intero", "imposta schermo intero", nullptr, false},
     {1, HintEntry::Row, "imposta testo in una casella di testo", "imposta testo in una casella di testo --> (NOME:) (TESTO: \" \")", nullptr, false},
     {1, HintEntry::Row, "distruggi interfaccia", "distruggi interfaccia --> (NOME:)", nullptr, false},
     {1, HintEntry::Row, "cancella timbri", "cancella timbri", nullptr, false},
 };
+
+// The table with every command entry made a row from its command's row.
+const std::vector<HintEntry>& Hints() {
+    static const std::vector<HintEntry> kResolved = [] {
+        std::vector<HintEntry> entries(std::begin(kHints), std::end(kHints));
+        for (HintEntry& e : entries) {
+            if (e.kind != HintEntry::Command) continue;
+            const CommandRow& row = Command_Named(e.phrase);
+            e.kind = HintEntry::Row;
+            e.phrase = row.hintKey ? row.hintKey : row.words;
+            e.usage = row.hint;
+        }
+        return entries;
+    }();
+    return kResolved;
+}
 
 bool Holds(std::string_view text, const char* phrase) { return text.find(phrase) != std::string_view::npos; }
 
@@ -232,16 +253,17 @@ bool Holds(std::string_view text, const char* phrase) { return text.find(phrase)
 
 std::vector<HintRow> Hint_Rows() {
     std::vector<HintRow> rows;
-    for (const HintEntry& e : kHints)
+    for (const HintEntry& e : Hints())
         if (e.kind == HintEntry::Row) rows.push_back({e.phrase, e.usage});
     return rows;
 }
 
 const char* Hint_Template(std::string_view text, HintTable table) {
     const bool older = table == HintTable::Older;
-    const size_t count = std::size(kHints);
+    const std::vector<HintEntry>& hints = Hints();
+    const size_t count = hints.size();
     for (size_t i = 0; i < count;) {
-        const HintEntry& e = kHints[i++];
+        const HintEntry& e = hints[i++];
         if (e.kind == HintEntry::Row) {
             if (older && e.newer) continue;
             // The older table's "suona" row takes every "suona".
@@ -250,7 +272,7 @@ const char* Hint_Template(std::string_view text, HintTable table) {
         }
         const bool enter = !(older && e.newer) && Holds(text, e.phrase) != (e.kind == HintEntry::GroupWithout);
         if (!enter)
-            while (i < count && kHints[i].depth > e.depth) ++i;
+            while (i < count && hints[i].depth > e.depth) ++i;
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "app/editor/palette_tables.h"
 
 #include "app/interpreter/colour_words.h"
+#include "app/interpreter/command_rows.h"
 #include "app/interpreter/note_and_constant_names.h"
 
 #include <array>
@@ -136,21 +137,12 @@ const std::vector<FunctionCategory> kCategories = {
 constexpr FunctionGroup kGroups[kFunctionGroupCount] = {{0, 5}, {5, 4}, {18, 4}, {15, 3}, {22, 5}, {9, 6}};
 
 // Name, then what a press inserts before its blank. Names without a row
-// insert themselves.
+// here or in the command's language row (command_rows.h) insert themselves.
 const std::pair<const char*, const char*> kCallTemplates[] = {
-    {"disegna cerchio", "disegna cerchio --> "},
-    {"disegna rettangolo", "disegna rettangolo --> "},
-    {"disegna ellisse", "disegna ellisse --> "},
-    {"disegna punto", "disegna punto --> "},
-    {"disegna poligono regolare", "disegna poligono regolare --> "},
     {"disegna pixel art", "disegna pixel art --> (DISEGNO: ) "},
-    {"disegna linea", "disegna linea --> "},
-    {"disegna triangolo", "disegna triangolo --> "},
     {"ottieni immagine (carica immagine)", "foto = ottieni immagine --> (NOME:)"},
-    {"disegna immagine", "disegna immagine --> (IMMAGINE:) "},
     {"ottieni immagine animata (carica immagine)", "animazione = ottieni immagine --> (NOME: ) (FOTOGRAMMI: )"},
     {"disegna immagine animata", "disegna immagine --> (IMMAGINE: ) (VELOCITA ANIMAZIONE: )"},
-    {"disegna fotogramma", "disegna fotogramma --> (IMMAGINE: ) (FOTOGRAMMA: )"},
     {"elimina immagine", "elimina immagine --> (NOME: foto)"},
     {"ottieni colore rgb (rosso, verde, blu)", "colore_personalizzato = ottieni colore rgb --> "},
     {"ottieni colore hsv (tinta, saturazione, luminosità)", "colore_personalizzato = ottieni colore hsv --> "},
@@ -159,8 +151,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"ottieni volume principale", "volume = ottieni volume principale"},
     {"ottieni risultato controllo se sta suonando", "sta_suonando = ottieni risultato controllo se sta suonando --> "},
     {"suona melodia", "suona melodia --> "},
-    {"disegna testo", "disegna testo --> "},
-    {"ottieni stile testo", "stile_testo = ottieni stile testo --> "},
     {"ottieni numero da testo", "numero = ottieni numero da testo --> "},
     {"ottieni il simbolo di un testo a una determinata posizione",
      "lettera = ottieni il simbolo di un testo a una determinata posizione --> "},
@@ -183,13 +173,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"ottieni il logaritmo in base 10 di", "variabile = ottieni il logaritmo in base 10 di --> (VALORE: )"},
     {"ottieni il logaritmo in base n di", "variabile = ottieni il logaritmo in base n di --> (VALORE: ) (BASE: )"},
     {"ottieni la radice quadrata di", "variabile = ottieni la radice quadrata di --> (VALORE: )"},
-    {"ottieni il seno di", "variabile = ottieni il seno di --> (VALORE: )"},
-    {"ottieni il coseno di", "variabile = ottieni il coseno di --> (VALORE: )"},
-    {"ottieni la tangente di", "variabile = ottieni la tangente di  --> (VALORE: )"},
-    {"ottieni distanza tra due punti",
-     "variabile = ottieni distanza tra due punti --> (X 1: ) (Y 1: ) (X 2: ) (Y 2: )"},
-    {"ottieni direzione tra due punti",
-     "variabile = ottieni direzione tra due punti --> (X 1: ) (Y 1: ) (X 2: ) (Y 2: )"},
     {"ottieni il quoziente della divisione tra",
      "variabile = ottieni il quoziente della divisione tra  --> (DIVIDENDO: ) (DIVISORE: )"},
     {"ottieni il resto della divisione tra",
@@ -199,18 +182,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"ottieni il valore limitato della variabile tra",
      "variabile = ottieni il valore limitato della variabile tra --> (VALORE 1: ) (VALORE 2: ) (VARIABILE:)"},
     {"ottieni la funzione esponenziale di", "variabile = ottieni la funzione esponenziale di --> (VALORE:)"},
-    {"ottieni l'arcoseno di", "variabile = ottieni l'arcoseno di --> (VALORE:)"},
-    {"ottieni l'arcotangente di", "variabile = ottieni l'arcotangente di --> (VALORE:)"},
-    {"ottieni l'arcotangente 2 di", "variabile = ottieni l'arcotangente 2 di --> (VALORE 1:) (VALORE 2:)"},
-    {"ottieni il valore convertito da radianti a gradi di",
-     "variabile = ottieni il valore convertito da radianti a gradi di --> (VALORE:)"},
-    {"ottieni il valore convertito da gradi a radianti di",
-     "variabile = ottieni il valore convertito da gradi a radianti di --> (VALORE:)"},
-    {"ottieni la componente x del vettore dato angolo e lunghezza",
-     "variabile = ottieni la componente x del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )"},
-    {"ottieni la componente y del vettore dato angolo e lunghezza",
-     "variabile = ottieni la componente y del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )"},
-    {"ottieni differenza angolare tra", "variabile = ottieni differenza angolare tra --> (VALORE 1: ) (VALORE 2: )"},
     {"ottieni uno a caso di questi valori",
      "variabile = ottieni uno a caso di questi valori --> (VALORE 1: ) (VALORE 2: )"},
     {"ottieni un valore compreso tra questi",
@@ -367,6 +338,7 @@ FunctionGroup Group(int button) {
 }
 
 std::string CallTemplate(const std::string& name) {
+    if (const CommandRow* row = Command_Find(name)) return row->paletteCall ? row->paletteCall : row->words;
     for (const auto& [function, call] : kCallTemplates)
         if (name == function) return call;
     return name;

@@ -141,3 +141,13 @@ bool Block_AsksForValue(const std::vector<BlockCommand>& table, const StmtHead& 
 int Block_StatementIndex(int argc, RValue** args) {
     return argc > 0 && args[0] && args[0]->Kind() != VALUE_UNDEFINED ? RValue_ToInt32(args[0]) : 0;
 }
+
+std::vector<BlockCommand> Block_Commands(const std::vector<BlockRow>& rows) {
+    std::vector<BlockCommand> blocks;
+    for (const BlockRow& row : rows) {
+        std::vector<BlockLabel> labels;
+        for (const CommandArg& arg : row.row.args) labels.push_back({arg.label, arg.arg, arg.defaultText});
+        blocks.push_back({Command_Token(row.row), std::move(labels), row.operate, row.reading, row.form});
+    }
+    return blocks;
+}

@@ -34,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/interpreter/command_rows.h"
 #include "app/interpreter/labels_read.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/value.h"
@@ -98,12 +99,23 @@ using BlockOperation = BlockOutcome (*)(const BlockArgs&);
 // the labels are read, the operation that evaluates and computes, and the
 // statement form (a statement command's outcome is not stored).
 struct BlockCommand {
-    const char* phrase;
+    std::string phrase;
     std::vector<BlockLabel> labels;
     BlockOperation operate;
     BlockReading reading = BlockReading::Walk;
     BlockForm form = BlockForm::Value;
 };
+
+// A command written as its language row (command_rows.h) and its
+// operation: the block runs the row's token and labels.
+struct BlockRow {
+    CommandRow row;
+    BlockOperation operate;
+    BlockReading reading = BlockReading::Walk;
+    BlockForm form = BlockForm::Value;
+};
+// The blocks of a table of rows, in the rows' order.
+std::vector<BlockCommand> Block_Commands(const std::vector<BlockRow>& rows);
 
 // The running command, as its operation reads its arguments.
 class BlockArgs {

@@ -2,9 +2,14 @@
 // every argument label and every multi-word command, value command and named
 // value of the language; applying it makes each of them one word. Its order
 // is part of it: a phrase stands before the shorter entries it contains.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/interpreter/command_rows.h"
 #include "app/interpreter/tokenizer.h"
 #include "app/interpreter/tokenizer_text.h"
 
@@ -51,7 +56,9 @@ constexpr TokRule kWordComparisons[] = {
 };
 
 // Entries 0 to 190 are argument labels, the rest command phrases and named
-// values. Five texts stand twice; both copies count.
+// values. Five texts stand twice; both copies count. A null entry is the
+// place of a command written as a language row (command_rows.h): its words
+// are taken from the row that names this index.
 constexpr const char* kKeywords[] = {
     "X",
     "Y",
@@ -245,35 +252,35 @@ constexpr const char* kKeywords[] = {
     "DISEGNO",
     "RIPRENDI SE",
     // 191-200, drawing in several colours, sectors and arcs.
-    "disegna cerchio multicolore",
-    "disegna ellisse multicolore",
-    "disegna rettangolo multicolore",
-    "disegna triangolo multicolore",
-    "disegna linea multicolore",
-    "disegna poligono regolare multicolore",
-    "disegna testo multicolore",
-    "disegna settore circolare multicolore",
-    "disegna settore circolare",
-    "disegna arco",
+    nullptr,  // cerchio, multicolour
+    nullptr,  // ellisse, multicolour
+    nullptr,  // rettangolo, multicolour
+    nullptr,  // triangolo, multicolour
+    nullptr,  // linea, multicolour
+    nullptr,  // poligono regolare, multicolour
+    nullptr,  // testo, multicolour
+    nullptr,  // settore circolare, multicolour
+    nullptr,  // settore circolare
+    nullptr,  // arco
     // 201-207, drawing of shapes.
-    "disegna cerchio",
-    "disegna ellisse",
-    "disegna rettangolo",
-    "disegna triangolo",
-    "disegna linea",
-    "disegna punto",
-    "disegna poligono regolare",
+    nullptr,  // cerchio
+    nullptr,  // ellisse
+    nullptr,  // rettangolo
+    nullptr,  // triangolo
+    nullptr,  // linea
+    nullptr,  // punto
+    nullptr,  // poligono regolare
     // 208-217, drawing of text, images, pixel art and measuring aids.
-    "disegna testo",
-    "disegna immagine",
-    "disegna fotogramma",
+    nullptr,  // testo
+    nullptr,  // immagine
+    nullptr,  // fotogramma
     "disegna tabella",
     "ottieni immagine",
     "elimina immagine",
-    "ottieni stile testo",
+    nullptr,  // stile testo
     "disegna pixel art",
-    "disegna righelli",
-    "disegna goniometro",
+    nullptr,  // righelli
+    nullptr,  // goniometro
     // 218-229, text.
     "ottieni numero da testo",
     "ottieni testo combinato",
@@ -320,29 +327,29 @@ constexpr const char* kKeywords[] = {
     "ottieni potenza modulare di",
     "ottieni risultato espressione da testo",
     // 259-269, trigonometry.
-    "ottieni il seno di",
-    "ottieni il coseno di",
-    "ottieni la tangente di",
-    "ottieni l'arcoseno di",
-    "ottieni l'arcocoseno di",
-    "ottieni l'arcotangente di",
-    "ottieni l'arcotangente 2 di",
-    "ottieni il valore convertito da radianti a gradi di",
-    "ottieni il valore convertito da gradi a radianti di",
+    nullptr,  // il seno di
+    nullptr,  // il coseno di
+    nullptr,  // la tangente di
+    nullptr,  // l'arcoseno di
+    nullptr,  // l'arcocoseno di
+    nullptr,  // l'arcotangente di
+    nullptr,  // l'arcotangente 2 di
+    nullptr,  // il valore convertito da radianti a gradi di
+    nullptr,  // il valore convertito da gradi a radianti di
     "ottieni la componente x_del_vettore dato angolo e lunghezza",
     "ottieni la componente y_del_vettore dato angolo e lunghezza",
     // 270-276, vectors.
     "ottieni normalizzazione componente x del vettore",
     "ottieni nomralizzazione componente y del vettore",
-    "ottieni distanza tra due punti",
-    "ottieni direzione tra due punti",
+    nullptr,  // distanza tra due punti
+    nullptr,  // direzione tra due punti
     "ottieni prodotto scalare di",
     "ottieni prodotto scalare normalizzato di",
-    "ottieni differenza angolare tra",
+    nullptr,  // differenza angolare tra
     // 277-287, colours.
-    "ottieni colore rgb",
+    nullptr,  // colore rgb
     "ottieni colore hsv",
-    "ottieni miscela colori da",
+    nullptr,  // miscela colori da
     "ottieni valore rosso da",
     "ottieni valore verde da",
     "ottieni valore blu da",
@@ -350,7 +357,7 @@ constexpr const char* kKeywords[] = {
     "ottieni saturazione da",
     "ottieni luminosità da",
     "ottieni colore da questo pixel",
-    "ottieni differenza colori",
+    nullptr,  // differenza colori
     // 288-303, sound.
     "suona",
     "suona melodia",
@@ -369,7 +376,7 @@ constexpr const char* kKeywords[] = {
     "modifica posizione ascoltatore",
     "ottieni volume microfono",
     // 304-312, grid, conversions, screenshots and program control.
-    "imposta griglia",
+    nullptr,  // imposta griglia
     "ottieni stringa da numero",
     "ottieni numero da stringa",
     "salva schermata",
@@ -568,6 +575,33 @@ constexpr const char* kKeywords[] = {
 };
 static_assert(std::size(kKeywords) == 480);
 
+using KeywordTable = std::array<const char*, std::size(kKeywords)>;
+
+// The table with every row's words in its place. A place no row fills, or a
+// row that names a place already written, is a fault of the tables: the
+// program stops at its first tokenization rather than join the wrong words.
+const KeywordTable& Keywords() {
+    static const KeywordTable kTable = [] {
+        KeywordTable table;
+        std::copy(std::begin(kKeywords), std::end(kKeywords), table.begin());
+        for (const CommandRow* row : Command_Rows()) {
+            if (row->keyword < 0) continue;
+            if (size_t(row->keyword) >= table.size() || table[size_t(row->keyword)]) {
+                std::fprintf(stderr, "keyword %d of \"%s\" is not a free place\n", row->keyword, row->words);
+                std::abort();
+            }
+            table[size_t(row->keyword)] = row->words;
+        }
+        for (size_t k = 0; k < table.size(); ++k)
+            if (!table[k]) {
+                std::fprintf(stderr, "keyword %zu has no row\n", k);
+                std::abort();
+            }
+        return table;
+    }();
+    return kTable;
+}
+
 constexpr TokRule kScaleLabels[] = {
     {"( SCALA", "(SCALA"},
     {"(  SCALA", "(SCALA"},
@@ -578,7 +612,7 @@ constexpr TokRule kScaleLabels[] = {
 
 void Tokenizer_WordComparisons(std::string& message) { Tok_ApplyRules(message, kWordComparisons); }
 
-std::span<const char* const> Tokenizer_Keywords() { return kKeywords; }
+std::span<const char* const> Tokenizer_Keywords() { return Keywords(); }
 
 bool Tokenizer_UsesParticles(const std::string& message) {
     return Tok_Count("ottieni particella", message) >= 1 ||
@@ -610,7 +644,7 @@ std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
         Tok_ReplaceAll(message, std::string("distruggi elementi che si trovano in quest'area ") + shape,
                        std::string("distruggi elementi che si trovano in quest\u2019area ") + shape);
     Tok_ApplyRules(message, kOtherSpellings);
-    std::vector<std::string> table(std::begin(kKeywords), std::end(kKeywords));
+    std::vector<std::string> table(Keywords().begin(), Keywords().end());
     for (std::string& entry : table) {
         if (entry.find(' ') == std::string::npos) continue;  // nothing to join
         std::string joined = entry;

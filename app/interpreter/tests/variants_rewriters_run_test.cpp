@@ -75,7 +75,7 @@ TEST_F(VariantsRun, ObjectDrawingAndColourStatementsFoldIntoOneTokenInTheirOrder
         {{"imposta_griglia", "-->", "}", "a"}, 0, {" imposta_griglia --> 16777215 8421504 25 1 ", "-->", "}", "a"}},
         {{"imposta_griglia", "-->", "}", ""}, 0, {" imposta_griglia --> 16777215 8421504 25 1  . ", "-->", "}", ""}},
         {{"disegna_ellisse", "-->", "(SOLO_CONTORNO:", "1", ")", "}", "a"}, 0,
-         {" disegna_ellisse --> 150 150 300 300 0 1 1 ", "-->", e, e, e, "}", "a"}},
+         {" disegna_ellisse --> 150 150 300 400 0 1 1 ", "-->", e, e, e, "}", "a"}},
         // Transparency and outline are taken and stay; the third vertex follows the colour.
         {{"disegna_triangolo", "-->", "(TRASPARENZA:", "0.5", ")", "(X_3:", "7", ")", "(SOLO_CONTORNO:", "1", ")", "}", "a"},
          0,
@@ -183,7 +183,7 @@ TEST_F(VariantsRun, OlderDrawingStatementsOfAProgramFoldByPosition) {
 TEST_F(VariantsRun, OlderDrawingStatementsWithoutArgumentsFoldIntoTheirDefaults) {
     const std::pair<const char*, const char*> rows[] = {
         {"imposta_griglia", "16777215 8421504 25 1"},
-        {"disegna_ellisse", "150 150 300 300 0 1 0"},
+        {"disegna_ellisse", "150 150 300 400 0 1 0"},
         {"disegna_triangolo", "150 150 300 300 0 1 100 450 0"},
         {"disegna_linea", "150 150 300 300 0 1 1"},
         {"disegna_rettangolo", "150 150 100 150 0 1 0"},

@@ -1,6 +1,12 @@
 // The shared frame of the parse-time statement rewriters (see the header).
 #include "app/interpreter/variants/statement_rewriter.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+#include "app/interpreter/command_rows.h"
+
 #include <cstdint>
 #include <string>
 
@@ -136,4 +142,26 @@ void Rewrite_Statement(const RewriteSetting& setting, const std::vector<RewriteR
         if (!TokenIs(TokenAt(self, setting, i), row.command)) continue;
         RunRow(setting, row, self, other, i);
     }
+}
+
+RewriteDefault Rewrite_DefaultOf(const CommandRow& row, std::string_view label, int slot) {
+    std::string tight(label);
+    for (char& c : tight)
+        if (c == ' ') c = '_';
+    const CommandArg* arg = Command_Arg(row, tight);
+    if (!arg) {
+        std::fprintf(stderr, "\"%s\" reads no label %s\n", row.words, tight.c_str());
+        std::abort();
+    }
+    if (!arg->defaultText) return RwGlobalFont(slot);
+    if (arg->kind == ArgKind::Colour) return RwNumber(slot, std::strtod(arg->defaultText, nullptr));
+    if (arg->kind == ArgKind::Text) {
+        // The rows' texts live as long as the program: the bare text is kept
+        // beside them, once.
+        static std::deque<std::string> bare;
+        std::string_view text = arg->defaultText;
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+        return RwText(slot, bare.emplace_back(text).c_str());
+    }
+    return RwText(slot, arg->defaultText);
 }

@@ -14,11 +14,14 @@
 // target and "f=" of a value command); no token is inserted or removed.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/interpreter/statements_state.h"
 
 class CInstance;
+struct CommandRow;
 
 // Where a default comes from: a text constant, the text `string` makes of a
 // number, or the text of the asset lookup of "global.font".
@@ -50,7 +53,7 @@ struct RewriteValue {
 enum class RewriteArg0 { Never, BeforeDefaults, AfterDefaults };
 
 struct RewriteRow {
-    const char* command;
+    std::string command;
     std::vector<RewriteDefault> defaults;  // in the order they are set
     std::vector<RewriteLabel> labels;      // in the order each label position tests them
     std::vector<RewriteValue> values;      // in the order of the folded token
@@ -69,6 +72,18 @@ struct RewriteSetting {
     bool blankThroughScript;                   // svuota_tok (tok only) or in place
     bool quietEnds;
 };
+
+// The default a rewriter writes for a label of a command's language row
+// (command_rows.h), into `slot`: the family's default as ArgKind says it is
+// folded, and the global font where the family takes the font. The label may be
+// spelled with its blanks ("(COLORE 1:"). A label the row lacks stops the
+// program: the rewriter and the family would disagree.
+RewriteDefault Rewrite_DefaultOf(const CommandRow& row, std::string_view label, int slot);
+
+// The rows of the two drawing rewriters, for the check that their defaults
+// are the family's.
+const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows();
+const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows();
 
 // Runs every row in order for the statement at `i` (each command test is
 // made, also after a fold); at most one row acts.

@@ -337,3 +337,10 @@ RValue& kxl_Script_funzioni_di_disegno(CInstance* self, CInstance* other, RValue
     }
     return result;
 }
+
+std::vector<DrawCommand> Draw_Blocks(const std::vector<DrawRow>& rows) {
+    std::vector<DrawCommand> blocks;
+    for (const DrawRow& row : rows)
+        blocks.push_back({Command_Token(row.row), row.row.args, row.action, row.form});
+    return blocks;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/command_rows.h"
 #include "app/interpreter/program_table.h"
 #include "runtime/core/value.h"
 
@@ -17,11 +18,7 @@ struct DrawPlan;
 // One label of a block: its token as it stands ("(X:"), the argument
 // variable (arg0 to arg15) it fills and the default text written first;
 // no default text means the value the global `font` holds (Draw_EditorFont).
-struct DrawLabel {
-    const char* label;
-    int arg;
-    const char* defaultText;
-};
+using DrawLabel = CommandArg;
 
 // The values a drawing call is made with, kept in place: no command reads
 // more than a dozen, and a statement run a thousand times a frame should
@@ -86,13 +83,23 @@ private:
 enum class DrawForm { Command, Value };
 
 struct DrawCommand {
-    const char* token;
+    std::string token;
     // In the order the label loop tests them; defaults are written in the
     // same order.
     std::vector<DrawLabel> labels;
     void (*action)(const DrawArgs&);
     DrawForm form = DrawForm::Command;
 };
+
+// A command of the family written as its language row (command_rows.h) and
+// its action: the block the family runs is the row's token and labels.
+struct DrawRow {
+    CommandRow row;
+    void (*action)(const DrawArgs&);
+    DrawForm form = DrawForm::Command;
+};
+// The blocks of a table of rows, in the rows' order.
+std::vector<DrawCommand> Draw_Blocks(const std::vector<DrawRow>& rows);
 
 // After a shape drawn in one colour: black, opaque.
 void Draw_ResetColourAndAlpha();
@@ -116,14 +123,21 @@ double Draw_ColourDifference(double first, double second);
 // "target = ottieni immagine" (the image cache's other user).
 void Draw_CaptureImage(const DrawArgs& a);
 
-// The rows of the chain, each table in its own file.
+// The rows of the chain, each table in its own file. The shapes are written
+// as language rows.
+const std::vector<DrawRow>& Draw_ShapeRows();
 const std::vector<DrawCommand>& Draw_ShapeCommands();
+const std::vector<DrawRow>& Draw_ImageRows();
 const std::vector<DrawCommand>& Draw_ImageCommands();
 // "elimina immagine": the picture a program loaded, named by its sprite.
 void Draw_DeleteImage(const DrawArgs& a);
+const std::vector<DrawRow>& Draw_SectorRows();
 const std::vector<DrawCommand>& Draw_SectorCommands();
+const std::vector<DrawRow>& Draw_TextRows();
 const std::vector<DrawCommand>& Draw_TextCommands();
 // The value commands behind the "ottieni" guard, then the blocks under no
 // guard (colour difference, grid, screenshot).
+const std::vector<DrawRow>& Draw_ValueRows();
 const std::vector<DrawCommand>& Draw_ValueCommands();
+const std::vector<DrawRow>& Draw_UnguardedRows();
 const std::vector<DrawCommand>& Draw_UnguardedCommands();

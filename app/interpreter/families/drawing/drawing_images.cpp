@@ -298,17 +298,22 @@ void DrawFrame(const DrawArgs& a) {
                   Real(v[8]));
 }
 
-std::vector<DrawLabel> Labels(bool animated) {
-    std::vector<DrawLabel> labels = {{"(X:", 1, "150"},          {"(Y:", 2, "150"},
-                                     {"(SCALA_ASSE_X:", 3, "1"}, {"(SCALA_ASSE_Y:", 4, "1"},
-                                     {"(ROTAZIONE:", 5, "0"},    {"(COLORE:", 7, "16777215"},
-                                     {"(TRASPARENZA:", 6, "1"},  {"(IMMAGINE:", 8, "Not found"}};
+std::vector<CommandArg> Labels(bool animated) {
+    constexpr ArgKind N = ArgKind::Number;
+    std::vector<CommandArg> labels = {{"(X:", 1, "150", N},
+                                      {"(Y:", 2, "150", N},
+                                      {"(SCALA_ASSE_X:", 3, "1", N},
+                                      {"(SCALA_ASSE_Y:", 4, "1", N},
+                                      {"(ROTAZIONE:", 5, "0", N},
+                                      {"(COLORE:", 7, "16777215", ArgKind::Colour},
+                                      {"(TRASPARENZA:", 6, "1", N},
+                                      {"(IMMAGINE:", 8, "Not found", ArgKind::Text}};
     if (animated) {
-        labels.push_back({"(VELOCITA_ANIMAZIONE:", 9, "100"});
-        labels.push_back({"(LARGHEZZA:", 11, "?"});
-        labels.push_back({"(ALTEZZA:", 12, "?"});
+        labels.push_back({"(VELOCITA_ANIMAZIONE:", 9, "100", N});
+        labels.push_back({"(LARGHEZZA:", 11, "?", N});
+        labels.push_back({"(ALTEZZA:", 12, "?", N});
     } else {
-        labels.push_back({"(FOTOGRAMMA:", 9, "100"});
+        labels.push_back({"(FOTOGRAMMA:", 9, "100", N});
     }
     return labels;
 }
@@ -339,10 +344,25 @@ void Draw_DeleteImage(const DrawArgs& a) {
     if (cached && SpriteExists(a, RValue(index))) Stmt_Builtin(g_fn_sprite_delete, self, {RValue(index)});
 }
 
-const std::vector<DrawCommand>& Draw_ImageCommands() {
-    static const std::vector<DrawCommand> kCommands = {
-        {"disegna_immagine", Labels(true), DrawImage},
-        {"disegna_fotogramma", Labels(false), DrawFrame},
+const std::vector<DrawRow>& Draw_ImageRows() {
+    static const std::vector<DrawRow> kRows = {
+        {{"disegna immagine",
+          Labels(true),
+          "disegna immagine --> (IMMAGINE:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA ASSE X:) (SCALA ASSE"
+          " Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (VELOCITA ANIMAZIONE:)",
+          nullptr, "disegna immagine --> (IMMAGINE:) ", 209, 42, WordColour::Red},
+         DrawImage},
+        {{"disegna fotogramma",
+          Labels(false),
+          "disegna fotogramma --> (IMMAGINE:) (FOTOGRAMMA:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:)"
+          " (COLORE:) (TRASPARENZA:) (ROTAZIONE:)",
+          nullptr, "disegna fotogramma --> (IMMAGINE: ) (FOTOGRAMMA: )", 210, 43, WordColour::Red},
+         DrawFrame},
     };
+    return kRows;
+}
+
+const std::vector<DrawCommand>& Draw_ImageCommands() {
+    static const std::vector<DrawCommand> kCommands = Draw_Blocks(Draw_ImageRows());
     return kCommands;
 }

@@ -111,36 +111,62 @@ void Polygon(const DrawArgs& a, bool multicolour) {
     Draw_ResetColourAndAlpha();
 }
 
-std::vector<DrawLabel> Labels(const char* sweepLabel, const char* sweepDefault, bool outline, bool multicolour,
-                              bool thickness) {
-    std::vector<DrawLabel> labels = {{"(X:", 1, "150"}, {"(Y:", 2, "150"}, {sweepLabel, 3, sweepDefault}};
-    if (outline) labels.push_back({"(SOLO_CONTORNO:", 4, "0"});
-    labels.push_back({"(ROTAZIONE:", 5, "0"});
+std::vector<CommandArg> Labels(const char* sweepLabel, const char* sweepDefault, bool outline, bool multicolour,
+                               bool thickness) {
+    constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour;
+    std::vector<CommandArg> labels = {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {sweepLabel, 3, sweepDefault, N}};
+    if (outline) labels.push_back({"(SOLO_CONTORNO:", 4, "0", ArgKind::Flag});
+    labels.push_back({"(ROTAZIONE:", 5, "0", N});
     if (multicolour) {
-        labels.push_back({"(COLORE_1:", 7, "0"});
-        labels.push_back({"(COLORE_2:", 9, "0"});
+        labels.push_back({"(COLORE_1:", 7, "0", C});
+        labels.push_back({"(COLORE_2:", 9, "0", C});
     } else {
-        labels.push_back({"(COLORE:", 7, "0"});
+        labels.push_back({"(COLORE:", 7, "0", C});
     }
-    labels.push_back({"(TRASPARENZA:", 6, "1"});
-    labels.push_back({"(RAGGIO:", 8, "100"});
-    if (thickness) labels.push_back({"(SPESSORE:", 9, "1"});
+    labels.push_back({"(TRASPARENZA:", 6, "1", N});
+    labels.push_back({"(RAGGIO:", 8, "100", N});
+    if (thickness) labels.push_back({"(SPESSORE:", 9, "1", N});
     return labels;
 }
 
 }  // namespace
 
-const std::vector<DrawCommand>& Draw_SectorCommands() {
-    static const std::vector<DrawCommand> kCommands = {
-        {"disegna_settore_circolare", Labels("(ANGOLO:", "5", true, false, false),
+const std::vector<DrawRow>& Draw_SectorRows() {
+    static const std::vector<DrawRow> kRows = {
+        {{"disegna settore circolare",
+          Labels("(ANGOLO:", "5", true, false, false),
+          "disegna settore circolare --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO "
+          "CONTORNO:)",
+          nullptr, nullptr, 199, 48, WordColour::Red},
          [](const DrawArgs& a) { Sector(a, false); }},
-        {"disegna_settore_circolare_multicolore", Labels("(ANGOLO:", "5", true, true, false),
+        {{"disegna settore circolare multicolore",
+          Labels("(ANGOLO:", "5", true, true, false),
+          "disegna settore circolare multicolore --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE 2:) "
+          "(TRASPARENZA:) (SOLO CONTORNO:)",
+          "disegna settore circolare", nullptr, 198, 49, WordColour::RedAfterShorter},
          [](const DrawArgs& a) { Sector(a, true); }},
-        {"disegna_arco", Labels("(ANGOLO:", "45", false, false, true), Arc},
-        {"disegna_poligono_regolare", Labels("(NUMERO_LATI:", "5", true, false, false),
+        {{"disegna arco",
+          Labels("(ANGOLO:", "45", false, false, true),
+          "disegna arco --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (SPESSORE:) (TRASPARENZA:)",
+          nullptr, nullptr, 200, 50, WordColour::Red},
+         Arc},
+        {{"disegna poligono regolare",
+          Labels("(NUMERO_LATI:", "5", true, false, false),
+          "disegna poligono regolare --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO "
+          "CONTORNO:)",
+          nullptr, "disegna poligono regolare --> ", 207, 47, WordColour::Red},
          [](const DrawArgs& a) { Polygon(a, false); }},
-        {"disegna_poligono_regolare_multicolore", Labels("(NUMERO_LATI:", "5", true, true, false),
+        {{"disegna poligono regolare multicolore",
+          Labels("(NUMERO_LATI:", "5", true, true, false),
+          "disegna poligono regolare multicolore --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE "
+          "2:) (TRASPARENZA:) (SOLO CONTORNO:)",
+          "disegna poligono regolare", nullptr, 196, 51, WordColour::RedAfterShorter},
          [](const DrawArgs& a) { Polygon(a, true); }},
     };
+    return kRows;
+}
+
+const std::vector<DrawCommand>& Draw_SectorCommands() {
+    static const std::vector<DrawCommand> kCommands = Draw_Blocks(Draw_SectorRows());
     return kCommands;
 }

@@ -1,4 +1,6 @@
-// The shape commands of the drawing family and the two on-screen tools.
+// The shape commands of the drawing family and the two on-screen tools, as
+// the language's rows: words, labels, hint, palette text and the places in
+// the keyword table and the colouring, beside each action.
 // Single-colour shapes set alpha, then colour, and leave black at alpha 1;
 // the multicolour ones touch only the alpha, which they leave at 1, so a
 // colour set before them survives.
@@ -21,51 +23,49 @@ void SetGlobal(const DrawArgs& a, const NameIdRecord& global) {
 
 RValue Sum(const RValue& left, const RValue& right) { return RValue(RValue_ToReal(&left) + RValue_ToReal(&right)); }
 
-const std::vector<DrawLabel> kVisible = {{"(VISIBILE:", 1, "1"}};
+// The labels of the measuring tools.
+std::vector<CommandArg> Visible() { return {{"(VISIBILE:", 1, "1", ArgKind::Flag}}; }
+
+constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour, F = ArgKind::Flag;
 
 }  // namespace
 
-const std::vector<DrawCommand>& Draw_ShapeCommands() {
-    static const std::vector<DrawCommand> kCommands = {
-        {"disegna_righelli", kVisible, [](const DrawArgs& a) { SetGlobal(a, g_var_righelli); }},
-        {"disegna_goniometro", kVisible, [](const DrawArgs& a) { SetGlobal(a, g_var_goniometro); }},
-        {"disegna_cerchio",
-         {{"(X:", 1, "150"},
-          {"(Y:", 2, "150"},
-          {"(RAGGIO:", 3, "100"},
-          {"(SOLO_CONTORNO:", 4, "0"},
-          {"(COLORE:", 5, "0"},
-          {"(TRASPARENZA:", 6, "1"}},
+const std::vector<DrawRow>& Draw_ShapeRows() {
+    static const std::vector<DrawRow> kRows = {
+        {{"disegna righelli", Visible(), "disegna righelli --> (VISIBILE:)", nullptr, nullptr, 216, 56, WordColour::Red},
+         [](const DrawArgs& a) { SetGlobal(a, g_var_righelli); }},
+        {{"disegna goniometro", Visible(), "disegna goniometro --> (VISIBILE:)", nullptr, nullptr, 217, 57,
+          WordColour::Red},
+         [](const DrawArgs& a) { SetGlobal(a, g_var_goniometro); }},
+        {{"disegna cerchio",
+          {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(RAGGIO:", 3, "100", N},
+           {"(SOLO_CONTORNO:", 4, "0", F}, {"(COLORE:", 5, "0", C}, {"(TRASPARENZA:", 6, "1", N}},
+          "disegna cerchio --> (X:) (Y:) (RAGGIO:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)",
+          nullptr, "disegna cerchio --> ", 201, 35, WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
              a.Call(g_fn_draw_circle, a.Values({1, 2, 3, 4}));
              Draw_ResetColourAndAlpha();
          }},
-        {"disegna_cerchio_multicolore",
-         {{"(X:", 1, "150"},
-          {"(Y:", 2, "150"},
-          {"(RAGGIO:", 3, "100"},
-          {"(SOLO_CONTORNO:", 4, "0"},
-          {"(COLORE_1:", 5, "0"},
-          {"(COLORE_2:", 7, "255"},
-          {"(TRASPARENZA:", 6, "1"}},
+        {{"disegna cerchio multicolore",
+          {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(RAGGIO:", 3, "100", N},
+           {"(SOLO_CONTORNO:", 4, "0", F}, {"(COLORE_1:", 5, "0", C}, {"(COLORE_2:", 7, "255", C},
+           {"(TRASPARENZA:", 6, "1", N}},
+          "disegna cerchio multicolore --> (X:) (Y:) (RAGGIO:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)",
+          "disegna cerchio", nullptr, 191, 38, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.Call(g_fn_draw_circle_color, a.Values({1, 2, 3, 5, 7, 4}));
              GR_Draw_Set_Alpha(1);
          }},
-        {"disegna_rettangolo_multicolore",
-         {{"(X:", 1, "150"},
-          {"(Y:", 2, "150"},
-          {"(BASE:", 3, "100"},
-          {"(ALTEZZA:", 4, "150"},
-          {"(SOLO_CONTORNO:", 5, "0"},
-          {"(COLORE_1:", 7, "0"},
-          {"(COLORE_2:", 8, "0"},
-          {"(COLORE_3:", 9, "0"},
-          {"(COLORE_4:", 10, "0"},
-          {"(TRASPARENZA:", 6, "1"}},
+        {{"disegna rettangolo multicolore",
+          {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(BASE:", 3, "100", N}, {"(ALTEZZA:", 4, "150", N},
+           {"(SOLO_CONTORNO:", 5, "0", F}, {"(COLORE_1:", 7, "0", C}, {"(COLORE_2:", 8, "0", C},
+           {"(COLORE_3:", 9, "0", C}, {"(COLORE_4:", 10, "0", C}, {"(TRASPARENZA:", 6, "1", N}},
+          "disegna rettangolo multicolore --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE "
+          "4:)  (TRASPARENZA:) (SOLO CONTORNO:)",
+          "disegna rettangolo", nullptr, 193, 40, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              // X and Y are evaluated a second time for the far corner.
@@ -73,97 +73,80 @@ const std::vector<DrawCommand>& Draw_ShapeCommands() {
              a.Call(g_fn_draw_rectangle_color, {v[0], v[1], Sum(v[2], v[3]), Sum(v[4], v[5]), v[6], v[7], v[8], v[9], v[10]});
              GR_Draw_Set_Alpha(1);
          }},
-        {"disegna_triangolo_multicolore",
-         {{"(X_1:", 1, "150"},
-          {"(Y_1:", 2, "150"},
-          {"(X_2:", 3, "300"},
-          {"(Y_2:", 4, "300"},
-          {"(X_3:", 7, "100"},
-          {"(Y_3:", 8, "450"},
-          {"(COLORE_1:", 5, "0"},
-          {"(COLORE_2:", 10, "0"},
-          {"(COLORE_3:", 11, "0"},
-          {"(TRASPARENZA:", 6, "1"},
-          {"(SOLO_CONTORNO:", 9, "0"}},
+        {{"disegna triangolo multicolore",
+          {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "300", N},
+           {"(X_3:", 7, "100", N}, {"(Y_3:", 8, "450", N}, {"(COLORE_1:", 5, "0", C},
+           {"(COLORE_2:", 10, "0", C}, {"(COLORE_3:", 11, "0", C}, {"(TRASPARENZA:", 6, "1", N},
+           {"(SOLO_CONTORNO:", 9, "0", F}},
+          "disegna triangolo multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE 1:) (COLORE 2:) (COLORE "
+          "3:) (TRASPARENZA:) (SOLO CONTORNO:)",
+          "disegna triangolo", nullptr, 194, 55, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.Call(g_fn_draw_triangle_color, a.Values({1, 2, 3, 4, 7, 8, 5, 10, 11, 9}));
              GR_Draw_Set_Alpha(1);
          }},
-        {"disegna_ellisse_multicolore",
-         {{"(X_1:", 1, "150"},
-          {"(Y_1:", 2, "150"},
-          {"(X_2:", 3, "300"},
-          {"(Y_2:", 4, "400"},
-          {"(COLORE_1:", 5, "0"},
-          {"(COLORE_2:", 7, "0"},
-          {"(TRASPARENZA:", 6, "1"},
-          {"(SOLO_CONTORNO:", 9, "0"}},
+        {{"disegna ellisse multicolore",
+          {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "400", N},
+           {"(COLORE_1:", 5, "0", C}, {"(COLORE_2:", 7, "0", C}, {"(TRASPARENZA:", 6, "1", N},
+           {"(SOLO_CONTORNO:", 9, "0", F}},
+          "disegna ellisse multicolore --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO "
+          "CONTORNO:)",
+          "disegna ellisse", nullptr, 192, 39, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.Call(g_fn_draw_ellipse_color, a.Values({1, 2, 3, 4, 5, 7, 9}));
              GR_Draw_Set_Alpha(1);
          }},
-        {"disegna_ellisse",
-         {{"(X_1:", 1, "150"},
-          {"(Y_1:", 2, "150"},
-          {"(X_2:", 3, "300"},
-          {"(Y_2:", 4, "400"},
-          {"(COLORE:", 5, "0"},
-          {"(TRASPARENZA:", 6, "1"},
-          {"(SOLO_CONTORNO:", 9, "0"}},
+        {{"disegna ellisse",
+          {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "400", N},
+           {"(COLORE:", 5, "0", C}, {"(TRASPARENZA:", 6, "1", N}, {"(SOLO_CONTORNO:", 9, "0", F}},
+          "disegna ellisse --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)",
+          nullptr, "disegna ellisse --> ", 202, 36, WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
              a.Call(g_fn_draw_ellipse, a.Values({1, 2, 3, 4, 9}));
              Draw_ResetColourAndAlpha();
          }},
-        {"disegna_triangolo",
-         {{"(X_1:", 1, "150"},
-          {"(Y_1:", 2, "150"},
-          {"(X_2:", 3, "300"},
-          {"(Y_2:", 4, "300"},
-          {"(X_3:", 7, "100"},
-          {"(Y_3:", 8, "450"},
-          {"(COLORE:", 5, "0"},
-          {"(TRASPARENZA:", 6, "1"},
-          {"(SOLO_CONTORNO:", 9, "0"}},
+        {{"disegna triangolo",
+          {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "300", N},
+           {"(X_3:", 7, "100", N}, {"(Y_3:", 8, "450", N}, {"(COLORE:", 5, "0", C},
+           {"(TRASPARENZA:", 6, "1", N}, {"(SOLO_CONTORNO:", 9, "0", F}},
+          "disegna triangolo -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)",
+          nullptr, "disegna triangolo --> ", 204, 54, WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
              a.Call(g_fn_draw_triangle, a.Values({1, 2, 3, 4, 7, 8, 9}));
              Draw_ResetColourAndAlpha();
          }},
-        {"disegna_linea",
-         {{"(X_1:", 1, "150"},
-          {"(Y_1:", 2, "150"},
-          {"(X_2:", 3, "300"},
-          {"(Y_2:", 4, "300"},
-          {"(COLORE:", 5, "0"},
-          {"(TRASPARENZA:", 6, "1"},
-          {"(SPESSORE:", 7, "1"}},
+        {{"disegna linea",
+          {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "300", N},
+           {"(COLORE:", 5, "0", C}, {"(TRASPARENZA:", 6, "1", N}, {"(SPESSORE:", 7, "1", N}},
+          "disegna linea -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE:) (TRASPARENZA:)",
+          nullptr, "disegna linea --> ", 205, 44, WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
              a.Call(g_fn_draw_line_width, a.Values({1, 2, 3, 4, 7}));
              Draw_ResetColourAndAlpha();
          }},
-        {"disegna_linea_multicolore",
-         {{"(X_1:", 1, "150"},
-          {"(Y_1:", 2, "150"},
-          {"(X_2:", 3, "300"},
-          {"(Y_2:", 4, "300"},
-          {"(COLORE_1:", 5, "0"},
-          {"(COLORE_2:", 8, "0"},
-          {"(TRASPARENZA:", 6, "1"},
-          {"(SPESSORE:", 7, "1"}},
+        {{"disegna linea multicolore",
+          {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "300", N},
+           {"(COLORE_1:", 5, "0", C}, {"(COLORE_2:", 8, "0", C}, {"(TRASPARENZA:", 6, "1", N},
+           {"(SPESSORE:", 7, "1", N}},
+          "disegna linea multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:)",
+          "disegna linea", nullptr, 195, 45, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.Call(g_fn_draw_line_width_color, a.Values({1, 2, 3, 4, 7, 5, 8}));
              GR_Draw_Set_Alpha(1);
          }},
-        {"disegna_punto",
-         {{"(X:", 1, "150"}, {"(Y:", 2, "150"}, {"(COLORE:", 5, "0"}, {"(TRASPARENZA:", 6, "1"}},
+        {{"disegna punto",
+          {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(COLORE:", 5, "0", C}, {"(TRASPARENZA:", 6, "1", N}},
+          "disegna punto --> (X:) (Y:) (COLORE:) (TRASPARENZA:)",
+          nullptr, "disegna punto --> ", 206, 46, WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
@@ -171,14 +154,11 @@ const std::vector<DrawCommand>& Draw_ShapeCommands() {
              GR_Draw_Point(float(RValue_ToReal(&v[0])), float(RValue_ToReal(&v[1])));
              Draw_ResetColourAndAlpha();
          }},
-        {"disegna_rettangolo",
-         {{"(X:", 1, "150"},
-          {"(Y:", 2, "150"},
-          {"(BASE:", 3, "100"},
-          {"(ALTEZZA:", 4, "150"},
-          {"(SOLO_CONTORNO:", 5, "0"},
-          {"(COLORE:", 7, "0"},
-          {"(TRASPARENZA:", 6, "1"}},
+        {{"disegna rettangolo",
+          {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(BASE:", 3, "100", N}, {"(ALTEZZA:", 4, "150", N},
+           {"(SOLO_CONTORNO:", 5, "0", F}, {"(COLORE:", 7, "0", C}, {"(TRASPARENZA:", 6, "1", N}},
+          "disegna rettangolo --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)",
+          nullptr, "disegna rettangolo --> ", 203, 37, WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(7);
@@ -189,5 +169,10 @@ const std::vector<DrawCommand>& Draw_ShapeCommands() {
              Draw_ResetColourAndAlpha();
          }},
     };
+    return kRows;
+}
+
+const std::vector<DrawCommand>& Draw_ShapeCommands() {
+    static const std::vector<DrawCommand> kCommands = Draw_Blocks(Draw_ShapeRows());
     return kCommands;
 }

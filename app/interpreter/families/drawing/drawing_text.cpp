@@ -118,41 +118,50 @@ void DrawText(const DrawArgs& a, bool multicolour) {
     Stmt_Set(a.self, g_var_arg5, Stmt_Text(""));
 }
 
+// The labels both text commands read; `colours` are those of the text's
+// colour or colours.
+std::vector<CommandArg> TextLabels(std::vector<CommandArg> colours) {
+    constexpr ArgKind N = ArgKind::Number;
+    std::vector<CommandArg> labels = {{"(X:", 1, "150", N},
+                                      {"(Y:", 2, "150", N},
+                                      {"(SCALA:", 3, "1", N},
+                                      {"(INTERLINEA:", 4, "20", N},
+                                      {"(TESTO:", 5, "\"Nessun testo specificato\"", ArgKind::Text}};
+    labels.insert(labels.end(), colours.begin(), colours.end());
+    labels.insert(labels.end(), {{"(TRASPARENZA:", 6, "1", N},
+                                 {"(LARGHEZZA_CASELLA:", 8, "2000", N},
+                                 {"(ROTAZIONE:", 9, "0", N},
+                                 {"(ALLINEAMENTO_ORIZZONTALE:", 10, "\"a sinistra\"", ArgKind::Choice},
+                                 {"(ALLINEAMENTO_VERTICALE:", 11, "\"in alto\"", ArgKind::Choice},
+                                 {"(STILE:", 12, nullptr, ArgKind::Text}});
+    return labels;
+}
+
 }  // namespace
 
-const std::vector<DrawCommand>& Draw_TextCommands() {
-    static const std::vector<DrawCommand> kCommands = {
-        {"disegna_testo",
-         {{"(X:", 1, "150"},
-          {"(Y:", 2, "150"},
-          {"(SCALA:", 3, "1"},
-          {"(INTERLINEA:", 4, "20"},
-          {"(TESTO:", 5, "\"Nessun testo specificato\""},
-          {"(COLORE:", 7, "0"},
-          {"(TRASPARENZA:", 6, "1"},
-          {"(LARGHEZZA_CASELLA:", 8, "2000"},
-          {"(ROTAZIONE:", 9, "0"},
-          {"(ALLINEAMENTO_ORIZZONTALE:", 10, "\"a sinistra\""},
-          {"(ALLINEAMENTO_VERTICALE:", 11, "\"in alto\""},
-          {"(STILE:", 12, nullptr}},
+const std::vector<DrawRow>& Draw_TextRows() {
+    constexpr ArgKind C = ArgKind::Colour;
+    static const std::vector<DrawRow> kRows = {
+        {{"disegna testo",
+          TextLabels({{"(COLORE:", 7, "0", C}}),
+          "disegna testo --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:) (COLORE:)"
+          " (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:)"
+          " (ALLINEAMENTO VERTICALE:) (STILE:)",
+          nullptr, "disegna testo --> ", 208, 52, WordColour::Red},
          [](const DrawArgs& a) { DrawText(a, false); }},
-        {"disegna_testo_multicolore",
-         {{"(X:", 1, "150"},
-          {"(Y:", 2, "150"},
-          {"(SCALA:", 3, "1"},
-          {"(INTERLINEA:", 4, "20"},
-          {"(TESTO:", 5, "\"Nessun testo specificato\""},
-          {"(COLORE_1:", 7, "0"},
-          {"(COLORE_2:", 13, "0"},
-          {"(COLORE_3:", 14, "0"},
-          {"(COLORE_4:", 15, "0"},
-          {"(TRASPARENZA:", 6, "1"},
-          {"(LARGHEZZA_CASELLA:", 8, "2000"},
-          {"(ROTAZIONE:", 9, "0"},
-          {"(ALLINEAMENTO_ORIZZONTALE:", 10, "\"a sinistra\""},
-          {"(ALLINEAMENTO_VERTICALE:", 11, "\"in alto\""},
-          {"(STILE:", 12, nullptr}},
+        {{"disegna testo multicolore",
+          TextLabels({{"(COLORE_1:", 7, "0", C}, {"(COLORE_2:", 13, "0", C}, {"(COLORE_3:", 14, "0", C},
+                      {"(COLORE_4:", 15, "0", C}}),
+          "disegna testo multicolore --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:)"
+          " (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE 4:) (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA"
+          " CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:) (ALLINEAMENTO VERTICALE:) (STILE:)",
+          "disegna testo", nullptr, 197, 53, WordColour::RedAfterShorter},
          [](const DrawArgs& a) { DrawText(a, true); }},
     };
+    return kRows;
+}
+
+const std::vector<DrawCommand>& Draw_TextCommands() {
+    static const std::vector<DrawCommand> kCommands = Draw_Blocks(Draw_TextRows());
     return kCommands;
 }

@@ -202,12 +202,59 @@ RValue& kxl_Script_colors_compare_cie94(CInstance*, CInstance*, RValue& result, 
     return result;
 }
 
+const std::vector<DrawRow>& Draw_ValueRows() {
+    constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour, F = ArgKind::Flag;
+    constexpr WordColour Red = WordColour::Red;
+    constexpr DrawForm Value = DrawForm::Value;
+    static const std::vector<DrawRow> kRows = {
+        {{"ottieni stile testo",
+          {{"(CARATTERE:", 1, "Not found", ArgKind::Text}, {"(GRASSETTO:", 2, "0", F}, {"(CORSIVO:", 3, "0", F},
+           {"(DIMENSIONE:", 4, "12", N}},
+          "nome_variabile = ottieni stile testo --> (CARATTERE:) (DIMENSIONE:)",
+          nullptr, "stile_testo = ottieni stile testo --> ", 214, 65, Red},
+         TextStyle, Value},
+        {{"ottieni colore rgb", {{"(ROSSO:", 1, "0", N}, {"(VERDE:", 2, "0", N}, {"(BLU:", 3, "0", N}},
+          "nome_variabile = ottieni colore rgb --> (ROSSO:) (VERDE:) (BLU:)", nullptr, nullptr, 277, 114, Red},
+         ColourRgb, Value},
+        {{"ottieni miscela colori da", {{"(COLORE_1:", 1, "0", C}, {"(COLORE_2:", 2, "0", C}, {"(VALORE:", 3, "0", N}},
+          "nome_variabile = ottieni miscela colori da --> (COLORE 1:) (COLORE 2:) (VALORE:)",
+          "ottieni miscela colori", nullptr, 279, 116, Red},
+         ColourMix, Value},
+    };
+    return kRows;
+}
+
+const std::vector<DrawRow>& Draw_UnguardedRows() {
+    constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour, F = ArgKind::Flag;
+    constexpr WordColour Red = WordColour::Red;
+    static const std::vector<DrawRow> kRows = {
+        {{"ottieni differenza colori", {{"(COLORE_1:", 1, "0", C}, {"(COLORE_2:", 2, "0", C}},
+          "nome_variabile = ottieni differenza colori --> (COLORE 1:) (COLORE 2:)", nullptr, nullptr, 287, 117, Red},
+         ColourDifference, DrawForm::Value},
+        {{"imposta griglia",
+          {{"(COLORE_SFONDO:", 1, "16777215", C}, {"(COLORE_LINEE:", 2, "8421504", C}, {"(DIMENSIONE:", 3, "25", N},
+           {"(VISIBILE:", 4, "1", F}},
+          "imposta griglia --> (VISIBILE:) (COLORE SFONDO:) (COLORE LINEE:) (DIMENSIONE:)", nullptr, nullptr, 304, 135,
+          Red},
+         SetGrid},
+    };
+    return kRows;
+}
+
+namespace {
+
+// A table's blocks written as rows, then those not yet written so: each
+// table finds its command by the very token, so their order is free.
+std::vector<DrawCommand> RowsThen(const std::vector<DrawRow>& rows, std::vector<DrawCommand> rest) {
+    std::vector<DrawCommand> blocks = Draw_Blocks(rows);
+    blocks.insert(blocks.end(), rest.begin(), rest.end());
+    return blocks;
+}
+
+}  // namespace
+
 const std::vector<DrawCommand>& Draw_ValueCommands() {
-    static const std::vector<DrawCommand> kCommands = {
-        {"ottieni_stile_testo",
-         {{"(CARATTERE:", 1, "Not found"}, {"(GRASSETTO:", 2, "0"}, {"(CORSIVO:", 3, "0"}, {"(DIMENSIONE:", 4, "12"}},
-         TextStyle,
-         DrawForm::Value},
+    static const std::vector<DrawCommand> kCommands = RowsThen(Draw_ValueRows(), {
         {"ottieni_immagine",
          {{"(NOME:", 1, "Not found"},
           {"(ORIGINE_X:", 2, "0"},
@@ -225,35 +272,19 @@ const std::vector<DrawCommand>& Draw_ValueCommands() {
           {"(Y:", 14, "0"}},
          Draw_CaptureImage,
          DrawForm::Value},
-        {"ottieni_colore_rgb",
-         {{"(ROSSO:", 1, "0"}, {"(VERDE:", 2, "0"}, {"(BLU:", 3, "0"}},
-         ColourRgb,
-         DrawForm::Value},
         {"ottieni_colore_hsv",
          {{"(TINTA:", 1, "200"}, {"(SATURAZIONE:", 2, "255"}, {"(LUMINOSITA:", 3, "255"}},
          ColourHsv,
          DrawForm::Value},
-        {"ottieni_miscela_colori_da",
-         {{"(COLORE_1:", 1, "0"}, {"(COLORE_2:", 2, "0"}, {"(VALORE:", 3, "0"}},
-         ColourMix,
-         DrawForm::Value},
         {"ottieni_colore_di_questo_pixel", {{"(X:", 1, "0"}, {"(Y:", 2, "0"}}, PixelColour, DrawForm::Value},
-    };
+    });
     return kCommands;
 }
 
 const std::vector<DrawCommand>& Draw_UnguardedCommands() {
-    static const std::vector<DrawCommand> kCommands = {
-        {"ottieni_differenza_colori",
-         {{"(COLORE_1:", 1, "0"}, {"(COLORE_2:", 2, "0"}},
-         ColourDifference,
-         DrawForm::Value},
-        {"imposta_griglia",
-         {{"(COLORE_SFONDO:", 1, "16777215"}, {"(COLORE_LINEE:", 2, "8421504"}, {"(DIMENSIONE:", 3, "25"},
-          {"(VISIBILE:", 4, "1"}},
-         SetGrid},
+    static const std::vector<DrawCommand> kCommands = RowsThen(Draw_UnguardedRows(), {
         {"salva_schermata", {}, SaveScreenshot},
         {"elimina_immagine", {{"(NOME:", 1, "Not found"}}, Draw_DeleteImage},
-    };
+    });
     return kCommands;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/family_guards.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/stack_trace.h"
@@ -84,34 +85,82 @@ BlockOutcome TwoPoints(const BlockArgs& a) {
 constexpr BlockResult kNumber = BlockResult::Number;
 constexpr BlockResult kString = BlockResult::String;
 
-const std::vector<BlockLabel> kValueAndUnit = {{"(VALORE:", 1, "0"}, {"(UNITA:", 2, "radianti"}};
-const std::vector<BlockLabel> kValue = {{"(VALORE:", 1, "0"}};
-const std::vector<BlockLabel> kVector = {{"(LUNGHEZZA:", 1, "0"}, {"(ANGOLO:", 2, "0"}};
-const std::vector<BlockLabel> kTwoPoints = {{"(X_1:", 1, "0"}, {"(Y_1:", 2, "0"}, {"(X_2:", 3, "0"}, {"(Y_2:", 4, "0"}};
+constexpr ArgKind N = ArgKind::Number;
+const std::vector<CommandArg> kValueAndUnit = {{"(VALORE:", 1, "0", N}, {"(UNITA:", 2, "radianti", ArgKind::Choice}};
+const std::vector<CommandArg> kValue = {{"(VALORE:", 1, "0", N}};
+const std::vector<CommandArg> kVector = {{"(LUNGHEZZA:", 1, "0", N}, {"(ANGOLO:", 2, "0", N}};
+const std::vector<CommandArg> kTwoPoints = {
+    {"(X_1:", 1, "0", N}, {"(Y_1:", 2, "0", N}, {"(X_2:", 3, "0", N}, {"(Y_2:", 4, "0", N}};
 
-// phrase | labels (slot, default) | operation (gradi, radianti) and result form
-const std::vector<BlockCommand> kTrigonometry = {
-    {"ottieni_il_seno_di", kValueAndUnit, Angle<g_fn_dsin, g_fn_sin, kNumber>},
-    {"ottieni_il_coseno_di", kValueAndUnit, Angle<g_fn_dcos, g_fn_cos, kNumber>},
-    {"ottieni_la_tangente_di", kValueAndUnit, Angle<g_fn_dtan, g_fn_tan, kString>},
-    {"ottieni_l'arcoseno_di", kValueAndUnit, Inverse<false, kString>},
-    {"ottieni_l'arcocoseno_di", kValueAndUnit, Inverse<true, kNumber>},
-    {"ottieni_l'arcotangente_di", kValueAndUnit, Angle<g_fn_darctan, g_fn_arctan, kNumber>},
-    {"ottieni_l'arcotangente_2_di", {{"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 3, "0"}, {"(UNITA:", 2, "radianti"}},
-     ArcTangent2},
-    {"ottieni_il_valore_convertito_da_radianti_a_gradi_di", kValue, Conversion<g_fn_radtodeg>},
-    {"ottieni_il_valore_convertito_da_gradi_a_radianti_di", kValue, Conversion<g_fn_degtorad>},
-    {"ottieni_la_componente_x_del_vettore_dato_angolo_e_lunghezza", kVector, TwoValues<g_fn_lengthdir_x>},
-    {"ottieni_la_componente_y_del_vettore_dato_angolo_e_lunghezza", kVector, TwoValues<g_fn_lengthdir_y>},
-    {"ottieni_distanza_tra_due_punti", kTwoPoints, TwoPoints<g_fn_point_distance>},
-    {"ottieni_direzione_tra_due_punti", kTwoPoints, TwoPoints<g_fn_point_direction>},
-    {"ottieni_differenza_angolare_tra", {{"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 2, "0"}},
-     TwoValues<g_fn_angle_difference>},
-};
+const std::vector<BlockCommand>& Trigonometry() {
+    static const std::vector<BlockCommand> kBlocks = Block_Commands(Trigonometry_Rows());
+    return kBlocks;
+}
 
 }  // namespace
 
-bool Trigonometry_Takes(const StmtHead& head) { return Block_AsksForValue(kTrigonometry, head); }
+// words, labels (slot, default, kind), hint, hint key, palette text, keyword
+// place, colouring step and form | operation (gradi, radianti) and result
+// form. The vector components' phrases are joined by the tokenizer's own
+// entries ("x_del_vettore") and coloured across their connective: those two
+// readers keep them.
+const std::vector<BlockRow>& Trigonometry_Rows() {
+    constexpr WordColour Red = WordColour::Red, None = WordColour::None;
+    static const std::vector<BlockRow> kRows = {
+        {{"ottieni il seno di", kValueAndUnit, "nome_variabile = ottieni il seno di --> (VALORE:)", nullptr,
+          "variabile = ottieni il seno di --> (VALORE: )", 259, 92, Red},
+         Angle<g_fn_dsin, g_fn_sin, kNumber>},
+        {{"ottieni il coseno di", kValueAndUnit, "nome_variabile = ottieni il coseno di --> (VALORE:)", nullptr,
+          "variabile = ottieni il coseno di --> (VALORE: )", 260, 93, Red},
+         Angle<g_fn_dcos, g_fn_cos, kNumber>},
+        {{"ottieni la tangente di", kValueAndUnit, "nome_variabile = ottieni la tangente di --> (VALORE:)", nullptr,
+          "variabile = ottieni la tangente di  --> (VALORE: )", 261, 94, Red},
+         Angle<g_fn_dtan, g_fn_tan, kString>},
+        {{"ottieni l'arcoseno di", kValueAndUnit, nullptr, nullptr, "variabile = ottieni l'arcoseno di --> (VALORE:)",
+          262, 95, Red},
+         Inverse<false, kString>},
+        {{"ottieni l'arcocoseno di", kValueAndUnit, nullptr, nullptr, nullptr, 263, 96, Red}, Inverse<true, kNumber>},
+        {{"ottieni l'arcotangente di", kValueAndUnit, nullptr, nullptr,
+          "variabile = ottieni l'arcotangente di --> (VALORE:)", 264, 97, Red},
+         Angle<g_fn_darctan, g_fn_arctan, kNumber>},
+        {{"ottieni l'arcotangente 2 di",
+          {{"(VALORE_1:", 1, "0", N}, {"(VALORE_2:", 3, "0", N}, {"(UNITA:", 2, "radianti", ArgKind::Choice}},
+          nullptr, nullptr, "variabile = ottieni l'arcotangente 2 di --> (VALORE 1:) (VALORE 2:)", 265, 98, Red},
+         ArcTangent2},
+        {{"ottieni il valore convertito da radianti a gradi di", kValue, nullptr, nullptr,
+          "variabile = ottieni il valore convertito da radianti a gradi di --> (VALORE:)", 266, 99, Red},
+         Conversion<g_fn_radtodeg>},
+        {{"ottieni il valore convertito da gradi a radianti di", kValue, nullptr, nullptr,
+          "variabile = ottieni il valore convertito da gradi a radianti di --> (VALORE:)", 267, 100, Red},
+         Conversion<g_fn_degtorad>},
+        {{"ottieni la componente x del vettore dato angolo e lunghezza", kVector,
+          "nome_variabile = ottieni la componente x del vettore dato angolo e lunghezza --> (ANGOLO:) (LUNGHEZZA:)",
+          "x del vettore dato angolo e lunghezza",
+          "variabile = ottieni la componente x del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )", -1, -1,
+          None},
+         TwoValues<g_fn_lengthdir_x>},
+        {{"ottieni la componente y del vettore dato angolo e lunghezza", kVector,
+          "nome_variabile = ottieni la componente y del vettore dato angolo e lunghezza --> (ANGOLO:) (LUNGHEZZA:)",
+          "y del vettore dato angolo e lunghezza",
+          "variabile = ottieni la componente y del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )", -1, -1,
+          None},
+         TwoValues<g_fn_lengthdir_y>},
+        {{"ottieni distanza tra due punti", kTwoPoints,
+          "nome_variabile = ottieni distanza tra due punti --> (X 1:) (Y 1:) (X 2:) (Y 2:)", nullptr,
+          "variabile = ottieni distanza tra due punti --> (X 1: ) (Y 1: ) (X 2: ) (Y 2: )", 272, 103, Red},
+         TwoPoints<g_fn_point_distance>},
+        {{"ottieni direzione tra due punti", kTwoPoints,
+          "nome_variabile = ottieni direzione tra due punti --> (X 1:) (Y 1:) (X 2:) (Y 2:)", nullptr,
+          "variabile = ottieni direzione tra due punti --> (X 1: ) (Y 1: ) (X 2: ) (Y 2: )", 273, 104, Red},
+         TwoPoints<g_fn_point_direction>},
+        {{"ottieni differenza angolare tra", {{"(VALORE_1:", 1, "0", N}, {"(VALORE_2:", 2, "0", N}}, nullptr, nullptr,
+          "variabile = ottieni differenza angolare tra --> (VALORE 1: ) (VALORE 2: )", 276, 107, Red},
+         TwoValues<g_fn_angle_difference>},
+    };
+    return kRows;
+}
+
+bool Trigonometry_Takes(const StmtHead& head) { return Block_AsksForValue(Trigonometry(), head); }
 
 RValue& kxl_Script_funzioni_trigonometriche_e_vettoriali(CInstance* self, CInstance* other, RValue& result, int argc,
                                                          RValue** args) {
@@ -119,6 +168,6 @@ RValue& kxl_Script_funzioni_trigonometriche_e_vettoriali(CInstance* self, CInsta
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (Trigonometry_Takes(Stmt_Head(self, j))) Block_RunValueCommand(kTrigonometry, self, other, j);
+    if (Trigonometry_Takes(Stmt_Head(self, j))) Block_RunValueCommand(Trigonometry(), self, other, j);
     return result;
 }

@@ -1,0 +1,49 @@
+// The registry of the language's rows: each family's table of rows, in the
+// families' order. A reader that names a command by its words finds its row
+// here; a name no row has stops the program at once, so a reader and the
+// rows cannot drift apart unseen.
+#include "app/interpreter/command_rows.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/families/numbers/number_rows.h"
+
+std::string Command_Token(const CommandRow& row) {
+    std::string token = row.words;
+    for (char& c : token)
+        if (c == ' ') c = '_';
+    return token;
+}
+
+const CommandArg* Command_Arg(const CommandRow& row, std::string_view label) {
+    for (const CommandArg& arg : row.args)
+        if (label == arg.label) return &arg;
+    return nullptr;
+}
+
+const std::vector<const CommandRow*>& Command_Rows() {
+    static const std::vector<const CommandRow*> kRows = [] {
+        std::vector<const CommandRow*> rows;
+        for (const std::vector<DrawRow>* table :
+             {&Draw_ShapeRows(), &Draw_ImageRows(), &Draw_SectorRows(), &Draw_TextRows(), &Draw_ValueRows(),
+              &Draw_UnguardedRows()})
+            for (const DrawRow& row : *table) rows.push_back(&row.row);
+        for (const BlockRow& row : Trigonometry_Rows()) rows.push_back(&row.row);
+        return rows;
+    }();
+    return kRows;
+}
+
+const CommandRow* Command_Find(std::string_view words) {
+    for (const CommandRow* row : Command_Rows())
+        if (words == row->words) return row;
+    return nullptr;
+}
+
+const CommandRow& Command_Named(std::string_view words) {
+    if (const CommandRow* row = Command_Find(words)) return *row;
+    std::fprintf(stderr, "no command row for \"%.*s\"\n", int(words.size()), words.data());
+    std::abort();
+}

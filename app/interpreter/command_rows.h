@@ -1,0 +1,68 @@
+// The language's commands, one row each: the words a student types, the
+// labels the command reads with their argument variables, defaults and
+// kinds, the hint the editor shows, the text the palette inserts, and the
+// command's place in the tokenizer's keyword table and in the colouring
+// rules. The row sits in its family's table beside its handler; the readers
+// (the tokenizer, the family, the parse-time rewriters, the hints, the
+// palette, the colouring) take what they need from it, so a command is
+// spelled once.
+//
+// The readers with an order of their own (the keyword table, the colouring
+// steps, the hint walk, the palette's pages) keep that order: the row names
+// its place in each, and the reader fills the place from the row.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What an argument takes. The family evaluates every default as an
+// expression; the parse-time rewriters fold it into a token as it stands: a
+// colour's as the text of its number, a free text's without the quotes the
+// family's expression needs, every other default (a named choice keeps its
+// quotes) as it is written.
+enum class ArgKind { Number, Colour, Flag, Text, Choice };
+
+struct CommandArg {
+    const char* label;        // as the tokenizer leaves it: "(X_1:"
+    int arg;                  // the argument variable it fills, arg1 to arg15
+    const char* defaultText;  // null: the font the global `font` holds
+    ArgKind kind = ArgKind::Number;
+};
+
+// How the colouring writes the words at the row's step.
+enum class WordColour {
+    None,
+    Red,  // one red span
+    // The words without their last one are a command coloured at an earlier
+    // step; that span and the last word become one red span.
+    RedAfterShorter,
+};
+
+struct CommandRow {
+    const char* words;  // as typed: "disegna cerchio"
+    std::vector<CommandArg> args;
+    // The hint bar's template, null for none; hintKey is what the hint walk
+    // finds in the code to show it (null: the words).
+    const char* hint = nullptr;
+    const char* hintKey = nullptr;
+    // What the palette item named by the words inserts before its blank;
+    // null: the words themselves.
+    const char* paletteCall = nullptr;
+    int keyword = -1;  // its index in the tokenizer's keyword table, -1: none
+    int colourStep = -1;
+    WordColour colour = WordColour::None;
+};
+
+// The command token the tokenizer makes of the words: every space joined.
+std::string Command_Token(const CommandRow& row);
+// A row's argument of this label (token form), or null.
+const CommandArg* Command_Arg(const CommandRow& row, std::string_view label);
+
+// Every row of every family, in the families' order.
+const std::vector<const CommandRow*>& Command_Rows();
+// The row of these words, or null.
+const CommandRow* Command_Find(std::string_view words);
+// The row of these words; a reader that names a command no row has is a
+// fault of the program, and stops it.
+const CommandRow& Command_Named(std::string_view words);
