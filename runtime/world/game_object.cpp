@@ -240,6 +240,15 @@ int32_t Object_Add() {
     return index;
 }
 
+bool Object_InTable(const CObject* object, int32_t expectedIndex) {
+    if (!object || !g_ObjectHash) return false;
+    if (Object_FindByIndex(expectedIndex) == object) return true;
+    for (int32_t b = 0; b <= g_ObjectHash->m_mask; ++b)
+        for (const CHashNode* node = g_ObjectHash->m_buckets[b].first; node; node = node->next)
+            if (node->value == object) return true;
+    return false;
+}
+
 bool Object_Delete(int32_t index) {
     CObject* object = Object_FindByIndex(index);
     if (!object) return true;

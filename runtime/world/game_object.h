@@ -222,6 +222,11 @@ int32_t Object_FindByName(const char* name);
 // A new empty object at the next index; returns the index.
 int32_t Object_Add();
 bool Object_Delete(int32_t index);
+// Whether the table still holds this very object (looked up by the index it
+// is expected under first, then among all): an instance that no list of its
+// object holds (a deactivated one, one being destroyed) is not told when the
+// object goes, and its pointer may name a freed object.
+bool Object_InTable(const CObject* object, int32_t expectedIndex);
 void Object_ClearInstanceLists();
 void Object_Free();
 // Makes and remembers a handler owned by the object (freed by Object_Free).

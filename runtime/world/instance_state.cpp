@@ -243,10 +243,13 @@ void CInstance::Unlink() {
     Run_RemoveFromPendingLists(this);
     CollisionRemove();
     m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
-    if (m_pObject) m_pObject->RemoveInstance(this);
+    // Only an object that still exists is reached into: the objects may have
+    // gone before an instance that none of their lists held.
+    if (Object_InTable(m_pObject, m_objectIndex)) m_pObject->RemoveInstance(this);
     // An object change not yet flushed leaves the instance in the lists of
     // the object it had before; a freed instance must not stay there.
-    if (m_pPreviousObject && m_pPreviousObject != m_pObject) m_pPreviousObject->RemoveInstance(this);
+    if (m_pPreviousObject && m_pPreviousObject != m_pObject && Object_InTable(m_pPreviousObject, -1))
+        m_pPreviousObject->RemoveInstance(this);
     m_pPreviousObject = nullptr;
     m_pObject = nullptr;
 }

@@ -125,6 +125,49 @@ TEST_F(InstanceCommandsTest, AnInstanceReleasedBeforeItsObjectChangeIsFlushedLea
     delete a;
 }
 
+// The objects can go before an instance that none of their lists holds (a
+// deactivated one, one whose object change is not flushed yet), so their end
+// does not reach it: freed afterwards, it leaves the lists of no freed object
+// (the sanitized build reports any read of one).
+TEST_F(InstanceCommandsTest, AnInstanceOutsideItsObjectsListsIsFreedAfterThemWithoutReachingThem) {
+    struct Case {
+        const char* name;
+        bool deactivate;  // deactivated and flushed; otherwise changed to Q, not flushed
+        bool allObjects;  // the game's objects all go; otherwise only P is deleted
+    };
+    const Case cases[] = {
+        {"deactivated, the objects freed", true, true},
+        {"deactivated, its object deleted", true, false},
+        {"changed to Q, the objects freed", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadObjects({Obj("P", -1, {}), Obj("Q", -1, {})}));
+        CInstance* a = Make(0);
+        CInstance* b = Make(1);
+        if (c.deactivate) {
+            a->Deactivate();
+            Flush();
+            ASSERT_EQ(Object_FindByIndex(0)->m_allInstances.m_count, 0) << "a left P's lists";
+        } else {
+            a->ChangeObject(1);
+            ASSERT_EQ(Object_FindByIndex(0)->m_allInstances.m_count, 1) << "a stays in P's lists until the flush";
+        }
+        if (c.allObjects) {
+            Object_Free();
+        } else {
+            Object_Delete(0);
+            EXPECT_EQ(Object_FindByIndex(1)->m_directInstances.m_count, 1);
+        }
+        Room_RemoveInstance(&m_room, a);
+        delete a;
+        if (!c.allObjects) EXPECT_EQ(Object_FindByIndex(1)->m_directInstances.m_count, 1) << "Q keeps b";
+        Room_RemoveInstance(&m_room, b);
+        delete b;
+        Object_Free();
+    }
+}
+
 TEST_F(InstanceCommandsTest, NearestAndFurthestKeepTheEarlierOfEqualDistances) {
     ASSERT_TRUE(LoadObjects({Obj("P", -1, {})}));
     CInstance* east = Make(0, 10, 0);
