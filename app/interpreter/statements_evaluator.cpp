@@ -22,6 +22,7 @@
 #include "app/interpreter/expressions_plan.h"
 #include "app/interpreter/expressions_scope.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/native_stack.h"
@@ -289,6 +290,7 @@ inline WrittenNumber& WrittenNumberOf(const RefCountedString* record) {
 
 // The number a record's text was written from, where it still holds those bytes.
 inline bool WrittenNumberIn(const RefCountedString* record, double* number) {
+    if (Stmt_ReferenceWalk()) return false;
     const WrittenNumber& written = WrittenNumberOf(record);
     if (written.record != record || record->m_length != written.length ||
         ShortTextWord(record->m_text, written.length) != written.word)

@@ -15,6 +15,7 @@
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/member_cells.h"
@@ -68,7 +69,7 @@ uint32_t g_tablesGeneration = 0;
 // The index of the controller's current `vari`, brought up to date; null
 // for any other table or one that is no array.
 const TableIndex* IndexOf(CInstance* table) {
-    if (!table || table != Stmt_Controller()) return nullptr;
+    if (!table || Stmt_ReferenceWalk() || table != Stmt_Controller()) return nullptr;
     const RValue* member = Stmt_Member(table, g_var_vari);
     if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) return nullptr;
     const RValueArray* names = member->pArray;
@@ -253,7 +254,7 @@ NameEntries& RecordOf(CInstance* table, std::string_view name, int j) {
 
 const NameEntries& EntriesOf(CInstance* table, std::string_view name, int j) {
     NameEntries& entries = RecordOf(table, name, j);
-    if (!entries.found || entries.tables != g_tablesGeneration || entries.freed != MemberCells_FreedCount()) {
+    if (!entries.found || Stmt_ReferenceWalk() || entries.tables != g_tablesGeneration || entries.freed != MemberCells_FreedCount()) {
         entries.at.clear();
         const int size = int(Stmt_Number(table, g_var_vari_size));
         for (int k = FindEntry(table, name, 0, size); k >= 0; k = FindEntry(table, name, k + 1, size))
@@ -409,7 +410,7 @@ void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller,
 // The assignment at j by its compiled form; false, with nothing done, where
 // the general path takes the whole statement.
 bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, int j) {
-    if (!self || j < 0 || nameArg.Kind() != VALUE_STRING) return false;
+    if (Stmt_ReferenceWalk() || !self || j < 0 || nameArg.Kind() != VALUE_STRING) return false;
     const RValue* valueToken = Stmt_ElementAt(self, g_var_tok, j + 2);
     CInstance* controller = Stmt_Controller();
     // Kept by instance and index: many elements run the same code at the
@@ -453,7 +454,8 @@ bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, in
 // then takes.
 bool QuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j, StmtQuickAssignment* found) {
     const RValue& nameArg = cells[0];
-    if (!self || j < 0 || nameArg.Kind() != VALUE_STRING || g_ManagedWriteCheck.check) return false;
+    if (Stmt_ReferenceWalk() || !self || j < 0 || nameArg.Kind() != VALUE_STRING || g_ManagedWriteCheck.check)
+        return false;
     const size_t slot = (size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments;
     CompiledAssignment& compiled = g_compiled[slot];
     if (compiled.self != self || compiled.j != j || !compiled.taken || compiled.property ||

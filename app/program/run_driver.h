@@ -54,7 +54,8 @@ struct ProgramRunResult {
 // Writes "code.txt" into the save area in use (XDG_DATA_HOME) and runs.
 ProgramRunResult Program_Run(const ProgramRunOptions& options);
 
-// `orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES]`: a
+// `orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES]
+// [--walk reference|compiled]` (the form that runs the statements, walk_form.h): a
 // fresh temporary save area, a headless run, the exit code of Program_Run or
 // 2 on a usage error or a PROGRAM that is no regular file or is larger than
 // --max-size (kProgramSizeLimit unless given).
