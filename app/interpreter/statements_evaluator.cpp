@@ -8,6 +8,7 @@
 // The token arrays are kept in locals: the splitter's array is read once
 // into a vector of texts, and every reduction works on that vector, so no
 // step copies the variable table or rescans it per character.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -289,8 +290,9 @@ inline WrittenNumber& WrittenNumberOf(const RefCountedString* record) {
 }
 
 // The number a record's text was written from, where it still holds those bytes.
+// Only the walk's compiled assignments write notes, so a reference walk
+// meets none of its own.
 inline bool WrittenNumberIn(const RefCountedString* record, double* number) {
-    if (Stmt_ReferenceWalk()) return false;
     const WrittenNumber& written = WrittenNumberOf(record);
     if (written.record != record || record->m_length != written.length ||
         ShortTextWord(record->m_text, written.length) != written.word)
@@ -761,6 +763,7 @@ namespace {
 // The most operands a compiled text keeps: longer sums are rare in loops
 // and take the evaluator.
 constexpr size_t kMostCompiledOperands = 16;
+constexpr size_t kMostCompiledGroups = 4;
 
 // RValue_ArrayElementPtr of a member, read here where the member holds an
 // array: every operand of every pass reads two.
@@ -841,13 +844,49 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
     OperandScope scope{self, other};
     if (!scope.Controller()) return;
     const ExprPlan* plan = Expr_PlanOf(scope, text, Prepare);
-    if (!plan || plan->grouped || !plan->bracketsPair) return;
-    const std::vector<std::string>& pieces = plan->cut.pieces;
-    if (pieces.empty() || pieces.size() % 2 == 0 || plan->rules.size() != pieces.size() ||
+    if (!plan || !plan->bracketsPair) return;
+    std::vector<std::string> pieces = plan->cut.pieces;
+    std::vector<OperandRule> rules = plan->rules;
+    if (pieces.empty() || pieces.size() % 2 == 0 || rules.size() != pieces.size() ||
         pieces.size() > 2 * kMostCompiledOperands - 1)
         return;
+    // Groups side by side, none in another, with operators between them and
+    // the rest: the passes evaluate the last group on its own and put its
+    // value text in its place, then the one before it, each value read back
+    // where its group stood.
+    struct Span {
+        size_t first, last;
+    };
+    std::vector<Span> groups;
+    if (plan->grouped) {
+        if (plan->prepared.find_first_of("()") != std::string::npos) return;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const std::string& piece = pieces[k];
+            const size_t opening = piece.find('['), closing = piece.find(']');
+            if (opening == std::string::npos && closing == std::string::npos) continue;
+            if (k % 2 || piece.size() < 2) return;
+            if (opening == 0 && closing == std::string::npos && piece.find('[', 1) == std::string::npos) {
+                if (!groups.empty() && groups.back().last == size_t(-1)) return;
+                groups.push_back({k, size_t(-1)});
+            } else if (opening == std::string::npos && closing == piece.size() - 1) {
+                if (groups.empty() || groups.back().last != size_t(-1)) return;
+                groups.back().last = k;
+            } else {
+                return;
+            }
+        }
+        if (groups.empty() || groups.back().last == size_t(-1) || groups.size() > kMostCompiledGroups) return;
+        // A text that is one group is the value it holds, taken apart.
+        if (groups.size() == 1 && groups[0].first == 0 && groups[0].last + 1 == pieces.size()) return;
+        for (const Span& group : groups) {
+            pieces[group.first].erase(0, 1);
+            pieces[group.last].pop_back();
+            // The group's pieces are found as the group's own text finds them.
+            for (size_t k = group.first; k <= group.last; k += 2) rules[k] = Expr_RuleOf(scope, pieces[k]);
+        }
+    }
     const auto entryOperand = [&](size_t k, ExprCompiled::Operand* operand) {
-        const OperandRule& rule = plan->rules[k];
+        const OperandRule& rule = rules[k];
         if (rule.kind != Kind::OwnEntry && rule.kind != Kind::ProgramEntry) return false;
         operand->kind = rule.kind == Kind::OwnEntry ? ExprCompiled::Operand::Kind::Own : ExprCompiled::Operand::Kind::Program;
         operand->index = rule.index;
@@ -873,66 +912,63 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
             return;
         }
     } else {
-        bool negated = false;
-        for (size_t k = 0; k < pieces.size(); k += 2) {
-            ExprCompiled::Operand operand;
-            if (!entryOperand(k, &operand)) {
-                if (plan->rules[k].kind != Kind::AsWritten || !ReadOperand(pieces[k], &operand.number)) return;
-                operand.kind = ExprCompiled::Operand::Kind::Number;
+        // The operands of pieces[from .. to] in turn, a linear text.
+        const auto linear = [&](size_t from, size_t to, std::vector<ExprCompiled::Operand>* into) {
+            bool negated = false;
+            for (size_t k = from; k <= to; k += 2) {
+                ExprCompiled::Operand operand;
+                const auto group = std::find_if(groups.begin(), groups.end(), [&](const Span& g) { return g.first == k; });
+                if (into == &operands && group != groups.end()) {
+                    operand.kind = ExprCompiled::Operand::Kind::Group;
+                    operand.index = int(group - groups.begin());
+                    k = group->last;
+                } else if (!entryOperand(k, &operand)) {
+                    if (rules[k].kind != Kind::AsWritten || !ReadOperand(pieces[k], &operand.number)) return false;
+                    operand.kind = ExprCompiled::Operand::Kind::Number;
+                }
+                operand.negated = negated;
+                negated = false;
+                if (k + 1 <= to) {
+                    const std::string& op = pieces[k + 1];
+                    if (rules[k + 1].kind != Kind::AsWritten || op.size() != 1 ||
+                        std::string_view("+-*/^").find(op[0]) == std::string_view::npos)
+                        return false;
+                    // The splitter carries a subtraction as the sum of the negated operand.
+                    negated = op[0] == '-';
+                    operand.op = negated ? '+' : op[0];
+                }
+                into->push_back(std::move(operand));
             }
-            operand.negated = negated;
-            negated = false;
-            if (k + 1 < pieces.size()) {
-                const std::string& op = pieces[k + 1];
-                if (plan->rules[k + 1].kind != Kind::AsWritten || op.size() != 1 ||
-                    std::string_view("+-*/^").find(op[0]) == std::string_view::npos)
-                    return;
-                // The splitter carries a subtraction as the sum of the negated operand.
-                negated = op[0] == '-';
-                operand.op = negated ? '+' : op[0];
-            }
-            operands.push_back(std::move(operand));
+            return true;
+        };
+        for (const Span& group : groups) {
+            compiled->groups.emplace_back();
+            if (!linear(group.first, group.last, &compiled->groups.back())) return;
         }
-        compiled->shape = ExprCompiled::Shape::Linear;
+        if (!linear(0, pieces.size() - 1, &operands)) return;
+        compiled->shape = plan->grouped ? ExprCompiled::Shape::Grouped : ExprCompiled::Shape::Linear;
     }
     compiled->operands = std::move(operands);
     compiled->entries = plan->entries;
 }
 
-bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value) {
+namespace {
+
+// A linear text's run: its operands read (the groups' values given in
+// `groups`, by index), reduced as the passes reduce them, the value's text
+// written. Inlined into the one run that calls it for every shape.
+template <typename TableOf>
+[[gnu::always_inline]] inline bool RunLinear(const std::vector<ExprCompiled::Operand>& operands, const TableOf& tableOf,
+                                             const double* groups, ExprQuickValue* value) {
     using Kind = ExprCompiled::Operand::Kind;
-    // Only the outermost call has a plan: a value evaluated inside another's
-    // pass takes the evaluator's checks of a nested call.
-    if (compiled.shape == ExprCompiled::Shape::None || g_depth != 0 || !controller) return false;
-    // A text that names a program variable holding quoted text is expanded.
-    if (!compiled.entries.empty())
-        if (const RValue* named = Stmt_ProgramValueAmong(controller, compiled.entries);
-            named && Stmt_TextOf(named).substr(0, 1) == "\"")
-            return false;
-    const auto tableOf = [&](const ExprCompiled::Operand& operand) {
-        return operand.kind == Kind::Own ? self : controller;
-    };
-    switch (compiled.shape) {
-    case ExprCompiled::Shape::Literal:
-        value->shared = &compiled.literal;
-        return true;
-    case ExprCompiled::Shape::Entry: {
-        // The entry's text comes back as it is, unless the splitter would
-        // edit it (a lone minus) or it is itself an expression.
-        const ExprCompiled::Operand& operand = compiled.operands[0];
-        std::string_view text;
-        if (!EntryText(tableOf(operand), operand, &text) || text == "-" || CountPiecesOf(text) >= 3 ||
-            std::memchr(text.data(), 0, text.size()))
-            return false;
-        value->shared = EntryValue(tableOf(operand), operand);
-        return true;
-    }
-    case ExprCompiled::Shape::Linear: {
+    {
         Item items[kMostCompiledOperands];
         size_t n = 0;
-        for (const ExprCompiled::Operand& operand : compiled.operands) {
-            double number = operand.number;
-            if (operand.kind != Kind::Number && !EntryNumber(tableOf(operand), operand, &number)) return false;
+        for (const ExprCompiled::Operand& operand : operands) {
+            double number = operand.kind == Kind::Group ? groups[operand.index] : operand.number;
+            if (operand.kind != Kind::Number && operand.kind != Kind::Group &&
+                !EntryNumber(tableOf(operand), operand, &number))
+                return false;
             if (operand.negated && !Negate(&number)) return false;
             items[n++] = {number, number, operand.op};
         }
@@ -966,10 +1002,57 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
         value->shared = nullptr;
         return true;
     }
+}
+
+}  // namespace
+
+bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value) {
+    using Kind = ExprCompiled::Operand::Kind;
+    // Only the outermost call has a plan: a value evaluated inside another's
+    // pass takes the evaluator's checks of a nested call.
+    if (compiled.shape == ExprCompiled::Shape::None || g_depth != 0 || !controller) return false;
+    // A text that names a program variable holding quoted text is expanded.
+    if (!compiled.entries.empty())
+        if (const RValue* named = Stmt_ProgramValueAmong(controller, compiled.entries);
+            named && Stmt_TextOf(named).substr(0, 1) == "\"")
+            return false;
+    const auto tableOf = [&](const ExprCompiled::Operand& operand) {
+        return operand.kind == Kind::Own ? self : controller;
+    };
+    switch (compiled.shape) {
+    case ExprCompiled::Shape::Literal:
+        value->shared = &compiled.literal;
+        return true;
+    case ExprCompiled::Shape::Entry: {
+        // The entry's text comes back as it is, unless the splitter would
+        // edit it (a lone minus) or it is itself an expression.
+        const ExprCompiled::Operand& operand = compiled.operands[0];
+        std::string_view text;
+        if (!EntryText(tableOf(operand), operand, &text) || text == "-" || CountPiecesOf(text) >= 3 ||
+            std::memchr(text.data(), 0, text.size()))
+            return false;
+        value->shared = EntryValue(tableOf(operand), operand);
+        return true;
+    }
+    case ExprCompiled::Shape::Linear:
+        return RunLinear(compiled.operands, tableOf, nullptr, value);
+    case ExprCompiled::Shape::Grouped: {
+        // The group's value text is read back where the group stood; a
+        // negative one would meet the operator before it in the splitter.
+        double numbers[kMostCompiledGroups];
+        for (size_t g = 0; g < compiled.groups.size(); ++g) {
+            ExprQuickValue inner;
+            if (!RunLinear(compiled.groups[g], tableOf, nullptr, &inner) || inner.shared || inner.length == 0 ||
+                inner.text[0] == '-' || !ReadOperand(std::string_view(inner.text, inner.length), &numbers[g]))
+                return false;
+        }
+        return RunLinear(compiled.operands, tableOf, numbers, value);
+    }
     case ExprCompiled::Shape::None: break;
     }
     return false;
 }
+
 
 void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value) {
     // Only digits of a whole number, at most eight, into a record that now holds them.

@@ -407,20 +407,33 @@ void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller,
     compiled.taken = compiled.tables == g_tablesGeneration && compiled.freed == MemberCells_FreedCount();
 }
 
+// The record kept for the assignment at j of self: kept by instance and
+// index, as many elements run the same code at the same indexes and would
+// take each other's places by index alone.
+[[gnu::always_inline]] inline CompiledAssignment& SlotOf(CInstance* self, int j) {
+    return g_compiled[(size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments];
+}
+
+// Whether the record was compiled from the facts that stand now: this
+// statement of this instance and object, the same controller, tables and
+// freed cells, and the very name and value tokens. Inlined: every quick
+// assignment asks, and the call alone cost a twentieth of its time.
+[[gnu::always_inline]] inline bool StillHolds(const CompiledAssignment& compiled, CInstance* self, int j,
+                                              CInstance* controller, const RValue& nameArg, const RValue* valueToken) {
+    return compiled.self == self && compiled.j == j && compiled.object == self->m_objectIndex &&
+           compiled.controller == controller && compiled.tables == g_tablesGeneration &&
+           compiled.freed == MemberCells_FreedCount() && RecordOf(&compiled.name) == RecordOf(&nameArg) &&
+           RecordOf(&compiled.value) == RecordOf(valueToken);
+}
+
 // The assignment at j by its compiled form; false, with nothing done, where
 // the general path takes the whole statement.
 bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, int j) {
     if (Stmt_ReferenceWalk() || !self || j < 0 || nameArg.Kind() != VALUE_STRING) return false;
     const RValue* valueToken = Stmt_ElementAt(self, g_var_tok, j + 2);
     CInstance* controller = Stmt_Controller();
-    // Kept by instance and index: many elements run the same code at the
-    // same indexes, and would take each other's places by index alone.
-    const size_t slot = (size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments;
-    CompiledAssignment& compiled = g_compiled[slot];
-    if (compiled.self != self || compiled.j != j || compiled.object != self->m_objectIndex ||
-        compiled.controller != controller || compiled.tables != g_tablesGeneration ||
-        compiled.freed != MemberCells_FreedCount() || RecordOf(&compiled.name) != RecordOf(&nameArg) ||
-        RecordOf(&compiled.value) != RecordOf(valueToken))
+    CompiledAssignment& compiled = SlotOf(self, j);
+    if (!StillHolds(compiled, self, j, controller, nameArg, valueToken))
         CompileAssignment(self, other, controller, nameArg, valueToken, j, compiled);
     if (!compiled.taken) return false;
     for (int t = 0; t < compiled.targetCount; ++t) {
@@ -454,14 +467,10 @@ bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, in
 // then takes.
 bool QuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j, StmtQuickAssignment* found) {
     const RValue& nameArg = cells[0];
-    if (Stmt_ReferenceWalk() || !self || j < 0 || nameArg.Kind() != VALUE_STRING || g_ManagedWriteCheck.check)
-        return false;
-    const size_t slot = (size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments;
-    CompiledAssignment& compiled = g_compiled[slot];
-    if (compiled.self != self || compiled.j != j || !compiled.taken || compiled.property ||
-        compiled.object != self->m_objectIndex || compiled.controller != controller ||
-        compiled.tables != g_tablesGeneration || compiled.freed != MemberCells_FreedCount() ||
-        RecordOf(&compiled.name) != RecordOf(&nameArg) || RecordOf(&compiled.value) != RecordOf(&cells[2]))
+    // The reference walk never asks (RunQuick).
+    if (!self || j < 0 || nameArg.Kind() != VALUE_STRING || g_ManagedWriteCheck.check) return false;
+    CompiledAssignment& compiled = SlotOf(self, j);
+    if (!compiled.taken || compiled.property || !StillHolds(compiled, self, j, controller, nameArg, &cells[2]))
         return false;
     if (RecordOf(&compiled.next) != RecordOf(&cells[1]) || !RecordOf(&cells[1])) {
         // The step statements run before the assignment of the same statement.

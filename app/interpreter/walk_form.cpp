@@ -19,11 +19,16 @@ StmtWalkForm Initial() {
 
 StmtWalkForm g_stmtWalkForm = Initial();
 
-void Stmt_SetWalkForm(StmtWalkForm form) { g_stmtWalkForm = form; }
+void Stmt_SetWalkForm(StmtWalkForm form) {
+    g_stmtWalkForm = form;
+}
 
 bool Stmt_ParseWalkForm(std::string_view text, StmtWalkForm* form) {
-    if (text == "reference") *form = StmtWalkForm::Reference;
-    else if (text == "compiled") *form = StmtWalkForm::Compiled;
-    else return false;
+    if (text == "reference")
+        *form = StmtWalkForm::Reference;
+    else if (text == "compiled")
+        *form = StmtWalkForm::Compiled;
+    else
+        return false;
     return true;
 }

@@ -20,7 +20,9 @@
 enum class StmtWalkForm : uint8_t { Reference, Compiled };
 
 extern StmtWalkForm g_stmtWalkForm;
-inline bool Stmt_ReferenceWalk() { return g_stmtWalkForm == StmtWalkForm::Reference; }
+inline bool Stmt_ReferenceWalk() {
+    return g_stmtWalkForm == StmtWalkForm::Reference;
+}
 void Stmt_SetWalkForm(StmtWalkForm form);
 // "reference" or "compiled"; false, with nothing written, for any other text.
 bool Stmt_ParseWalkForm(std::string_view text, StmtWalkForm* form);
