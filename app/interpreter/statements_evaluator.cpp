@@ -20,6 +20,7 @@
 
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_compiled.h"
+#include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/expressions_plan.h"
 #include "app/interpreter/expressions_scope.h"
 #include "app/interpreter/statements_state.h"
@@ -179,18 +180,6 @@ size_t FindOperator(const Cells& cells, size_t from, int n, std::string_view ope
     return std::string::npos;
 }
 
-// A decimal number as fixed text writes it: an optional minus, digits, and
-// a point followed by digits or nothing more.
-bool IsPlainNumber(std::string_view text) {
-    size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
-    const size_t digits = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    if (at == digits) return false;
-    if (at == text.size()) return true;
-    if (text[at] != '.' || ++at == text.size()) return false;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    return at == text.size();
-}
 
 // The word of 1 to 8 bytes as eight bytes in memory order would load it,
 // built in a register, the first byte lowest: two loads that meet or
@@ -331,16 +320,16 @@ bool ReduceOne(const std::string& left, const std::string& op, const std::string
     // Whole numbers are plain numbers: the commonest operands are read once.
     double a = 0, b = 0;
     if (!ReadWhole(left, &a)) {
-        if (!IsPlainNumber(left)) return false;
+        if (!Expr_IsPlainNumber(left)) return false;
         a = Expr_StringIsReal(left);
     }
     if (!ReadWhole(right, &b)) {
-        if (!IsPlainNumber(right)) return false;
+        if (!Expr_IsPlainNumber(right)) return false;
         b = Expr_StringIsReal(right);
     }
     // Two numbers: Apply's arithmetic, without a value made for each.
     std::string text = ReducedText(op[0] == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(op[0], a, b));
-    if (!IsPlainNumber(text)) return false;
+    if (!Expr_IsPlainNumber(text)) return false;
     *value = std::move(text);
     return true;
 }
@@ -383,7 +372,7 @@ bool ReduceItems(Item* items, size_t& n) {
             double read = computed;
             if (!IsWholeBelowLimit(computed)) {
                 const std::string written = ReducedText(computed);
-                if (!IsPlainNumber(written)) return false;
+                if (!Expr_IsPlainNumber(written)) return false;
                 read = Expr_StringIsReal(written);
             }
             left = {read, computed, items[k].op};
@@ -413,7 +402,7 @@ bool ReduceLinear(size_t count, CellOf text, std::string* value) {
     for (size_t k = 0; k < count; k += 2) {
         const std::string* operand = text(k);
         const std::string* op = k + 1 < count ? text(k + 1) : nullptr;
-        if (!operand || !IsPlainNumber(*operand)) return false;
+        if (!operand || !Expr_IsPlainNumber(*operand)) return false;
         if (k + 1 < count && (!op || op->size() != 1 || std::string_view("^*/+").find((*op)[0]) == std::string_view::npos))
             return false;
         const double read = ReadPlain(*operand);
@@ -795,7 +784,7 @@ bool EntryText(CInstance* table, const ExprCompiled::Operand& operand, std::stri
 // A plain number's text as the reduction reads it; false for any other text.
 inline bool ReadOperand(std::string_view text, double* number) {
     if (ReadWhole(text, number)) return true;
-    if (!IsPlainNumber(text)) return false;
+    if (!Expr_IsPlainNumber(text)) return false;
     *number = Expr_StringIsReal(std::string(text));
     return true;
 }
@@ -823,7 +812,7 @@ bool Negate(double* number) {
         return true;
     }
     const std::string text = Expr_NumberText(negated);
-    if (!IsPlainNumber(text)) return false;
+    if (!Expr_IsPlainNumber(text)) return false;
     *number = ReadPlain(text);
     return true;
 }
@@ -990,7 +979,7 @@ template <typename TableOf>
             return true;
         }
         const std::string reduced = ReducedText(computed);
-        if (!IsPlainNumber(reduced) || reduced.size() > sizeof value->text) return false;
+        if (!Expr_IsPlainNumber(reduced) || reduced.size() > sizeof value->text) return false;
         // The final value drops its trailing zeros and point.
         std::string_view finished = reduced;
         if (finished.find('.') != std::string_view::npos) {

@@ -142,8 +142,13 @@ private:
 
     std::string Condition() {
         static const std::vector<std::string> comparisons = {"<", ">", "=", "<=", ">=", "!="};
+        // Another name's value is as often equal to it as not: the edges of
+        // each comparison are met.
+        const int right = m_dice.Below(100);
         std::string text = m_dice.Pick(m_names) + " " + m_dice.Pick(comparisons) + " " +
-                           (m_dice.Chance(20) ? "\"" + m_dice.Pick(kWords) + "\"" : Number());
+                           (right < 20   ? "\"" + m_dice.Pick(kWords) + "\""
+                            : right < 50 ? m_dice.Pick(m_names)
+                                         : Number());
         if (m_dice.Chance(20))
             text += std::string(m_dice.Chance(50) ? " e " : " o ") + m_dice.Pick(m_names) + " > 0";
         return text;
