@@ -81,3 +81,29 @@ function(orvena_program_command out)
     set(${out} ${ARGN} PARENT_SCOPE)
   endif()
 endfunction()
+
+# A test binary run once more, whole, on the other walk form than the
+# build's default (app/interpreter/walk_form.h): the fast forms and the
+# reference walk must both pass every test of the interpreter and of the
+# run host. Called after orvena_test_binary; a further argument is a
+# --gtest_filter pattern of the tests to leave out of that run (those that
+# choose their walk form themselves).
+function(orvena_test_other_walk name)
+  if(ORVENA_REFERENCE_WALK)
+    set(other compiled)
+    set(test ${name}.AllTestsOnTheCompiledWalk)
+  else()
+    set(other reference)
+    set(test ${name}.AllTestsOnTheReferenceWalk)
+  endif()
+  set(filter)
+  if(ARGC GREATER 1)
+    set(filter "--gtest_filter=-${ARGV1}")
+  endif()
+  add_test(NAME ${test} COMMAND ${name} ${filter})
+  set_tests_properties(${test} PROPERTIES TIMEOUT 3600 ENVIRONMENT "ORVENA_WALK=${other}")
+  set(locked "${ORVENA_LOCKED_TESTS_${name}}")
+  if(locked)
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${ORVENA_TEST_LOCK_${name}}")
+  endif()
+endfunction()

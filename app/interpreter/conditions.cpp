@@ -15,6 +15,7 @@
 #include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/tokenizer_text.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -119,6 +120,25 @@ bool RunsIntoACommand(CInstance* self, int j, int last) {
     return false;
 }
 
+// The commonest condition, one comparison of two values that are numbers,
+// decided as the reduction decides it: the text "501>500" has no letter,
+// quote or bracket for the letter rules, the spacing or the cut to act on,
+// so the reduction comes to the comparison of the two numbers with its
+// tolerance. False, with nothing decided, for any other condition.
+bool DecideOneComparison(const std::vector<std::string>& tb, bool* holds) {
+    if (tb.size() != 4 || !Expr_IsPlainNumber(tb[1]) || !Expr_IsPlainNumber(tb[3])) return false;
+    const std::string& op = tb[2];
+    const double d = Expr_StringIsReal(tb[1]) - Expr_StringIsReal(tb[3]);
+    if (op == "=" || op == "==") *holds = d >= -kExprTolerance && d <= kExprTolerance;
+    else if (op == "!=") *holds = !(d >= -kExprTolerance && d <= kExprTolerance);
+    else if (op == ">") *holds = d > kExprTolerance;
+    else if (op == "<") *holds = d < -kExprTolerance;
+    else if (op == ">=") *holds = d >= -kExprTolerance;
+    else if (op == "<=") *holds = d <= kExprTolerance;
+    else return false;
+    return true;
+}
+
 }  // namespace
 
 std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
@@ -165,6 +185,7 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
 
     RValue count(z - 1);
     Variable_SetValueDirect(self, g_var_pre_maxx.id, ARRAY_INDEX_NONE, &count);
+    if (bool holds; !Stmt_ReferenceWalk() && DecideOneComparison(tb, &holds)) return holds ? "1" : "0";
     std::string text;
     for (size_t i = 1; i < tb.size(); ++i) text += tb[i];
     // The words become letters around the text values, never inside one.

@@ -16,6 +16,7 @@
 #include "app/interpreter/statements_decisions.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/untaken_statements.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/member_cells.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
@@ -291,7 +292,7 @@ enum class Quick {
 // written by then.
 Quick RunQuick(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
     const StmtMemberMemo& memo = g_stmtMemberMemo;
-    if (self != memo.self || MemberCells_FreedCount() != memo.freed) return Quick::Not;
+    if (Stmt_ReferenceWalk() || self != memo.self || MemberCells_FreedCount() != memo.freed) return Quick::Not;
     RValueArray* tok = stretch.tok;
     if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;
@@ -336,6 +337,8 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
     QuickMembers quick(self, index);
     Stretch stretch;
     bool found = false;
+    // The reference walk carries nothing from one pass to the next.
+    if (carry && Stmt_ReferenceWalk()) carry = nullptr;
     if (carry && carry->held && carry->self == self) {
         static_cast<StmtWalkFacts&>(stretch) = carry->facts;
         found = true;
@@ -435,6 +438,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         // every handler that ran: it may have written tokens or moved j. A
         // handler not called changed nothing, so they hold after it.
         uint32_t pending = kAllHandlers;
+        const bool reference = Stmt_ReferenceWalk();
         RValue j;
         uint32_t answers = 0;
         bool read = false;
@@ -443,14 +447,16 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
                 j = RValue();
                 if (const RValue* held = Stmt_Member(self, g_var_j)) j = *held;
                 const int at = IndexIn(j);
-                answers = at >= 0 ? g_decisions.At(self, at) : kAllHandlers;
+                // The reference walk offers the statement to every handler:
+                // each one's own first step is its guard.
+                answers = at >= 0 && !reference ? g_decisions.At(self, at) : kAllHandlers;
                 read = true;
             }
             const uint32_t next = pending & answers;
             if (next == 0) break;
             const int k = std::countr_zero(next);
             pending &= ~((uint32_t(2) << k) - 1);
-            if (kHandlers[k].idle && kHandlers[k].idle(self)) continue;
+            if (!reference && kHandlers[k].idle && kHandlers[k].idle(self)) continue;
             RValue* argument = &j;
             RValue ignored;
             kHandlers[k].script(self, other, ignored, 1, &argument);

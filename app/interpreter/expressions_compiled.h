@@ -31,18 +31,22 @@ struct ExprCompiled {
         Literal,  // one piece written as it is: its text is the value
         Entry,    // one variable: its text is the value
         Linear,   // operands and operators, no group
+        Grouped,  // operands and operators around bracket groups of them, side by side
     };
     struct Operand {
-        enum class Kind : uint8_t { Number, Own, Program };
+        // Group: the value of groups[index] as its own text gives it, put
+        // in the group's place and read back.
+        enum class Kind : uint8_t { Number, Own, Program, Group };
         Kind kind = Kind::Number;
         bool negated = false;  // a lone minus before it: added, negated
         char op = 0;           // the operator after it (a minus as "+"), 0 for the last
-        int index = 0;         // the entry, for Own and Program
+        int index = 0;         // the entry, for Own and Program; the group, for Group
         double number = 0;     // the value, for Number
         RValue name;           // the entry's name as its table held it, for Own and Program
     };
     Shape shape = Shape::None;
     std::vector<Operand> operands;
+    std::vector<std::vector<Operand>> groups;  // Grouped: each group's own operands, a linear text
     RValue literal;            // Literal: the text
     std::vector<int> entries;  // the controller's entries the whole text names
 };

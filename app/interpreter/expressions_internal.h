@@ -38,6 +38,18 @@ inline bool Expr_IsDigit(char c) { return c >= '0' && c <= '9'; }
 inline bool Expr_IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Every occurrence of c removed.
 void Expr_RemoveChar(std::string& text, char c);
+// A decimal number as fixed text writes it: an optional minus, digits, and
+// a point followed by digits or nothing more.
+inline bool Expr_IsPlainNumber(std::string_view text) {
+    size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = at;
+    while (at < text.size() && Expr_IsDigit(text[at])) ++at;
+    if (at == digits) return false;
+    if (at == text.size()) return true;
+    if (text[at] != '.' || ++at == text.size()) return false;
+    while (at < text.size() && Expr_IsDigit(text[at])) ++at;
+    return at == text.size();
+}
 
 // Tolerance of the comparisons of conditions and of the evaluators' zero test.
 constexpr double kExprTolerance = 0.00001;

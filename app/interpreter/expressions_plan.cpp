@@ -9,6 +9,7 @@
 
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/instance.h"
 
 namespace {
@@ -59,7 +60,7 @@ void FindRules(OperandScope& scope, const std::string& text, Kept& kept) {
 }  // namespace
 
 const ExprPlan* Expr_PlanOf(OperandScope& scope, const std::string& text, std::string (*prepare)(std::string)) {
-    if (text.size() > kLongestKept) return nullptr;
+    if (text.size() > kLongestKept || Stmt_ReferenceWalk()) return nullptr;
     auto found = g_plans.find(std::string_view(text));
     if (found == g_plans.end()) {
         if (g_plans.size() >= kMostKept) g_plans.clear();

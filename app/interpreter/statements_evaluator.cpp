@@ -8,6 +8,7 @@
 // The token arrays are kept in locals: the splitter's array is read once
 // into a vector of texts, and every reduction works on that vector, so no
 // step copies the variable table or rescans it per character.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -19,9 +20,11 @@
 
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_compiled.h"
+#include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/expressions_plan.h"
 #include "app/interpreter/expressions_scope.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/native_stack.h"
@@ -177,18 +180,6 @@ size_t FindOperator(const Cells& cells, size_t from, int n, std::string_view ope
     return std::string::npos;
 }
 
-// A decimal number as fixed text writes it: an optional minus, digits, and
-// a point followed by digits or nothing more.
-bool IsPlainNumber(std::string_view text) {
-    size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
-    const size_t digits = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    if (at == digits) return false;
-    if (at == text.size()) return true;
-    if (text[at] != '.' || ++at == text.size()) return false;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    return at == text.size();
-}
 
 // The word of 1 to 8 bytes as eight bytes in memory order would load it,
 // built in a register, the first byte lowest: two loads that meet or
@@ -288,6 +279,8 @@ inline WrittenNumber& WrittenNumberOf(const RefCountedString* record) {
 }
 
 // The number a record's text was written from, where it still holds those bytes.
+// Only the walk's compiled assignments write notes, so a reference walk
+// meets none of its own.
 inline bool WrittenNumberIn(const RefCountedString* record, double* number) {
     const WrittenNumber& written = WrittenNumberOf(record);
     if (written.record != record || record->m_length != written.length ||
@@ -327,16 +320,16 @@ bool ReduceOne(const std::string& left, const std::string& op, const std::string
     // Whole numbers are plain numbers: the commonest operands are read once.
     double a = 0, b = 0;
     if (!ReadWhole(left, &a)) {
-        if (!IsPlainNumber(left)) return false;
+        if (!Expr_IsPlainNumber(left)) return false;
         a = Expr_StringIsReal(left);
     }
     if (!ReadWhole(right, &b)) {
-        if (!IsPlainNumber(right)) return false;
+        if (!Expr_IsPlainNumber(right)) return false;
         b = Expr_StringIsReal(right);
     }
     // Two numbers: Apply's arithmetic, without a value made for each.
     std::string text = ReducedText(op[0] == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(op[0], a, b));
-    if (!IsPlainNumber(text)) return false;
+    if (!Expr_IsPlainNumber(text)) return false;
     *value = std::move(text);
     return true;
 }
@@ -379,7 +372,7 @@ bool ReduceItems(Item* items, size_t& n) {
             double read = computed;
             if (!IsWholeBelowLimit(computed)) {
                 const std::string written = ReducedText(computed);
-                if (!IsPlainNumber(written)) return false;
+                if (!Expr_IsPlainNumber(written)) return false;
                 read = Expr_StringIsReal(written);
             }
             left = {read, computed, items[k].op};
@@ -409,7 +402,7 @@ bool ReduceLinear(size_t count, CellOf text, std::string* value) {
     for (size_t k = 0; k < count; k += 2) {
         const std::string* operand = text(k);
         const std::string* op = k + 1 < count ? text(k + 1) : nullptr;
-        if (!operand || !IsPlainNumber(*operand)) return false;
+        if (!operand || !Expr_IsPlainNumber(*operand)) return false;
         if (k + 1 < count && (!op || op->size() != 1 || std::string_view("^*/+").find((*op)[0]) == std::string_view::npos))
             return false;
         const double read = ReadPlain(*operand);
@@ -759,6 +752,7 @@ namespace {
 // The most operands a compiled text keeps: longer sums are rare in loops
 // and take the evaluator.
 constexpr size_t kMostCompiledOperands = 16;
+constexpr size_t kMostCompiledGroups = 4;
 
 // RValue_ArrayElementPtr of a member, read here where the member holds an
 // array: every operand of every pass reads two.
@@ -790,7 +784,7 @@ bool EntryText(CInstance* table, const ExprCompiled::Operand& operand, std::stri
 // A plain number's text as the reduction reads it; false for any other text.
 inline bool ReadOperand(std::string_view text, double* number) {
     if (ReadWhole(text, number)) return true;
-    if (!IsPlainNumber(text)) return false;
+    if (!Expr_IsPlainNumber(text)) return false;
     *number = Expr_StringIsReal(std::string(text));
     return true;
 }
@@ -818,7 +812,7 @@ bool Negate(double* number) {
         return true;
     }
     const std::string text = Expr_NumberText(negated);
-    if (!IsPlainNumber(text)) return false;
+    if (!Expr_IsPlainNumber(text)) return false;
     *number = ReadPlain(text);
     return true;
 }
@@ -839,13 +833,49 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
     OperandScope scope{self, other};
     if (!scope.Controller()) return;
     const ExprPlan* plan = Expr_PlanOf(scope, text, Prepare);
-    if (!plan || plan->grouped || !plan->bracketsPair) return;
-    const std::vector<std::string>& pieces = plan->cut.pieces;
-    if (pieces.empty() || pieces.size() % 2 == 0 || plan->rules.size() != pieces.size() ||
+    if (!plan || !plan->bracketsPair) return;
+    std::vector<std::string> pieces = plan->cut.pieces;
+    std::vector<OperandRule> rules = plan->rules;
+    if (pieces.empty() || pieces.size() % 2 == 0 || rules.size() != pieces.size() ||
         pieces.size() > 2 * kMostCompiledOperands - 1)
         return;
+    // Groups side by side, none in another, with operators between them and
+    // the rest: the passes evaluate the last group on its own and put its
+    // value text in its place, then the one before it, each value read back
+    // where its group stood.
+    struct Span {
+        size_t first, last;
+    };
+    std::vector<Span> groups;
+    if (plan->grouped) {
+        if (plan->prepared.find_first_of("()") != std::string::npos) return;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const std::string& piece = pieces[k];
+            const size_t opening = piece.find('['), closing = piece.find(']');
+            if (opening == std::string::npos && closing == std::string::npos) continue;
+            if (k % 2 || piece.size() < 2) return;
+            if (opening == 0 && closing == std::string::npos && piece.find('[', 1) == std::string::npos) {
+                if (!groups.empty() && groups.back().last == size_t(-1)) return;
+                groups.push_back({k, size_t(-1)});
+            } else if (opening == std::string::npos && closing == piece.size() - 1) {
+                if (groups.empty() || groups.back().last != size_t(-1)) return;
+                groups.back().last = k;
+            } else {
+                return;
+            }
+        }
+        if (groups.empty() || groups.back().last == size_t(-1) || groups.size() > kMostCompiledGroups) return;
+        // A text that is one group is the value it holds, taken apart.
+        if (groups.size() == 1 && groups[0].first == 0 && groups[0].last + 1 == pieces.size()) return;
+        for (const Span& group : groups) {
+            pieces[group.first].erase(0, 1);
+            pieces[group.last].pop_back();
+            // The group's pieces are found as the group's own text finds them.
+            for (size_t k = group.first; k <= group.last; k += 2) rules[k] = Expr_RuleOf(scope, pieces[k]);
+        }
+    }
     const auto entryOperand = [&](size_t k, ExprCompiled::Operand* operand) {
-        const OperandRule& rule = plan->rules[k];
+        const OperandRule& rule = rules[k];
         if (rule.kind != Kind::OwnEntry && rule.kind != Kind::ProgramEntry) return false;
         operand->kind = rule.kind == Kind::OwnEntry ? ExprCompiled::Operand::Kind::Own : ExprCompiled::Operand::Kind::Program;
         operand->index = rule.index;
@@ -871,31 +901,99 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
             return;
         }
     } else {
-        bool negated = false;
-        for (size_t k = 0; k < pieces.size(); k += 2) {
-            ExprCompiled::Operand operand;
-            if (!entryOperand(k, &operand)) {
-                if (plan->rules[k].kind != Kind::AsWritten || !ReadOperand(pieces[k], &operand.number)) return;
-                operand.kind = ExprCompiled::Operand::Kind::Number;
+        // The operands of pieces[from .. to] in turn, a linear text.
+        const auto linear = [&](size_t from, size_t to, std::vector<ExprCompiled::Operand>* into) {
+            bool negated = false;
+            for (size_t k = from; k <= to; k += 2) {
+                ExprCompiled::Operand operand;
+                const auto group = std::find_if(groups.begin(), groups.end(), [&](const Span& g) { return g.first == k; });
+                if (into == &operands && group != groups.end()) {
+                    operand.kind = ExprCompiled::Operand::Kind::Group;
+                    operand.index = int(group - groups.begin());
+                    k = group->last;
+                } else if (!entryOperand(k, &operand)) {
+                    if (rules[k].kind != Kind::AsWritten || !ReadOperand(pieces[k], &operand.number)) return false;
+                    operand.kind = ExprCompiled::Operand::Kind::Number;
+                }
+                operand.negated = negated;
+                negated = false;
+                if (k + 1 <= to) {
+                    const std::string& op = pieces[k + 1];
+                    if (rules[k + 1].kind != Kind::AsWritten || op.size() != 1 ||
+                        std::string_view("+-*/^").find(op[0]) == std::string_view::npos)
+                        return false;
+                    // The splitter carries a subtraction as the sum of the negated operand.
+                    negated = op[0] == '-';
+                    operand.op = negated ? '+' : op[0];
+                }
+                into->push_back(std::move(operand));
             }
-            operand.negated = negated;
-            negated = false;
-            if (k + 1 < pieces.size()) {
-                const std::string& op = pieces[k + 1];
-                if (plan->rules[k + 1].kind != Kind::AsWritten || op.size() != 1 ||
-                    std::string_view("+-*/^").find(op[0]) == std::string_view::npos)
-                    return;
-                // The splitter carries a subtraction as the sum of the negated operand.
-                negated = op[0] == '-';
-                operand.op = negated ? '+' : op[0];
-            }
-            operands.push_back(std::move(operand));
+            return true;
+        };
+        for (const Span& group : groups) {
+            compiled->groups.emplace_back();
+            if (!linear(group.first, group.last, &compiled->groups.back())) return;
         }
-        compiled->shape = ExprCompiled::Shape::Linear;
+        if (!linear(0, pieces.size() - 1, &operands)) return;
+        compiled->shape = plan->grouped ? ExprCompiled::Shape::Grouped : ExprCompiled::Shape::Linear;
     }
     compiled->operands = std::move(operands);
     compiled->entries = plan->entries;
 }
+
+namespace {
+
+// A linear text's run: its operands read (the groups' values given in
+// `groups`, by index), reduced as the passes reduce them, the value's text
+// written. Inlined into the one run that calls it for every shape.
+template <typename TableOf>
+[[gnu::always_inline]] inline bool RunLinear(const std::vector<ExprCompiled::Operand>& operands, const TableOf& tableOf,
+                                             const double* groups, ExprQuickValue* value) {
+    using Kind = ExprCompiled::Operand::Kind;
+    {
+        Item items[kMostCompiledOperands];
+        size_t n = 0;
+        for (const ExprCompiled::Operand& operand : operands) {
+            double number = operand.kind == Kind::Group ? groups[operand.index] : operand.number;
+            if (operand.kind != Kind::Number && operand.kind != Kind::Group &&
+                !EntryNumber(tableOf(operand), operand, &number))
+                return false;
+            if (operand.negated && !Negate(&number)) return false;
+            items[n++] = {number, number, operand.op};
+        }
+        // Two operands, the commonest: one reduction, whose value is the final one.
+        if (n == 2) {
+            const double a = items[0].read, b = items[1].read;
+            const char op = items[0].op;
+            items[0].computed = op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(op, a, b);
+        } else if (!ReduceItems(items, n)) {
+            return false;
+        }
+        const double computed = items[0].computed;
+        // A whole number below 10^15 writes its digits alone (ReducedText).
+        if (IsWholeBelowLimit(computed) && computed != 0) {
+            value->length = WriteWhole(int64_t(computed), value->text);
+            value->shared = nullptr;
+            value->whole = true;
+            value->number = computed;
+            return true;
+        }
+        const std::string reduced = ReducedText(computed);
+        if (!Expr_IsPlainNumber(reduced) || reduced.size() > sizeof value->text) return false;
+        // The final value drops its trailing zeros and point.
+        std::string_view finished = reduced;
+        if (finished.find('.') != std::string_view::npos) {
+            while (!finished.empty() && finished.back() == '0') finished.remove_suffix(1);
+            if (!finished.empty() && finished.back() == '.') finished.remove_suffix(1);
+        }
+        std::memcpy(value->text, finished.data(), finished.size());
+        value->length = finished.size();
+        value->shared = nullptr;
+        return true;
+    }
+}
+
+}  // namespace
 
 bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value) {
     using Kind = ExprCompiled::Operand::Kind;
@@ -925,49 +1023,25 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
         value->shared = EntryValue(tableOf(operand), operand);
         return true;
     }
-    case ExprCompiled::Shape::Linear: {
-        Item items[kMostCompiledOperands];
-        size_t n = 0;
-        for (const ExprCompiled::Operand& operand : compiled.operands) {
-            double number = operand.number;
-            if (operand.kind != Kind::Number && !EntryNumber(tableOf(operand), operand, &number)) return false;
-            if (operand.negated && !Negate(&number)) return false;
-            items[n++] = {number, number, operand.op};
+    case ExprCompiled::Shape::Linear:
+        return RunLinear(compiled.operands, tableOf, nullptr, value);
+    case ExprCompiled::Shape::Grouped: {
+        // The group's value text is read back where the group stood; a
+        // negative one would meet the operator before it in the splitter.
+        double numbers[kMostCompiledGroups];
+        for (size_t g = 0; g < compiled.groups.size(); ++g) {
+            ExprQuickValue inner;
+            if (!RunLinear(compiled.groups[g], tableOf, nullptr, &inner) || inner.shared || inner.length == 0 ||
+                inner.text[0] == '-' || !ReadOperand(std::string_view(inner.text, inner.length), &numbers[g]))
+                return false;
         }
-        // Two operands, the commonest: one reduction, whose value is the final one.
-        if (n == 2) {
-            const double a = items[0].read, b = items[1].read;
-            const char op = items[0].op;
-            items[0].computed = op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(op, a, b);
-        } else if (!ReduceItems(items, n)) {
-            return false;
-        }
-        const double computed = items[0].computed;
-        // A whole number below 10^15 writes its digits alone (ReducedText).
-        if (IsWholeBelowLimit(computed) && computed != 0) {
-            value->length = WriteWhole(int64_t(computed), value->text);
-            value->shared = nullptr;
-            value->whole = true;
-            value->number = computed;
-            return true;
-        }
-        const std::string reduced = ReducedText(computed);
-        if (!IsPlainNumber(reduced) || reduced.size() > sizeof value->text) return false;
-        // The final value drops its trailing zeros and point.
-        std::string_view finished = reduced;
-        if (finished.find('.') != std::string_view::npos) {
-            while (!finished.empty() && finished.back() == '0') finished.remove_suffix(1);
-            if (!finished.empty() && finished.back() == '.') finished.remove_suffix(1);
-        }
-        std::memcpy(value->text, finished.data(), finished.size());
-        value->length = finished.size();
-        value->shared = nullptr;
-        return true;
+        return RunLinear(compiled.operands, tableOf, numbers, value);
     }
     case ExprCompiled::Shape::None: break;
     }
     return false;
 }
+
 
 void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value) {
     // Only digits of a whole number, at most eight, into a record that now holds them.

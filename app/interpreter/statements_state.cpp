@@ -1,6 +1,7 @@
 // The interpreting instance's variables, read without copies (the run's
 // error reports are in run_messages.cpp).
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
 
 #include <algorithm>
 #include <charconv>
@@ -48,7 +49,8 @@ StmtMemberMemo& g_memo = g_stmtMemberMemo;
 }  // namespace
 
 void Stmt_StartMemberRound(CInstance* self) {
-    g_memo.self = self;
+    // The reference walk keeps no cell: every read looks its member up.
+    g_memo.self = Stmt_ReferenceWalk() ? nullptr : self;
     g_memo.freed = MemberCells_FreedCount();
     if (++g_memo.round == 0) {
         // After four thousand million rounds the stamps start again.

@@ -15,6 +15,7 @@
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/member_cells.h"
@@ -68,7 +69,7 @@ uint32_t g_tablesGeneration = 0;
 // The index of the controller's current `vari`, brought up to date; null
 // for any other table or one that is no array.
 const TableIndex* IndexOf(CInstance* table) {
-    if (!table || table != Stmt_Controller()) return nullptr;
+    if (!table || Stmt_ReferenceWalk() || table != Stmt_Controller()) return nullptr;
     const RValue* member = Stmt_Member(table, g_var_vari);
     if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) return nullptr;
     const RValueArray* names = member->pArray;
@@ -252,7 +253,7 @@ NameEntries& RecordOf(CInstance* table, std::string_view name, int j) {
 
 const NameEntries& EntriesOf(CInstance* table, std::string_view name, int j) {
     NameEntries& entries = RecordOf(table, name, j);
-    if (!entries.found || entries.tables != g_tablesGeneration || entries.freed != MemberCells_FreedCount()) {
+    if (!entries.found || Stmt_ReferenceWalk() || entries.tables != g_tablesGeneration || entries.freed != MemberCells_FreedCount()) {
         entries.at.clear();
         const int size = int(Stmt_Number(table, g_var_vari_size));
         for (int k = FindEntry(table, name, 0, size); k >= 0; k = FindEntry(table, name, k + 1, size))
@@ -405,20 +406,33 @@ void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller,
     compiled.taken = compiled.tables == g_tablesGeneration && compiled.freed == MemberCells_FreedCount();
 }
 
+// The record kept for the assignment at j of self: kept by instance and
+// index, as many elements run the same code at the same indexes and would
+// take each other's places by index alone.
+[[gnu::always_inline]] inline CompiledAssignment& SlotOf(CInstance* self, int j) {
+    return g_compiled[(size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments];
+}
+
+// Whether the record was compiled from the facts that stand now: this
+// statement of this instance and object, the same controller, tables and
+// freed cells, and the very name and value tokens. Inlined: every quick
+// assignment asks, and the call alone cost a twentieth of its time.
+[[gnu::always_inline]] inline bool StillHolds(const CompiledAssignment& compiled, CInstance* self, int j,
+                                              CInstance* controller, const RValue& nameArg, const RValue* valueToken) {
+    return compiled.self == self && compiled.j == j && compiled.object == self->m_objectIndex &&
+           compiled.controller == controller && compiled.tables == g_tablesGeneration &&
+           compiled.freed == MemberCells_FreedCount() && RecordOf(&compiled.name) == RecordOf(&nameArg) &&
+           RecordOf(&compiled.value) == RecordOf(valueToken);
+}
+
 // The assignment at j by its compiled form; false, with nothing done, where
 // the general path takes the whole statement.
 bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, int j) {
-    if (!self || j < 0 || nameArg.Kind() != VALUE_STRING) return false;
+    if (Stmt_ReferenceWalk() || !self || j < 0 || nameArg.Kind() != VALUE_STRING) return false;
     const RValue* valueToken = Stmt_ElementAt(self, g_var_tok, j + 2);
     CInstance* controller = Stmt_Controller();
-    // Kept by instance and index: many elements run the same code at the
-    // same indexes, and would take each other's places by index alone.
-    const size_t slot = (size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments;
-    CompiledAssignment& compiled = g_compiled[slot];
-    if (compiled.self != self || compiled.j != j || compiled.object != self->m_objectIndex ||
-        compiled.controller != controller || compiled.tables != g_tablesGeneration ||
-        compiled.freed != MemberCells_FreedCount() || RecordOf(&compiled.name) != RecordOf(&nameArg) ||
-        RecordOf(&compiled.value) != RecordOf(valueToken))
+    CompiledAssignment& compiled = SlotOf(self, j);
+    if (!StillHolds(compiled, self, j, controller, nameArg, valueToken))
         CompileAssignment(self, other, controller, nameArg, valueToken, j, compiled);
     if (!compiled.taken) return false;
     for (int t = 0; t < compiled.targetCount; ++t) {
@@ -452,13 +466,10 @@ bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, in
 // then takes.
 bool QuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j, StmtQuickAssignment* found) {
     const RValue& nameArg = cells[0];
+    // The reference walk never asks (RunQuick).
     if (!self || j < 0 || nameArg.Kind() != VALUE_STRING || g_ManagedWriteCheck.check) return false;
-    const size_t slot = (size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments;
-    CompiledAssignment& compiled = g_compiled[slot];
-    if (compiled.self != self || compiled.j != j || !compiled.taken || compiled.property ||
-        compiled.object != self->m_objectIndex || compiled.controller != controller ||
-        compiled.tables != g_tablesGeneration || compiled.freed != MemberCells_FreedCount() ||
-        RecordOf(&compiled.name) != RecordOf(&nameArg) || RecordOf(&compiled.value) != RecordOf(&cells[2]))
+    CompiledAssignment& compiled = SlotOf(self, j);
+    if (!compiled.taken || compiled.property || !StillHolds(compiled, self, j, controller, nameArg, &cells[2]))
         return false;
     if (RecordOf(&compiled.next) != RecordOf(&cells[1]) || !RecordOf(&cells[1])) {
         // The step statements run before the assignment of the same statement.

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/interpreter/walk_form.h"
 #include "app/program/program_file.h"
 #include "app/runhost/runhost.h"
 #include "platform/gpu.h"
@@ -212,7 +213,7 @@ void RunFrame(void* context) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES] "
-                 "[--frame-log FILE]\n");
+                 "[--frame-log FILE] [--walk reference|compiled]\n");
     return 2;
 }
 
@@ -263,6 +264,10 @@ int Program_RunMain(int argc, char** argv) {
             const unsigned long long bytes = std::strtoull(argv[++i], &end, 10);
             if (!end || *end || argv[i][0] == '-') return Usage();
             sizeLimit = bytes;
+        } else if (argument == "--walk" && i + 1 < argc) {
+            StmtWalkForm form;
+            if (!Stmt_ParseWalkForm(argv[++i], &form)) return Usage();
+            Stmt_SetWalkForm(form);
         } else if (programPath.empty() && argument.rfind("--", 0) != 0) {
             programPath = argument;
         } else {

@@ -35,15 +35,31 @@ CASES = {
     "appendend20k": 20000,
     "appendend40k": 40000,
     "table": 10000,
+    "if": 1000000,
+    "if4m": 4000000,
+    "while": 200000,
+    "halve": 1000000,
+    "text_if": 1000000,
+    "cell_sum": 100000,
+    "fractions4": 250000,
+    "repeat_sum": 1000000,
+    "grow": 1000000,
+    "nested": 1000000,
+    "call": 100000,
+    "draw": 100000,
 }
+# The cases the LuaJIT program knows.
+LOVE_CASES = {"empty", "count", "assign4", "append10k", "append20k", "table"}
+WALK = []
 
 
 def commands(case):
     runners = {
-        "orvena": [os.path.join(ROOT, "build", "orvena-run"), os.path.join(PROGRAMS, case + ".txt"), "--frames", "1"],
+        "orvena": [os.path.join(ROOT, "build", "orvena-run"), os.path.join(PROGRAMS, case + ".txt"), "--frames", "1"]
+        + WALK,
         "python": [sys.executable, os.path.join(PROGRAMS, case + ".py")],
     }
-    if shutil.which("love"):
+    if shutil.which("love") and case in LOVE_CASES:
         runners["love"] = ["env", "WORK=" + case, "love", os.path.join(HERE, "love")]
     return runners
 
@@ -59,8 +75,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--cpus", default="0,1")
+    parser.add_argument("--walk", choices=["reference", "compiled"], help="the form that runs ORVENA's statements")
     parser.add_argument("cases", nargs="*", default=list(CASES))
     options = parser.parse_args()
+    if options.walk:
+        WALK[:] = ["--walk", options.walk]
     os.sched_setaffinity(0, {int(c) for c in options.cpus.split(",")})
 
     names = ["empty"] + [c for c in options.cases if c in CASES]

@@ -250,4 +250,37 @@ TEST_F(StatementsRun, ANumberRewrittenInPlaceBetweenPassesIsReadAsItsNewText) {
     EXPECT_EQ(after["b"], "18");
 }
 
+// A group in brackets is evaluated first, on its own, and its value text is
+// read back where the group stood, pass after pass: a value cut to ten
+// decimals stays cut, a negative group value meets the operator before it
+// as its text does, and a group at the start, in the middle or at the end
+// gives what the same text gives once; so do groups side by side, each in
+// turn.
+TEST_F(StatementsRun, ABracketGroupsValueIsReadBackWhereItStoodOnEveryPass) {
+    struct Case {
+        const char* body;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"x = (x + 3) / 2", "x", "2.9999999999"},
+        {"x = 1 + (x * 3 - 1) / 4", "x", "2.9999698303"},
+        {"x = 10 - (x + 1) * 0.5", "x", "6.335"},
+        {"x = (x + 1) * 2 - x * 2", "x", "2"},
+        {"x = 2 * (0 - x - 1)", "x", "733007751850"},
+        {"x = x / 3 + (x - 7)", "x", "-2088162.9772100509"},
+        {"x = (x + 0.1) ^ 1", "x", "4"},
+        {"x = (x + 1) * (x - 2) / (x * x + 1)", "x", "0.4974386037"},
+        {"x = (x + 3) / 2 - (x - 1) / 3", "x", "2.2"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> after;
+        RunProgram(std::string("INIZIA\nx = 0\nripeti per 40 volte {\n") + c.body + "\n}\nCICLO CONTINUO\n",
+                   [&](CInstance* self) {
+                       RunStart(self);
+                       after = Variables(self);
+                   });
+        EXPECT_EQ(after[c.name], c.value) << c.body;
+    }
+}
+
 }  // namespace

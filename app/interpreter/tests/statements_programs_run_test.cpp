@@ -96,6 +96,41 @@ TEST_F(StatementsRun, SeBlocksRunOrArePassedOverNestedAndClosedEitherWay) {
     }
 }
 
+// A comparison of two numbers holds within the conditions' tolerance of
+// 0.00001, whatever operator it is, for values written as digits, fractions
+// with ten decimals, negative ones and values far past a double's digits;
+// the count shows how many of ten passes of a loop it held in, as the value
+// on its left grows by a tenth a pass.
+TEST_F(StatementsRun, AComparisonOfTwoNumbersHoldsWithinTheTolerance) {
+    struct Case {
+        const char* start;
+        const char* condition;
+        const char* count;
+    } cases[] = {
+        {"0", "x > 0.5", "5"},
+        {"0", "x >= 0.5", "6"},
+        {"0", "x < 0.5", "4"},
+        {"0", "x <= 0.5", "5"},
+        {"0", "x = 0.3", "1"},
+        {"0", "x != 0.3", "9"},
+        {"0.299995", "x = 0.6", "1"},
+        {"0.29999", "x = 0.6", "1"},  // a difference of the tolerance itself holds
+        {"0.29998", "x = 0.6", "0"},
+        {"-1", "x < -0.5", "4"},
+        {"-1", "x > 0 - 0.5", "5"},
+        {"0", "x * 10 > 4", "6"},
+        {"26747109992174762490078489368265078232580096", "x > 26747109992174762490078489368265078232580095", "0"},
+        {"0", "x > y", "10"},
+        {"0", "x > 0.5 e x < 0.8", "2"},
+    };
+    for (const Case& c : cases) {
+        RunProgram(std::string("INIZIA\nx = ") + c.start + "\ny = 0.05\nn = 0\nripeti per 10 volte {\nx = x + 0.1\nse " +
+                       c.condition + " {\nn = n + 1\n}\n}\nCICLO CONTINUO\n",
+                   KeepVariables);
+        EXPECT_EQ(g_after["n"], c.count) << c.start << ": " << c.condition;
+    }
+}
+
 TEST_F(StatementsRun, DeeplyNestedBlocksRunOnlyWhenEveryConditionHolds) {
     for (int falseAt : {-1, 0, 17, 39}) {
         std::string code = "INIZIA\nd = 0\n";

@@ -7,6 +7,7 @@
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ DrawPlanScope::DrawPlanScope() { ++g_running; }
 DrawPlanScope::~DrawPlanScope() { --g_running; }
 
 DrawPlan* Draw_PlanOf(CInstance* self, int j) {
-    if (j < 0) return nullptr;
+    if (j < 0 || Stmt_ReferenceWalk()) return nullptr;
     if (g_running == 1 && (g_statements >= kMostStatements || g_plans.size() >= kMostInstances)) {
         g_plans.clear();
         g_lastSelf = nullptr;

@@ -1,0 +1,28 @@
+// Which form runs a program's statements. The walk over the token array with
+// the general evaluator is the language's meaning, the reference; the fast
+// forms beside it (the compiled assignments and values, the kept decisions,
+// plans, cells and entries) must give exactly what it gives. The reference
+// form runs every statement on the general road with nothing kept from one
+// statement or pass to the next, so the two can be run on the same program
+// and compared (the differential test does, and CI runs the interpreter's
+// and the run host's suites both ways).
+//
+// Chosen once per process before the first statement runs: orvena-run's
+// --walk ("reference" or "compiled"), else ORVENA_WALK in the environment,
+// else the build's default (CMake's ORVENA_REFERENCE_WALK). A test may
+// switch between two runs; never while statements run, as the kept facts of
+// the fast forms would be stale.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+enum class StmtWalkForm : uint8_t { Reference, Compiled };
+
+extern StmtWalkForm g_stmtWalkForm;
+inline bool Stmt_ReferenceWalk() {
+    return g_stmtWalkForm == StmtWalkForm::Reference;
+}
+void Stmt_SetWalkForm(StmtWalkForm form);
+// "reference" or "compiled"; false, with nothing written, for any other text.
+bool Stmt_ParseWalkForm(std::string_view text, StmtWalkForm* form);

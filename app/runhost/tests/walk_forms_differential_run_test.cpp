@@ -1,0 +1,339 @@
+// The two walk forms give one meaning: random programs, made from a seed,
+// run through the real start-up and run room once on the reference walk and
+// once on the compiled one, and everything a user or the program could see
+// must be equal: every message box in its order, the room the run ends in,
+// its exit code, the program's whole variable table and the presented frame,
+// byte for byte.
+//
+// The programs mix what the fast forms take apart from the general road:
+// sums, products, quotients and powers of whole and ten-decimal numbers,
+// brackets, texts joined and repeated, texts mixed with numbers (a
+// conversion error ends the run the same way on both), names made inside a
+// loop, steps, conditions, counted loops with `ripetizione`, nested, loops
+// that test after their body, a table written and read, a user function
+// called in a loop, and drawing statements whose arguments are expressions,
+// in the start section and in the loop section that runs every frame.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/interpreter/program_table.h"
+#include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
+#include "app/runhost/tests/app_run_support.h"
+#include "platform/gpu.h"
+#include "runtime/host/host_seams.h"
+#include "runtime/host/run_tick.h"
+
+namespace {
+
+// A small generator of its own, so a seed makes the same program with any
+// standard library.
+class Dice {
+public:
+    explicit Dice(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint32_t Next() {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 7;
+        m_state ^= m_state << 17;
+        return uint32_t(m_state >> 16);
+    }
+    int Below(int n) { return int(Next() % uint32_t(n)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    template <typename T>
+    const T& Pick(const std::vector<T>& from) {
+        return from[size_t(Below(int(from.size())))];
+    }
+
+private:
+    uint64_t m_state;
+};
+
+class ProgramMaker {
+public:
+    explicit ProgramMaker(uint64_t seed) : m_dice(seed) {}
+
+    // One run's text: `pieces` programs of their own, each with its own
+    // names, one after the other in both sections (a user function and a
+    // table, where any uses them, are made first, for all).
+    std::string Make(int pieces) {
+        const bool function = m_dice.Chance(40), table = m_dice.Chance(40);
+        std::string start, loop;
+        for (int piece = 0; piece < pieces; ++piece) {
+            const std::string own = std::string(1, char('p' + piece));
+            m_names.clear();
+            for (const char* name : {"a", "b", "c", "conta", "x1"}) m_names.push_back(name + own);
+            m_own = own;
+            for (const std::string& name : m_names) start += name + " = " + Number() + "\n";
+            if (m_dice.Chance(20)) start += "s" + own + " = \"" + m_dice.Pick(kWords) + "\"\n";
+            const int statements = 3 + m_dice.Below(8);
+            for (int k = 0; k < statements; ++k) start += Statement(0, function, table);
+            const int looped = m_dice.Below(3);
+            for (int k = 0; k < looped; ++k) loop += Statement(1, function, table);
+            if (m_dice.Chance(40)) loop += Drawing();
+        }
+        std::string text = "INIZIA\n";
+        if (function)
+            text +=
+                "definisci funzione \"ottieni doppio\" {\ncon questa funzione ottieni <\"N\"> * 2 + 1\n}\n";
+        if (table) text += "crea tabella --> (NOME: t) (RIGHE: 6) (COLONNE: 2)\n";
+        return text + start + "CICLO CONTINUO\n" + loop;
+    }
+
+private:
+    inline static const std::vector<std::string> kWords = {"abc", "ciao", "3", "", "1.5", "x"};
+
+    std::string Number() {
+        switch (m_dice.Below(8)) {
+            case 0:
+                return std::to_string(m_dice.Below(2000) - 1000);
+            case 1:
+                return std::to_string(m_dice.Below(100)) + "." + std::to_string(m_dice.Below(1000));
+            case 2:
+                return "0." + std::string(size_t(m_dice.Below(9)), '0') + std::to_string(1 + m_dice.Below(9));
+            case 3:
+                return "1.0001";
+            case 4:
+                return std::to_string(m_dice.Below(1000000000)) + std::to_string(m_dice.Below(1000000));
+            case 5:
+                return "-" + std::to_string(m_dice.Below(10)) + "." + std::to_string(m_dice.Below(100));
+            default:
+                return std::to_string(m_dice.Below(20));
+        }
+    }
+
+    // A negative number after an operator is an error of the expression
+    // (as a text where a number is wanted): rare, so most runs go on.
+    std::string Operand(int depth, bool first) {
+        const int kind = m_dice.Below(100);
+        if (kind < 45) return m_dice.Pick(m_names);
+        if (kind < 47) return "\"" + m_dice.Pick(kWords) + "\"";
+        if (kind < 51 && depth < 2) return "(" + Expression(depth + 1) + ")";
+        if (kind < 53) return m_dice.Pick(std::vector<std::string>{"vero", "falso", "nessuno"});
+        std::string number = Number();
+        if (!first && number[0] == '-' && m_dice.Chance(90)) number.erase(0, 1);
+        return number;
+    }
+
+    std::string Expression(int depth = 0) {
+        std::string text = Operand(depth, true);
+        const int operators = depth == 0 ? m_dice.Below(4) : 1 + m_dice.Below(2);
+        for (int k = 0; k < operators; ++k) {
+            static const std::vector<std::string> ops = {"+", "+", "+", "-", "-", "*", "*", "/", "/", "^"};
+            const std::string& op = m_dice.Pick(ops);
+            const bool spaced = m_dice.Chance(80);
+            // A quotient by zero ends the run: most divide by a number that is none.
+            const std::string operand =
+                (op == "/" || op == "^") && m_dice.Chance(85)
+                    ? std::to_string(1 + m_dice.Below(9)) + (m_dice.Chance(50) ? ".5" : "")
+                    : Operand(depth, false);
+            text += (spaced ? " " : "") + op + (spaced ? " " : "") + operand;
+        }
+        return text;
+    }
+
+    std::string Condition() {
+        static const std::vector<std::string> comparisons = {"<", ">", "=", "<=", ">=", "!="};
+        // Another name's value is as often equal to it as not: the edges of
+        // each comparison are met.
+        const int right = m_dice.Below(100);
+        std::string text = m_dice.Pick(m_names) + " " + m_dice.Pick(comparisons) + " " +
+                           (right < 20   ? "\"" + m_dice.Pick(kWords) + "\""
+                            : right < 50 ? m_dice.Pick(m_names)
+                                         : Number());
+        if (m_dice.Chance(20))
+            text += std::string(m_dice.Chance(50) ? " e " : " o ") + m_dice.Pick(m_names) + " > 0";
+        return text;
+    }
+
+    // A name the program has, or now and then a new one it makes here (in a
+    // loop's body, made at its first pass).
+    std::string Target() {
+        if (m_dice.Chance(8) && m_names.size() < 12)
+            m_names.push_back("n" + std::to_string(m_names.size()) + m_own);
+        return m_dice.Pick(m_names);
+    }
+
+    std::string Statement(int depth, bool function, bool table) {
+        const int kind = m_dice.Below(100);
+        if (kind < 40) return Target() + " = " + Expression() + "\n";
+        if (kind < 45)
+            return std::string(m_dice.Chance(50) ? "aumenta " : "diminuisci ") + m_dice.Pick(m_names) +
+                   " di " + Number() + "\n";
+        if (kind < 52) return "debug " + (m_dice.Chance(70) ? m_dice.Pick(m_names) : Expression()) + "\n";
+        if (kind < 62 && depth < 2) return "se " + Condition() + " {\n" + Body(depth) + "}\n";
+        if (kind < 72 && depth < 2) {
+            std::string body = Body(depth);
+            if (m_dice.Chance(60))
+                body += m_dice.Pick(m_names) + " = " + m_dice.Pick(m_names) + " + ripetizione\n";
+            return "ripeti per " + std::to_string(m_dice.Below(depth == 0 ? 12 : 5)) + " volte {\n" + body +
+                   "}\n";
+        }
+        if (kind < 77 && depth < 2) {
+            // The counter goes up by one a pass and its loop ends within a few.
+            const std::string counter = "w" + std::to_string(depth);
+            return counter + " = 0\nripeti finche " + counter + " < " + std::to_string(1 + m_dice.Below(6)) +
+                   " {\n" + Body(depth) + counter + " = " + counter + " + 1\n}\n";
+        }
+        if (kind < 83 && function) return Target() + " = ottieni doppio --> (N: " + Expression(2) + ")\n";
+        if (kind < 89 && table) {
+            const std::string row = std::to_string(1 + m_dice.Below(6)),
+                              column = std::to_string(1 + m_dice.Below(2));
+            if (m_dice.Chance(50))
+                return "modifica tabella --> (NOME: t) (RIGA: " + row + ") (COLONNA: " + column +
+                       ") (NUOVO VALORE: " + Expression(2) + ")\n";
+            return Target() + " = ottieni dato da tabella --> (NOME: t) (RIGA: " + row +
+                   ") (COLONNA: " + column + ")\n";
+        }
+        if (kind < 94) return Drawing();
+        return Target() + " = " + m_dice.Pick(m_names) + "\n";
+    }
+
+    std::string Body(int depth) {
+        std::string body;
+        const int count = 1 + m_dice.Below(3);
+        for (int k = 0; k < count; ++k) body += Statement(depth + 1, false, false);
+        return body;
+    }
+
+    std::string Drawing() {
+        const std::string at = "(X: " + std::to_string(m_dice.Below(900)) + " + " + m_dice.Pick(m_names) +
+                               " / 100) (Y: " + std::to_string(m_dice.Below(600)) + ")";
+        const std::string colour = std::to_string(m_dice.Below(16777216));
+        if (m_dice.Chance(50))
+            return "disegna cerchio --> " + at + " (RAGGIO: " + std::to_string(5 + m_dice.Below(60)) +
+                   ") (COLORE: " + colour + ")\n";
+        return "disegna rettangolo --> " + at + " (BASE: " + std::to_string(5 + m_dice.Below(200)) +
+               " * 1.5) (ALTEZZA: " + std::to_string(5 + m_dice.Below(100)) + ") (COLORE: " + colour + ")\n";
+    }
+
+    Dice m_dice;
+    std::vector<std::string> m_names;
+    std::string m_own;
+};
+
+// What a run showed, as its lines: every message box and the room it ended
+// in (the run driver's own lines), then the variable table and a hash of the
+// frame as the next to last frame left them, and how the process ended.
+using Seen = std::string;
+
+std::string TextOf(const RValue* value) {
+    if (!value) return "(none)";
+    if (value->Kind() == VALUE_STRING) return std::string(Stmt_TextOf(value));
+    return "(kind " + std::to_string(int(value->Kind())) + ") " + std::to_string(RValue_ToReal(value));
+}
+
+uint64_t HashOf(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
+}
+
+FILE* g_lines = nullptr;
+// An error of the application ends the process of its run: its code is
+// part of what the run showed.
+void NoteExit(int code) {
+    std::fprintf(g_lines, "EXIT %d\n", code);
+    std::fflush(g_lines);
+}
+
+class WalkFormsDifferentialRun : public AppRunTest, public ::testing::WithParamInterface<int> {
+protected:
+    WalkFormsDifferentialRun() : AppRunTest("walk_forms_differential_run") {}
+
+    static constexpr int kFrames = 6;
+
+    // The run is made in a process of its own, forked from the test's before
+    // it ever started the runtime: an error that ends a run's process ends
+    // only that one, and no run inherits what an earlier one left.
+    Seen RunOn(StmtWalkForm form, const std::string& program) {
+        PackAppGame();
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) return "(no pipe)";
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            g_lines = fdopen(pipeEnds[1], "w");
+            Host_SetExitHandler(NoteExit);
+            Stmt_SetWalkForm(form);
+            // Nothing the programs do waits on the clock: the frames run unpaced.
+            g_FramePacing = false;
+            ProgramRunOptions options;
+            options.program = program;
+            options.frames = kFrames;
+            options.out = g_lines;
+            options.runnerArguments = {"-game", PackAppGame()};
+            options.beforeFrame = [&](int frames) {
+                if (frames != kFrames - 1) return;
+                if (CInstance* controller = Stmt_Controller()) {
+                    const int size = int(Stmt_Number(controller, g_var_vari_size));
+                    for (int v = 0; v < size; ++v)
+                        std::fprintf(g_lines, "VARIABLE %s = %s\n",
+                                     TextOf(Stmt_ElementAt(controller, g_var_vari, v)).c_str(),
+                                     TextOf(Stmt_ElementAt(controller, g_var_val, v)).c_str());
+                }
+                std::vector<uint8_t> frame(size_t(kRunWidth) * kRunHeight * 4, 0);
+                if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
+                std::fprintf(g_lines, "FRAME %zu %016llx\n", frame.size(), (unsigned long long)HashOf(frame));
+            };
+            const ProgramRunResult result = Program_Run(options);
+            std::fprintf(g_lines, "END %d in %s\n", result.exitCode, result.lastRoom.c_str());
+            std::fflush(g_lines);
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        Seen seen;
+        char buffer[4096];
+        for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, size_t(got));
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        seen += "STATUS " + std::to_string(status) + "\n";
+        return seen;
+    }
+};
+
+// Each shard is its own test, so ctest runs them side by side; a run holds
+// several programs, as the start-up is most of a short run's time.
+constexpr int kRunsAShard = 40;
+constexpr int kProgramsARun = 5;
+constexpr int kShards = 10;
+
+TEST_P(WalkFormsDifferentialRun, RandomProgramsShowTheSameOnBothWalks) {
+    int ranToTheEnd = 0, drew = 0;
+    for (int n = 0; n < kRunsAShard; ++n) {
+        const uint64_t seed = uint64_t(GetParam()) * kRunsAShard + uint64_t(n);
+        const std::string program = ProgramMaker(seed).Make(kProgramsARun);
+        const Seen reference = RunOn(StmtWalkForm::Reference, program);
+        const Seen compiled = RunOn(StmtWalkForm::Compiled, program);
+        if (reference.find(" in main_room\nSTATUS 0\n") != std::string::npos) ++ranToTheEnd;
+        if (reference.find("\nFRAME 2800000 ") != std::string::npos &&
+            program.find("disegna") != std::string::npos)
+            ++drew;
+        if (reference == compiled) continue;
+        ADD_FAILURE() << "seed " << seed << " shows differently on the two walks:\n"
+                      << program << "\n--- reference:\n"
+                      << reference << "\n--- compiled:\n"
+                      << compiled;
+        return;
+    }
+    // The programs must mostly run through, or they would compare little
+    // but the first error.
+    RecordProperty("runs_to_the_end", ranToTheEnd);
+    EXPECT_GT(ranToTheEnd, kRunsAShard / 3);
+    EXPECT_GT(drew, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, WalkFormsDifferentialRun, ::testing::Range(0, kShards));
+
+}  // namespace

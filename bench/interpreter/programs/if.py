@@ -1,0 +1,5 @@
+x = y = 0
+for _ in range(1000000):
+    x = x + 1
+    if x > 500:
+        y = y + 1
