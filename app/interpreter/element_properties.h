@@ -48,6 +48,11 @@ struct ElementProperty {
     // count of steps its text variable.
     constexpr const NameIdRecord& Followed() const { return kind == PropertyKind::Steps ? *field : *builtin; }
     constexpr bool Steps() const { return kind == PropertyKind::Steps; }
+    // Whether it stands for a runtime state (`builtin` is set for exactly
+    // these). Told by its kind, not by the pointer: with the undefined-
+    // behaviour checks compiled in, GCC takes whether another file's
+    // variable has an address for no constant.
+    constexpr bool StandsForState() const { return kind == PropertyKind::Number || kind == PropertyKind::Picture; }
 };
 
 // In the order of the element's start section, which is the order its table

@@ -84,7 +84,7 @@ void RefreshLocals(CInstance* self) {
 // assignment to a timer or the lifetime takes seconds. The start section
 // only gives the locals their values; the element stays as it was.
 struct Snapshot {
-    static constexpr auto kBuiltins = ElementProperties_Where<[](const ElementProperty& p) { return p.builtin != nullptr; }>();
+    static constexpr auto kBuiltins = ElementProperties_Where<[](const ElementProperty& p) { return p.StandsForState(); }>();
     static constexpr auto kTexts = ElementProperties_Where<[](const ElementProperty& p) { return p.Steps(); }>();
     RValue builtins[std::size(kBuiltins)];
     RValue texts[std::size(kTexts)];
