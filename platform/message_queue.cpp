@@ -12,6 +12,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <ctime>
+
 #include <cmath>
 #include <deque>
 #include <map>
@@ -366,6 +369,34 @@ void Translate(const SDL_Event& e) {
     }
 }
 
+// What a user does that a frame should answer at once: keys and their
+// characters, buttons, the wheel, touches going down or up, a close. Moves
+// of the pointer are not among them: they come in floods, and a frame at its
+// own time answers them well enough.
+bool WakesAWait(uint32_t message) {
+    if (message >= WM_KEYDOWN && message <= WM_SYSCHAR) return true;
+    if (message > WM_MOUSEMOVE && message <= WM_XBUTTONUP) return true;
+    return message == WM_CLOSE || message == WM_QUIT || message == WM_POINTERDOWN || message == WM_POINTERUP;
+}
+
+bool AnyWakes(size_t from) {
+    for (size_t i = from; i < g_translated.size(); ++i)
+        if (WakesAWait(g_translated[i].message)) return true;
+    return false;
+}
+
+int64_t MonotonicMicroseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+void SleepMicroseconds(int64_t microseconds) {
+    timespec pause{time_t(microseconds / 1000000), long(microseconds % 1000000) * 1000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace
 
 uint32_t PlatThread_CurrentId() {
@@ -392,6 +423,32 @@ bool PlatMsg_Peek(PlatMessage& message) {
     message = g_translated.front();
     g_translated.pop_front();
     return true;
+}
+
+bool PlatMsg_WaitForInput(int64_t microseconds) {
+    if (microseconds <= 0) return false;
+    if (g_queueThread != PlatThread_CurrentId() || !SDL_WasInit(SDL_INIT_VIDEO)) {
+        SleepMicroseconds(microseconds);
+        return false;
+    }
+    if (AnyWakes(0)) return true;
+    const int64_t end = MonotonicMicroseconds() + microseconds;
+    // The system's wait counts whole milliseconds: the part of one that is
+    // left is slept without it, and input in it waits for the next frame.
+    // Every event the wait takes is translated in its turn, so the queue
+    // keeps the order the events came in.
+    for (;;) {
+        const int64_t left = end - MonotonicMicroseconds();
+        if (left < 1000) {
+            if (left > 0) SleepMicroseconds(left);
+            return false;
+        }
+        SDL_Event e;
+        if (!SDL_WaitEventTimeout(&e, int(left / 1000))) continue;
+        const size_t before = g_translated.size();
+        Translate(e);
+        if (AnyWakes(before)) return true;
+    }
 }
 
 PlatStopWaiting PlatMsg_StopWaiting() {

@@ -87,6 +87,13 @@ void* PlatWindow_Native(uint64_t window);
 // The next message: posted ones first, then the platform's pending events
 // translated. False when none is waiting.
 bool PlatMsg_Peek(PlatMessage& message);
+// Waits at most `microseconds` for what a user does that a frame should
+// answer at once (a key, a character, a button, the wheel, a touch going
+// down or up, a close) and answers whether it came; it stays queued for
+// PlatMsg_Peek, behind every event taken before it. Pointer moves and the
+// window's own events do not end the wait, and none is lost by it. Other
+// threads, or a run without video, only sleep.
+bool PlatMsg_WaitForInput(int64_t microseconds);
 // What waits in the queue that would end a long run, looked at without
 // taking anything (the messages stay queued, in order, for the frame that
 // handles them): a close asked of a window or of the session, and Escape

@@ -350,6 +350,68 @@ TEST_F(PlatformTest, EventsPushedAfterAPartialReadAreNotLost) {
     EXPECT_EQ(Kinds(Drain()), want);
 }
 
+// A frame's wait for input ends on what a user does and waits through
+// everything else; whatever it took from the system stays queued, in the
+// order it came, for the frame to read.
+TEST_F(PlatformTest, TheWaitForInputEndsOnKeysButtonsAndClosesAndKeepsEveryEvent) {
+    const uint64_t w = window;
+    struct Case {
+        const char* name;
+        void (*push)(uint64_t window);
+        bool wakes;
+        std::vector<Msg> queued;
+    } cases[] = {
+        {"nothing", [](uint64_t) {}, false, {}},
+        {"a pointer move", [](uint64_t win) { PushedEvents_MouseMove(win, 5, 6); }, false,
+         {{WM_SETCURSOR, w}, {WM_MOUSEMOVE, 0}}},
+        {"the focus coming", [](uint64_t win) { PushedEvents_Window(win, SDL_WINDOWEVENT_FOCUS_GAINED); }, false,
+         {{WM_ACTIVATEAPP, 1}, {WM_NCACTIVATE, 1}, {WM_ACTIVATE, WA_ACTIVE}, {WM_SETFOCUS, 0}}},
+        {"a key going down", [](uint64_t win) { PushedEvents_Key(win, SDL_SCANCODE_M, true); }, true,
+         {{WM_KEYDOWN, 'M'}}},
+        {"a key let go", [](uint64_t win) { PushedEvents_Key(win, SDL_SCANCODE_M, false); }, true,
+         {{WM_KEYUP, 'M'}}},
+        {"typed text", [](uint64_t win) { PushedEvents_Text(win, "m"); }, true, {{WM_CHAR, 'm'}}},
+        {"a click",
+         [](uint64_t win) {
+             PushedEvents_MouseButton(win, SDL_BUTTON_LEFT, true, 1, 2);
+             PushedEvents_MouseButton(win, SDL_BUTTON_LEFT, false, 1, 2);
+         },
+         true, {{WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0}}},
+        // The session's end, which closes no window here: the cases after it need one.
+        {"the session ending",
+         [](uint64_t) {
+             SDL_Event quit{};
+             quit.type = SDL_QUIT;
+             SDL_PushEvent(&quit);
+         },
+         true, {{WM_CLOSE, 0}}},
+        {"moves, then a key behind them",
+         [](uint64_t win) {
+             PushedEvents_MouseMove(win, 5, 6);
+             PushedEvents_MouseMove(win, 7, 8);
+             PushedEvents_Key(win, SDL_SCANCODE_BACKSPACE, true);
+         },
+         true,
+         {{WM_SETCURSOR, w}, {WM_MOUSEMOVE, 0}, {WM_SETCURSOR, w}, {WM_MOUSEMOVE, 0}, {WM_KEYDOWN, VK_BACK},
+          {WM_CHAR, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.push(window);
+        // Longer than a millisecond, so the system's wait is asked.
+        EXPECT_EQ(PlatMsg_WaitForInput(3000), c.wakes);
+        EXPECT_EQ(Kinds(Drain()), c.queued);
+    }
+    // A key already translated, not yet read, ends the wait at once too.
+    PushedEvents_MouseMove(window, 1, 1);
+    PushKey(SDL_SCANCODE_N, true);
+    PlatMessage m;
+    ASSERT_TRUE(PlatMsg_Peek(m));
+    EXPECT_TRUE(PlatMsg_WaitForInput(3000));
+    std::vector<Msg> rest = {{WM_MOUSEMOVE, 0}, {WM_KEYDOWN, 'N'}};
+    EXPECT_EQ(Kinds(Drain()), rest);
+}
+
 TEST_F(PlatformTest, AMinimisedWindowHasNoClientArea) {
     PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     Drain();

@@ -16,6 +16,7 @@ constexpr int64_t kMaxSleep = 3000000;
 // that a thread reading it early reads a whole value.
 std::atomic<int64_t> g_startNs{0};
 std::atomic<TimingMessagePump> g_pump{nullptr};
+std::atomic<TimingInputWait> g_inputWait{nullptr};
 // Window messages belong to the thread that owns the window: the one that
 // started the clock. Other threads' precise sleeps only spin.
 std::atomic<std::thread::id> g_pumpThread{};
@@ -84,6 +85,8 @@ void Timing_SetClock(const TimingClock* clock) { g_fakeClock.store(clock, std::m
 
 TimingMessagePump Timing_SetMessagePump(TimingMessagePump pump) { return g_pump.exchange(pump); }
 
+TimingInputWait Timing_SetInputWait(TimingInputWait wait) { return g_inputWait.exchange(wait); }
+
 TimingWaitPlan Timing_PlanWait(int64_t now, int64_t deadline, int32_t marginMs, int64_t overshoot) {
     const int64_t wait = std::max<int64_t>(deadline - now, 0);
     const int64_t spin = std::min({std::max<int64_t>(overshoot, 0), int64_t(std::max(marginMs, 0)) * 1000, wait});
@@ -92,14 +95,33 @@ TimingWaitPlan Timing_PlanWait(int64_t now, int64_t deadline, int32_t marginMs, 
 
 int64_t Timing_WakeOvershoot() { return t_overshoot; }
 
-void Timing_SleepUntil(int64_t deadline) {
-    const int64_t start = Timing_Now();
-    if (deadline <= start) return;
+namespace {
+
+bool OnPumpThread() { return g_pumpThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+void Pump() {
+    if (!OnPumpThread()) return;
+    if (TimingMessagePump pump = g_pump.load(std::memory_order_relaxed)) pump();
+}
+
+// The wait of a precise sleep from `start`, without the pump after it: a
+// coarse sleep (or, where one is given, a wait that input may end) to the
+// planned wake-up, then the spin. True when input ended it.
+bool WaitUntil(int64_t start, int64_t deadline, TimingInputWait input) {
     int64_t now = start;
-    if (deadline - now > kMaxSleep) deadline = now + kMaxSleep;
     const TimingClock* fake = FakeWaitHere();
     const TimingWaitPlan plan = Timing_PlanWait(now, deadline, g_SleepMargin, fake ? fake->overshoot : t_overshoot);
-    if (plan.wakeAt > now) {
+    if (input) {
+        // The wait may return before the wake-up without input (a signal, a
+        // wait's own granularity): it is asked again for what is left.
+        while (now < plan.wakeAt) {
+            if (input(plan.wakeAt - now)) return true;
+            const int64_t after = Timing_Now();
+            if (after < start) return false;  // the clock was put back
+            now = after;
+        }
+        if (!fake) LearnOvershoot(now - plan.wakeAt);
+    } else if (plan.wakeAt > now) {
         if (fake) {
             fake->wait(plan.wakeAt - now);
         } else if (g_fakeClock.load(std::memory_order_acquire)) {
@@ -117,8 +139,37 @@ void Timing_SleepUntil(int64_t deadline) {
         now = Timing_Now();
         if (now >= deadline || now < start) break;
     }
-    if (g_pumpThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
-        if (TimingMessagePump pump = g_pump.load(std::memory_order_relaxed)) pump();
+    return false;
+}
+
+}  // namespace
+
+void Timing_SleepUntil(int64_t deadline) {
+    const int64_t start = Timing_Now();
+    if (deadline <= start) return;
+    if (deadline - start > kMaxSleep) deadline = start + kMaxSleep;
+    WaitUntil(start, deadline, nullptr);
+    Pump();
+}
+
+bool Timing_SleepUntilInput(int64_t deadline, int64_t inputFrom) {
+    int64_t start = Timing_Now();
+    if (deadline <= start) return false;
+    if (deadline - start > kMaxSleep) deadline = start + kMaxSleep;
+    TimingInputWait input = nullptr;
+    if (OnPumpThread()) {
+        const TimingClock* fake = g_fakeClock.load(std::memory_order_acquire);
+        input = fake ? fake->waitForInput : g_inputWait.load(std::memory_order_relaxed);
+    }
+    // Until `inputFrom` the input only waits: what a frame's input may cut
+    // is the rest of the wait.
+    if (input && inputFrom > start) {
+        WaitUntil(start, std::min(inputFrom, deadline), nullptr);
+        start = Timing_Now();
+    }
+    const bool cut = start < deadline && WaitUntil(start, deadline, input);
+    Pump();
+    return cut;
 }
 
 void Timing_Sleep(int64_t microseconds, bool precise) {

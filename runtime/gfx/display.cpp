@@ -294,6 +294,13 @@ bool Display_VSyncPace() {
     int64_t frameTime = g_timing.gameSpeed > 0 ? int64_t(1000000 / g_timing.gameSpeed) : 16666;
     float refreshPeriod = 1000000.0f / (g_timing.refreshRate > 0.0f ? g_timing.refreshRate : 60.0f);
     bool result;
+    // A wait that input ends begins the next frame early within its period:
+    // its stamp is the deadline it would have woken at, so the frames after
+    // it keep their deadlines and the rate counts the same frames. The input
+    // may end only the wait after this frame's own deadline, so no period
+    // holds two frames.
+    bool cut = false;
+    int64_t deadline = 0;
     if (g_WindowSizeCountdown == 1) {
         result = false;
     } else if (g_timing.vsyncInterval < 1 || first) {
@@ -307,15 +314,15 @@ bool Display_VSyncPace() {
         if (budget > 1000000) budget = 1000000;
         // The idle work spends part of the wait; the sleep ends at the same
         // deadline whatever it took.
-        const int64_t deadline = Timing_Now() + budget;
+        deadline = Timing_Now() + budget;
         g_DisplayServices.idleWork(budget);
         // This sleep is the wait for the vertical blank: the GPU layer has no
         // other, and a swap does not always wait (an offscreen window never
         // does). So pacing never falls back to the swap alone.
-        Timing_SleepUntil(deadline);
+        cut = Timing_SleepUntilInput(deadline, g_timing.previousStamp);
         result = false;
     }
-    int64_t t = Timing_Now();
+    int64_t t = cut ? deadline : Timing_Now();
     g_timing.currentStamp = t;
     if (g_timing.previousStamp != -1) {
         int64_t error = g_timing.previousStamp + g_timing.frameError - t + frameTime;

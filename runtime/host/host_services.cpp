@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/window.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/gc.h"
 #include "runtime/core/memory_manager.h"
@@ -95,6 +96,8 @@ void HostServices_Install() {
     g_GCServices.roomIsCurrent = [] { return g_pCurrentRoom != nullptr; };
     // Precise sleeping and the interpreter's long loops keep the window answering.
     Timing_SetMessagePump(Win32_ProcessMessages);
+    // A frame's wait sleeps on the window's input, so a key begins the frame.
+    Timing_SetInputWait(PlatMsg_WaitForInput);
     g_VMServices.processMessages = Win32_ProcessMessages;
     g_VMServices.gameString = GameString;
     g_VMServices.stackOverflowReport = StackOverflowReport;

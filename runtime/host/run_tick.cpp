@@ -158,7 +158,6 @@ int Run_Tick() {
     int64_t now = Timing_Now();
     int64_t sincePrevious = now - g_previousTick;
     g_previousTick = now;
-    g_frameStart = std::min(g_frameStart, now);
     g_RunWorld.advanceTimeSources(sincePrevious);
 
     int rate = 60;
@@ -178,6 +177,11 @@ int Run_Tick() {
     rate = std::max(rate, 1);
     g_TargetFrameRate = rate;
 
+    // The frame's start is where its period began: later than the clock
+    // when input began it early, but never by more than a period (a clock
+    // put back starts the periods again from now).
+    g_frameStart = std::min(g_frameStart, now + int64_t(1000000 / rate));
+
     int64_t budget = 0;
     if (fixed) {
         // The profiler's own cost is no part of the game's frame.
@@ -186,6 +190,7 @@ int Run_Tick() {
         budget = int64_t(std::clamp(b, 0.0f, 1000000.0f));
     }
 
+    int64_t startedAt = 0;
     if (g_FramePacing) {
         ProfilerScope waiting(ProfilerPhase::RoomSpeedSync);
         // Recorded before the next frame begins, which discards it.
@@ -203,7 +208,10 @@ int Run_Tick() {
         const int64_t deadline = now + budget;
         if (g_pJobManager) budget = g_pJobManager->RunMainThreadTasks(budget);
         if (budget > 0) budget = Run_DestroyFreeListObjects(budget);
-        if (budget > 0) Timing_SleepUntil(deadline);
+        // Input ends the wait once the last frame's period is over, and the
+        // frame it begins early keeps the deadline as its start: the frames
+        // after it keep theirs, and no period holds two frames.
+        if (budget > 0 && Timing_SleepUntilInput(deadline, g_frameStart)) startedAt = deadline;
     }
 
     if (!g_Running) {
@@ -212,7 +220,7 @@ int Run_Tick() {
     }
 
     now = Timing_Now();
-    g_frameStart = now;
+    g_frameStart = std::max(now, startedAt);
     if (now / 1000000 > g_secondStart / 1000000) {
         g_FramesPerSecond = g_framesThisSecond;
         g_secondStart = now;

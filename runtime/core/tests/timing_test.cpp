@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
@@ -189,6 +190,78 @@ TEST_F(FakeTiming, NothingForZeroOrLessAndAtMostThreeSeconds) {
     Timing_Sleep(5000000, true);
     EXPECT_EQ(FakeClock::waits, (std::vector<int64_t>{3000000 - 500 - 1}));
     EXPECT_GE(Timing_Now() - start, 3000000);
+}
+
+// Input for the fake clock: it comes at `inputAt` (none when negative); the
+// wait for it moves the clock to the input or by the whole wait.
+struct FakeInput {
+    static inline int64_t inputAt = -1;
+    static inline std::vector<int64_t> waits;
+    static bool Wait(int64_t micros) {
+        waits.push_back(micros);
+        const int64_t end = FakeClock::now + micros;
+        if (inputAt >= 0 && inputAt <= end) {
+            FakeClock::now = std::max<int64_t>(FakeClock::now, inputAt);
+            return true;
+        }
+        FakeClock::now = end;
+        return false;
+    }
+};
+
+TEST_F(FakeTiming, InputEndsAFramesWaitOnlyOnceItsFromHasCome) {
+    struct Case {
+        const char* name;
+        int64_t inputAt, inputFrom;
+        bool installed;
+        bool cut;
+        int64_t endsAt;  // the clock after the wait, give or take the reads that move it
+    } cases[] = {
+        {"no input: the deadline", -1, 0, true, false, 33333},
+        {"input ends the wait when it comes", 10000, 0, true, true, 10000},
+        {"input before the wait's from waits for it", 5000, 20000, true, true, 20000},
+        {"input after the deadline is the next frame's", 40000, 0, true, false, 33333},
+        {"a from after the deadline: the whole wait", 10000, 50000, true, false, 33333},
+        {"no input wait: the deadline whatever comes", 10000, 0, false, false, 33333},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock::now = 0;
+        FakeClock::waits.clear();
+        FakeInput::waits.clear();
+        FakeInput::inputAt = c.inputAt;
+        FakeClock::clock.waitForInput = c.installed ? FakeInput::Wait : nullptr;
+        g_pumped = 0;
+        TimingMessagePump saved = Timing_SetMessagePump([] { ++g_pumped; });
+        const bool cut = Timing_SleepUntilInput(33333, c.inputFrom);
+        Timing_SetMessagePump(saved);
+        EXPECT_EQ(cut, c.cut);
+        EXPECT_GE(FakeClock::now.load(), c.endsAt);
+        EXPECT_LE(FakeClock::now.load(), c.endsAt + 4);
+        // What came in the wait is seen once, after it, however it ended.
+        EXPECT_EQ(g_pumped, 1);
+        // Before its from the wait sleeps with no ear for input.
+        if (c.installed && c.inputFrom > 0 && c.inputFrom < 33333) {
+            EXPECT_EQ(FakeClock::waits.size(), 1u);
+        }
+    }
+    FakeClock::clock.waitForInput = nullptr;
+}
+
+TEST_F(FakeTiming, OnlyTheMainThreadsWaitHearsInput) {
+    FakeInput::inputAt = 0;
+    FakeInput::waits.clear();
+    FakeClock::clock.waitForInput = FakeInput::Wait;
+    bool cut = true;
+    // The worker's reads move the clock, so its spin ends; its sleep is real.
+    std::thread worker([&] {
+        FakeClock::owner = std::this_thread::get_id();
+        cut = Timing_SleepUntilInput(Timing_Now() + 1000, 0);
+    });
+    worker.join();
+    FakeClock::clock.waitForInput = nullptr;
+    EXPECT_FALSE(cut);
+    EXPECT_TRUE(FakeInput::waits.empty());
 }
 
 }  // namespace
