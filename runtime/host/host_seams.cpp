@@ -146,10 +146,12 @@ void GameData_BeforeWalk() {
         member->kind = VALUE_STRUCT;
         GC_WriteBarrier(g_GlobalObject, container);
     }
-    if (GC_IsEnabled()) {
-        GCGeneration::Remember(4, g_GlobalObject);
-        GCGeneration::Remember(4, container);
-    }
+    // The oldest generation's set is what a collection of it starts from:
+    // whether the collector is on now says nothing of later, since a request
+    // (gc_collect) and the game's end collect even while it is off, and a
+    // game may turn it back on.
+    GCGeneration::Remember(4, g_GlobalObject);
+    GCGeneration::Remember(4, container);
 }
 bool GameData_AfterWalk() {
     Font_Init_SDF_Shaders();

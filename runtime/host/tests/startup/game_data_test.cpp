@@ -1,6 +1,8 @@
 #include <cstring>
 #include <functional>
 
+#include "runtime/core/gc.h"
+#include "runtime/core/object.h"
 #include "runtime/script/builtin_registry.h"
 #include "runtime/host/tests/host_test_support.h"
 
@@ -30,6 +32,12 @@ std::vector<std::string> ProcessedChunks() {
     for (const CapturedLine& line : g_capturedLines)
         if (line.text.rfind("Process Chunk: ", 0) == 0) tags.push_back(line.text.substr(15, 4));
     return tags;
+}
+
+bool InObjectTable(const QVObjectBase* object) {
+    for (int32_t index = 0; index < GCObjectTable::Capacity(); ++index)
+        if (GCObjectTable::At(index) == object) return true;
+    return false;
 }
 
 using GameDataTest = HostTest;
@@ -71,6 +79,42 @@ TEST_F(GameDataTest, PackedHeaderIsPrescannedAndWalked) {
     std::snprintf(expected, sizeof expected, "Process Chunk: GEN8   %u  (%4.2fMB)\n",
                   Image_ReadU32(image.data() + 12), Image_ReadU32(image.data() + 12) / 1048576.0);
     EXPECT_TRUE(Logged(HostConsole::Verbose, expected));
+}
+
+// The global object and the root container made before the walk are the
+// roots of every collection of the oldest generation, whether the collector
+// was on or off while the game loaded: a headless run, or a game that turned
+// it off before a restart, still collects when a script asks and at the
+// game's end, and must not free the roots (nor what hangs from them).
+TEST_F(GameDataTest, TheRootsOutliveACollectionOfTheOldestGenerationWithTheCollectorOnOrOffAtLoad) {
+    for (bool enabledAtLoad : {true, false}) {
+        SCOPED_TRACE(enabledAtLoad ? "collector on at load" : "collector off at load");
+        GC_ResetRoots();
+        GC_Enable(enabledAtLoad);
+        ASSERT_TRUE(Load(GameWith([](FormWriter&) {})));
+        QVObjectBase* global = g_GlobalObject;
+        QVObjectBase* container = g_GCRootContainer;
+        ASSERT_NE(global, nullptr);
+        ASSERT_NE(container, nullptr);
+        QVObjectBase* held = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        GCRoots_AddPermanent(held);
+        // As gc_collect followed by the game's end: the request runs even with
+        // the collector off, and the end collects the oldest generation.
+        GC_RequestCollect();
+        GC_Collect(4);
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+        // Looked for, never read: a freed object has left the table, and the
+        // collection may have moved the survivors to other indices.
+        EXPECT_TRUE(InObjectTable(global));
+        EXPECT_TRUE(InObjectTable(container));
+        EXPECT_TRUE(InObjectTable(held));
+        GC_Enable(true);
+        if (InObjectTable(global) && InObjectTable(container)) GC_ResetRoots();
+        g_GlobalObject = nullptr;
+        g_GCRootContainer = nullptr;
+        GameData_Reset();
+    }
 }
 
 TEST_F(GameDataTest, InAWindowClearsTheFullscreenBit) {
