@@ -154,6 +154,10 @@ void ResetDefaults() {
     g_RunnerFlags.playbackFile.clear();
     g_RunnerFlags.noAudio = false;
     g_RunnerFlags.inAWindow = false;
+    // The collector is switched off by a headless line or a script for
+    // their own run; a process that starts another run (the tests do) would
+    // otherwise run it with nothing collected and its faults hidden.
+    GC_Enable(true);
 }
 
 }  // namespace

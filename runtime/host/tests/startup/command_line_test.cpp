@@ -155,10 +155,12 @@ TEST_F(CommandLineTest, MonitorChoiceIsCaseSensitive) {
 }
 
 TEST_F(CommandLineTest, EveryParseResetsItsDefaultsAndAnEmptyLineKeepsTheParameters) {
-    Runner_ParseCommandLine("prog -oldexec -debug -ext -record r -playback p -noaudio -inawindow");
-    ASSERT_FALSE(g_RunnerFlags.newCodeExecution);
     for (const char* line : {"", static_cast<const char*>(nullptr)}) {
+        Runner_ParseCommandLine("prog -oldexec -debug -ext -record r -playback p -noaudio -inawindow -headless");
+        ASSERT_FALSE(g_RunnerFlags.newCodeExecution);
+        ASSERT_FALSE(GC_IsEnabled());
         Runner_ParseCommandLine(line);
+        EXPECT_TRUE(GC_IsEnabled()) << "the collector stays off after a headless run";
         EXPECT_TRUE(g_RunnerFlags.newCodeExecution);
         EXPECT_EQ(g_RunnerFlags.debugOverlayFlags, 0u);
         EXPECT_TRUE(g_RunnerFlags.extensionCallsEnabled);
@@ -166,7 +168,7 @@ TEST_F(CommandLineTest, EveryParseResetsItsDefaultsAndAnEmptyLineKeepsTheParamet
         EXPECT_TRUE(g_RunnerFlags.playbackFile.empty());
         EXPECT_FALSE(g_RunnerFlags.noAudio);
         EXPECT_FALSE(g_RunnerFlags.inAWindow);
-        EXPECT_EQ(Runner_ParameterCount(), 10);
+        EXPECT_EQ(Runner_ParameterCount(), 11);
     }
     Runner_ParseCommandLine("other");
     EXPECT_EQ(Parameters(), std::vector<std::string>{"other"});
