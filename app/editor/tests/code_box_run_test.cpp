@@ -599,7 +599,9 @@ TEST_F(EditorRun, EnterOnLine40LeavesEachSlideItsOwnTextInEveryFrameAndInTheCras
     EXPECT_EQ(seen.back().copy, crlf);
     for (size_t k = 0; k < seen.size(); ++k) {
         SCOPED_TRACE("frame " + std::to_string(k) + " after the Enter");
-        if (seen[k].slides >= 2) EXPECT_EQ(seen[k].second, lines[39] + "\n");
+        if (seen[k].slides >= 2) {
+            EXPECT_EQ(seen[k].second, lines[39] + "\n");
+        }
         size_t starts = 0;
         for (size_t at = seen[k].copy.find("INIZIA"); at != std::string::npos; at = seen[k].copy.find("INIZIA", at + 1))
             ++starts;
