@@ -408,6 +408,21 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options) {
     return true;
 }
 
+std::string Rw_EndProgram(RealWindow& rw) {
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized program's end scans its whole heap for leaks.
+    Reap(rw.program, 60);
+#else
+    Reap(rw.program, 5);
+#endif
+    const std::string log = Rw_Log(rw);
+    for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: "}) {
+        const size_t at = log.find(mark);
+        if (at != std::string::npos) return log.substr(log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1);
+    }
+    return "";
+}
+
 void Rw_Stop(RealWindow& rw, bool keep) {
     Reap(rw.program, 5);
     Reap(rw.manager, 5);
@@ -612,6 +627,8 @@ bool RealWindowTest::StartOrvena(const RwOptions& options) {
 void RealWindowTest::TearDown() {
     // ORVENA_REALWINDOW_KEEP=1 keeps the folders of passing cases too, to look at their shots.
     const char* keepAll = std::getenv("ORVENA_REALWINDOW_KEEP");
+    const std::string report = Rw_EndProgram(rw);
+    if (!report.empty()) ADD_FAILURE() << "orvena's sanitizer report:\n" << report.substr(0, 20000);
     const bool keep = HasFailure() || (keepAll && *keepAll && *keepAll != '0');
     if (keep && !rw.folder.empty())
         std::printf("realwindow: the case's folder is kept: %s\n--- orvena's log ---\n%s\n", rw.folder.c_str(),

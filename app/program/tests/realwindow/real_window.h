@@ -88,6 +88,10 @@ bool Rw_Start(RealWindow& rw, const RwOptions& options = {});
 void Rw_Settle(RealWindow& rw);
 // Ends the program (if still running), the X server, and the folder unless `keep`.
 void Rw_Stop(RealWindow& rw, bool keep);
+// Ends the program as a student's close would, then gives what a sanitized
+// build of it reported at its end (a leak, a misuse, undefined behaviour);
+// empty for none.
+std::string Rw_EndProgram(RealWindow& rw);
 
 // Keys, as xdotool types them: each character pressed and released with
 // `delayMs` between characters (so a key is held about half of that); "\n"
