@@ -381,6 +381,9 @@ bool PlatMessageBox::Start(uint64_t window, PlatMessageBoxKind kind, const std::
                                      int(data.size()), data.data(), nullptr};
         int pressed = -1;
         if (SDL_ShowMessageBox(&box, &pressed) == 0) shared->answer = pressed < 0 ? escape : pressed;
+        // SDL keeps a per-thread error text for a thread it did not start
+        // and frees it only when asked: a box a run shows would leak it.
+        SDL_TLSCleanup();
         shared->done = true;
     });
     return true;
