@@ -9,6 +9,7 @@
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
+#include "app/interpreter/families/tables/table_commands.h"
 
 std::string Command_Entry(const CommandRow& row) {
     std::string entry = row.words;
@@ -43,6 +44,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
         for (const BlockRow& row : Randomness_Rows()) rows.push_back(&row.row);
         rows.push_back(&Randomize_Row());
         for (const BlockRow& row : Logic_Rows()) rows.push_back(&row.row);
+        for (const TableRow& row : Tables_CommandRows()) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;

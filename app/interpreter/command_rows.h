@@ -25,8 +25,12 @@ enum class ArgKind { Number, Colour, Flag, Text, Choice };
 
 struct CommandArg {
     const char* label;        // as the tokenizer leaves it: "(X_1:"
-    int arg;                  // the argument variable it fills, arg1 to arg15
-    const char* defaultText;  // null: the font the global `font` holds
+    // The argument variable it fills, arg1 to arg15; in the table family,
+    // which keeps its own, the slot (a table's fill reads sixteen labels).
+    int arg;
+    // Null: the family's own default, the font the global `font` holds (a
+    // table's NOME: a new random name).
+    const char* defaultText;
     ArgKind kind = ArgKind::Number;
 };
 

@@ -275,7 +275,7 @@ constexpr const char* kKeywords[] = {
     nullptr,  // testo
     nullptr,  // immagine
     nullptr,  // fotogramma
-    "disegna tabella",
+    nullptr,  // disegna tabella
     "ottieni immagine",
     "elimina immagine",
     nullptr,  // stile testo
@@ -397,13 +397,13 @@ constexpr const char* kKeywords[] = {
     "ottieni stato tasto virtuale",
     "crea classe di tasti",
     // 321-327, tables.
-    "crea tabella",
-    "modifica tabella",
-    "ottieni dato da tabella",
-    "riempi tabella",
-    "distruggi tabella",
-    "esporta tabella",
-    "importa tabella",
+    nullptr,  // crea tabella
+    nullptr,  // modifica tabella
+    nullptr,  // dato da tabella
+    nullptr,  // riempi tabella
+    nullptr,  // distruggi tabella
+    nullptr,  // esporta tabella
+    nullptr,  // importa tabella
     // 328-343, built-in sound names.
     "suono beep1",
     "suono beep2",

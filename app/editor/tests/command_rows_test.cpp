@@ -76,7 +76,7 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
         EXPECT_TRUE(words.insert(row->words).second) << "a second row for the same words";
         std::set<int> args;
         for (const CommandArg& arg : row->args) {
-            EXPECT_TRUE(arg.arg >= 1 && arg.arg <= 15) << arg.label;
+            EXPECT_TRUE(arg.arg >= 1 && arg.arg <= 16) << arg.label;
             EXPECT_TRUE(args.insert(arg.arg).second) << arg.label << " fills a variable another label fills";
         }
         // The tokenizer joins the words into the token the family compares,
