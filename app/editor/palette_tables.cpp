@@ -143,7 +143,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"ottieni immagine (carica immagine)", "foto = ottieni immagine --> (NOME:)"},
     {"ottieni immagine animata (carica immagine)", "animazione = ottieni immagine --> (NOME: ) (FOTOGRAMMI: )"},
     {"disegna immagine animata", "disegna immagine --> (IMMAGINE: ) (VELOCITA ANIMAZIONE: )"},
-    {"elimina immagine", "elimina immagine --> (NOME: foto)"},
     {"ottieni colore rgb (rosso, verde, blu)", "colore_personalizzato = ottieni colore rgb --> "},
     {"ottieni colore hsv (tinta, saturazione, luminosità)", "colore_personalizzato = ottieni colore hsv --> "},
     {"ottieni miscela colori (mischia due colori insieme)", "colore_personalizzato = ottieni miscela colori da --> "},

@@ -276,8 +276,8 @@ constexpr const char* kKeywords[] = {
     nullptr,  // immagine
     nullptr,  // fotogramma
     nullptr,  // disegna tabella
-    "ottieni immagine",
-    "elimina immagine",
+    nullptr,  // ottieni immagine
+    nullptr,  // elimina immagine
     nullptr,  // stile testo
     "disegna pixel art",
     nullptr,  // righelli
@@ -349,7 +349,7 @@ constexpr const char* kKeywords[] = {
     nullptr,  // differenza angolare tra
     // 277-287, colours.
     nullptr,  // colore rgb
-    "ottieni colore hsv",
+    nullptr,  // colore hsv
     nullptr,  // miscela colori da
     "ottieni valore rosso da",
     "ottieni valore verde da",
@@ -380,7 +380,7 @@ constexpr const char* kKeywords[] = {
     nullptr,  // imposta griglia
     "ottieni stringa da numero",
     "ottieni numero da stringa",
-    "salva schermata",
+    nullptr,  // salva schermata
     "esci dal programma",
     "riavvia il programma",
     "imposta schermo intero",
