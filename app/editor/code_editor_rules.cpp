@@ -72,60 +72,32 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(32, kMagenta, "argomenti"),
     Simple(33, kMagenta, "con questa funzione ottieni"),
     Simple(34, kMagenta, "includi"),
-    Simple(41, kRed, "disegna tabella"),
-    Simple(58, kRed, "ottieni immagine"),
-    Simple(59, kRed, "elimina immagine"),
     Simple(60, kRed, "ottieni numero da testo"),
     Simple(61, kRed, "ottieni testo combinato"),
     Simple(62, kRed, "ottieni lunghezza testo"),
     Simple(63, kRed, "ottieni testo con parola sostituita"),
     Full(64, "[$=255]ottieni testo con parola sostituita[$=0] solo la prima volta",
          "[$=255]ottieni testo con parola sostituita solo la prima volta[$=0]"),
+    // A second spelling of the random choice's colouring, whose row takes
+    // step 756.
     Full(66, "ottieni uno a caso[$=16711935] di [$=0]questi valori",
          "[$=255]ottieni uno a caso di questi valori[$=0]"),
-    Simple(67, kRed, "ottieni un valore compreso tra questi"),
     Simple(68, kBlue, "intero"),
-    Full(69, "ottieni un valore [$=16711680]intero[$=0] compreso tra questi",
-         "[$=255]ottieni un valore intero compreso tra questi[$=0]"),
-    Simple(70, kRed, "attiva casualità diversa per ogni avvio"),
-    Simple(71, kRed, "ottieni la negazione di"),
-    Simple(72, kRed, "ottieni l'arrotondamento per difetto di"),
-    Simple(73, kRed, "ottieni l'arrotondamento per eccesso di"),
-    Full(74, "ottieni il valore [$=16711680]intero[$=0] di", "[$=255]ottieni il valore intero di[$=0]"),
-    Simple(75, kRed, "ottieni il valore decimale di"),
-    Simple(76, kRed, "ottieni il valore assoluto di"),
-    Simple(77, kRed, "ottieni il segno di"),
-    Simple(78, kRed, "ottieni il massimo tra"),
-    Simple(79, kRed, "ottieni il minimo tra"),
-    Simple(80, kRed, "ottieni la media tra"),
-    Simple(81, kRed, "ottieni il valore più vicino alla media tra"),
-    Simple(82, kRed, "ottieni l'interpolazione lineare tra"),
-    Full(83, "ottieni il valore limitato[$=16711935] della [$=0]variabile tra",
-         "[$=255]ottieni il valore limitato della variabile tra[$=0]"),
-    Simple(84, kRed, "ottieni la funzione esponenziale di"),
     Full(85, "ottieni il logaritmo naturale di", "[$=255]ottieni il logaritmo naturale [$=16711935]di[$=0]"),
+    // The logarithms in base found where a "se " was coloured inside "base";
+    // their rows take steps 792 to 794.
     Full(86, "ottieni il logaritmo in ba[$=16711935]se [$=0]2 di",
          "[$=255]ottieni il logaritmo in base 2 di[$=0]"),
     Full(87, "ottieni il logaritmo in ba[$=16711935]se [$=0]10 di",
          "[$=255]ottieni il logaritmo in base 10 di[$=0]"),
     Full(88, "ottieni il logaritmo in ba[$=16711935]se [$=0]n di",
          "[$=255]ottieni il logaritmo in base n di[$=0]"),
-    Simple(89, kRed, "ottieni la potenza di"),
-    Simple(90, kRed, "ottieni il quadratro di"),
-    Simple(91, kRed, "ottieni la radice quadrata di"),
-    Full(101, "ottieni la componente x[$=16711935] del [$=0]vettore dato angolo e lunghezza",
-         "[$=255]ottieni la componente x del vettore dato angolo e lunghezza[$=0]"),
-    Full(102, "ottieni la componente y[$=16711935] del [$=0]vettore dato angolo e lunghezza",
-         "[$=255]ottieni la componente y del vettore dato angolo e lunghezza[$=0]"),
     Simple(105, kRed, "ottieni prodotto scalare di"),
     Simple(106, kRed, "ottieni ottieni prodotto scalare normalizzato di"),
-    Simple(108, kRed, "ottieni potenza modulare di"),
-    Simple(109, kRed, "ottieni risultato espressione da testo"),
     Simple(110, kRed, "crea tasto virtuale"),
     Simple(111, kRed, "distruggi tasto virtuale"),
     Simple(112, kRed, "ottieni stato tasto virtuale"),
     Full(113, "crea clas[$=16711935]se [$=0]di tasti", "[$=255]crea class[$=255]e d[$=255]i tasti[$=0]"),
-    Simple(115, kRed, "ottieni colore hsv"),
     Simple(118, kRed, "suona"),
     Simple(119, kRed, "ottieni suono"),
     Full(120, "[$=255]suona[$=0] melodia", "[$=255]suona melodia[$=0]"),
@@ -143,17 +115,9 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(132, kRed, "ottieni posizione attuale traccia del suono"),
     Simple(133, kRed, "ottieni lunghezza traccia del suono"),
     Simple(134, kRed, "modifica posizione ascoltatore"),
-    Simple(136, kRed, "salva schermata"),
     Simple(137, kRed, "esci dal programma"),
     Simple(138, kRed, "riavvia il programma"),
     Simple(139, kRed, "imposta pausa"),
-    Simple(140, kRed, "crea tabella"),
-    Simple(141, kRed, "distruggi tabella"),
-    Simple(142, kRed, "modifica tabella"),
-    Simple(143, kRed, "riempi tabella"),
-    Simple(144, kRed, "ottieni dato da tabella"),
-    Simple(145, kRed, "esporta tabella"),
-    Simple(146, kRed, "importa tabella"),
     Simple(147, kRed, "ottieni data attuale"),
     Full(148, "[$=255]ottieni data attuale[$=0] come testo", "[$=255]ottieni data attuale come testo[$=0]"),
     Simple(149, kRed, "ottieni secondo attuale"),
@@ -818,8 +782,6 @@ const CeRow kLabelsAndSections[] = {
          "[$=255]ottieni il numero di parole specificate in un testo[$=0]"),
     Full(755, "ottieni il simbolo[$=16711935] di [$=0]un testo a una determinata posizione",
          "[$=255]ottieni il simbolo di un testo a una determinata posizione[$=0]"),
-    Full(756, "ottieni uno a caso[$=16711935] di [$=0]questi valori",
-         "[$=255]ottieni uno a caso di questi valori[$=0]"),
     Full(757, "disegna ellis[$=16711935]se multicolore[$=0]", "[$=255]disegna ellisse multicolore[$=0]"),
     Full(758, "disegna ellis[$=16711935]se [$=0]", "[$=255]disegna ellisse [$=0]"),
     Full(759, "ottieni numero totale[$=16711935] di [$=0]esemplari esistenti",
@@ -859,10 +821,6 @@ const CeRow kLabelsAndSections[] = {
          "[$=255]attiva generatore di particelle solo per un istante[$=0]"),
     Full(782, "ottieni generatore[$=16711935] di [$=0]particelle",
          "[$=255]ottieni generatore di particelle[$=0]"),
-    Full(783, "ottieni il quoziente[$=16711935] della [$=0]divisione tra",
-         "[$=255]ottieni il quoziente della divisione tra[$=0]"),
-    Full(784, "ottieni il resto[$=16711935] della [$=0]divisione tra",
-         "[$=255]ottieni il resto della divisione tra[$=0]"),
     Full(785, "ottieni risultato controllo[$=16711935] se [$=0]sta [$=255]suona[$=0]ndo",
          "[$=255]ottieni risultato controllo se sta suonando[$=0]"),
     Full(786, "ottieni risultato controllo[$=16711935] se [$=0]questo suono è in pausa",
@@ -873,15 +831,11 @@ const CeRow kLabelsAndSections[] = {
          "[$=255]ottieni lunghezza traccia del suono[$=0]"),
     Full(789, "distruggi questi elementi quando collidono tra l[$=16711680]oro[$=0]",
          "[$=255]distruggi questi elementi quando collidono tra loro[$=0]"),
+    // The exponential's phrase after its "di" was coloured; its row takes
+    // step 84.
     Full(790, "ottieni la funzione esponenziale[$=16711935] di",
          "[$=255]ottieni la funzione esponenziale di[$=0]"),
     Full(791, "ottieni il logaritmo naturale[$=16711935] di", "[$=255]ottieni il logaritmo naturale di[$=0]"),
-    Full(792, "ottieni il logaritmo in base 2[$=16711935] di",
-         "[$=255]ottieni il logaritmo in base 2 di[$=0]"),
-    Full(793, "ottieni il logaritmo in base 10[$=16711935] di",
-         "[$=255]ottieni il logaritmo in base 10 di[$=0]"),
-    Full(794, "ottieni il logaritmo in base n[$=16711935] di",
-         "[$=255]ottieni il logaritmo in base n di[$=0]"),
     Full(795, "ottieni nome[$=16711935] del [$=0]mese attuale", "[$=255]ottieni nome del mese attuale[$=0]"),
     Full(796, "ottieni risultato controllo[$=16711935] se [$=0]la data è oggi",
          "[$=255]ottieni risultato controllo se la data è oggi[$=0]"),
@@ -930,10 +884,34 @@ struct ExpandedRules {
             const size_t last = words.rfind(' ');
             find = words.substr(0, last) + "[$=0]" + words.substr(last);
         }
+        if (row.colour == WordColour::RedAcrossMarked) find = MarkedIn(words, row.marked);
         const std::string_view search = texts.emplace_back(std::move(find));
         const std::string_view replace =
             texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]");
         rules.push_back({row.colourStep, search, replace});
+    }
+
+    // The words as they stand once the earlier simple rule of the piece has
+    // coloured it: a piece that closes the words (" di" before the arrow)
+    // is found up to its last letter, as the rule's span goes on past them.
+    static std::string MarkedIn(const std::string& words, std::string_view piece) {
+        const CeRow* marking = nullptr;
+        for (std::span<const CeRow> table : {std::span<const CeRow>(kConnectivesAndCommands),
+                                             std::span<const CeRow>(kConstantsAndConditions),
+                                             std::span<const CeRow>(kLabelsAndSections)})
+            for (const CeRow& rule : table)
+                if (rule.colour != 0 && !rule.debug && rule.find == piece && !marking) marking = &rule;
+        const std::string spaced = words + " ";
+        const size_t at = spaced.find(piece);
+        if (!marking || at == std::string::npos) {
+            std::fprintf(stderr, "\"%s\" holds no coloured \"%.*s\"\n", words.c_str(), int(piece.size()),
+                         piece.data());
+            std::abort();
+        }
+        std::string found = spaced.substr(0, at) + "[$=" + std::to_string(marking->colour) + "]";
+        found.append(piece);
+        if (at + piece.size() == spaced.size()) return found.substr(0, found.size() - 1);
+        return found + "[$=0]" + spaced.substr(at + piece.size(), spaced.size() - at - piece.size() - 1);
     }
 
     void Add(std::span<const CeRow> rows) {

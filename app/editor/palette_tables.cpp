@@ -143,7 +143,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"ottieni immagine (carica immagine)", "foto = ottieni immagine --> (NOME:)"},
     {"ottieni immagine animata (carica immagine)", "animazione = ottieni immagine --> (NOME: ) (FOTOGRAMMI: )"},
     {"disegna immagine animata", "disegna immagine --> (IMMAGINE: ) (VELOCITA ANIMAZIONE: )"},
-    {"elimina immagine", "elimina immagine --> (NOME: foto)"},
     {"ottieni colore rgb (rosso, verde, blu)", "colore_personalizzato = ottieni colore rgb --> "},
     {"ottieni colore hsv (tinta, saturazione, luminosità)", "colore_personalizzato = ottieni colore hsv --> "},
     {"ottieni miscela colori (mischia due colori insieme)", "colore_personalizzato = ottieni miscela colori da --> "},
@@ -157,37 +156,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"ottieni testo con parola sostituita", "testo = ottieni testo con parola sostituita --> "},
     {"ottieni testo con parola sostituita solo la prima volta",
      "testo = ottieni testo con parola sostituita solo la prima volta --> "},
-    {"ottieni l'arrotondamento per difetto di", "variabile = ottieni l'arrotondamento per difetto di --> (VALORE: )"},
-    {"ottieni l'arrotondamento per eccesso di", "variabile = ottieni l'arrotondamento per eccesso di --> (VALORE: )"},
-    {"ottieni il valore intero di", "variabile = ottieni il valore intero di --> (VALORE: )"},
-    {"ottieni il valore decimale di", "variabile = ottieni il valore decimale di --> (VALORE: )"},
-    {"ottieni il valore assoluto di", "variabile = ottieni il valore assoluto di --> (VALORE: )"},
-    {"ottieni il segno di", "variabile = ottieni il segno di  --> (VALORE: )"},
-    {"ottieni il massimo tra", "variabile = ottieni il massimo tra  --> (VALORE 1: ) (VALORE 2: )"},
-    {"ottieni il minimo tra", "variabile = ottieni il minimo tra  --> (VALORE 1: ) (VALORE 2: )"},
-    {"ottieni la media tra", "variabile = ottieni la media tra --> (VALORE 1: ) (VALORE 2: )"},
-    {"ottieni il valore più vicino alla media tra",
-     "variabile = ottieni il valore più vicino alla media tra --> (VALORE 1: ) (VALORE 2: )"},
-    {"ottieni il logaritmo naturale di ", "variabile = ottieni il logaritmo naturale di --> (VALORE: )"},
-    {"ottieni il logaritmo in base 2 di", "variabile = ottieni il logaritmo in base 2 di --> (VALORE: )"},
-    {"ottieni il logaritmo in base 10 di", "variabile = ottieni il logaritmo in base 10 di --> (VALORE: )"},
-    {"ottieni il logaritmo in base n di", "variabile = ottieni il logaritmo in base n di --> (VALORE: ) (BASE: )"},
-    {"ottieni la radice quadrata di", "variabile = ottieni la radice quadrata di --> (VALORE: )"},
-    {"ottieni il quoziente della divisione tra",
-     "variabile = ottieni il quoziente della divisione tra  --> (DIVIDENDO: ) (DIVISORE: )"},
-    {"ottieni il resto della divisione tra",
-     "variabile = ottieni il resto della divisione tra --> (DIVIDENDO: ) (DIVISORE: )"},
-    {"ottieni l'interpolazione lineare tra",
-     "variabile = ottieni l'interpolazione lineare tra --> (VALORE 1: ) (VALORE 2: ) (VALORE 3: )"},
-    {"ottieni il valore limitato della variabile tra",
-     "variabile = ottieni il valore limitato della variabile tra --> (VALORE 1: ) (VALORE 2: ) (VARIABILE:)"},
-    {"ottieni la funzione esponenziale di", "variabile = ottieni la funzione esponenziale di --> (VALORE:)"},
-    {"ottieni uno a caso di questi valori",
-     "variabile = ottieni uno a caso di questi valori --> (VALORE 1: ) (VALORE 2: )"},
-    {"ottieni un valore compreso tra questi",
-     "variabile = ottieni un valore compreso tra questi --> (VALORE 1: ) (VALORE 2: )"},
-    {"ottieni un valore intero compreso tra questi",
-     "variabile = ottieni un valore intero compreso tra questi --> (VALORE 1: ) (VALORE 2: )"},
     {"crea tasto virtuale", "crea tasto virtuale --> "},
     {"crea classe di tasti", "crea classe di tasti --> "},
     {"crea interruttore", "crea interruttore --> "},
@@ -198,14 +166,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"crea casella di testo", "crea casella di testo--> "},
     {"crea casella di testo multilinea", "crea casella di testo multilinea --> "},
     {"distruggi interfaccia", "distruggi interfaccia --> (NOME: )"},
-    {"crea tabella", "crea tabella --> (NOME: )"},
-    {"modifica tabella", "modifica tabella --> (NOME: )"},
-    {"ottieni dato da tabella", "variabile = ottieni dato da tabella --> (NOME: ) (RIGA: ) (COLONNA: )"},
-    {"riempi tabella", "riempi tabella --> (NOME: ) (COLONNA 1: )"},
-    {"distruggi tabella", "distruggi tabella --> (NOME: )"},
-    {"disegna tabella", "disegna tabella --> (NOME: )"},
-    {"esporta tabella", "esporta tabella --> (NOME: )"},
-    {"importa tabella", "importa tabella --> (NOME: ) (PERCORSO: )"},
     {"crea gif animata", "crea gif animata --> (NOME: )"},
     {"crea un oggetto", "crea un oggetto --> (NOME: )"},
     {"crea un esemplare", "crea un esemplare --> (NOME: )"},
@@ -338,7 +298,9 @@ FunctionGroup Group(int button) {
 }
 
 std::string CallTemplate(const std::string& name) {
-    if (const CommandRow* row = Command_Find(name)) return row->paletteCall ? row->paletteCall : row->words;
+    // An item may show its words with a blank after them.
+    const std::string_view words = std::string_view(name).substr(0, name.find_last_not_of(' ') + 1);
+    if (const CommandRow* row = Command_Find(words)) return row->paletteCall ? row->paletteCall : row->words;
     for (const auto& [function, call] : kCallTemplates)
         if (name == function) return call;
     return name;

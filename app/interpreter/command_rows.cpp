@@ -9,9 +9,18 @@
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
+#include "app/interpreter/families/tables/table_commands.h"
+
+std::string Command_Entry(const CommandRow& row) {
+    std::string entry = row.words;
+    for (std::string_view joined : {" del ", " della ", " dello ", " dell'"})
+        for (size_t at = entry.find(joined); at != std::string::npos; at = entry.find(joined, at + 5))
+            entry.replace(at, joined.size(), "_del_");
+    return entry;
+}
 
 std::string Command_Token(const CommandRow& row) {
-    std::string token = row.words;
+    std::string token = Command_Entry(row);
     for (char& c : token)
         if (c == ' ') c = '_';
     return token;
@@ -31,6 +40,11 @@ const std::vector<const CommandRow*>& Command_Rows() {
               &Draw_UnguardedRows()})
             for (const DrawRow& row : *table) rows.push_back(&row.row);
         for (const BlockRow& row : Trigonometry_Rows()) rows.push_back(&row.row);
+        for (const BlockRow& row : Maths_Rows()) rows.push_back(&row.row);
+        for (const BlockRow& row : Randomness_Rows()) rows.push_back(&row.row);
+        rows.push_back(&Randomize_Row());
+        for (const BlockRow& row : Logic_Rows()) rows.push_back(&row.row);
+        for (const TableRow& row : Tables_CommandRows()) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;

@@ -25,8 +25,12 @@ enum class ArgKind { Number, Colour, Flag, Text, Choice };
 
 struct CommandArg {
     const char* label;        // as the tokenizer leaves it: "(X_1:"
-    int arg;                  // the argument variable it fills, arg1 to arg15
-    const char* defaultText;  // null: the font the global `font` holds
+    // The argument variable it fills, arg1 to arg15; in the table family,
+    // which keeps its own, the slot (a table's fill reads sixteen labels).
+    int arg;
+    // Null: the family's own default, the font the global `font` holds (a
+    // table's NOME: a new random name).
+    const char* defaultText;
     ArgKind kind = ArgKind::Number;
 };
 
@@ -37,6 +41,10 @@ enum class WordColour {
     // The words without their last one are a command coloured at an earlier
     // step; that span and the last word become one red span.
     RedAfterShorter,
+    // The words hold a piece an earlier step coloured as a span of its own
+    // (a connective, " della ", or "intero"): the row's `marked`. That span
+    // and the words around it become one red span.
+    RedAcrossMarked,
 };
 
 struct CommandRow {
@@ -52,9 +60,16 @@ struct CommandRow {
     int keyword = -1;  // its index in the tokenizer's keyword table, -1: none
     int colourStep = -1;
     WordColour colour = WordColour::None;
+    const char* marked = nullptr;  // the piece RedAcrossMarked finds coloured
 };
 
-// The command token the tokenizer makes of the words: every space joined.
+// The words as the keyword table holds them: the tokenizer has joined every
+// "del", "della", "dello" and "dell'" to its neighbours before the table is
+// applied ("ottieni il resto della divisione tra" is the entry
+// "ottieni il resto_del_divisione tra").
+std::string Command_Entry(const CommandRow& row);
+// The command token the tokenizer makes of the words: the entry with every
+// space joined.
 std::string Command_Token(const CommandRow& row);
 // A row's argument of this label (token form), or null.
 const CommandArg* Command_Arg(const CommandRow& row, std::string_view label);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -274,9 +275,9 @@ constexpr const char* kKeywords[] = {
     nullptr,  // testo
     nullptr,  // immagine
     nullptr,  // fotogramma
-    "disegna tabella",
-    "ottieni immagine",
-    "elimina immagine",
+    nullptr,  // disegna tabella
+    nullptr,  // ottieni immagine
+    nullptr,  // elimina immagine
     nullptr,  // stile testo
     "disegna pixel art",
     nullptr,  // righelli
@@ -295,37 +296,37 @@ constexpr const char* kKeywords[] = {
     "ottieni testo con inserito altro testo a una determinata posizione",
     "ottieni posizione parola",
     // 230-233, randomness.
-    "ottieni uno a caso di questi valori",
-    "ottieni un valore compreso tra questi",
-    "ottieni un valore intero compreso tra questi",
-    "attiva casualità diversa per ogni avvio",
+    nullptr,  // uno a caso di questi valori
+    nullptr,  // un valore compreso tra questi
+    nullptr,  // un valore intero compreso tra questi
+    nullptr,  // attiva casualità diversa per ogni avvio
     // 234-234, logic.
-    "ottieni la negazione di",
+    nullptr,  // la negazione di
     // 235-258, mathematics.
-    "ottieni l'arrotondamento per difetto di",
-    "ottieni l'arrotondamento per eccesso di",
-    "ottieni il valore intero di",
-    "ottieni il valore decimale di",
-    "ottieni il valore assoluto di",
-    "ottieni il segno di",
-    "ottieni il massimo tra",
-    "ottieni il minimo tra",
-    "ottieni la media tra",
-    "ottieni il valore più vicino alla media tra",
-    "ottieni l'interpolazione lineare tra",
-    "ottieni il valore limitato_del_variabile tra",
-    "ottieni la funzione esponenziale di",
-    "ottieni il logaritmo naturale di",
-    "ottieni il logaritmo in base 2 di",
-    "ottieni il logaritmo in base 10 di",
-    "ottieni il logaritmo in base n di",
-    "ottieni la potenza di",
-    "ottieni il quadratro di",
-    "ottieni la radice quadrata di",
-    "ottieni il quoziente_del_divisione tra",
-    "ottieni il resto_del_divisione tra",
-    "ottieni potenza modulare di",
-    "ottieni risultato espressione da testo",
+    nullptr,  // l'arrotondamento per difetto di
+    nullptr,  // l'arrotondamento per eccesso di
+    nullptr,  // il valore intero di
+    nullptr,  // il valore decimale di
+    nullptr,  // il valore assoluto di
+    nullptr,  // il segno di
+    nullptr,  // il massimo tra
+    nullptr,  // il minimo tra
+    nullptr,  // la media tra
+    nullptr,  // il valore più vicino alla media tra
+    nullptr,  // l'interpolazione lineare tra
+    nullptr,  // il valore limitato della variabile tra
+    nullptr,  // la funzione esponenziale di
+    nullptr,  // il logaritmo naturale di
+    nullptr,  // il logaritmo in base 2 di
+    nullptr,  // il logaritmo in base 10 di
+    nullptr,  // il logaritmo in base n di
+    nullptr,  // la potenza di
+    nullptr,  // il quadratro di
+    nullptr,  // la radice quadrata di
+    nullptr,  // il quoziente della divisione tra
+    nullptr,  // il resto della divisione tra
+    nullptr,  // potenza modulare di
+    nullptr,  // risultato espressione da testo
     // 259-269, trigonometry.
     nullptr,  // il seno di
     nullptr,  // il coseno di
@@ -336,8 +337,8 @@ constexpr const char* kKeywords[] = {
     nullptr,  // l'arcotangente 2 di
     nullptr,  // il valore convertito da radianti a gradi di
     nullptr,  // il valore convertito da gradi a radianti di
-    "ottieni la componente x_del_vettore dato angolo e lunghezza",
-    "ottieni la componente y_del_vettore dato angolo e lunghezza",
+    nullptr,  // la componente x del vettore dato angolo e lunghezza
+    nullptr,  // la componente y del vettore dato angolo e lunghezza
     // 270-276, vectors.
     "ottieni normalizzazione componente x del vettore",
     "ottieni nomralizzazione componente y del vettore",
@@ -348,7 +349,7 @@ constexpr const char* kKeywords[] = {
     nullptr,  // differenza angolare tra
     // 277-287, colours.
     nullptr,  // colore rgb
-    "ottieni colore hsv",
+    nullptr,  // colore hsv
     nullptr,  // miscela colori da
     "ottieni valore rosso da",
     "ottieni valore verde da",
@@ -379,7 +380,7 @@ constexpr const char* kKeywords[] = {
     nullptr,  // imposta griglia
     "ottieni stringa da numero",
     "ottieni numero da stringa",
-    "salva schermata",
+    nullptr,  // salva schermata
     "esci dal programma",
     "riavvia il programma",
     "imposta schermo intero",
@@ -396,13 +397,13 @@ constexpr const char* kKeywords[] = {
     "ottieni stato tasto virtuale",
     "crea classe di tasti",
     // 321-327, tables.
-    "crea tabella",
-    "modifica tabella",
-    "ottieni dato da tabella",
-    "riempi tabella",
-    "distruggi tabella",
-    "esporta tabella",
-    "importa tabella",
+    nullptr,  // crea tabella
+    nullptr,  // modifica tabella
+    nullptr,  // dato da tabella
+    nullptr,  // riempi tabella
+    nullptr,  // distruggi tabella
+    nullptr,  // esporta tabella
+    nullptr,  // importa tabella
     // 328-343, built-in sound names.
     "suono beep1",
     "suono beep2",
@@ -584,13 +585,14 @@ const KeywordTable& Keywords() {
     static const KeywordTable kTable = [] {
         KeywordTable table;
         std::copy(std::begin(kKeywords), std::end(kKeywords), table.begin());
+        static std::deque<std::string> entries;  // a deque keeps every entry where it was made
         for (const CommandRow* row : Command_Rows()) {
             if (row->keyword < 0) continue;
             if (size_t(row->keyword) >= table.size() || table[size_t(row->keyword)]) {
                 std::fprintf(stderr, "keyword %d of \"%s\" is not a free place\n", row->keyword, row->words);
                 std::abort();
             }
-            table[size_t(row->keyword)] = row->words;
+            table[size_t(row->keyword)] = entries.emplace_back(Command_Entry(*row)).c_str();
         }
         for (size_t k = 0; k < table.size(); ++k)
             if (!table[k]) {

@@ -76,7 +76,7 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
         EXPECT_TRUE(words.insert(row->words).second) << "a second row for the same words";
         std::set<int> args;
         for (const CommandArg& arg : row->args) {
-            EXPECT_TRUE(arg.arg >= 1 && arg.arg <= 15) << arg.label;
+            EXPECT_TRUE(arg.arg >= 1 && arg.arg <= 16) << arg.label;
             EXPECT_TRUE(args.insert(arg.arg).second) << arg.label << " fills a variable another label fills";
         }
         // The tokenizer joins the words into the token the family compares,
@@ -86,7 +86,7 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
         EXPECT_TRUE(!typed.empty() && typed[0] == Command_Token(*row)) << testing::PrintToString(typed);
         if (row->keyword >= 0) {
             ASSERT_LT(size_t(row->keyword), Tokenizer_Keywords().size());
-            EXPECT_STREQ(Tokenizer_Keywords()[size_t(row->keyword)], row->words);
+            EXPECT_EQ(std::string(Tokenizer_Keywords()[size_t(row->keyword)]), Command_Entry(*row));
         }
         // The hint, found from what a student types, and what it writes.
         if (row->hint) {

@@ -115,7 +115,7 @@ TEST_F(VariantsRun, ObjectDrawingAndColourStatementsFoldIntoOneTokenInTheirOrder
          {"c", "f=", " ottieni_colore_rgb --> 255 0 10  . ", "-->", e, e, e, e, e, e, "x", "."},
          {{&g_var_arg0, "ottieni_colore_rgb"}, {&g_var_arg2, "0"}}},
         {{"c", "f=", "ottieni_colore_hsv", "-->", "(ROSSO:", "1", ")", "x", "y"}, 2,
-         {"c", "f=", " ottieni_colore_hsv --> 255 255 255 ", "-->", "(ROSSO:", "1", ")", "x", "y"}},
+         {"c", "f=", " ottieni_colore_hsv --> 200 255 255 ", "-->", "(ROSSO:", "1", ")", "x", "y"}},
         {{"c", "f=", "ottieni_miscela_colori_da", "-->", "(VALORE:", "0.5", ")", "x", "y"}, 2,
          {"c", "f=", " ottieni_miscela_colori_da --> 0 0 0.5 ", "-->", e, e, e, "x", "y"}},
         {{"c", "f=", "ottieni_colore_di_questo_pixel", "-->", "(Y:", "7", ")", "(X:", "5", ")", "x", "y"}, 2,
@@ -192,7 +192,7 @@ TEST_F(VariantsRun, OlderDrawingStatementsWithoutArgumentsFoldIntoTheirDefaults)
         {"elimina_immagine", "Not found"},
         {"disegna_immagine", "150 150 1 1 0 1 16777215 Not found 100 0"},
         {"disegna_poligono_regolare", "150 150 5 0 0 1 0 100"},
-        {"ottieni_colore_hsv", "255 255 255"},
+        {"ottieni_colore_hsv", "200 255 255"},
         {"ottieni_miscela_colori_da", "0 0 0"},
         {"ottieni_colore_di_questo_pixel", "0 0"},
     };

@@ -55,7 +55,7 @@ const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows() {
         // Grid, screenshot, circle, ellipse, triangle.
         r.push_back(FromCommand("imposta griglia", Values({1, 2, 3, 4})));
         RewriteRow screenshot;
-        screenshot.command = "salva_schermata";
+        screenshot.command = Command_Token(Command_Named("salva schermata"));
         screenshot.screenshot = true;
         r.push_back(screenshot);
         r.push_back(FromCommand("disegna cerchio", Values({1, 2, 3, 4, 5, 6})));
@@ -71,27 +71,9 @@ const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows() {
         r.back().arg0 = RewriteArg0::BeforeDefaults;
         r.push_back({"elimina_stile_testo", {RwText(1, "Not found")}, {{"(NOME:", 1}}, Values({1})});
         // Images.
-        r.push_back({"ottieni_immagine",
-                     {RwText(1, "Not found"), RwText(2, "0"), RwText(3, "0"), RwText(4, "0"), RwText(5, "1"),
-                      RwNumber(6, 16777215), RwText(7, "1"), RwText(8, "1"), RwText(9, "1"), RwText(10, "0"),
-                      RwText(11, "not_set"), RwText(12, "not_set"), RwText(13, "0"), RwText(14, "0")},
-                     {{"(NOME:", 1},
-                      {"(ORIGINE_X:", 2},
-                      {"(ORIGINE_Y:", 3},
-                      {"(RIMUOVI_SFONDO:", 4},
-                      {"(FOTOGRAMMI:", 5},
-                      {"(COLORE:", 6},
-                      {"(SCALA_ASSE_X:", 7},
-                      {"(SCALA_ASSE_Y:", 8},
-                      {"(TRASPARENZA:", 9},
-                      {"(ROTAZIONE:", 10},
-                      {"(ALTEZZA:", 11},
-                      {"(LARGHEZZA:", 12},
-                      {"(X:", 13},
-                      {"(Y:", 14}},
-                     Values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
-                     RewriteArg0::BeforeDefaults});
-        r.push_back({"elimina_immagine", {RwText(1, "Not found")}, {{"(NOME:", 1}}, Values({1})});
+        r.push_back(FromCommand("ottieni immagine", Values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})));
+        r.back().arg0 = RewriteArg0::BeforeDefaults;
+        r.push_back(FromCommand("elimina immagine", Values({1})));
         // An image's tenth value has no label and is always 0.
         const auto image = [](const char* words, const char* ninth) -> RewriteRow {
             RewriteRow row = FromCommand(words, Values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {},
@@ -119,8 +101,7 @@ const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows() {
             return row;
         };
         r.push_back(colourRow("ottieni colore rgb"));
-        r.push_back(colour("ottieni_colore_hsv", {RwText(1, "255"), RwText(2, "255"), RwText(3, "255")},
-                           {{"(TINTA:", 1}, {"(SATURAZIONE:", 2}, {"(LUMINOSITA:", 3}}));
+        r.push_back(colourRow("ottieni colore hsv"));
         r.push_back(colourRow("ottieni miscela colori da"));
         r.push_back(colour("ottieni_colore_di_questo_pixel", {RwText(1, "0"), RwText(2, "0")}, {{"(X:", 1}, {"(Y:", 2}}));
         return r;

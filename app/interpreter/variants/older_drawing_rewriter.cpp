@@ -32,7 +32,6 @@ RewriteRow Positional(std::string command, std::vector<Position> positions) {
     return row;
 }
 Position P(const char* label, const char* text) { return {label, RwText(0, text)}; }
-Position N(const char* label, double number) { return {label, RwNumber(0, number)}; }
 // A command written as a language row (command_rows.h): its token, and at
 // each position the label given with the family's default for it.
 RewriteRow FromCommand(const char* words, std::initializer_list<const char*> labels) {
@@ -49,7 +48,7 @@ const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows() {
         std::vector<RewriteRow> r;
         r.push_back(FromCommand("imposta griglia", {"(COLORE_SFONDO:", "(COLORE_LINEE:", "(DIMENSIONE:", "(VISIBILE:"}));
         RewriteRow screenshot;
-        screenshot.command = "salva_schermata";
+        screenshot.command = Command_Token(Command_Named("salva schermata"));
         screenshot.screenshot = true;
         r.push_back(screenshot);
         r.push_back(FromCommand("disegna cerchio",
@@ -69,13 +68,11 @@ const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows() {
                                                        "(TRASPARENZA:", "(COLORE:"}));
         r.push_back(FromCommand("ottieni stile testo", {"(CARATTERE:", "(GRASSETTO:", "(CORSIVO:", "(DIMENSIONE:"}));
         r.push_back(Positional("elimina_stile_testo", {P("(NOME:", "Not found")}));
-        r.push_back(Positional("ottieni_immagine",
-                               {P("(NOME:", "Not found"), P("(ORIGINE_X:", "0"), P("(ORIGINE_Y:", "0"),
-                                P("(RIMUOVI_SFONDO:", "0"), P("(FOTOGRAMMI:", "1"), N("(COLORE:", 16777215),
-                                P("(SCALA_ASSE_X:", "1"), P("(SCALA_ASSE_Y:", "1"), P("(TRASPARENZA:", "1"),
-                                P("(ROTAZIONE:", "0"), P("(ALTEZZA:", "not_set"), P("(LARGHEZZA:", "not_set"),
-                                P("(X:", "0"), P("(Y:", "0")}));
-        r.push_back(Positional("elimina_immagine", {P("(NOME:", "Not found")}));
+        r.push_back(FromCommand("ottieni immagine", {"(NOME:", "(ORIGINE_X:", "(ORIGINE_Y:", "(RIMUOVI_SFONDO:",
+                                                     "(FOTOGRAMMI:", "(COLORE:", "(SCALA_ASSE_X:", "(SCALA_ASSE_Y:",
+                                                     "(TRASPARENZA:", "(ROTAZIONE:", "(ALTEZZA:", "(LARGHEZZA:",
+                                                     "(X:", "(Y:"}));
+        r.push_back(FromCommand("elimina immagine", {"(NOME:"}));
         // An image's tenth position has no label and is always 0.
         const std::pair<const char*, const char*> images[] = {{"disegna immagine", "(VELOCITA_ANIMAZIONE:"},
                                                               {"disegna fotogramma", "(FOTOGRAMMA:"}};
@@ -93,8 +90,7 @@ const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows() {
                                                   "(ALLINEAMENTO_ORIZZONTALE:", "(ALLINEAMENTO_VERTICALE:",
                                                   "(STILE:"}));
         r.push_back(FromCommand("ottieni colore rgb", {"(ROSSO:", "(VERDE:", "(BLU:"}));
-        r.push_back(Positional("ottieni_colore_hsv",
-                               {P("(TINTA:", "255"), P("(SATURAZIONE:", "255"), P("(LUMINOSITA:", "255")}));
+        r.push_back(FromCommand("ottieni colore hsv", {"(TINTA:", "(SATURAZIONE:", "(LUMINOSITA:"}));
         r.push_back(FromCommand("ottieni miscela colori da", {"(COLORE_1:", "(COLORE_2:", "(VALORE:"}));
         r.push_back(Positional("ottieni_colore_di_questo_pixel", {P("(X:", "0"), P("(Y:", "0")}));
         return r;

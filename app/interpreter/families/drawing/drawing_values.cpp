@@ -220,6 +220,21 @@ const std::vector<DrawRow>& Draw_ValueRows() {
           "nome_variabile = ottieni miscela colori da --> (COLORE 1:) (COLORE 2:) (VALORE:)",
           "ottieni miscela colori", nullptr, 279, 116, Red},
          ColourMix, Value},
+        {{"ottieni colore hsv",
+          {{"(TINTA:", 1, "200", N}, {"(SATURAZIONE:", 2, "255", N}, {"(LUMINOSITA:", 3, "255", N}},
+          "nome_variabile = ottieni colore hsv --> (LUMINOSITA:) (SATURAZIONE:) (TINTA:)", nullptr, nullptr, 278, 115,
+          Red},
+         ColourHsv, Value},
+        {{"ottieni immagine",
+          {{"(NOME:", 1, "Not found", ArgKind::Text}, {"(ORIGINE_X:", 2, "0", N}, {"(ORIGINE_Y:", 3, "0", N},
+           {"(RIMUOVI_SFONDO:", 4, "0", F}, {"(FOTOGRAMMI:", 5, "1", N}, {"(COLORE:", 6, "16777215", C},
+           {"(SCALA_ASSE_X:", 7, "1", N}, {"(SCALA_ASSE_Y:", 8, "1", N}, {"(TRASPARENZA:", 9, "1", N},
+           {"(ROTAZIONE:", 10, "0", N}, {"(ALTEZZA:", 11, "not_set", N}, {"(LARGHEZZA:", 12, "not_set", N},
+           {"(X:", 13, "0", N}, {"(Y:", 14, "0", N}},
+          "nome_variabile = ottieni immagine --> (NOME: \"percorso e nome del file\") (ORIGINE X:) (ORIGINE Y:) "
+          "(FOTOGRAMMI:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:)",
+          nullptr, nullptr, 212, 58, Red},
+         Draw_CaptureImage, Value},
     };
     return kRows;
 }
@@ -237,6 +252,10 @@ const std::vector<DrawRow>& Draw_UnguardedRows() {
           "imposta griglia --> (VISIBILE:) (COLORE SFONDO:) (COLORE LINEE:) (DIMENSIONE:)", nullptr, nullptr, 304, 135,
           Red},
          SetGrid},
+        {{"salva schermata", {}, nullptr, nullptr, nullptr, 307, 136, Red}, SaveScreenshot},
+        {{"elimina immagine", {{"(NOME:", 1, "Not found", ArgKind::Text}}, "elimina immagine --> (NOME:)", nullptr,
+          "elimina immagine --> (NOME: foto)", 213, 59, Red},
+         Draw_DeleteImage},
     };
     return kRows;
 }
@@ -255,36 +274,12 @@ std::vector<DrawCommand> RowsThen(const std::vector<DrawRow>& rows, std::vector<
 
 const std::vector<DrawCommand>& Draw_ValueCommands() {
     static const std::vector<DrawCommand> kCommands = RowsThen(Draw_ValueRows(), {
-        {"ottieni_immagine",
-         {{"(NOME:", 1, "Not found"},
-          {"(ORIGINE_X:", 2, "0"},
-          {"(ORIGINE_Y:", 3, "0"},
-          {"(RIMUOVI_SFONDO:", 4, "0"},
-          {"(FOTOGRAMMI:", 5, "1"},
-          {"(COLORE:", 6, "16777215"},
-          {"(SCALA_ASSE_X:", 7, "1"},
-          {"(SCALA_ASSE_Y:", 8, "1"},
-          {"(TRASPARENZA:", 9, "1"},
-          {"(ROTAZIONE:", 10, "0"},
-          {"(ALTEZZA:", 11, "not_set"},
-          {"(LARGHEZZA:", 12, "not_set"},
-          {"(X:", 13, "0"},
-          {"(Y:", 14, "0"}},
-         Draw_CaptureImage,
-         DrawForm::Value},
-        {"ottieni_colore_hsv",
-         {{"(TINTA:", 1, "200"}, {"(SATURAZIONE:", 2, "255"}, {"(LUMINOSITA:", 3, "255"}},
-         ColourHsv,
-         DrawForm::Value},
         {"ottieni_colore_di_questo_pixel", {{"(X:", 1, "0"}, {"(Y:", 2, "0"}}, PixelColour, DrawForm::Value},
     });
     return kCommands;
 }
 
 const std::vector<DrawCommand>& Draw_UnguardedCommands() {
-    static const std::vector<DrawCommand> kCommands = RowsThen(Draw_UnguardedRows(), {
-        {"salva_schermata", {}, SaveScreenshot},
-        {"elimina_immagine", {{"(NOME:", 1, "Not found"}}, Draw_DeleteImage},
-    });
+    static const std::vector<DrawCommand> kCommands = Draw_Blocks(Draw_UnguardedRows());
     return kCommands;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/family_guards.h"
 #include "runtime/core/stack_trace.h"
 
@@ -11,20 +12,31 @@ namespace {
 
 BlockOutcome Negation(const BlockArgs& a) { return {RValue(a.Number(1) > 0.5 ? 0.0 : 1.0), BlockResult::String}; }
 
-// phrase | labels (slot, default) | operation, result as `string`
-const std::vector<BlockCommand> kLogic = {
-    {"ottieni_la_negazione_di", {{"(VALORE:", 1, "0"}}, Negation},
-};
+const std::vector<BlockCommand>& Logic() {
+    static const std::vector<BlockCommand> kBlocks = Block_Commands(Logic_Rows());
+    return kBlocks;
+}
 
 }  // namespace
 
+// words, labels (slot, default, kind), hint, hint key, palette text, keyword
+// place, colouring step and form | operation, result as `string`.
+const std::vector<BlockRow>& Logic_Rows() {
+    static const std::vector<BlockRow> kRows = {
+        {{"ottieni la negazione di", {{"(VALORE:", 1, "0", ArgKind::Number}}, nullptr, nullptr, nullptr, 234, 71,
+          WordColour::Red},
+         Negation},
+    };
+    return kRows;
+}
+
 // The one command guard is the family's whole guard.
-bool Logic_Takes(const StmtHead& head) { return Block_ValueCommand(kLogic, head) != nullptr; }
+bool Logic_Takes(const StmtHead& head) { return Block_ValueCommand(Logic(), head) != nullptr; }
 
 RValue& kxl_Script_funzioni_logiche(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_logiche", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
-    Block_RunValueCommand(kLogic, self, other, Block_StatementIndex(argc, args));
+    Block_RunValueCommand(Logic(), self, other, Block_StatementIndex(argc, args));
     return result;
 }

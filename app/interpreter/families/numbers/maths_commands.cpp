@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/run_messages.h"
 #include "app/interpreter/expressions.h"
@@ -171,58 +172,148 @@ BlockOutcome ExpressionFromText(const BlockArgs& a) {
     return {Stmt_Text(Expr_EvaluatePermissive(a.self, a.other, text)), BlockResult::Text};
 }
 
-const std::vector<BlockLabel> kValue = {{"(VALORE:", 1, "0"}};
-const std::vector<BlockLabel> kEightValues = {
-    {"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 2, "0"}, {"(VALORE_3:", 3, "0"}, {"(VALORE_4:", 4, "0"},
-    {"(VALORE_5:", 5, "0"}, {"(VALORE_6:", 6, "0"}, {"(VALORE_7:", 7, "0"}, {"(VALORE_8:", 8, "0"},
+constexpr ArgKind N = ArgKind::Number;
+const std::vector<CommandArg> kValue = {{"(VALORE:", 1, "0", N}};
+const std::vector<CommandArg> kEightValues = {
+    {"(VALORE_1:", 1, "0", N}, {"(VALORE_2:", 2, "0", N}, {"(VALORE_3:", 3, "0", N}, {"(VALORE_4:", 4, "0", N},
+    {"(VALORE_5:", 5, "0", N}, {"(VALORE_6:", 6, "0", N}, {"(VALORE_7:", 7, "0", N}, {"(VALORE_8:", 8, "0", N},
 };
-const std::vector<BlockLabel> kDivision = {{"(DIVIDENDO:", 1, "0"}, {"(DIVISORE:", 2, "0"}};
+const std::vector<CommandArg> kDivision = {{"(DIVIDENDO:", 1, "0", N}, {"(DIVISORE:", 2, "0", N}};
 
-// phrase | labels (slot, default) | operation and result form | how labels are read
-const std::vector<BlockCommand> kMaths = {
-    // Rounding "per difetto" is rounding down, as "per eccesso" is rounding up.
-    {"ottieni_l'arrotondamento_per_difetto_di", kValue, Unary<g_fn_floor>, BlockReading::FirstTripleOnly},
-    {"ottieni_l'arrotondamento_per_eccesso_di", kValue, Unary<g_fn_ceil>, BlockReading::FirstTripleOnly},
-    {"ottieni_il_valore_intero_di", kValue, Unary<g_fn_floor>},
-    {"ottieni_il_valore_decimale_di", kValue, Unary<g_fn_frac>},
-    {"ottieni_il_valore_assoluto_di", kValue, Absolute},
-    {"ottieni_il_segno_di", kValue, Sign},
-    {"ottieni_il_massimo_tra", kEightValues, Extreme<true>},
-    {"ottieni_il_minimo_tra", kEightValues, Extreme<false>},
-    {"ottieni_la_media_tra", kEightValues, Statistic<g_fn_mean>},
-    {"ottieni_il_valore_più_vicino_alla_media_tra", kEightValues, Statistic<g_fn_median>},
-    {"ottieni_l'interpolazione_lineare_tra", {{"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 2, "0"}, {"(VALORE_3:", 3, "0"}},
-     Interpolation},
-    {"ottieni_il_valore_limitato_del_variabile_tra",
-     {{"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 2, "0"}, {"(VARIABILE:", 3, "0"}}, Clamping},
-    {"ottieni_la_funzione_esponenziale_di", kValue, Unary<g_fn_exp>},
-    {"ottieni_il_logaritmo_naturale_di", kValue, Unary<g_fn_ln>},
-    {"ottieni_il_logaritmo_in_base_2_di", kValue, Unary<g_fn_log2>},
-    {"ottieni_il_logaritmo_in_base_10_di", kValue, Unary<g_fn_log10>},
-    {"ottieni_il_logaritmo_in_base_n_di", {{"(VALORE:", 1, "0"}, {"(BASE:", 2, "0"}}, LogarithmInBase},
-    {"ottieni_la_potenza_di", {{"(VALORE:", 1, "0"}, {"(ESPONENTE:", 2, "0"}}, Power},
-    {"ottieni_il_quadrato_di", kValue, Unary<g_fn_sqr>},
-    // The keyword table, the colouring and the palette's template all spell
-    // the phrase "quadratro": that is the form a program written in the
-    // editor reaches, so it must find the square too.
-    {"ottieni_il_quadratro_di", kValue, Unary<g_fn_sqr>},
-    {"ottieni_la_radice_quadrata_di", kValue, SquareRoot},
-    {"ottieni_il_quoziente_del_divisione_tra", kDivision, Quotient},
-    {"ottieni_il_resto_del_divisione_tra", kDivision, Remainder},
-    {"ottieni_potenza_modulare_di", {{"(VALORE:", 1, "0"}, {"(ESPONENTE:", 2, "0"}, {"(DIVISORE:", 3, "0"}},
-     ModularPower},
-    {"ottieni_risultato_espressione_da_testo", {{"(TESTO:", 1, "0"}}, ExpressionFromText},
-};
+// The square's own name: the keyword table, the colouring and the palette
+// all spell the phrase "quadratro", which is the form a program written in
+// the editor reaches; a token written out whole in the right spelling must
+// find the square too.
+constexpr const char* kSquare = "ottieni_il_quadrato_di";
+
+const std::vector<BlockCommand>& Maths() {
+    static const std::vector<BlockCommand> kBlocks = [] {
+        std::vector<BlockCommand> blocks = Block_Commands(Maths_Rows());
+        for (const BlockCommand& block : std::vector<BlockCommand>(blocks))
+            if (block.phrase == "ottieni_il_quadratro_di") {
+                blocks.push_back(block);
+                blocks.back().phrase = kSquare;
+            }
+        return blocks;
+    }();
+    return kBlocks;
+}
 
 }  // namespace
 
-bool Maths_Takes(const StmtHead& head) { return Block_AsksForValue(kMaths, head); }
+// words, labels (slot, default, kind), hint, hint key, palette text, keyword
+// place, colouring step and form (and the piece coloured before it) |
+// operation and result form | how labels are read.
+const std::vector<BlockRow>& Maths_Rows() {
+    constexpr WordColour Red = WordColour::Red, Across = WordColour::RedAcrossMarked, None = WordColour::None;
+    constexpr BlockReading First = BlockReading::FirstTripleOnly;
+    static const std::vector<BlockRow> kRows = {
+        // Rounding "per difetto" is rounding down, as "per eccesso" is rounding up.
+        {{"ottieni l'arrotondamento per difetto di", kValue,
+          "nome_variabile = ottieni l'arrotondamento per difetto di --> (VALORE:)", nullptr,
+          "variabile = ottieni l'arrotondamento per difetto di --> (VALORE: )", 235, 72, Red},
+         Unary<g_fn_floor>, First},
+        {{"ottieni l'arrotondamento per eccesso di", kValue, nullptr, nullptr,
+          "variabile = ottieni l'arrotondamento per eccesso di --> (VALORE: )", 236, 73, Red},
+         Unary<g_fn_ceil>, First},
+        {{"ottieni il valore intero di", kValue, "nome_variabile = ottieni il valore intero di --> (VALORE:)", nullptr,
+          "variabile = ottieni il valore intero di --> (VALORE: )", 237, 74, Across, "intero"},
+         Unary<g_fn_floor>},
+        {{"ottieni il valore decimale di", kValue, "nome_variabile = ottieni il valore decimale di --> (VALORE:)",
+          nullptr, "variabile = ottieni il valore decimale di --> (VALORE: )", 238, 75, Red},
+         Unary<g_fn_frac>},
+        {{"ottieni il valore assoluto di", kValue, "nome_variabile = ottieni il valore assoluto di --> (VALORE:)",
+          nullptr, "variabile = ottieni il valore assoluto di --> (VALORE: )", 239, 76, Red},
+         Absolute},
+        {{"ottieni il segno di", kValue, "nome_variabile = ottieni il segno di --> (VALORE:)", nullptr,
+          "variabile = ottieni il segno di  --> (VALORE: )", 240, 77, Red},
+         Sign},
+        {{"ottieni il massimo tra", kEightValues,
+          "nome_variabile = ottieni il massimo tra  --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) "
+          "(VALORE 6:) (VALORE 7:) (VALORE 8:)",
+          nullptr, "variabile = ottieni il massimo tra  --> (VALORE 1: ) (VALORE 2: )", 241, 78, Red},
+         Extreme<true>},
+        {{"ottieni il minimo tra", kEightValues, nullptr, nullptr,
+          "variabile = ottieni il minimo tra  --> (VALORE 1: ) (VALORE 2: )", 242, 79, Red},
+         Extreme<false>},
+        {{"ottieni la media tra", kEightValues,
+          "nome_variabile = ottieni la media tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) "
+          "(VALORE 6:) (VALORE 7:) (VALORE 8:)",
+          nullptr, "variabile = ottieni la media tra --> (VALORE 1: ) (VALORE 2: )", 243, 80, Red},
+         Statistic<g_fn_mean>},
+        {{"ottieni il valore più vicino alla media tra", kEightValues, nullptr, nullptr,
+          "variabile = ottieni il valore più vicino alla media tra --> (VALORE 1: ) (VALORE 2: )", 244, 81, Red},
+         Statistic<g_fn_median>},
+        {{"ottieni l'interpolazione lineare tra", {{"(VALORE_1:", 1, "0", N}, {"(VALORE_2:", 2, "0", N},
+                                                   {"(VALORE_3:", 3, "0", N}},
+          "nome_variabile = ottieni l'interpolazione linerare tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:)", nullptr,
+          "variabile = ottieni l'interpolazione lineare tra --> (VALORE 1: ) (VALORE 2: ) (VALORE 3: )", 245, 82, Red},
+         Interpolation},
+        {{"ottieni il valore limitato della variabile tra", {{"(VALORE_1:", 1, "0", N}, {"(VALORE_2:", 2, "0", N},
+                                                             {"(VARIABILE:", 3, "0", N}},
+          "nome_variabile = ottieni il valore limitato della variabile tra --> (VALORE 1:) (VALORE 2:) (VARIABILE:)",
+          nullptr,
+          "variabile = ottieni il valore limitato della variabile tra --> (VALORE 1: ) (VALORE 2: ) (VARIABILE:)", 246,
+          83, Across, " della "},
+         Clamping},
+        {{"ottieni la funzione esponenziale di", kValue, nullptr, nullptr,
+          "variabile = ottieni la funzione esponenziale di --> (VALORE:)", 247, 84, Red},
+         Unary<g_fn_exp>},
+        // Its colouring leaves the last "di" a connective's: a form the
+        // colouring's own table writes.
+        {{"ottieni il logaritmo naturale di", kValue, "nome_variabile = ottieni il logaritmo naturale di --> (VALORE:)",
+          nullptr, "variabile = ottieni il logaritmo naturale di --> (VALORE: )", 248, -1, None},
+         Unary<g_fn_ln>},
+        {{"ottieni il logaritmo in base 2 di", kValue,
+          "nome_variabile = ottieni il logaritmo in base 2 di --> (VALORE:)", nullptr,
+          "variabile = ottieni il logaritmo in base 2 di --> (VALORE: )", 249, 792, Across, " di "},
+         Unary<g_fn_log2>},
+        {{"ottieni il logaritmo in base 10 di", kValue,
+          "nome_variabile = ottieni il logaritmo in base 10 di --> (VALORE:)", nullptr,
+          "variabile = ottieni il logaritmo in base 10 di --> (VALORE: )", 250, 793, Across, " di "},
+         Unary<g_fn_log10>},
+        {{"ottieni il logaritmo in base n di", {{"(VALORE:", 1, "0", N}, {"(BASE:", 2, "0", N}},
+          "nome_variabile = ottieni il logaritmo in base n di --> (VALORE:) (BASE:)", nullptr,
+          "variabile = ottieni il logaritmo in base n di --> (VALORE: ) (BASE: )", 251, 794, Across, " di "},
+         LogarithmInBase},
+        {{"ottieni la potenza di", {{"(VALORE:", 1, "0", N}, {"(ESPONENTE:", 2, "0", N}}, nullptr, nullptr, nullptr,
+          252, 89, Red},
+         Power},
+        {{"ottieni il quadratro di", kValue, nullptr, nullptr, nullptr, 253, 90, Red}, Unary<g_fn_sqr>},
+        {{"ottieni la radice quadrata di", kValue, "nome_variabile = ottieni la radice quadrata di --> (VALORE:)",
+          nullptr, "variabile = ottieni la radice quadrata di --> (VALORE: )", 254, 91, Red},
+         SquareRoot},
+        {{"ottieni il quoziente della divisione tra", kDivision,
+          "nome_variabile = ottieni il quoziente della divisione tra --> (DIVIDENDO:) (DIVISORE:)",
+          "il quoziente della divisione tra",
+          "variabile = ottieni il quoziente della divisione tra  --> (DIVIDENDO: ) (DIVISORE: )", 255, 783, Across,
+          " della "},
+         Quotient},
+        {{"ottieni il resto della divisione tra", kDivision,
+          "nome_variabile = ottieni il resto della divisione tra --> (DIVIDENDO:) (DIVISORE:)", nullptr,
+          "variabile = ottieni il resto della divisione tra --> (DIVIDENDO: ) (DIVISORE: )", 256, 784, Across,
+          " della "},
+         Remainder},
+        {{"ottieni potenza modulare di",
+          {{"(VALORE:", 1, "0", N}, {"(ESPONENTE:", 2, "0", N}, {"(DIVISORE:", 3, "0", N}},
+          "nome_variabile = ottieni potenza modulare di--> (VALORE:) (ESPONENTE:) (DIVISORE:)", nullptr, nullptr, 257,
+          108, Red},
+         ModularPower},
+        {{"ottieni risultato espressione da testo", {{"(TESTO:", 1, "0", N}},
+          "ottieni risultato espressione da testo --> (TESTO: )", nullptr, nullptr, 258, 109, Red},
+         ExpressionFromText},
+    };
+    return kRows;
+}
+
+
+bool Maths_Takes(const StmtHead& head) { return Block_AsksForValue(Maths(), head); }
 
 RValue& kxl_Script_funzioni_matematiche(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_matematiche", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (Maths_Takes(Stmt_Head(self, j))) Block_RunValueCommand(kMaths, self, other, j);
+    if (Maths_Takes(Stmt_Head(self, j))) Block_RunValueCommand(Maths(), self, other, j);
     return result;
 }

@@ -4,9 +4,11 @@
 // every start until it runs "attiva casualità diversa per ogni avvio".
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/family_guards.h"
 #include "runtime/core/stack_trace.h"
 
@@ -45,27 +47,64 @@ BlockOutcome WholeBetween(const BlockArgs& a) {
     return {a.Call(g_fn_irandom_range, {std::trunc(v[0]), std::trunc(v[1])}), BlockResult::String};
 }
 
-const std::vector<BlockLabel> kEightValues = {
-    {"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 2, "0"}, {"(VALORE_3:", 3, "0"}, {"(VALORE_4:", 4, "0"},
-    {"(VALORE_5:", 5, "0"}, {"(VALORE_6:", 6, "0"}, {"(VALORE_7:", 7, "0"}, {"(VALORE_8:", 8, "0"},
+constexpr ArgKind N = ArgKind::Number;
+const std::vector<CommandArg> kEightValues = {
+    {"(VALORE_1:", 1, "0", N}, {"(VALORE_2:", 2, "0", N}, {"(VALORE_3:", 3, "0", N}, {"(VALORE_4:", 4, "0", N},
+    {"(VALORE_5:", 5, "0", N}, {"(VALORE_6:", 6, "0", N}, {"(VALORE_7:", 7, "0", N}, {"(VALORE_8:", 8, "0", N},
 };
-const std::vector<BlockLabel> kTwoValues = {{"(VALORE_1:", 1, "0"}, {"(VALORE_2:", 2, "0"}};
+const std::vector<CommandArg> kTwoValues = {{"(VALORE_1:", 1, "0", N}, {"(VALORE_2:", 2, "0", N}};
 
-// phrase | labels (slot, default) | operation, result as `string`
-const std::vector<BlockCommand> kRandomness = {
-    {"ottieni_uno_a_caso_di_questi_valori", kEightValues, OneOf},
-    {"ottieni_un_valore_compreso_tra_questi", kTwoValues, Between},
-    {"ottieni_un_valore_intero_compreso_tra_questi", kTwoValues, WholeBetween},
-};
-
-// The one statement command of the family.
-constexpr std::string_view kRandomize = "attiva_casualità_diversa_per_ogni_avvio";
+const std::vector<BlockCommand>& Randomness() {
+    static const std::vector<BlockCommand> kBlocks = Block_Commands(Randomness_Rows());
+    return kBlocks;
+}
 
 }  // namespace
 
-bool Randomness_Takes(const StmtHead& head) {
-    return head.first == kRandomize || Block_AsksForValue(kRandomness, head);
+// words, labels (slot, default, kind), hint, hint key, palette text, keyword
+// place, colouring step and form (and the piece coloured before it) |
+// operation, result as `string`.
+const std::vector<BlockRow>& Randomness_Rows() {
+    constexpr WordColour Red = WordColour::Red, Across = WordColour::RedAcrossMarked;
+    static const std::vector<BlockRow> kRows = {
+        {{"ottieni uno a caso di questi valori", kEightValues,
+          "nome_variabile = ottieni uno a caso di questi valori --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) "
+          "(VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)",
+          nullptr, "variabile = ottieni uno a caso di questi valori --> (VALORE 1: ) (VALORE 2: )", 230, 756, Across,
+          " di "},
+         OneOf},
+        {{"ottieni un valore compreso tra questi", kTwoValues,
+          "nome_variabile = ottieni un valore compreso tra questi --> (VALORE 1:) (VALORE 2:)", nullptr,
+          "variabile = ottieni un valore compreso tra questi --> (VALORE 1: ) (VALORE 2: )", 231, 67, Red},
+         Between},
+        {{"ottieni un valore intero compreso tra questi", kTwoValues,
+          "nome_variabile = ottieni un valore intero compreso tra questi --> (VALORE 1:) (VALORE 2:)",
+          "un valore intero compreso tra questi",
+          "variabile = ottieni un valore intero compreso tra questi --> (VALORE 1: ) (VALORE 2: )", 232, 69, Across,
+          "intero"},
+         WholeBetween},
+    };
+    return kRows;
 }
+
+// The one statement command of the family; any triples after it are
+// ignored.
+const CommandRow& Randomize_Row() {
+    static const CommandRow kRow = {"attiva casualità diversa per ogni avvio", {}, nullptr, nullptr, nullptr, 233, 70,
+                                    WordColour::Red};
+    return kRow;
+}
+
+namespace {
+
+bool IsRandomize(const StmtHead& head) {
+    static const std::string kToken = Command_Token(Randomize_Row());
+    return head.first == kToken;
+}
+
+}  // namespace
+
+bool Randomness_Takes(const StmtHead& head) { return IsRandomize(head) || Block_AsksForValue(Randomness(), head); }
 
 RValue& kxl_Script_funzioni_di_casualita(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_di_casualita", 0);
@@ -74,12 +113,11 @@ RValue& kxl_Script_funzioni_di_casualita(CInstance* self, CInstance* other, RVal
     const int j = Block_StatementIndex(argc, args);
     const StmtHead head = Stmt_Head(self, j);
     if (!Randomness_Takes(head)) return result;
-    // The one statement command: any triples after it are ignored.
-    if (head.first == kRandomize) {
+    if (IsRandomize(head)) {
         Stmt_NoteTaken();
         Stmt_Builtin(g_fn_randomize, self, {});
         return result;
     }
-    Block_RunValueCommand(kRandomness, self, other, j);
+    Block_RunValueCommand(Randomness(), self, other, j);
     return result;
 }

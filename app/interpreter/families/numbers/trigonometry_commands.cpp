@@ -100,12 +100,10 @@ const std::vector<BlockCommand>& Trigonometry() {
 }  // namespace
 
 // words, labels (slot, default, kind), hint, hint key, palette text, keyword
-// place, colouring step and form | operation (gradi, radianti) and result
-// form. The vector components' phrases are joined by the tokenizer's own
-// entries ("x_del_vettore") and coloured across their connective: those two
-// readers keep them.
+// place, colouring step and form (and the piece coloured before it) |
+// operation (gradi, radianti) and result form.
 const std::vector<BlockRow>& Trigonometry_Rows() {
-    constexpr WordColour Red = WordColour::Red, None = WordColour::None;
+    constexpr WordColour Red = WordColour::Red, Across = WordColour::RedAcrossMarked;
     static const std::vector<BlockRow> kRows = {
         {{"ottieni il seno di", kValueAndUnit, "nome_variabile = ottieni il seno di --> (VALORE:)", nullptr,
           "variabile = ottieni il seno di --> (VALORE: )", 259, 92, Red},
@@ -136,14 +134,14 @@ const std::vector<BlockRow>& Trigonometry_Rows() {
         {{"ottieni la componente x del vettore dato angolo e lunghezza", kVector,
           "nome_variabile = ottieni la componente x del vettore dato angolo e lunghezza --> (ANGOLO:) (LUNGHEZZA:)",
           "x del vettore dato angolo e lunghezza",
-          "variabile = ottieni la componente x del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )", -1, -1,
-          None},
+          "variabile = ottieni la componente x del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )",
+          268, 101, Across, " del "},
          TwoValues<g_fn_lengthdir_x>},
         {{"ottieni la componente y del vettore dato angolo e lunghezza", kVector,
           "nome_variabile = ottieni la componente y del vettore dato angolo e lunghezza --> (ANGOLO:) (LUNGHEZZA:)",
           "y del vettore dato angolo e lunghezza",
-          "variabile = ottieni la componente y del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )", -1, -1,
-          None},
+          "variabile = ottieni la componente y del vettore dato angolo e lunghezza --> (LUNGHEZZA: )(ANGOLO: )",
+          269, 102, Across, " del "},
          TwoValues<g_fn_lengthdir_y>},
         {{"ottieni distanza tra due punti", kTwoPoints,
           "nome_variabile = ottieni distanza tra due punti --> (X 1:) (Y 1:) (X 2:) (Y 2:)", nullptr,

@@ -23,22 +23,6 @@
 
 namespace {
 
-// One label of a command: its token, the slot it fills and the default
-// text; no default text means "senza nome " and a random number, the name
-// a table gets when the program gives none.
-struct TableLabel {
-    const char* label;
-    int slot;
-    const char* defaultText;
-};
-
-struct TableCommand {
-    const char* phrase;
-    BlockForm form;
-    std::vector<TableLabel> labels;
-    void (*operate)(const TableArgs&);
-};
-
 std::string RandomName(CInstance* self) {
     const RValue text = Block_String(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}));
     return "senza nome " + std::string(Stmt_TextOf(&text));
@@ -132,72 +116,98 @@ void Fill(const TableArgs& a) {
     }
 }
 
-std::vector<TableLabel> FillLabels() {
+std::vector<CommandArg> FillLabels() {
     static const char* const kColumns[15] = {
         "(COLONNA_1:",  "(COLONNA_2:",  "(COLONNA_3:",  "(COLONNA_4:",  "(COLONNA_5:",
         "(COLONNA_6:",  "(COLONNA_7:",  "(COLONNA_8:",  "(COLONNA_9:",  "(COLONNA_10:",
         "(COLONNA_11:", "(COLONNA_12:", "(COLONNA_13:", "(COLONNA_14:", "(COLONNA_15:"};
-    std::vector<TableLabel> labels = {{"(NOME:", 1, "senza nome"}};
-    for (int n = 1; n <= 15; ++n) labels.push_back({kColumns[n - 1], n + 1, "0"});
+    std::vector<CommandArg> labels = {{"(NOME:", 1, "senza nome", ArgKind::Text}};
+    for (int n = 1; n <= 15; ++n) labels.push_back({kColumns[n - 1], n + 1, "0", ArgKind::Text});
     return labels;
 }
 
-// phrase | form | labels (slot, default) | operation, in the order the
-// blocks are tried.
-const std::vector<TableCommand> kTables = {
-    {"crea_tabella",
-     BlockForm::Statement,
-     {{"(NOME:", 1, nullptr}, {"(RIGHE:", 2, "150"}, {"(COLONNE:", 3, "100"}},
-     Create},
-    {"disegna_tabella",
-     BlockForm::Statement,
-     {{"(NOME:", 1, nullptr},
-      {"(X:", 2, "150"},
-      {"(Y:", 3, "100"},
-      {"(RIGHE:", 4, "10"},
-      {"(COLONNE:", 5, "1"},
-      {"(COLORE_SFONDO:", 6, "16777215"},
-      {"(COLORE_TESTO:", 7, "32768"},
-      {"(COLORE_LINEE:", 8, "8421504"}},
-     Table_Draw},
-    {"modifica_tabella",
-     BlockForm::Statement,
-     {{"(NOME:", 1, "senza nome"}, {"(RIGA:", 3, "1"}, {"(COLONNA:", 2, "1"}, {"(NUOVO_VALORE:", 4, "10"}},
-     Change},
-    {"distruggi_tabella", BlockForm::Statement, {{"(NOME:", 1, "senza nome"}}, Destroy},
-    {"ottieni_dato_da_tabella",
-     BlockForm::Value,
-     {{"(NOME:", 1, "senza nome"}, {"(RIGA:", 3, "0"}, {"(COLONNA:", 2, "0"}},
-     Read},
-    {"riempi_tabella", BlockForm::Statement, FillLabels(), Fill},
-    {"esporta_tabella",
-     BlockForm::Statement,
-     {{"(NOME:", 1, "senza nome"}, {"(PERCORSO:", 2, "1"}},
-     Table_Export},
-    {"importa_tabella",
-     BlockForm::Statement,
-     {{"(NOME:", 1, "senza nome"}, {"(PERCORSO:", 2, "1"}},
-     Table_Import},
+// A row with the token its statements hold.
+struct TableCommand {
+    const TableRow* row;
+    std::string phrase;
 };
 
+const std::vector<TableCommand>& Tables() {
+    static const std::vector<TableCommand> kCommands = [] {
+        std::vector<TableCommand> commands;
+        for (const TableRow& row : Tables_CommandRows()) commands.push_back({&row, Command_Token(row.row)});
+        return commands;
+    }();
+    return kCommands;
+}
+
 bool Matches(const TableCommand& command, CInstance* self, int j) {
-    if (command.form == BlockForm::Statement) return Stmt_Tok(self, j) == command.phrase;
+    if (command.row->form == BlockForm::Statement) return Stmt_Tok(self, j) == command.phrase;
     return Stmt_Tok(self, j + 1) == "f=" && Stmt_Tok(self, j + 2) == command.phrase;
 }
 
+// No default text (a table's NOME where it is made or drawn) means "senza
+// nome " and a random number, the name a table gets when the program gives
+// none.
 void Run(const TableCommand& command, CInstance* self, CInstance* other, int j) {
     TableArgs a{self, other, j, std::vector<std::string>(17)};
-    for (const TableLabel& label : command.labels)
-        a.slot[size_t(label.slot)] = label.defaultText ? label.defaultText : RandomName(self);
+    const std::vector<CommandArg>& labels = command.row->row.args;
+    for (const CommandArg& label : labels)
+        a.slot[size_t(label.arg)] = label.defaultText ? label.defaultText : RandomName(self);
     // The values are taken as written: each command evaluates what it needs.
-    Block_WalkLabels(self, other, j, command.form, [&](BlockLabelToken token, int at) {
-        for (const TableLabel& label : command.labels)
-            if (token == label.label) a.slot[size_t(label.slot)] = std::string(Stmt_Tok(self, at));
+    Block_WalkLabels(self, other, j, command.row->form, [&](BlockLabelToken token, int at) {
+        for (const CommandArg& label : labels)
+            if (token == label.label) a.slot[size_t(label.arg)] = std::string(Stmt_Tok(self, at));
     });
-    command.operate(a);
+    command.row->operate(a);
 }
 
 }  // namespace
+
+// words, labels (slot, default, kind), hint, hint key, palette text, keyword
+// place, colouring step and form | statement form | operation, in the order
+// the blocks are tried.
+const std::vector<TableRow>& Tables_CommandRows() {
+    constexpr ArgKind N = ArgKind::Number, T = ArgKind::Text, C = ArgKind::Colour;
+    constexpr WordColour Red = WordColour::Red;
+    constexpr BlockForm Statement = BlockForm::Statement;
+    static const std::vector<TableRow> kRows = {
+        {{"crea tabella", {{"(NOME:", 1, nullptr, T}, {"(RIGHE:", 2, "150", N}, {"(COLONNE:", 3, "100", N}},
+          "crea tabella --> (NOME:)", nullptr, "crea tabella --> (NOME: )", 321, 140, Red},
+         Statement, Create},
+        {{"disegna tabella",
+          {{"(NOME:", 1, nullptr, T}, {"(X:", 2, "150", N}, {"(Y:", 3, "100", N}, {"(RIGHE:", 4, "10", N},
+           {"(COLONNE:", 5, "1", N}, {"(COLORE_SFONDO:", 6, "16777215", C}, {"(COLORE_TESTO:", 7, "32768", C},
+           {"(COLORE_LINEE:", 8, "8421504", C}},
+          "disegna tabella --> (NOME:) (X:) (Y:) (RIGHE:) (COLONNE:) (COLORE SFONDO:) (COLORE TESTO:) (COLORE LINEE:)",
+          nullptr, "disegna tabella --> (NOME: )", 211, 41, Red},
+         Statement, Table_Draw},
+        {{"modifica tabella",
+          {{"(NOME:", 1, "senza nome", T}, {"(RIGA:", 3, "1", N}, {"(COLONNA:", 2, "1", N},
+           {"(NUOVO_VALORE:", 4, "10", T}},
+          "modifica tabella --> (NOME:) (RIGA:) (COLONNA:) (NUOVO VALORE:)", nullptr, "modifica tabella --> (NOME: )",
+          322, 142, Red},
+         Statement, Change},
+        {{"distruggi tabella", {{"(NOME:", 1, "senza nome", T}}, "distruggi tabella --> (NOME:)", nullptr,
+          "distruggi tabella --> (NOME: )", 325, 141, Red},
+         Statement, Destroy},
+        {{"ottieni dato da tabella", {{"(NOME:", 1, "senza nome", T}, {"(RIGA:", 3, "0", N}, {"(COLONNA:", 2, "0", N}},
+          "nome_variabile = ottieni dato da tabella --> (NOME:) (RIGA:) (COLONNA:)", nullptr,
+          "variabile = ottieni dato da tabella --> (NOME: ) (RIGA: ) (COLONNA: )", 323, 144, Red},
+         BlockForm::Value, Read},
+        {{"riempi tabella", FillLabels(), "riempi tabella --> (NOME:) (COLONNA 1:) (COLONNA 2:)", nullptr,
+          "riempi tabella --> (NOME: ) (COLONNA 1: )", 324, 143, Red},
+         Statement, Fill},
+        {{"esporta tabella", {{"(NOME:", 1, "senza nome", T}, {"(PERCORSO:", 2, "1", T}},
+          "esporta tabella --> (NOME:) (PERCORSO:)", nullptr, "esporta tabella --> (NOME: )", 326, 145, Red},
+         Statement, Table_Export},
+        {{"importa tabella", {{"(NOME:", 1, "senza nome", T}, {"(PERCORSO:", 2, "1", T}},
+          "importa_tabella --> (NOME:) (PERCORSO:)", nullptr, "importa tabella --> (NOME: ) (PERCORSO: )", 327, 146,
+          Red},
+         Statement, Table_Import},
+    };
+    return kRows;
+}
 
 std::vector<CInstance*> Table_Named(const std::string& name) {
     std::vector<CInstance*> tables;
@@ -261,7 +271,7 @@ RValue& kxl_Script_funzioni_sulle_tabelle(CInstance* self, CInstance* other, RVa
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
     if (!Tables_Takes(Stmt_Head(self, j))) return result;
-    for (const TableCommand& command : kTables)
+    for (const TableCommand& command : Tables())
         if (Matches(command, self, j)) {
             Run(command, self, other, j);
             break;

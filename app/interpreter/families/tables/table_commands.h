@@ -48,6 +48,16 @@ void Table_SetCell(CInstance* table, int row, int column, const RValue& value);
 // The message of a write refused at the bound: "riga" or "colonna".
 std::string Table_RefusedMessage(const std::string& name, const char* what, double index);
 
+// A command of the family: its language row (command_rows.h), the form of
+// its statements and what it does.
+struct TableRow {
+    CommandRow row;
+    BlockForm form;
+    void (*operate)(const TableArgs&);
+};
+// The family's rows, in the order its commands are tried.
+const std::vector<TableRow>& Tables_CommandRows();
+
 // The commands in other files.
 void Table_Draw(const TableArgs& a);
 void Table_Export(const TableArgs& a);
