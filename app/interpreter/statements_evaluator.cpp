@@ -25,6 +25,7 @@
 #include "app/interpreter/expressions_scope.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
+#include "runtime/core/convert.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/native_stack.h"
@@ -267,9 +268,9 @@ inline bool ReadWhole(std::string_view text, double* number) {
 // rather than waiting for the digits just written to be read back.
 struct WrittenNumber {
     const RefCountedString* record = nullptr;
-    uint64_t word = 0;
     uint32_t length = 0;
     double number = 0;
+    char bytes[sizeof ExprQuickValue::text];
 };
 constexpr size_t kWrittenNumbers = 64;
 WrittenNumber g_writtenNumbers[kWrittenNumbers];
@@ -284,15 +285,89 @@ inline WrittenNumber& WrittenNumberOf(const RefCountedString* record) {
 inline bool WrittenNumberIn(const RefCountedString* record, double* number) {
     const WrittenNumber& written = WrittenNumberOf(record);
     if (written.record != record || record->m_length != written.length ||
-        ShortTextWord(record->m_text, written.length) != written.word)
+        std::memcmp(record->m_text, written.bytes, written.length) != 0)
         return false;
     *number = written.number;
     return true;
 }
 
+// The powers of ten a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A plain number's text (Expr_IsPlainNumber) as `real` reads it. With at
+// most fifteen digits in all, the digits N are a double exactly and so is
+// the power of ten d decimals divide them by: the one correctly rounded
+// division is the double nearest the decimal, which is what the reading
+// gives. Longer texts are read by the runtime's reading itself.
+double ReadPlainNumber(std::string_view text) {
+    const bool negative = text[0] == '-';
+    const size_t point = text.find('.');
+    const size_t whole = (point == std::string_view::npos ? text.size() : point) - negative;
+    const size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
+    if (whole + decimals <= 15 && whole > 0) {
+        const auto digitsOf = [](const char* at, size_t count, uint64_t* into) {
+            uint64_t value = 0;
+            for (size_t done = 0; done < count;) {
+                const size_t chunk = std::min<size_t>(8, count - done);
+                uint64_t part = 0;
+                if (!ReadDigits(at + done, chunk, &part)) return false;
+                value = value * uint64_t(kExactTens[chunk]) + part;
+                done += chunk;
+            }
+            *into = value;
+            return true;
+        };
+        uint64_t high = 0, low = 0;
+        if (digitsOf(text.data() + negative, whole, &high) &&
+            (decimals == 0 || digitsOf(text.data() + point + 1, decimals, &low))) {
+            const double number = double(high * uint64_t(kExactTens[decimals]) + low) / kExactTens[decimals];
+            return negative ? -number : number;
+        }
+    }
+    char buffer[80];
+    if (text.size() < sizeof buffer) {
+        std::memcpy(buffer, text.data(), text.size());
+        buffer[text.size()] = 0;
+        double number = 0;
+        return Text_ToReal(buffer, &number) && number == number ? number : 0;
+    }
+    return Expr_StringIsReal(std::string(text));
+}
+
 double ReadPlain(const std::string& text) {
     double number;
-    return ReadWhole(text, &number) ? number : Expr_StringIsReal(text);
+    return ReadWhole(text, &number) ? number : ReadPlainNumber(text);
+}
+
+// A finite value's fixed text with ten decimals, as the reductions write it,
+// into out (false where it does not fit), and the number that text reads
+// back as. From 2^43 on a double's step is 2^-9 or more, which ten decimals
+// write exactly: the text reads back as the value itself.
+constexpr size_t kMostFixedText = 400;
+bool WriteTen(double value, char* out, size_t capacity, size_t* length, double* read) {
+    if (value - value != 0) return false;
+    const std::to_chars_result end = std::to_chars(out, out + capacity, value, std::chars_format::fixed, 10);
+    if (end.ec != std::errc()) return false;
+    *length = size_t(end.ptr - out);
+    const double size = std::fabs(value);
+    if (size >= 8796093022208.0) {
+        *read = value;
+        return true;
+    }
+    // Below 10^5 the text's fifteen digits at most are read at once, as
+    // ReadPlainNumber reads them: the whole part, then the ten decimals.
+    const bool negative = out[0] == '-';
+    const size_t whole = *length - 11 - negative;
+    uint64_t high = 0, middle = 0, low = 0;
+    if (size < 1e5 && ReadDigits(out + negative, whole, &high) && ReadDigits(out + negative + whole + 1, 2, &middle) &&
+        ReadDigits(out + negative + whole + 3, 8, &low)) {
+        const double number = double(high * 10000000000u + middle * 100000000u + low) / 1e10;
+        *read = negative ? -number : number;
+        return true;
+    }
+    *read = ReadPlainNumber(std::string_view(out, *length));
+    return true;
 }
 
 // A whole number below 10^15 in size, as floor(value) == value with that
@@ -371,9 +446,9 @@ bool ReduceItems(Item* items, size_t& n) {
             const double computed = left.op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(left.op, a, b);
             double read = computed;
             if (!IsWholeBelowLimit(computed)) {
-                const std::string written = ReducedText(computed);
-                if (!Expr_IsPlainNumber(written)) return false;
-                read = Expr_StringIsReal(written);
+                char written[kMostFixedText];
+                size_t length = 0;
+                if (!WriteTen(computed, written, sizeof written, &length, &read)) return false;
             }
             left = {read, computed, items[k].op};
         }
@@ -785,7 +860,7 @@ bool EntryText(CInstance* table, const ExprCompiled::Operand& operand, std::stri
 inline bool ReadOperand(std::string_view text, double* number) {
     if (ReadWhole(text, number)) return true;
     if (!Expr_IsPlainNumber(text)) return false;
-    *number = Expr_StringIsReal(std::string(text));
+    *number = ReadPlainNumber(text);
     return true;
 }
 
@@ -814,6 +889,22 @@ bool Negate(double* number) {
     const std::string text = Expr_NumberText(negated);
     if (!Expr_IsPlainNumber(text)) return false;
     *number = ReadPlain(text);
+    return true;
+}
+
+// The loop counter as the named value gives it (expressions_named.cpp): the
+// walking program's, else the evaluating instance's; one that never counted
+// reads "0". Only a whole number is taken: any other counter's text has
+// the runtime's two decimals, which the evaluator writes.
+bool RepetitionNumber(CInstance* self, double* number) {
+    CInstance* walker = Stmt_Walker();
+    const RValue* counter = Stmt_Member(walker ? walker : self, g_var_ripetizione);
+    if (!counter || counter->Kind() == VALUE_UNSET) {
+        *number = 0;
+        return true;
+    }
+    if (counter->Kind() != VALUE_NUMBER || !IsWholeBelowLimit(counter->val)) return false;
+    *number = counter->val + 0.0;  // minus zero writes "0"
     return true;
 }
 
@@ -911,6 +1002,8 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
                     operand.kind = ExprCompiled::Operand::Kind::Group;
                     operand.index = int(group - groups.begin());
                     k = group->last;
+                } else if (rules[k].kind == Kind::Named && pieces[k] == "ripetizione") {
+                    operand.kind = ExprCompiled::Operand::Kind::Repetition;
                 } else if (!entryOperand(k, &operand)) {
                     if (rules[k].kind != Kind::AsWritten || !ReadOperand(pieces[k], &operand.number)) return false;
                     operand.kind = ExprCompiled::Operand::Kind::Number;
@@ -955,9 +1048,12 @@ template <typename TableOf>
         size_t n = 0;
         for (const ExprCompiled::Operand& operand : operands) {
             double number = operand.kind == Kind::Group ? groups[operand.index] : operand.number;
-            if (operand.kind != Kind::Number && operand.kind != Kind::Group &&
-                !EntryNumber(tableOf(operand), operand, &number))
+            if (operand.kind == Kind::Repetition) {
+                if (!RepetitionNumber(tableOf(operand), &number)) return false;
+            } else if (operand.kind != Kind::Number && operand.kind != Kind::Group &&
+                       !EntryNumber(tableOf(operand), operand, &number)) {
                 return false;
+            }
             if (operand.negated && !Negate(&number)) return false;
             items[n++] = {number, number, operand.op};
         }
@@ -975,20 +1071,35 @@ template <typename TableOf>
             value->length = WriteWhole(int64_t(computed), value->text);
             value->shared = nullptr;
             value->whole = true;
+            value->readable = true;
             value->number = computed;
             return true;
         }
-        const std::string reduced = ReducedText(computed);
-        if (!Expr_IsPlainNumber(reduced) || reduced.size() > sizeof value->text) return false;
+        char reduced[kMostFixedText];
+        size_t length = 0;
+        double read = 0;
+        if (computed == 0) {
+            // Zero writes "0" and minus zero "-0" (ReducedText), no decimals.
+            length = std::signbit(computed) ? 2 : 1;
+            std::memcpy(reduced, "-0", 2);
+            if (length == 1) reduced[0] = '0';
+            read = computed;
+        } else if (!WriteTen(computed, reduced, sizeof reduced, &length, &read)) {
+            return false;
+        }
         // The final value drops its trailing zeros and point.
-        std::string_view finished = reduced;
+        std::string_view finished(reduced, length);
         if (finished.find('.') != std::string_view::npos) {
             while (!finished.empty() && finished.back() == '0') finished.remove_suffix(1);
             if (!finished.empty() && finished.back() == '.') finished.remove_suffix(1);
         }
+        if (finished.size() > sizeof value->text) return false;
         std::memcpy(value->text, finished.data(), finished.size());
         value->length = finished.size();
         value->shared = nullptr;
+        value->whole = false;
+        value->readable = true;
+        value->number = read;
         return true;
     }
 }
@@ -1006,7 +1117,7 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
             named && Stmt_TextOf(named).substr(0, 1) == "\"")
             return false;
     const auto tableOf = [&](const ExprCompiled::Operand& operand) {
-        return operand.kind == Kind::Own ? self : controller;
+        return operand.kind == Kind::Own || operand.kind == Kind::Repetition ? self : controller;
     };
     switch (compiled.shape) {
     case ExprCompiled::Shape::Literal:
@@ -1032,8 +1143,9 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
         for (size_t g = 0; g < compiled.groups.size(); ++g) {
             ExprQuickValue inner;
             if (!RunLinear(compiled.groups[g], tableOf, nullptr, &inner) || inner.shared || inner.length == 0 ||
-                inner.text[0] == '-' || !ReadOperand(std::string_view(inner.text, inner.length), &numbers[g]))
+                inner.text[0] == '-')
                 return false;
+            numbers[g] = inner.number;
         }
         return RunLinear(compiled.operands, tableOf, numbers, value);
     }
@@ -1043,10 +1155,33 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
 }
 
 
+RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept) {
+    if (!Stmt_ReferenceWalk()) {
+        CInstance* controller = Stmt_Controller();
+        const ExprFacts now = Expr_FactsNow(self, controller);
+        if (!kept.compiled || !(kept.facts == now)) {
+            Expr_Compile(self, other, kept.text, &kept.form);
+            kept.facts = now;
+            // Compiling finds the plan, which looks names up but writes no
+            // table: facts that moved all the same keep nothing compiled.
+            kept.compiled = kept.facts == Expr_FactsNow(self, controller);
+        }
+        ExprQuickValue quick;
+        if (kept.compiled && Expr_RunCompiled(self, controller, kept.form, &quick))
+            return quick.shared ? *quick.shared : Stmt_Text(std::string_view(quick.text, quick.length));
+    }
+    RValue text = Stmt_Text(kept.text);
+    return Stmt_Call(kxl_Script_calculate_string, self, other, {text});
+}
+
 void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value) {
-    // Only digits of a whole number, at most eight, into a record that now holds them.
-    if (!value.whole || value.shared || value.length == 0 || value.length > 8 || !record ||
-        record->m_length != value.length)
+    // Only a number's text whose reading is known, into a record that now holds it.
+    if (!value.readable || value.shared || value.length == 0 || !record || record->m_length != value.length ||
+        std::memcmp(record->m_text, value.text, value.length) != 0)
         return;
-    WrittenNumberOf(record) = {record, ShortTextWord(value.text, value.length), uint32_t(value.length), value.number};
+    WrittenNumber& written = WrittenNumberOf(record);
+    written.record = record;
+    written.length = uint32_t(value.length);
+    written.number = value.number;
+    std::memcpy(written.bytes, value.text, value.length);
 }
