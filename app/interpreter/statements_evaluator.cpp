@@ -268,9 +268,10 @@ inline bool ReadWhole(std::string_view text, double* number) {
 // rather than waiting for the digits just written to be read back.
 struct WrittenNumber {
     const RefCountedString* record = nullptr;
+    uint64_t word = 0;  // the first eight bytes at most, as ShortTextWord loads them
     uint32_t length = 0;
     double number = 0;
-    char bytes[sizeof ExprQuickValue::text];
+    char bytes[sizeof ExprQuickValue::text];  // all of them, for a text past eight bytes
 };
 constexpr size_t kWrittenNumbers = 64;
 WrittenNumber g_writtenNumbers[kWrittenNumbers];
@@ -284,8 +285,10 @@ inline WrittenNumber& WrittenNumberOf(const RefCountedString* record) {
 // meets none of its own.
 inline bool WrittenNumberIn(const RefCountedString* record, double* number) {
     const WrittenNumber& written = WrittenNumberOf(record);
+    // The commonest text, a whole number's digits, is one word compared.
     if (written.record != record || record->m_length != written.length ||
-        std::memcmp(record->m_text, written.bytes, written.length) != 0)
+        (written.length <= 8 ? ShortTextWord(record->m_text, written.length) != written.word
+                             : std::memcmp(record->m_text, written.bytes, written.length) != 0))
         return false;
     *number = written.number;
     return true;
@@ -345,28 +348,46 @@ double ReadPlain(const std::string& text) {
 // back as. From 2^43 on a double's step is 2^-9 or more, which ten decimals
 // write exactly: the text reads back as the value itself.
 constexpr size_t kMostFixedText = 400;
+
+// The fixed text with ten decimals of a value below 9 * 10^5 in size, as
+// to_chars writes it, made from the value times 10^10 as a whole number: the
+// product's rounding error is exact (a fused multiply-add gives it), so the
+// exact product is rounded to the nearest whole number, a tie to the even
+// one, which is the decimal rounding of the value's exact binary digits. The
+// whole number is below 2^53, a double exactly, and divided by 10^10 it is
+// the text's reading.
+inline size_t WriteTenBelowLimit(double value, char* out, double* read) {
+    const double size = std::fabs(value);
+    const double product = size * 1e10;
+    const double error = std::fma(size, 1e10, -product);
+    double whole = std::floor(product);
+    // The exact fraction past `whole` against one half, by its sign alone:
+    // a sum rounded to nearest keeps its exact sign.
+    const double past = ((product - whole) - 0.5) + error;
+    if (past > 0 || (past == 0 && std::fmod(whole, 2) != 0)) whole += 1;
+    const uint64_t digits = uint64_t(whole);
+    size_t at = 0;
+    if (std::signbit(value)) out[at++] = '-';
+    const uint64_t units = digits / 10000000000u;
+    at += units == 0 ? (out[at] = '0', 1) : WriteDigits(units, out + at);
+    out[at++] = '.';
+    uint64_t decimals = digits % 10000000000u;
+    for (size_t k = 10; k-- > 0; decimals /= 10) out[at + k] = char('0' + decimals % 10);
+    const double number = whole / 1e10;
+    *read = std::signbit(value) ? -number : number;
+    return at + 10;
+}
+
 bool WriteTen(double value, char* out, size_t capacity, size_t* length, double* read) {
     if (value - value != 0) return false;
+    if (std::fabs(value) < 9e5 && capacity >= 24) {
+        *length = WriteTenBelowLimit(value, out, read);
+        return true;
+    }
     const std::to_chars_result end = std::to_chars(out, out + capacity, value, std::chars_format::fixed, 10);
     if (end.ec != std::errc()) return false;
     *length = size_t(end.ptr - out);
-    const double size = std::fabs(value);
-    if (size >= 8796093022208.0) {
-        *read = value;
-        return true;
-    }
-    // Below 10^5 the text's fifteen digits at most are read at once, as
-    // ReadPlainNumber reads them: the whole part, then the ten decimals.
-    const bool negative = out[0] == '-';
-    const size_t whole = *length - 11 - negative;
-    uint64_t high = 0, middle = 0, low = 0;
-    if (size < 1e5 && ReadDigits(out + negative, whole, &high) && ReadDigits(out + negative + whole + 1, 2, &middle) &&
-        ReadDigits(out + negative + whole + 3, 8, &low)) {
-        const double number = double(high * 10000000000u + middle * 100000000u + low) / 1e10;
-        *read = negative ? -number : number;
-        return true;
-    }
-    *read = ReadPlainNumber(std::string_view(out, *length));
+    *read = std::fabs(value) >= 8796093022208.0 ? value : ReadPlainNumber(std::string_view(out, *length));
     return true;
 }
 
@@ -1176,12 +1197,12 @@ RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept) {
 
 void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value) {
     // Only a number's text whose reading is known, into a record that now holds it.
-    if (!value.readable || value.shared || value.length == 0 || !record || record->m_length != value.length ||
-        std::memcmp(record->m_text, value.text, value.length) != 0)
+    if (!value.readable || value.shared || value.length == 0 || !record || record->m_length != value.length)
         return;
     WrittenNumber& written = WrittenNumberOf(record);
     written.record = record;
     written.length = uint32_t(value.length);
     written.number = value.number;
-    std::memcpy(written.bytes, value.text, value.length);
+    if (value.length <= 8) written.word = ShortTextWord(value.text, value.length);
+    else std::memcpy(written.bytes, value.text, value.length);
 }
