@@ -300,6 +300,12 @@ TEST_F(StatementsRun, FractionsHugeNumbersAndTheCounterAreReadAsTheirTextsOnEver
         {"1", "ripeti per 60 volte", "x = x * -0.7 + 1", "0.5882352943"},
         {"1", "ripeti per 30 volte", "x = (0 - x) / 7", "0"},
         {"3", "ripeti per 50 volte", "x = x * 0.1", "0"},
+        // Halfway between two tenth decimals, the even one is written.
+        {"1", "ripeti per 1 volte", "x = x / 2048", "0.0004882812"},
+        {"3", "ripeti per 1 volte", "x = x / 2048", "0.0014648438"},
+        {"3", "ripeti per 1 volte", "x = (0 - x) / 2048", "-0.0014648438"},
+        {"899999", "ripeti per 1 volte", "x = x + 0.99999999995", "900000"},
+        {"5", "ripeti per 1 volte", "x = x * 0.00000000001", "0"},
         {"0", "ripeti per 40 volte", "x = x + ripetizione", "820"},
         {"0", "ripeti per 40 volte", "x = x - ripetizione * 2", "-1640"},
         {"0", "ripeti per 40 volte", "x = (x + ripetizione) / 3", "19.75"},
