@@ -64,8 +64,6 @@ struct ExprQuickValue {
     const RValue* shared = nullptr;
     char text[64];
     size_t length = 0;
-    // The text is the digits of this whole number.
-    bool whole = false;
     // The text, a plain number, reads as `number` (the reductions' reading).
     bool readable = false;
     double number = 0;

@@ -1091,7 +1091,6 @@ template <typename TableOf>
         if (IsWholeBelowLimit(computed) && computed != 0) {
             value->length = WriteWhole(int64_t(computed), value->text);
             value->shared = nullptr;
-            value->whole = true;
             value->readable = true;
             value->number = computed;
             return true;
@@ -1118,7 +1117,6 @@ template <typename TableOf>
         std::memcpy(value->text, finished.data(), finished.size());
         value->length = finished.size();
         value->shared = nullptr;
-        value->whole = false;
         value->readable = true;
         value->number = read;
         return true;
