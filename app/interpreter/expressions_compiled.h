@@ -78,7 +78,10 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
 // compiled from (ExprFacts) no longer stand. Its value is exactly the
 // evaluator's for the text (calculate_string's, the outermost call), its
 // errors and messages too: where the compiled form gives up, the evaluator
-// runs. The reference walk always runs the evaluator.
+// runs. The reference walk always runs the evaluator. Its compiled form
+// holds texts of the runtime's memory manager: whatever keeps one lets it
+// go while the manager stands (with the program it belongs to), never in a
+// destructor that runs at exit.
 struct ExprKept {
     explicit ExprKept(std::string text_) : text(std::move(text_)) {}
     std::string text;
