@@ -338,9 +338,10 @@ double ReadPlainNumber(std::string_view text) {
     return Expr_StringIsReal(std::string(text));
 }
 
+// A plain number's text as the general reading reads it.
 double ReadPlain(const std::string& text) {
     double number;
-    return ReadWhole(text, &number) ? number : ReadPlainNumber(text);
+    return ReadWhole(text, &number) ? number : Expr_StringIsReal(text);
 }
 
 // A finite value's fixed text with ten decimals, as the reductions write it,
@@ -447,12 +448,17 @@ struct Item {
     char op;  // the operator after it, 0 for the last
 };
 
+// How a value's text is made and read back: by the general conversions, as
+// the evaluator's passes do (the meaning), or by WriteTen, which the compiled
+// values use and the walk forms' comparison holds to the general ones.
+enum class Reading : uint8_t { General, Exact };
+
 // Every power from the left, then every product and quotient from the left,
 // then every sum from the left, over items[0 .. n): each value is written as
 // its text and read back, as the passes do; the text is made only where that
 // can change the number (a whole number's digits read back as the same
 // number). False where a value stops being a plain number (an infinity).
-bool ReduceItems(Item* items, size_t& n) {
+bool ReduceItems(Item* items, size_t& n, Reading reading) {
     // The levels by rank: 1 powers, 2 products and quotients, 3 sums.
     const auto rank = [](char op) { return op == '^' ? 1 : op == '*' || op == '/' ? 2 : op == '+' ? 3 : 0; };
     const auto level = [&](int of) {
@@ -467,9 +473,15 @@ bool ReduceItems(Item* items, size_t& n) {
             const double computed = left.op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(left.op, a, b);
             double read = computed;
             if (!IsWholeBelowLimit(computed)) {
-                char written[kMostFixedText];
-                size_t length = 0;
-                if (!WriteTen(computed, written, sizeof written, &length, &read)) return false;
+                if (reading == Reading::General) {
+                    const std::string written = ReducedText(computed);
+                    if (!Expr_IsPlainNumber(written)) return false;
+                    read = Expr_StringIsReal(written);
+                } else {
+                    char written[kMostFixedText];
+                    size_t length = 0;
+                    if (!WriteTen(computed, written, sizeof written, &length, &read)) return false;
+                }
             }
             left = {read, computed, items[k].op};
         }
@@ -505,7 +517,7 @@ bool ReduceLinear(size_t count, CellOf text, std::string* value) {
         items.push_back({read, read, op ? (*op)[0] : '\0'});
     }
     size_t n = items.size();
-    if (!ReduceItems(items.data(), n)) return false;
+    if (!ReduceItems(items.data(), n, Reading::General)) return false;
     *value = ReducedText(items[0].computed);
     return true;
 }
@@ -908,9 +920,7 @@ bool Negate(double* number) {
         return true;
     }
     const std::string text = Expr_NumberText(negated);
-    if (!Expr_IsPlainNumber(text)) return false;
-    *number = ReadPlain(text);
-    return true;
+    return ReadOperand(text, number);
 }
 
 // The loop counter as the named value gives it (expressions_named.cpp): the
@@ -1083,7 +1093,7 @@ template <typename TableOf>
             const double a = items[0].read, b = items[1].read;
             const char op = items[0].op;
             items[0].computed = op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(op, a, b);
-        } else if (!ReduceItems(items, n)) {
+        } else if (!ReduceItems(items, n, Reading::Exact)) {
             return false;
         }
         const double computed = items[0].computed;
