@@ -120,14 +120,35 @@ bool RunsIntoACommand(CInstance* self, int j, int last) {
     return false;
 }
 
+// A text value the reduction compares as it is written: in quotes, with
+// nothing inside that the reduction acts on (another quote, a part in "<"
+// and ">" to fill in, the cipher mark's bytes, a line break).
+bool IsPlainText(std::string_view value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
+    for (size_t at = 1; at + 1 < value.size(); ++at) {
+        const unsigned char c = (unsigned char)value[at];
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '<' || c == '>') return false;
+    }
+    return true;
+}
+
 // The commonest condition, one comparison of two values that are numbers,
 // decided as the reduction decides it: the text "501>500" has no letter,
 // quote or bracket for the letter rules, the spacing or the cut to act on,
 // so the reduction comes to the comparison of the two numbers with its
-// tolerance. False, with nothing decided, for any other condition.
+// tolerance. Two plain texts ("abc"="abc") are sealed whole for the
+// reduction, which fills nothing into them and compares them byte for byte.
+// False, with nothing decided, for any other condition.
 bool DecideOneComparison(const std::vector<std::string>& tb, bool* holds) {
-    if (tb.size() != 4 || !Expr_IsPlainNumber(tb[1]) || !Expr_IsPlainNumber(tb[3])) return false;
+    if (tb.size() != 4) return false;
     const std::string& op = tb[2];
+    if (IsPlainText(tb[1]) && IsPlainText(tb[3])) {
+        // Two texts compare equal or not, as their whole texts.
+        if (op != "=" && op != "==" && op != "!=") return false;
+        *holds = (tb[1] == tb[3]) == (op != "!=");
+        return true;
+    }
+    if (!Expr_IsPlainNumber(tb[1]) || !Expr_IsPlainNumber(tb[3])) return false;
     const double d = Expr_StringIsReal(tb[1]) - Expr_StringIsReal(tb[3]);
     if (op == "=" || op == "==") *holds = d >= -kExprTolerance && d <= kExprTolerance;
     else if (op == "!=") *holds = !(d >= -kExprTolerance && d <= kExprTolerance);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/program_table.h"
 #include "runtime/core/value.h"
 
 class CInstance;
@@ -35,8 +36,9 @@ struct ExprCompiled {
     };
     struct Operand {
         // Group: the value of groups[index] as its own text gives it, put
-        // in the group's place and read back.
-        enum class Kind : uint8_t { Number, Own, Program, Group };
+        // in the group's place and read back. Repetition: the named value
+        // "ripetizione", the walking program's loop counter, read anew.
+        enum class Kind : uint8_t { Number, Own, Program, Group, Repetition };
         Kind kind = Kind::Number;
         bool negated = false;  // a lone minus before it: added, negated
         char op = 0;           // the operator after it (a minus as "+"), 0 for the last
@@ -62,13 +64,32 @@ struct ExprQuickValue {
     const RValue* shared = nullptr;
     char text[64];
     size_t length = 0;
-    // The text is the digits of this whole number.
-    bool whole = false;
+    // The text, a plain number, reads as `number` (the reductions' reading).
+    bool readable = false;
     double number = 0;
 };
 // One run of a compiled form whose facts hold; false, with nothing read into
 // anything and nothing done, where the evaluator must take the text.
 bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value);
+
+// The one entry for whatever keeps an expression of its own (a statement's
+// record, a command's argument): the text as the statement holds it,
+// compiled at its first evaluation and again whenever the facts it was
+// compiled from (ExprFacts) no longer stand. Its value is exactly the
+// evaluator's for the text (calculate_string's, the outermost call), its
+// errors and messages too: where the compiled form gives up, the evaluator
+// runs. The reference walk always runs the evaluator. Its compiled form
+// holds texts of the runtime's memory manager: whatever keeps one lets it
+// go while the manager stands (with the program it belongs to), never in a
+// destructor that runs at exit.
+struct ExprKept {
+    explicit ExprKept(std::string text_) : text(std::move(text_)) {}
+    std::string text;
+    ExprFacts facts;
+    bool compiled = false;
+    ExprCompiled form;
+};
+RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept);
 // A value's text just written in place into `record`: while the record holds
 // those very bytes, a compiled run reads it as the number they spell.
 void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value);

@@ -21,17 +21,9 @@ constexpr size_t kLongestKept = 256;
 // past this many plans the store starts again.
 constexpr size_t kMostKept = 2048;
 
-struct Facts {
-    CInstance* self = nullptr;
-    int object = -1;
-    StmtTableFacts tables;
+using Facts = ExprFacts;
 
-    bool operator==(const Facts&) const = default;
-};
-
-Facts FactsNow(OperandScope& scope) {
-    return {scope.self, scope.self ? scope.self->m_objectIndex : -1, Stmt_TableFactsNow(scope.Controller())};
-}
+Facts FactsNow(OperandScope& scope) { return Expr_FactsNow(scope.self, scope.Controller()); }
 
 struct Kept {
     ExprPlan plan;

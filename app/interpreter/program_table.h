@@ -34,3 +34,16 @@ struct StmtTableFacts {
 };
 // The facts as they are now, for the run controller the caller found.
 StmtTableFacts Stmt_TableFactsNow(CInstance* controller);
+
+// The one rule by which anything compiled from a text for an instance stays
+// valid (the plans of texts, the compiled expressions and assignments): the
+// same interpreting instance of the same object, and the tables' facts as
+// they were. Values are never kept under it; each run reads the cells anew.
+struct ExprFacts {
+    const CInstance* self = nullptr;
+    int object = -1;
+    StmtTableFacts tables;
+
+    bool operator==(const ExprFacts&) const = default;
+};
+ExprFacts Expr_FactsNow(CInstance* self, CInstance* controller);

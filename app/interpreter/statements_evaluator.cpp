@@ -25,6 +25,7 @@
 #include "app/interpreter/expressions_scope.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
+#include "runtime/core/convert.h"
 #include "runtime/core/array.h"
 #include "runtime/core/error_report.h"
 #include "runtime/core/native_stack.h"
@@ -267,9 +268,10 @@ inline bool ReadWhole(std::string_view text, double* number) {
 // rather than waiting for the digits just written to be read back.
 struct WrittenNumber {
     const RefCountedString* record = nullptr;
-    uint64_t word = 0;
+    uint64_t word = 0;  // the first eight bytes at most, as ShortTextWord loads them
     uint32_t length = 0;
     double number = 0;
+    char bytes[sizeof ExprQuickValue::text];  // all of them, for a text past eight bytes
 };
 constexpr size_t kWrittenNumbers = 64;
 WrittenNumber g_writtenNumbers[kWrittenNumbers];
@@ -283,16 +285,111 @@ inline WrittenNumber& WrittenNumberOf(const RefCountedString* record) {
 // meets none of its own.
 inline bool WrittenNumberIn(const RefCountedString* record, double* number) {
     const WrittenNumber& written = WrittenNumberOf(record);
+    // The commonest text, a whole number's digits, is one word compared.
     if (written.record != record || record->m_length != written.length ||
-        ShortTextWord(record->m_text, written.length) != written.word)
+        (written.length <= 8 ? ShortTextWord(record->m_text, written.length) != written.word
+                             : std::memcmp(record->m_text, written.bytes, written.length) != 0))
         return false;
     *number = written.number;
     return true;
 }
 
+// The powers of ten a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A plain number's text (Expr_IsPlainNumber) as `real` reads it. With at
+// most fifteen digits in all, the digits N are a double exactly and so is
+// the power of ten d decimals divide them by: the one correctly rounded
+// division is the double nearest the decimal, which is what the reading
+// gives. Longer texts are read by the runtime's reading itself.
+double ReadPlainNumber(std::string_view text) {
+    const bool negative = text[0] == '-';
+    const size_t point = text.find('.');
+    const size_t whole = (point == std::string_view::npos ? text.size() : point) - negative;
+    const size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
+    if (whole + decimals <= 15 && whole > 0) {
+        const auto digitsOf = [](const char* at, size_t count, uint64_t* into) {
+            uint64_t value = 0;
+            for (size_t done = 0; done < count;) {
+                const size_t chunk = std::min<size_t>(8, count - done);
+                uint64_t part = 0;
+                if (!ReadDigits(at + done, chunk, &part)) return false;
+                value = value * uint64_t(kExactTens[chunk]) + part;
+                done += chunk;
+            }
+            *into = value;
+            return true;
+        };
+        uint64_t high = 0, low = 0;
+        if (digitsOf(text.data() + negative, whole, &high) &&
+            (decimals == 0 || digitsOf(text.data() + point + 1, decimals, &low))) {
+            const double number = double(high * uint64_t(kExactTens[decimals]) + low) / kExactTens[decimals];
+            return negative ? -number : number;
+        }
+    }
+    char buffer[80];
+    if (text.size() < sizeof buffer) {
+        std::memcpy(buffer, text.data(), text.size());
+        buffer[text.size()] = 0;
+        double number = 0;
+        return Text_ToReal(buffer, &number) && number == number ? number : 0;
+    }
+    return Expr_StringIsReal(std::string(text));
+}
+
+// A plain number's text as the general reading reads it.
 double ReadPlain(const std::string& text) {
     double number;
     return ReadWhole(text, &number) ? number : Expr_StringIsReal(text);
+}
+
+// A finite value's fixed text with ten decimals, as the reductions write it,
+// into out (false where it does not fit), and the number that text reads
+// back as. From 2^43 on a double's step is 2^-9 or more, which ten decimals
+// write exactly: the text reads back as the value itself.
+constexpr size_t kMostFixedText = 400;
+
+// The fixed text with ten decimals of a value below 9 * 10^5 in size, as
+// to_chars writes it, made from the value times 10^10 as a whole number: the
+// product's rounding error is exact (a fused multiply-add gives it), so the
+// exact product is rounded to the nearest whole number, a tie to the even
+// one, which is the decimal rounding of the value's exact binary digits. The
+// whole number is below 2^53, a double exactly, and divided by 10^10 it is
+// the text's reading.
+inline size_t WriteTenBelowLimit(double value, char* out, double* read) {
+    const double size = std::fabs(value);
+    const double product = size * 1e10;
+    const double error = std::fma(size, 1e10, -product);
+    double whole = std::floor(product);
+    // The exact fraction past `whole` against one half, by its sign alone:
+    // a sum rounded to nearest keeps its exact sign.
+    const double past = ((product - whole) - 0.5) + error;
+    if (past > 0 || (past == 0 && std::fmod(whole, 2) != 0)) whole += 1;
+    const uint64_t digits = uint64_t(whole);
+    size_t at = 0;
+    if (std::signbit(value)) out[at++] = '-';
+    const uint64_t units = digits / 10000000000u;
+    at += units == 0 ? (out[at] = '0', 1) : WriteDigits(units, out + at);
+    out[at++] = '.';
+    uint64_t decimals = digits % 10000000000u;
+    for (size_t k = 10; k-- > 0; decimals /= 10) out[at + k] = char('0' + decimals % 10);
+    const double number = whole / 1e10;
+    *read = std::signbit(value) ? -number : number;
+    return at + 10;
+}
+
+bool WriteTen(double value, char* out, size_t capacity, size_t* length, double* read) {
+    if (value - value != 0) return false;
+    if (std::fabs(value) < 9e5 && capacity >= 24) {
+        *length = WriteTenBelowLimit(value, out, read);
+        return true;
+    }
+    const std::to_chars_result end = std::to_chars(out, out + capacity, value, std::chars_format::fixed, 10);
+    if (end.ec != std::errc()) return false;
+    *length = size_t(end.ptr - out);
+    *read = std::fabs(value) >= 8796093022208.0 ? value : ReadPlainNumber(std::string_view(out, *length));
+    return true;
 }
 
 // A whole number below 10^15 in size, as floor(value) == value with that
@@ -351,12 +448,17 @@ struct Item {
     char op;  // the operator after it, 0 for the last
 };
 
+// How a value's text is made and read back: by the general conversions, as
+// the evaluator's passes do (the meaning), or by WriteTen, which the compiled
+// values use and the walk forms' comparison holds to the general ones.
+enum class Reading : uint8_t { General, Exact };
+
 // Every power from the left, then every product and quotient from the left,
 // then every sum from the left, over items[0 .. n): each value is written as
 // its text and read back, as the passes do; the text is made only where that
 // can change the number (a whole number's digits read back as the same
 // number). False where a value stops being a plain number (an infinity).
-bool ReduceItems(Item* items, size_t& n) {
+bool ReduceItems(Item* items, size_t& n, Reading reading) {
     // The levels by rank: 1 powers, 2 products and quotients, 3 sums.
     const auto rank = [](char op) { return op == '^' ? 1 : op == '*' || op == '/' ? 2 : op == '+' ? 3 : 0; };
     const auto level = [&](int of) {
@@ -371,9 +473,15 @@ bool ReduceItems(Item* items, size_t& n) {
             const double computed = left.op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(left.op, a, b);
             double read = computed;
             if (!IsWholeBelowLimit(computed)) {
-                const std::string written = ReducedText(computed);
-                if (!Expr_IsPlainNumber(written)) return false;
-                read = Expr_StringIsReal(written);
+                if (reading == Reading::General) {
+                    const std::string written = ReducedText(computed);
+                    if (!Expr_IsPlainNumber(written)) return false;
+                    read = Expr_StringIsReal(written);
+                } else {
+                    char written[kMostFixedText];
+                    size_t length = 0;
+                    if (!WriteTen(computed, written, sizeof written, &length, &read)) return false;
+                }
             }
             left = {read, computed, items[k].op};
         }
@@ -409,7 +517,7 @@ bool ReduceLinear(size_t count, CellOf text, std::string* value) {
         items.push_back({read, read, op ? (*op)[0] : '\0'});
     }
     size_t n = items.size();
-    if (!ReduceItems(items.data(), n)) return false;
+    if (!ReduceItems(items.data(), n, Reading::General)) return false;
     *value = ReducedText(items[0].computed);
     return true;
 }
@@ -785,7 +893,7 @@ bool EntryText(CInstance* table, const ExprCompiled::Operand& operand, std::stri
 inline bool ReadOperand(std::string_view text, double* number) {
     if (ReadWhole(text, number)) return true;
     if (!Expr_IsPlainNumber(text)) return false;
-    *number = Expr_StringIsReal(std::string(text));
+    *number = ReadPlainNumber(text);
     return true;
 }
 
@@ -812,8 +920,22 @@ bool Negate(double* number) {
         return true;
     }
     const std::string text = Expr_NumberText(negated);
-    if (!Expr_IsPlainNumber(text)) return false;
-    *number = ReadPlain(text);
+    return ReadOperand(text, number);
+}
+
+// The loop counter as the named value gives it (expressions_named.cpp): the
+// walking program's, else the evaluating instance's; one that never counted
+// reads "0". Only a whole number is taken: any other counter's text has
+// the runtime's two decimals, which the evaluator writes.
+bool RepetitionNumber(CInstance* self, double* number) {
+    CInstance* walker = Stmt_Walker();
+    const RValue* counter = Stmt_Member(walker ? walker : self, g_var_ripetizione);
+    if (!counter || counter->Kind() == VALUE_UNSET) {
+        *number = 0;
+        return true;
+    }
+    if (counter->Kind() != VALUE_NUMBER || !IsWholeBelowLimit(counter->val)) return false;
+    *number = counter->val + 0.0;  // minus zero writes "0"
     return true;
 }
 
@@ -911,6 +1033,8 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
                     operand.kind = ExprCompiled::Operand::Kind::Group;
                     operand.index = int(group - groups.begin());
                     k = group->last;
+                } else if (rules[k].kind == Kind::Named && pieces[k] == "ripetizione") {
+                    operand.kind = ExprCompiled::Operand::Kind::Repetition;
                 } else if (!entryOperand(k, &operand)) {
                     if (rules[k].kind != Kind::AsWritten || !ReadOperand(pieces[k], &operand.number)) return false;
                     operand.kind = ExprCompiled::Operand::Kind::Number;
@@ -955,9 +1079,12 @@ template <typename TableOf>
         size_t n = 0;
         for (const ExprCompiled::Operand& operand : operands) {
             double number = operand.kind == Kind::Group ? groups[operand.index] : operand.number;
-            if (operand.kind != Kind::Number && operand.kind != Kind::Group &&
-                !EntryNumber(tableOf(operand), operand, &number))
+            if (operand.kind == Kind::Repetition) {
+                if (!RepetitionNumber(tableOf(operand), &number)) return false;
+            } else if (operand.kind != Kind::Number && operand.kind != Kind::Group &&
+                       !EntryNumber(tableOf(operand), operand, &number)) {
                 return false;
+            }
             if (operand.negated && !Negate(&number)) return false;
             items[n++] = {number, number, operand.op};
         }
@@ -966,7 +1093,7 @@ template <typename TableOf>
             const double a = items[0].read, b = items[1].read;
             const char op = items[0].op;
             items[0].computed = op == '+' ? ApplyNumbers('+', b, a) : ApplyNumbers(op, a, b);
-        } else if (!ReduceItems(items, n)) {
+        } else if (!ReduceItems(items, n, Reading::Exact)) {
             return false;
         }
         const double computed = items[0].computed;
@@ -974,21 +1101,34 @@ template <typename TableOf>
         if (IsWholeBelowLimit(computed) && computed != 0) {
             value->length = WriteWhole(int64_t(computed), value->text);
             value->shared = nullptr;
-            value->whole = true;
+            value->readable = true;
             value->number = computed;
             return true;
         }
-        const std::string reduced = ReducedText(computed);
-        if (!Expr_IsPlainNumber(reduced) || reduced.size() > sizeof value->text) return false;
+        char reduced[kMostFixedText];
+        size_t length = 0;
+        double read = 0;
+        if (computed == 0) {
+            // Zero writes "0" and minus zero "-0" (ReducedText), no decimals.
+            length = std::signbit(computed) ? 2 : 1;
+            std::memcpy(reduced, "-0", 2);
+            if (length == 1) reduced[0] = '0';
+            read = computed;
+        } else if (!WriteTen(computed, reduced, sizeof reduced, &length, &read)) {
+            return false;
+        }
         // The final value drops its trailing zeros and point.
-        std::string_view finished = reduced;
+        std::string_view finished(reduced, length);
         if (finished.find('.') != std::string_view::npos) {
             while (!finished.empty() && finished.back() == '0') finished.remove_suffix(1);
             if (!finished.empty() && finished.back() == '.') finished.remove_suffix(1);
         }
+        if (finished.size() > sizeof value->text) return false;
         std::memcpy(value->text, finished.data(), finished.size());
         value->length = finished.size();
         value->shared = nullptr;
+        value->readable = true;
+        value->number = read;
         return true;
     }
 }
@@ -1006,7 +1146,7 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
             named && Stmt_TextOf(named).substr(0, 1) == "\"")
             return false;
     const auto tableOf = [&](const ExprCompiled::Operand& operand) {
-        return operand.kind == Kind::Own ? self : controller;
+        return operand.kind == Kind::Own || operand.kind == Kind::Repetition ? self : controller;
     };
     switch (compiled.shape) {
     case ExprCompiled::Shape::Literal:
@@ -1032,8 +1172,9 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
         for (size_t g = 0; g < compiled.groups.size(); ++g) {
             ExprQuickValue inner;
             if (!RunLinear(compiled.groups[g], tableOf, nullptr, &inner) || inner.shared || inner.length == 0 ||
-                inner.text[0] == '-' || !ReadOperand(std::string_view(inner.text, inner.length), &numbers[g]))
+                inner.text[0] == '-')
                 return false;
+            numbers[g] = inner.number;
         }
         return RunLinear(compiled.operands, tableOf, numbers, value);
     }
@@ -1043,10 +1184,33 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
 }
 
 
+RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept) {
+    if (!Stmt_ReferenceWalk()) {
+        CInstance* controller = Stmt_Controller();
+        const ExprFacts now = Expr_FactsNow(self, controller);
+        if (!kept.compiled || !(kept.facts == now)) {
+            Expr_Compile(self, other, kept.text, &kept.form);
+            kept.facts = now;
+            // Compiling finds the plan, which looks names up but writes no
+            // table: facts that moved all the same keep nothing compiled.
+            kept.compiled = kept.facts == Expr_FactsNow(self, controller);
+        }
+        ExprQuickValue quick;
+        if (kept.compiled && Expr_RunCompiled(self, controller, kept.form, &quick))
+            return quick.shared ? *quick.shared : Stmt_Text(std::string_view(quick.text, quick.length));
+    }
+    RValue text = Stmt_Text(kept.text);
+    return Stmt_Call(kxl_Script_calculate_string, self, other, {text});
+}
+
 void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value) {
-    // Only digits of a whole number, at most eight, into a record that now holds them.
-    if (!value.whole || value.shared || value.length == 0 || value.length > 8 || !record ||
-        record->m_length != value.length)
+    // Only a number's text whose reading is known, into a record that now holds it.
+    if (!value.readable || value.shared || value.length == 0 || !record || record->m_length != value.length)
         return;
-    WrittenNumberOf(record) = {record, ShortTextWord(value.text, value.length), uint32_t(value.length), value.number};
+    WrittenNumber& written = WrittenNumberOf(record);
+    written.record = record;
+    written.length = uint32_t(value.length);
+    written.number = value.number;
+    if (value.length <= 8) written.word = ShortTextWord(value.text, value.length);
+    else std::memcpy(written.bytes, value.text, value.length);
 }

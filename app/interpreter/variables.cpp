@@ -334,12 +334,8 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
 // whose cells the compiled value cannot take; a general pass starts only
 // where nothing of the compiled one was done.
 struct CompiledAssignment {
-    const CInstance* self = nullptr;
     int j = -1;
-    int object = -1;
-    const CInstance* controller = nullptr;
-    uint32_t tables = 0;
-    uint32_t freed = 0;
+    ExprFacts facts;
     // The texts of tok[j] and tok[j + 2] as they were, each with a count of
     // its own: while a token holds the very same text, no other text can
     // have taken its place, and no text held twice is ever changed in place.
@@ -375,12 +371,8 @@ const RefCountedString* RecordOf(const RValue* value) {
 void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller, const RValue& nameArg,
                        const RValue* valueToken, int j, CompiledAssignment& compiled) {
     const std::string_view name = Stmt_TextOf(&nameArg), value = Stmt_TextOf(valueToken);
-    compiled.self = self;
     compiled.j = j;
-    compiled.object = self->m_objectIndex;
-    compiled.controller = controller;
-    compiled.tables = g_tablesGeneration;
-    compiled.freed = MemberCells_FreedCount();
+    compiled.facts = Expr_FactsNow(self, controller);
     compiled.name = nameArg;
     if (valueToken) compiled.value = *valueToken;
     else compiled.value = RValue();
@@ -400,10 +392,10 @@ void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller,
         compiled.property = entries.property;
     }
     // The entries are found before the value is compiled, as every pass reads them first.
-    if (compiled.tables != g_tablesGeneration || compiled.freed != MemberCells_FreedCount()) return;
+    if (!(compiled.facts == Expr_FactsNow(self, controller))) return;
     Expr_Compile(self, other, std::string(value), &compiled.expression);
     // Compiling finds the plan, which may look names up but writes no table.
-    compiled.taken = compiled.tables == g_tablesGeneration && compiled.freed == MemberCells_FreedCount();
+    compiled.taken = compiled.facts == Expr_FactsNow(self, controller);
 }
 
 // The record kept for the assignment at j of self: kept by instance and
@@ -414,15 +406,13 @@ void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller,
 }
 
 // Whether the record was compiled from the facts that stand now: this
-// statement of this instance and object, the same controller, tables and
-// freed cells, and the very name and value tokens. Inlined: every quick
-// assignment asks, and the call alone cost a twentieth of its time.
+// statement, the facts every compiled text holds by (ExprFacts), and the
+// very name and value tokens. Inlined: every quick assignment asks, and the
+// call alone cost a twentieth of its time.
 [[gnu::always_inline]] inline bool StillHolds(const CompiledAssignment& compiled, CInstance* self, int j,
                                               CInstance* controller, const RValue& nameArg, const RValue* valueToken) {
-    return compiled.self == self && compiled.j == j && compiled.object == self->m_objectIndex &&
-           compiled.controller == controller && compiled.tables == g_tablesGeneration &&
-           compiled.freed == MemberCells_FreedCount() && RecordOf(&compiled.name) == RecordOf(&nameArg) &&
-           RecordOf(&compiled.value) == RecordOf(valueToken);
+    return compiled.j == j && compiled.facts == Expr_FactsNow(self, controller) &&
+           RecordOf(&compiled.name) == RecordOf(&nameArg) && RecordOf(&compiled.value) == RecordOf(valueToken);
 }
 
 // The assignment at j by its compiled form; false, with nothing done, where
@@ -663,7 +653,7 @@ bool Stmt_AssignQuickWrite(CInstance* self, const StmtQuickAssignment& found) {
     if (value.shared ? !Stmt_SetPlainCellElement(values, found.entry, *value.shared)
                      : !values || !RValue_SetPlainElementTextInPlace(values, value.text, value.length, found.entry))
         return false;
-    if (value.whole) Expr_NoteWrittenNumber(Array_ElementAt(values->pArray, found.entry)->pRefString, value);
+    if (value.readable) Expr_NoteWrittenNumber(Array_ElementAt(values->pArray, found.entry)->pRefString, value);
     Stmt_NoteVariableWrite(self, g_var_val, found.entry);
     return true;
 }
@@ -730,6 +720,10 @@ uint32_t Stmt_TablesGeneration() { return g_tablesGeneration; }
 
 StmtTableFacts Stmt_TableFactsNow(CInstance* controller) {
     return {controller, g_tablesGeneration, MemberCells_FreedCount()};
+}
+
+ExprFacts Expr_FactsNow(CInstance* self, CInstance* controller) {
+    return {self, self ? self->m_objectIndex : -1, Stmt_TableFactsNow(controller)};
 }
 
 int Stmt_FindVariable(CInstance* table, std::string_view name, int from, int size) {

@@ -283,4 +283,44 @@ TEST_F(StatementsRun, ABracketGroupsValueIsReadBackWhereItStoodOnEveryPass) {
     }
 }
 
+// Values whose ten-decimal texts are cut or grow past every whole number a
+// double holds, and the loop counter as an operand, pass after pass: each
+// value is what its text gives, read back as the next pass's operand, and
+// "ripetizione" is the counter of the loop that runs the statement (the
+// inner one of two), or the variable once the program makes one by that name.
+TEST_F(StatementsRun, FractionsHugeNumbersAndTheCounterAreReadAsTheirTextsOnEveryPass) {
+    struct Case {
+        const char* start;
+        const char* loop;  // the loop's head, its body the assignment
+        const char* body;
+        const char* value;  // x afterwards
+    } cases[] = {
+        {"1", "ripeti per 2000 volte", "x = x * 1.0001", "1.2213905461"},
+        {"1", "ripeti per 200 volte", "x = x * 1.5", "165291991078859935566789446832488448"},
+        {"1", "ripeti per 60 volte", "x = x * -0.7 + 1", "0.5882352943"},
+        {"1", "ripeti per 30 volte", "x = (0 - x) / 7", "0"},
+        {"3", "ripeti per 50 volte", "x = x * 0.1", "0"},
+        // Halfway between two tenth decimals, the even one is written.
+        {"1", "ripeti per 1 volte", "x = x / 2048", "0.0004882812"},
+        {"3", "ripeti per 1 volte", "x = x / 2048", "0.0014648438"},
+        {"3", "ripeti per 1 volte", "x = (0 - x) / 2048", "-0.0014648438"},
+        {"899999", "ripeti per 1 volte", "x = x + 0.99999999995", "900000"},
+        {"5", "ripeti per 1 volte", "x = x * 0.00000000001", "0"},
+        {"0", "ripeti per 40 volte", "x = x + ripetizione", "820"},
+        {"0", "ripeti per 40 volte", "x = x - ripetizione * 2", "-1640"},
+        {"0", "ripeti per 40 volte", "x = (x + ripetizione) / 3", "19.75"},
+        {"0", "ripeti per 3 volte {\nripeti per 4 volte", "x = x + ripetizione * 10 + 1\n}", "312"},
+        {"0", "ripeti per 5 volte", "x = x + ripetizione\nripetizione = 100", "400"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> after;
+        RunProgram(std::string("INIZIA\nx = ") + c.start + "\n" + c.loop + " {\n" + c.body + "\n}\nCICLO CONTINUO\n",
+                   [&](CInstance* self) {
+                       RunStart(self);
+                       after = Variables(self);
+                   });
+        EXPECT_EQ(after["x"], c.value) << c.loop << " " << c.body;
+    }
+}
+
 }  // namespace

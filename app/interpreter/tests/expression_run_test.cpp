@@ -17,7 +17,9 @@
 #include "app/compiled_entry_names.h"
 #include "app/interpreter/conditions.h"
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/expressions_internal.h"
+#include "app/interpreter/program_table.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
@@ -478,6 +480,75 @@ TEST_F(ExpressionRun, AProgramsConditionsAndTextsUseItsVariables) {
         "ripeti finche i < 3 allora\naumenta i di 1\n}\n"
         "se non [i != 3] allora\nw = w\n}\n"
         "CICLO CONTINUO\n");
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+}
+
+// A program variable written as the program's statements write one (a new
+// name at the table's end), so that whatever was found by name sees it.
+void Declare(CInstance* table, const std::string& name, const std::string& value) {
+    const int size = int(Stmt_Number(table, g_var_vari_size));
+    int entry = Stmt_FindVariable(table, name, 0, size);
+    if (entry < 0) {
+        entry = size;
+        Stmt_SetElement(table, g_var_vari, entry, Text(name));
+        Stmt_Set(table, g_var_vari_size, RValue(size + 1));
+        Stmt_NoteVariableWrite(table, g_var_vari_size, -1);
+    }
+    Stmt_SetElement(table, g_var_val, entry, Text(value));
+}
+
+// An expression kept by whoever holds it (a statement's record), its text
+// as the tokenizer hands it, gives at every evaluation what the evaluator
+// gives for that text then: after its
+// variables changed value or kind, after the counter moved, and after a
+// name it read as a named value became a variable of the program.
+TEST_F(ExpressionRun, AKeptExpressionGivesTheEvaluatorsValueWhateverChangesBetweenTwoEvaluations) {
+    g_probe = [](CInstance* program, int) {
+        Stmt_Call(kxl_Script_execute_function_ext, program, program,
+                  {RValue(Stmt_Number(program, g_var_INIZIA)), RValue(Stmt_Number(program, g_var_DISEGNA))});
+        Stmt_Set(program, g_var_ripetizione, RValue(3));
+        const char* const texts[] = {
+            "a+1", "(a+3)/2", "a*1.0001", "a-b*2", "ripetizione*2-a", "ignoto+a", "a",
+            "t", "\"testo\"", "[b+1]*[b+2]/3", "a^2+ripetizione", "0-a",
+        };
+        // Each state is made before every text is evaluated in it.
+        const std::vector<std::function<void()>> states = {
+            [] {},
+            [&] { Declare(program, "a", "2.9999999999"); },
+            [&] { Declare(program, "a", "-7"); },
+            [&] { Stmt_Set(program, g_var_ripetizione, RValue(41)); },
+            [&] { Declare(program, "b", "123456789012345678901234567890"); },
+            [&] { Declare(program, "a", "0.00000000005"); },
+            [&] { Declare(program, "ignoto", "4"); },
+            [&] { Declare(program, "a", "[2+3]"); },
+        };
+        std::vector<ExprKept> kept;
+        for (const char* text : texts) kept.emplace_back(text);
+        for (size_t state = 0; state < states.size(); ++state) {
+            states[state]();
+            if (state == 1) {
+                // The values themselves, as the first state left them, met again.
+                const struct {
+                    size_t text;
+                    const char* value;
+                } values[] = {{1, "4"}, {2, "5.0005"}, {4, "1"}, {5, "5"}, {7, "\"ab\""}, {11, "-5"}};
+                Declare(program, "a", "5");
+                for (const auto& v : values)
+                    EXPECT_EQ(std::string(Expr_EvaluateKept(program, program, kept[v.text]).CStrOrEmpty()), v.value)
+                        << texts[v.text];
+                Declare(program, "a", "2.9999999999");
+            }
+            for (ExprKept& expression : kept) {
+                const RValue expected = Stmt_Call(kxl_Script_calculate_string, program, program, {Text(expression.text)});
+                const RValue value = Expr_EvaluateKept(program, program, expression);
+                EXPECT_EQ(value.Kind(), expected.Kind()) << expression.text << " in state " << state;
+                EXPECT_EQ(std::string(value.CStrOrEmpty()), std::string(expected.CStrOrEmpty()))
+                    << expression.text << " in state " << state;
+            }
+        }
+        return true;
+    };
+    Run("INIZIA\na = 5\nt = \"ab\"\nb = 2.5\nCICLO CONTINUO\n");
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 }
 

@@ -131,6 +131,40 @@ TEST_F(StatementsRun, AComparisonOfTwoNumbersHoldsWithinTheTolerance) {
     }
 }
 
+// A text is compared with another as it is written, every byte of it, and
+// only for equality; its parts in "<" and ">" are filled in first, and a
+// text against a number is a text against that number's digits.
+TEST_F(StatementsRun, AComparisonOfTwoTextsHoldsWhenTheyAreWrittenTheSame) {
+    struct Case {
+        const char* value;  // of s
+        const char* condition;
+        const char* count;  // of the 4 passes that hold
+    } cases[] = {
+        {"\"abc\"", "s = \"abc\"", "4"},
+        {"\"abc\"", "s != \"abc\"", "0"},
+        {"\"abc\"", "s = \"abd\"", "0"},
+        {"\"abc\"", "s = \"ABC\"", "0"},
+        {"\"abc\"", "s != \"abcd\"", "4"},
+        {"\"\"", "s = \"\"", "4"},
+        {"\"a b\"", "s = \"a b\"", "4"},
+        {"\"a b\"", "s = \"ab\"", "0"},
+        {"\"e o non\"", "s = \"e o non\"", "4"},
+        {"\"3\"", "s = 3", "0"},
+        {"\"3\"", "s = \"3\"", "4"},
+        {"\"<k>\"", "s = \"2\"", "4"},
+        {"\"<k>\"", "s = \"<k>\"", "4"},
+        {"\"a<k>\"", "s = \"a3\"", "0"},
+        {"\"abc\"", "s = \"abc\" e k > 0", "4"},
+        {"\"abc\"", "s > \"abc\"", "0"},
+    };
+    for (const Case& c : cases) {
+        RunProgram(std::string("INIZIA\nk = 2\ns = ") + c.value + "\nn = 0\nripeti per 4 volte {\nse " + c.condition +
+                       " {\nn = n + 1\n}\n}\nCICLO CONTINUO\n",
+                   KeepVariables);
+        EXPECT_EQ(g_after["n"], c.count) << c.value << ": " << c.condition;
+    }
+}
+
 TEST_F(StatementsRun, DeeplyNestedBlocksRunOnlyWhenEveryConditionHolds) {
     for (int falseAt : {-1, 0, 17, 39}) {
         std::string code = "INIZIA\nd = 0\n";

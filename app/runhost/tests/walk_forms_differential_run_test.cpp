@@ -6,13 +6,16 @@
 // byte for byte.
 //
 // The programs mix what the fast forms take apart from the general road:
-// sums, products, quotients and powers of whole and ten-decimal numbers,
-// brackets, texts joined and repeated, texts mixed with numbers (a
-// conversion error ends the run the same way on both), names made inside a
-// loop, steps, conditions, counted loops with `ripetizione`, nested, loops
-// that test after their body, a table written and read, a user function
-// called in a loop, and drawing statements whose arguments are expressions,
-// in the start section and in the loop section that runs every frame.
+// sums, products, quotients and powers of whole and ten-decimal numbers (the
+// edges of ten decimals and of the whole numbers a double holds among them),
+// quotients by zero, brackets, texts joined and repeated, texts mixed with
+// numbers (a conversion error ends the run the same way on both), names made
+// inside a loop and names no statement makes, steps, conditions on numbers
+// and on texts, counted loops with `ripetizione` (in any expression too),
+// nested, loops that test after their body, a table written and read, a user
+// function called in a loop, and drawing statements whose arguments are
+// expressions, in the start section and in the loop section that runs every
+// frame.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -73,7 +76,11 @@ public:
             for (const char* name : {"a", "b", "c", "conta", "x1"}) m_names.push_back(name + own);
             m_own = own;
             for (const std::string& name : m_names) start += name + " = " + Number() + "\n";
-            if (m_dice.Chance(20)) start += "s" + own + " = \"" + m_dice.Pick(kWords) + "\"\n";
+            m_text.clear();
+            if (m_dice.Chance(30)) {
+                m_text = "s" + own;
+                start += m_text + " = \"" + m_dice.Pick(kWords) + "\"\n";
+            }
             const int statements = 3 + m_dice.Below(8);
             for (int k = 0; k < statements; ++k) start += Statement(0, function, table);
             const int looped = m_dice.Below(3);
@@ -90,6 +97,10 @@ public:
 
 private:
     inline static const std::vector<std::string> kWords = {"abc", "ciao", "3", "", "1.5", "x"};
+    inline static const std::vector<std::string> kEdges = {
+        "0.99999999995", "0.00000000005", "0.00000000004", "2.99999999999", "-0.00000000006", "123456.78901234567",
+        "9007199254740993", "8796093022208.5", "123456789012345678901234567890", "999999999999999",
+        "1000000000000000", "0.1", "-7.5"};
 
     std::string Number() {
         switch (m_dice.Below(8)) {
@@ -105,6 +116,9 @@ private:
                 return std::to_string(m_dice.Below(1000000000)) + std::to_string(m_dice.Below(1000000));
             case 5:
                 return "-" + std::to_string(m_dice.Below(10)) + "." + std::to_string(m_dice.Below(100));
+            case 6:
+                // The edges of ten decimals and of the whole numbers a double holds.
+                return m_dice.Pick(kEdges);
             default:
                 return std::to_string(m_dice.Below(20));
         }
@@ -118,6 +132,10 @@ private:
         if (kind < 47) return "\"" + m_dice.Pick(kWords) + "\"";
         if (kind < 51 && depth < 2) return "(" + Expression(depth + 1) + ")";
         if (kind < 53) return m_dice.Pick(std::vector<std::string>{"vero", "falso", "nessuno"});
+        // The loop counter, a name no statement makes, and the text variable.
+        if (kind < 56) return "ripetizione";
+        if (kind < 57) return "ignoto" + m_own;
+        if (kind < 58 && !m_text.empty() && m_dice.Chance(40)) return m_text;
         std::string number = Number();
         if (!first && number[0] == '-' && m_dice.Chance(90)) number.erase(0, 1);
         return number;
@@ -131,10 +149,12 @@ private:
             const std::string& op = m_dice.Pick(ops);
             const bool spaced = m_dice.Chance(80);
             // A quotient by zero ends the run: most divide by a number that is none.
-            const std::string operand =
+            std::string operand =
                 (op == "/" || op == "^") && m_dice.Chance(85)
                     ? std::to_string(1 + m_dice.Below(9)) + (m_dice.Chance(50) ? ".5" : "")
                     : Operand(depth, false);
+            if (op == "/" && m_dice.Chance(1))
+                operand = m_dice.Chance(50) ? "0" : "(" + m_dice.Pick(m_names) + " - " + m_dice.Pick(m_names) + ")";
             text += (spaced ? " " : "") + op + (spaced ? " " : "") + operand;
         }
         return text;
@@ -149,22 +169,35 @@ private:
                            (right < 20   ? "\"" + m_dice.Pick(kWords) + "\""
                             : right < 50 ? m_dice.Pick(m_names)
                                          : Number());
+        // The text variable against a text or a number, equal or not.
+        if (!m_text.empty() && m_dice.Chance(25))
+            text = m_text + " " + m_dice.Pick(std::vector<std::string>{"=", "!=", "==", ">"}) + " " +
+                   (m_dice.Chance(75) ? "\"" + m_dice.Pick(kWords) + "\"" : Number());
         if (m_dice.Chance(20))
             text += std::string(m_dice.Chance(50) ? " e " : " o ") + m_dice.Pick(m_names) + " > 0";
         return text;
     }
 
     // A name the program has, or now and then a new one it makes here (in a
-    // loop's body, made at its first pass).
+    // loop's body, made at its first pass). A new name is the target of the
+    // statement that makes it, whose value was made before it.
     std::string Target() {
-        if (m_dice.Chance(8) && m_names.size() < 12)
+        if (m_dice.Chance(8) && m_names.size() < 12) {
             m_names.push_back("n" + std::to_string(m_names.size()) + m_own);
+            return m_names.back();
+        }
         return m_dice.Pick(m_names);
     }
 
     std::string Statement(int depth, bool function, bool table) {
         const int kind = m_dice.Below(100);
-        if (kind < 40) return Target() + " = " + Expression() + "\n";
+        if (kind < 40) {
+            // A name made here never reads itself in its first value: the
+            // declaration takes that value's text as the name's, which would
+            // grow by itself at every pass of the evaluator.
+            const std::string value = Expression();
+            return Target() + " = " + value + "\n";
+        }
         if (kind < 45)
             return std::string(m_dice.Chance(50) ? "aumenta " : "diminuisci ") + m_dice.Pick(m_names) +
                    " di " + Number() + "\n";
@@ -218,6 +251,7 @@ private:
     Dice m_dice;
     std::vector<std::string> m_names;
     std::string m_own;
+    std::string m_text;  // this piece's text variable, where it has one
 };
 
 // What a run showed, as its lines: every message box and the room it ended
