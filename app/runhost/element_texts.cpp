@@ -1,6 +1,7 @@
 #include "app/runhost/element_texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -366,6 +367,35 @@ const RValue* SharedText(std::string_view text) {
     return nullptr;
 }
 
+// The texts of the whole numbers an element's state mostly holds (its
+// place in pixels, its frame, its speed), each made the first time a draw
+// writes it and then shared by every element that holds that number, as
+// texts never change in place. A moving element takes another one every
+// frame: shared, its write makes and frees no text, and the text it lets go
+// is one its neighbours hold too, still in the cache. The text is the one
+// TextOf gives. Null outside the range. Never destroyed, as the memos are not.
+const RValue* SharedNumberText(double number) {
+    static constexpr int kLowest = -1024, kCount = 8192;
+    // A negative zero may be written otherwise than zero: it takes its own.
+    if (!(number >= kLowest && number < kLowest + kCount) || number != double(int64_t(number)) || std::signbit(number))
+        return nullptr;
+    static RValue* const texts = new RValue[kCount];
+    RValue& text = texts[int64_t(number) - kLowest];
+    if (text.Kind() != VALUE_STRING) {
+        char written[PRINTED_NUMBER_SIZE];
+        text = Stmt_Text(std::string_view(written, RValue_NumberText(number, written)));
+    }
+    return &text;
+}
+
+// The text to write for a value whose text is `written`: a shared one for
+// a whole number in the range, else a new one.
+RValue TextToWrite(const RValue& value, std::string_view written) {
+    if (value.Kind() == VALUE_NUMBER)
+        if (const RValue* shared = SharedNumberText(value.val)) return *shared;
+    return Stmt_Text(written);
+}
+
 RValue TimerSecondsOf(const RValue& frames) {
     if (frames.Kind() == VALUE_STRING && std::strcmp(frames.CStrOrEmpty(), "*") == 0) return frames;
     return RValue(Expr_StringIsReal(frames) / kElementStepsPerSecond);
@@ -470,7 +500,7 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         if (memo.mirrors[k].Still(now[k], held)) continue;
         const std::string_view written = TextOf(now[k], other);
         if (!HoldsKnown(memo.mirrors[k], held, written)) {
-            SetVariable(self, held, *text, Stmt_Text(written));
+            SetVariable(self, held, *text, TextToWrite(now[k], written));
             held = Cell(self, memo.mirrorCells[k], *text);
         }
         memo.mirrors[k].Note(now[k], held, true);
@@ -550,7 +580,7 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
             // The mirror of the same value holds the same text: the entry
             // shares it rather than making another.
             RValue* values = Cell(self, memo.values, g_var_val);
-            SetEntry(self, values, g_var_val, v, Holds(mirror, text) ? *mirror : Stmt_Text(text));
+            SetEntry(self, values, g_var_val, v, Holds(mirror, text) ? *mirror : TextToWrite(value, text));
             held = EntryOf(Cell(self, memo.values, g_var_val), v);
         }
         entry.seen.Note(property->Steps() ? *frames : value, held, !property->Steps() && (spelled || !keep));
