@@ -192,14 +192,23 @@ struct KnownText {
     }
 };
 
-// An entry of the element's table as the last draw found it: its label
-// (held, so the very same text means the same property) and what the
-// refresh last found of its value.
+// An entry of the element's table as the last look at its labels found it:
+// its label (held, so the very same text means the same property).
 struct TableEntry {
     RValue label;
     const ElementProperty* property = nullptr;
     int mirror = -1;  // the mirror whose built-in variable the property follows
+};
+
+// An entry whose label stands for the element's state, as the refresh walks
+// it on every draw: where it is, what it follows and what the refresh last
+// found of its value, side by side with the other such entries, so a draw
+// reads a few lines of them rather than one or two for every entry.
+struct DrawnEntry {
     Seen seen;
+    const ElementProperty* property;
+    int index;
+    int mirror;
 };
 
 // What an element's draw keeps between draws. The cells of the variables the
@@ -222,7 +231,7 @@ struct ElementMemo {
     // names, how many of its entries, and the count of the tables' writes
     // then (Stmt_TablesGeneration). Every write of a table's names moves that
     // count, so while it stays and the array is the same the labels are.
-    std::vector<int> drawn;
+    std::vector<DrawnEntry> drawn;
     const RValueArray* labelsOf = nullptr;
     int labelsRead = -1;
     uint32_t labelsTables = 0;
@@ -410,7 +419,7 @@ void ElementTexts_Prefetch(CInstance* self) {
     for (const RValue* cell : memo.frameCells) FetchAhead(cell, 1);
     FetchAhead(memo.names, 1);
     FetchAhead(memo.values, 1);
-    FetchAhead(memo.table.data(), memo.table.size() * sizeof(TableEntry));
+    FetchAhead(memo.drawn.data(), memo.drawn.size() * sizeof(DrawnEntry));
     FetchAhead(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
     FetchAhead(memo.valuesArraySeen, 1);
     FetchAhead(memo.namesArraySeen, 1);
@@ -515,20 +524,26 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
     const uint32_t tables = Stmt_TablesGeneration();
     if (memo.labelsOf != names->pArray || memo.labelsRead != entries || memo.labelsTables != tables) {
         if (int(memo.table.size()) < entries) memo.table.resize(size_t(entries));
-        memo.drawn.clear();
+        // An entry keeps what the refresh found of it while its label is the same.
+        std::vector<DrawnEntry> before;
+        before.swap(memo.drawn);
+        size_t next = 0;
         for (int v = 0; v < entries; ++v) {
             const RValue* label = Array_ElementAt(names->pArray, v);
             TableEntry& entry = memo.table[size_t(v)];
             if (label->Kind() != VALUE_STRING || !label->pRefString) continue;
-            if (entry.label.Kind() != VALUE_STRING || entry.label.pRefString != label->pRefString) {
+            const bool same = entry.label.Kind() == VALUE_STRING && entry.label.pRefString == label->pRefString;
+            if (!same) {
                 entry.label = *label;
                 entry.property = DrawnProperty(*label->pRefString);
                 entry.mirror = -1;
                 for (int k = 0; k < kMirrorCount && entry.property; ++k)
                     if (kMirrors[k] == entry.property) entry.mirror = k;
-                entry.seen = Seen();
             }
-            if (entry.property) memo.drawn.push_back(v);
+            if (!entry.property) continue;
+            memo.drawn.push_back(DrawnEntry{Seen(), entry.property, v, entry.mirror});
+            while (next < before.size() && before[next].index < v) ++next;
+            if (same && next < before.size() && before[next].index == v) memo.drawn.back().seen = before[next].seen;
         }
         memo.labelsOf = names->pArray;
         memo.labelsRead = entries;
@@ -539,8 +554,8 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         memo.valuesArraySeen = values->pArray;
         memo.valuesSeen = values->pArray->m_elements;
     }
-    for (const int v : memo.drawn) {
-        TableEntry& entry = memo.table[size_t(v)];
+    for (DrawnEntry& entry : memo.drawn) {
+        const int v = entry.index;
         const ElementProperty* property = entry.property;
         const RValue* held = EntryOf(Cell(self, memo.values, g_var_val), v);
         // A timer's seconds are those of its text of steps alone: the look
