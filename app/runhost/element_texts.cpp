@@ -161,11 +161,17 @@ private:
 // and is compared with no load of its letters (which, for a thousand
 // elements, are mostly out of the cache).
 // Integers only, which are quick to write out; written here, not through
-// the table of texts, whose views the caller may hold.
-bool HoldsKnown(const Seen& seen, const RValue* held, std::string_view text) {
+// the table of texts, whose views the caller may hold. `text` is the one
+// TextOf gives `value`: where that is another integer than the one noted,
+// the two texts differ with nothing written out (integers are written
+// exactly), as they do for an element that moves on every frame.
+bool HoldsKnown(const Seen& seen, const RValue* held, std::string_view text, const RValue& value) {
     double noted;
     if (!seen.SpellsNumber(held, noted) || !(noted > -1e15 && noted < 1e15) || noted != double(int64_t(noted)))
         return Holds(held, text);
+    const double now = value.val;
+    if (value.Kind() == VALUE_NUMBER && now > -1e15 && now < 1e15 && now == double(int64_t(now)) && now != noted)
+        return false;
     char written[PRINTED_NUMBER_SIZE];
     return std::string_view(written, RValue_NumberText(noted, written)) == text;
 }
@@ -616,7 +622,7 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         RValue* held = Cell(self, memo.mirrorCells[k], *text);
         if (memo.mirrors[k].Still(now[k], held)) continue;
         const std::string_view written = TextOf(now[k], other);
-        if (!HoldsKnown(memo.mirrors[k], held, written)) {
+        if (!HoldsKnown(memo.mirrors[k], held, written, now[k])) {
             SetVariable(self, held, *text, TextToWrite(now[k], written));
             held = Cell(self, memo.mirrorCells[k], *text);
         }
@@ -699,7 +705,7 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
             if (entry.seen.Reads(held, known)) return known;
             return Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v));
         };
-        const bool spelled = HoldsKnown(entry.seen, held, text);
+        const bool spelled = HoldsKnown(entry.seen, held, text, value);
         const bool keep = spelled || (!property->Steps() && reading() == Rh_Number(value));
         if (!keep) {
             // The mirror of the same value holds the same text: the entry
