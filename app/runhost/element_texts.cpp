@@ -1,12 +1,12 @@
 #include "app/runhost/element_texts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -161,11 +161,17 @@ private:
 // and is compared with no load of its letters (which, for a thousand
 // elements, are mostly out of the cache).
 // Integers only, which are quick to write out; written here, not through
-// the table of texts, whose views the caller may hold.
-bool HoldsKnown(const Seen& seen, const RValue* held, std::string_view text) {
+// the table of texts, whose views the caller may hold. `text` is the one
+// TextOf gives `value`: where that is another integer than the one noted,
+// the two texts differ with nothing written out (integers are written
+// exactly), as they do for an element that moves on every frame.
+bool HoldsKnown(const Seen& seen, const RValue* held, std::string_view text, const RValue& value) {
     double noted;
     if (!seen.SpellsNumber(held, noted) || !(noted > -1e15 && noted < 1e15) || noted != double(int64_t(noted)))
         return Holds(held, text);
+    const double now = value.val;
+    if (value.Kind() == VALUE_NUMBER && now > -1e15 && now < 1e15 && now == double(int64_t(now)) && now != noted)
+        return false;
     char written[PRINTED_NUMBER_SIZE];
     return std::string_view(written, RValue_NumberText(noted, written)) == text;
 }
@@ -191,14 +197,54 @@ struct KnownText {
     }
 };
 
-// An entry of the element's table as the last draw found it: its label
-// (held, so the very same text means the same property) and what the
-// refresh last found of its value.
+// An entry of the element's table as the last look at its labels found it:
+// its label (held, so the very same text means the same property).
 struct TableEntry {
     RValue label;
     const ElementProperty* property = nullptr;
     int mirror = -1;  // the mirror whose built-in variable the property follows
+};
+
+// An entry whose label stands for the element's state, as the refresh walks
+// it on every draw: where it is, what it follows and what the refresh last
+// found of its value, side by side with the other such entries, so a draw
+// reads a few lines of them rather than one or two for every entry.
+struct DrawnEntry {
     Seen seen;
+    const ElementProperty* property = nullptr;
+    int index = -1;
+    int mirror = -1;
+};
+
+// The drawn entries of one element, held in its memo as far as one of each
+// such property goes (a table holds a label once, as its code finds a name
+// before it makes one), and past that beside it.
+class DrawnEntries {
+public:
+    size_t size() const { return m_size; }
+    DrawnEntry& operator[](size_t d) { return d < kHeld ? m_held[d] : m_more[d - kHeld]; }
+    DrawnEntry& back() { return (*this)[m_size - 1]; }
+    const DrawnEntry* held() const { return m_held; }
+    size_t heldCount() const { return std::min(m_size, kHeld); }
+    void push_back(const DrawnEntry& entry) {
+        if (m_size < kHeld)
+            m_held[m_size] = entry;
+        else
+            m_more.push_back(entry);
+        ++m_size;
+    }
+    void clear() {
+        for (size_t d = 0; d < heldCount(); ++d) m_held[d] = DrawnEntry();
+        m_more.clear();
+        m_size = 0;
+    }
+
+private:
+    static constexpr size_t kHeld =
+        std::size(ElementProperties_Where<[](const ElementProperty& p) { return p.refresh == PropertyRefresh::EveryDraw; }>());
+    DrawnEntry m_held[kHeld];
+    size_t m_size = 0;
+    std::vector<DrawnEntry> m_more;
 };
 
 // What an element's draw keeps between draws. The cells of the variables the
@@ -215,13 +261,12 @@ struct ElementMemo {
     RValue* values = nullptr;
     RValue* frameCells[kFrameVariableCount] = {};
     Seen mirrors[kMirrorCount];
-    std::vector<TableEntry> table;
     // The entries whose labels stand for the element's state, as the last
     // look at the labels found them, with what that look read: the array of
     // names, how many of its entries, and the count of the tables' writes
     // then (Stmt_TablesGeneration). Every write of a table's names moves that
     // count, so while it stays and the array is the same the labels are.
-    std::vector<int> drawn;
+    DrawnEntries drawn;
     const RValueArray* labelsOf = nullptr;
     int labelsRead = -1;
     uint32_t labelsTables = 0;
@@ -237,6 +282,85 @@ struct ElementMemo {
     // meet the elements in the same order frame after frame. Fetched ahead
     // only, never read through: it may have gone since.
     const void* after = nullptr;
+    // Every entry's label as that look found it; read only when it is taken again.
+    std::vector<TableEntry> table;
+};
+
+// The memos by their instances: open addressing with linear probing, so a
+// lookup is a multiply, a shift and most often one slot, where a node map
+// divides and loads the node first. A memo stays where it is made until its
+// element goes (the last one found is held by its address).
+class Memos {
+public:
+    ElementMemo* Find(const CInstance* owner) const {
+        if (m_slots.empty()) return nullptr;
+        for (size_t at = Home(owner);; at = (at + 1) & (m_slots.size() - 1)) {
+            const Slot& slot = m_slots[at];
+            if (slot.owner == owner) return slot.memo;
+            if (!slot.owner) return nullptr;
+        }
+    }
+    ElementMemo& Of(const CInstance* owner) {
+        if (ElementMemo* found = Find(owner)) return *found;
+        if ((m_count + 1) * 2 > m_slots.size()) Grow();
+        size_t at = Home(owner);
+        while (m_slots[at].owner) at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = {owner, new ElementMemo};
+        ++m_count;
+        return *m_slots[at].memo;
+    }
+    void Erase(const CInstance* owner) {
+        if (m_slots.empty()) return;
+        const size_t mask = m_slots.size() - 1;
+        size_t at = Home(owner);
+        while (m_slots[at].owner != owner) {
+            if (!m_slots[at].owner) return;
+            at = (at + 1) & mask;
+        }
+        delete m_slots[at].memo;
+        --m_count;
+        // The slots after it that it kept from their homes move back, so no
+        // lookup stops at the gap short of its memo.
+        size_t gap = at;
+        m_slots[gap] = {};
+        for (size_t next = (gap + 1) & mask; m_slots[next].owner; next = (next + 1) & mask) {
+            const size_t home = Home(m_slots[next].owner);
+            if (((next - home) & mask) >= ((next - gap) & mask)) {
+                m_slots[gap] = m_slots[next];
+                m_slots[next] = {};
+                gap = next;
+            }
+        }
+    }
+    void Clear() {
+        for (Slot& slot : m_slots) delete slot.memo, slot = {};
+        m_count = 0;
+    }
+    size_t size() const { return m_count; }
+
+private:
+    struct Slot {
+        const CInstance* owner = nullptr;
+        ElementMemo* memo = nullptr;
+    };
+    size_t Home(const CInstance* owner) const {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(owner)) * 0x9E3779B97F4A7C15ull) >> (64 - m_bits));
+    }
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_bits = old.empty() ? 10 : m_bits + 1;
+        m_slots.assign(size_t(1) << m_bits, Slot());
+        for (const Slot& slot : old) {
+            if (!slot.owner) continue;
+            size_t at = Home(slot.owner);
+            while (m_slots[at].owner) at = (at + 1) & (m_slots.size() - 1);
+            m_slots[at] = slot;
+        }
+    }
+    std::vector<Slot> m_slots;
+    size_t m_count = 0;
+    int m_bits = 0;
 };
 
 // The memos of the elements drawn, by instance; an element's goes with it
@@ -244,7 +368,7 @@ struct ElementMemo {
 // asks for it several times in a row.
 // They are never destroyed: the texts they hold go back to the memory
 // manager, which the process's exit may have taken down first.
-std::unordered_map<const CInstance*, ElementMemo>& g_memos = *new std::unordered_map<const CInstance*, ElementMemo>;
+Memos& g_memos = *new Memos;
 const CInstance* g_lastOwner = nullptr;
 ElementMemo* g_last = nullptr;
 // A bound on the memos kept for elements that went without a word (a run
@@ -267,11 +391,11 @@ void FetchAhead(const void* from, size_t bytes) {
 ElementMemo& MemoOf(CInstance* self) {
     if (self != g_lastOwner || !g_last) {
         ElementMemo* before = g_last;
-        if (g_memos.size() >= kMostMemos && !g_memos.count(self)) {
-            g_memos.clear();
+        if (g_memos.size() >= kMostMemos && !g_memos.Find(self)) {
+            g_memos.Clear();
             before = nullptr;
         }
-        g_last = &g_memos[self];
+        g_last = &g_memos.Of(self);
         g_lastOwner = self;
         if (before) before->after = g_last;
         // The next element's memo is on its way while this one is drawn.
@@ -366,6 +490,35 @@ const RValue* SharedText(std::string_view text) {
     return nullptr;
 }
 
+// The texts of the whole numbers an element's state mostly holds (its
+// place in pixels, its frame, its speed), each made the first time a draw
+// writes it and then shared by every element that holds that number, as
+// texts never change in place. A moving element takes another one every
+// frame: shared, its write makes and frees no text, and the text it lets go
+// is one its neighbours hold too, still in the cache. The text is the one
+// TextOf gives. Null outside the range. Never destroyed, as the memos are not.
+const RValue* SharedNumberText(double number) {
+    static constexpr int kLowest = -1024, kCount = 8192;
+    // A negative zero may be written otherwise than zero: it takes its own.
+    if (!(number >= kLowest && number < kLowest + kCount) || number != double(int64_t(number)) || std::signbit(number))
+        return nullptr;
+    static RValue* const texts = new RValue[kCount];
+    RValue& text = texts[int64_t(number) - kLowest];
+    if (text.Kind() != VALUE_STRING) {
+        char written[PRINTED_NUMBER_SIZE];
+        text = Stmt_Text(std::string_view(written, RValue_NumberText(number, written)));
+    }
+    return &text;
+}
+
+// The text to write for a value whose text is `written`: a shared one for
+// a whole number in the range, else a new one.
+RValue TextToWrite(const RValue& value, std::string_view written) {
+    if (value.Kind() == VALUE_NUMBER)
+        if (const RValue* shared = SharedNumberText(value.val)) return *shared;
+    return Stmt_Text(written);
+}
+
 RValue TimerSecondsOf(const RValue& frames) {
     if (frames.Kind() == VALUE_STRING && std::strcmp(frames.CStrOrEmpty(), "*") == 0) return frames;
     return RValue(Expr_StringIsReal(frames) / kElementStepsPerSecond);
@@ -380,7 +533,7 @@ void ElementTexts_Prefetch(CInstance* self) {
     for (const RValue* cell : memo.frameCells) FetchAhead(cell, 1);
     FetchAhead(memo.names, 1);
     FetchAhead(memo.values, 1);
-    FetchAhead(memo.table.data(), memo.table.size() * sizeof(TableEntry));
+    FetchAhead(memo.drawn.held(), memo.drawn.heldCount() * sizeof(DrawnEntry));
     FetchAhead(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
     FetchAhead(memo.valuesArraySeen, 1);
     FetchAhead(memo.namesArraySeen, 1);
@@ -469,8 +622,8 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         RValue* held = Cell(self, memo.mirrorCells[k], *text);
         if (memo.mirrors[k].Still(now[k], held)) continue;
         const std::string_view written = TextOf(now[k], other);
-        if (!HoldsKnown(memo.mirrors[k], held, written)) {
-            SetVariable(self, held, *text, Stmt_Text(written));
+        if (!HoldsKnown(memo.mirrors[k], held, written, now[k])) {
+            SetVariable(self, held, *text, TextToWrite(now[k], written));
             held = Cell(self, memo.mirrorCells[k], *text);
         }
         memo.mirrors[k].Note(now[k], held, true);
@@ -485,20 +638,27 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
     const uint32_t tables = Stmt_TablesGeneration();
     if (memo.labelsOf != names->pArray || memo.labelsRead != entries || memo.labelsTables != tables) {
         if (int(memo.table.size()) < entries) memo.table.resize(size_t(entries));
+        // An entry keeps what the refresh found of it while its label is the same.
+        std::vector<DrawnEntry> before;
+        for (size_t d = 0; d < memo.drawn.size(); ++d) before.push_back(memo.drawn[d]);
         memo.drawn.clear();
+        size_t next = 0;
         for (int v = 0; v < entries; ++v) {
             const RValue* label = Array_ElementAt(names->pArray, v);
             TableEntry& entry = memo.table[size_t(v)];
             if (label->Kind() != VALUE_STRING || !label->pRefString) continue;
-            if (entry.label.Kind() != VALUE_STRING || entry.label.pRefString != label->pRefString) {
+            const bool same = entry.label.Kind() == VALUE_STRING && entry.label.pRefString == label->pRefString;
+            if (!same) {
                 entry.label = *label;
                 entry.property = DrawnProperty(*label->pRefString);
                 entry.mirror = -1;
                 for (int k = 0; k < kMirrorCount && entry.property; ++k)
                     if (kMirrors[k] == entry.property) entry.mirror = k;
-                entry.seen = Seen();
             }
-            if (entry.property) memo.drawn.push_back(v);
+            if (!entry.property) continue;
+            memo.drawn.push_back(DrawnEntry{Seen(), entry.property, v, entry.mirror});
+            while (next < before.size() && before[next].index < v) ++next;
+            if (same && next < before.size() && before[next].index == v) memo.drawn.back().seen = before[next].seen;
         }
         memo.labelsOf = names->pArray;
         memo.labelsRead = entries;
@@ -509,8 +669,9 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
         memo.valuesArraySeen = values->pArray;
         memo.valuesSeen = values->pArray->m_elements;
     }
-    for (const int v : memo.drawn) {
-        TableEntry& entry = memo.table[size_t(v)];
+    for (size_t d = 0; d < memo.drawn.size(); ++d) {
+        DrawnEntry& entry = memo.drawn[d];
+        const int v = entry.index;
         const ElementProperty* property = entry.property;
         const RValue* held = EntryOf(Cell(self, memo.values, g_var_val), v);
         // A timer's seconds are those of its text of steps alone: the look
@@ -544,13 +705,13 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
             if (entry.seen.Reads(held, known)) return known;
             return Expr_StringIsReal(held ? *held : Rh_Get(self, g_var_val, v));
         };
-        const bool spelled = HoldsKnown(entry.seen, held, text);
+        const bool spelled = HoldsKnown(entry.seen, held, text, value);
         const bool keep = spelled || (!property->Steps() && reading() == Rh_Number(value));
         if (!keep) {
             // The mirror of the same value holds the same text: the entry
             // shares it rather than making another.
             RValue* values = Cell(self, memo.values, g_var_val);
-            SetEntry(self, values, g_var_val, v, Holds(mirror, text) ? *mirror : Stmt_Text(text));
+            SetEntry(self, values, g_var_val, v, Holds(mirror, text) ? *mirror : TextToWrite(value, text));
             held = EntryOf(Cell(self, memo.values, g_var_val), v);
         }
         entry.seen.Note(property->Steps() ? *frames : value, held, !property->Steps() && (spelled || !keep));
@@ -559,5 +720,5 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
 
 void ElementTexts_Forget(CInstance* self) {
     if (self == g_lastOwner) g_lastOwner = nullptr, g_last = nullptr;
-    g_memos.erase(self);
+    g_memos.Erase(self);
 }

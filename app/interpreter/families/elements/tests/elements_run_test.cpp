@@ -269,6 +269,48 @@ TEST_F(ElementsRun, TextsWrittenOverBetweenTwoDrawsAreSeenAgainByTheNextDraw) {
     EXPECT_EQ(texts, (std::vector<std::string>{"100", "0.50", "100.0", "200", "0.50", "0.97"}));
 }
 
+// Elements that move through whole numbers hold the texts of their places,
+// which one element takes over from another: at each draw an element's
+// text of x and its table's X spell the x it is at, whether that lies among
+// the numbers most places are (two elements at one place, one moving left
+// through 0) or beyond them on either side, or has decimals.
+TEST_F(ElementsRun, ElementsMovingThroughWholeNumbersEachSpellTheirOwnPlace) {
+    struct Case {
+        const char* name;
+        const char* made;
+    };
+    const Case kCases[] = {
+        {"a", "(X: 2) (VELOCITA: -1)"},      {"b", "(X: 2) (VELOCITA: -1)"},
+        {"c", "(X: -1028) (VELOCITA: 1)"},   {"d", "(X: 7164) (VELOCITA: 1)"},
+        {"e", "(X: -1.5) (VELOCITA: 0.5)"},  {"f", "(X: 1000000) (VELOCITA: 1)"},
+    };
+    std::string program = "INIZIA\n";
+    for (const Case& c : kCases) program += std::string("crea un esemplare --> (NOME: ") + c.name + ") (Y: 50) " + c.made + "\n";
+    program += "CICLO CONTINUO\n";
+    std::vector<std::string> texts;
+    const ProgramRunResult result = Run(program, 7, [&](int frames) {
+        if (frames < 3) return;
+        std::string line;
+        for (const Case& c : kCases) {
+            CInstance* e = Named(c.name);
+            if (!e) continue;
+            const RValue names = Rh_Get(e, g_var_vari);
+            std::string entry = "?";
+            if (names.Kind() == VALUE_ARRAY)
+                for (int v = 0; v < Array_Length(names.pArray); ++v)
+                    if (Rh_String(*Array_ElementAt(names.pArray, v)) == "X") entry = Rh_String(Rh_Get(e, g_var_val, v));
+            line += std::string(c.name) + "=" + Rh_String(Rh_Get(e, g_var_xx)) + "/" + entry + " ";
+        }
+        texts.push_back(line);
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "a=-1/-1 b=-1/-1 c=-1025/-1025 d=7167/7167 e=0/0 f=1000003/1000003 ",
+                         "a=-2/-2 b=-2/-2 c=-1024/-1024 d=7168/7168 e=0.50/0.50 f=1000004/1000004 ",
+                         "a=-3/-3 b=-3/-3 c=-1023/-1023 d=7169/7169 e=1/1 f=1000005/1000005 ",
+                         "a=-4/-4 b=-4/-4 c=-1022/-1022 d=7170/7170 e=1.50/1.50 f=1000006/1000006 "}));
+}
+
 // The labels of an element's table are looked at again whenever a table's
 // names are written: an entry relabelled between two draws follows the state
 // its new label stands for from the next draw, and the one whose label no
