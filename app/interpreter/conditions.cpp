@@ -206,7 +206,10 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
 
     RValue count(z - 1);
     Variable_SetValueDirect(self, g_var_pre_maxx.id, ARRAY_INDEX_NONE, &count);
-    if (bool holds; !Stmt_ReferenceWalk() && DecideOneComparison(tb, &holds)) return holds ? "1" : "0";
+    if (bool holds; !Stmt_ReferenceWalk() && DecideOneComparison(tb, &holds)) {
+        Stmt_NoteFastForm();
+        return holds ? "1" : "0";
+    }
     std::string text;
     for (size_t i = 1; i < tb.size(); ++i) text += tb[i];
     // The words become letters around the text values, never inside one.

@@ -13,6 +13,7 @@
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/family_guards.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_decisions.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/untaken_statements.h"
@@ -306,6 +307,7 @@ Quick RunQuick(CInstance* self, Stretch& stretch, int i, WalkIndex& index, Quick
         if (!Stmt_WalkGoesOn()) return Quick::Stopped;
     }
     if (!Stmt_AssignQuickWrite(self, found)) return Quick::Guarded;
+    Stmt_NoteFastForm();
     Stmt_NoteTaken();
     return Quick::Ran;
 }
@@ -340,6 +342,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
     // The reference walk carries nothing from one pass to the next.
     if (carry && Stmt_ReferenceWalk()) carry = nullptr;
     if (carry && carry->held && carry->self == self) {
+        Stmt_NoteFastForm();
         static_cast<StmtWalkFacts&>(stretch) = carry->facts;
         found = true;
     }
@@ -356,6 +359,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         if (!found) {
             stretch = Stretch();
             stretch.controller = Stmt_Controller();
+            stretch.program = Stmt_ProgramOf(self);
             const RValue* marks = Stmt_Member(self, g_var_tok_ok);
             const RValue* tok = Stmt_Member(self, g_var_tok);
             stretch.marks = marks && marks->Kind() == VALUE_ARRAY ? marks->pArray : nullptr;
@@ -379,6 +383,13 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
             }
         }
         const RValue* start = marks && i < Array_Length(marks) ? Array_ElementAt(marks, i) : nullptr;
+        // A statement whose first token a compiled program's block marks
+        // hide is passed over, as the handlers pass over a marked token.
+        if (stretch.program && stretch.program->Hidden(i)) {
+            Stmt_NoteFastForm();
+            index.Passed(i);
+            continue;
+        }
         // The guard was asked for the statement already, by RunQuick.
         bool guarded = false;
         if (start && start->Kind() == VALUE_NUMBER && start->val == 1) {
@@ -449,7 +460,11 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
                 const int at = IndexIn(j);
                 // The reference walk offers the statement to every handler:
                 // each one's own first step is its guard.
-                answers = at >= 0 && !reference ? g_decisions.At(self, at) : kAllHandlers;
+                answers = kAllHandlers;
+                if (at >= 0 && !reference) {
+                    Stmt_NoteFastForm();
+                    answers = g_decisions.At(self, at);
+                }
                 read = true;
             }
             const uint32_t next = pending & answers;

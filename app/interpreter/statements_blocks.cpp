@@ -8,8 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/interpreter/statements_state.h"
+#include "app/interpreter/conditions.h"
 #include "app/interpreter/family_guards.h"
+#include "app/interpreter/statement_records.h"
+#include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/script.h"
 
@@ -28,6 +31,22 @@ bool EqualsNumber(const RValue& value, double number) {
     double read = 0;
     if (value.Kind() == VALUE_STRING && Stmt_TextOf(&value).empty()) return false;
     return Stmt_TryReal(value, &read) && std::fabs(read - number) <= 1e-5;
+}
+
+// The condition's text as the condition evaluator gives it ("1", "0" or
+// "error"), the one road by which the compiled walk's block statements
+// evaluate a condition.
+std::string ConditionOf(CInstance* self, CInstance* other, int j) {
+    StackTraceFrame frame("kxl_Script_tokenizza_boolean", 0);
+    ArrayOwnerScope owner;
+    return Cond_Evaluate(self, other, j);
+}
+
+// The condition's text as a value, its commonest texts without a copy.
+RValue ConditionValue(const std::string& text) {
+    if (text == "1") return Stmt_Literal("1");
+    if (text == "0") return Stmt_Literal("0");
+    return Stmt_Text(text);
 }
 
 std::string WithoutAll(std::string_view text, std::string_view mark) { return Stmt_ReplaceAll(text, mark, ""); }
@@ -86,6 +105,8 @@ RValue ReportMissingBrace(CInstance* self, int j, int searchEnd, const char* cau
     return Stmt_Text("error");
 }
 
+void RunWhile(CInstance* self, CInstance* other, int j, int c, StmtProgram* program);
+
 }  // namespace
 
 bool If_Takes(const StmtHead& head) { return head.first == "se"; }
@@ -102,6 +123,22 @@ RValue& kxl_Script_execute_if_ext(CInstance* self, CInstance* other, RValue& res
     if (!If_Takes(Stmt_Head(self, j))) return result;
     Stmt_NoteTaken();
     Stmt_Set(self, g_var_iff, RValue(j));
+    if (StmtProgram* program = Stmt_ProgramOf(self)) {
+        // The block's braces are those of its record, its marks held apart.
+        Stmt_NoteFastForm();
+        const RValue res = ConditionValue(ConditionOf(self, other, j));
+        Stmt_Set(self, g_var_RES, res);
+        const StmtBlockRecord* block = program->At(j);
+        if ((res.Kind() == VALUE_STRING && Stmt_TextOf(&res) == "error") || !block || block->open < 0) return result;
+        const bool marked = program->Marked(block->open, StmtProgram::kSkipMark);
+        Stmt_Set(self, g_var_attiva, RValue(marked ? 1 : 0));
+        if (EqualsNumber(res, 1)) {
+            if (marked) program->Unmark(block->open, block->close, StmtProgram::kSkipMark);
+        } else if (!marked) {
+            program->Mark(block->open, block->close, StmtProgram::kSkipMark);
+        }
+        return result;
+    }
     RValue res = Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
     Stmt_Set(self, g_var_RES, res);
     if (res.Kind() == VALUE_STRING && Stmt_TextOf(&res) == "error") return result;
@@ -145,6 +182,12 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
     const int j = IntArg(argc, args, 0);
     if (!While_Takes(Stmt_Head(self, j))) return result;
     Stmt_NoteTaken();
+    if (StmtProgram* program = Stmt_ProgramOf(self)) {
+        if (const StmtBlockRecord* block = program->At(j)) {
+            RunWhile(self, other, j, block->close, program);
+            return result;
+        }
+    }
     const int total = int(Stmt_Number(self, g_var_totale_tok));
     int p = j + 4;
     while (p < total && WithoutAll(Stmt_Tok(self, p), kIfSkipMark) != "}") ++p;
@@ -159,6 +202,19 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
         for (int k = j + 4; k < c; ++k)
             Stmt_SetElement(self, g_var_tok, k, Stmt_Text(Stmt_ReplaceFirst(Stmt_Tok(self, k), kWhileMark, "")));
 
+    RunWhile(self, other, j, c, nullptr);
+    return result;
+}
+
+namespace {
+
+// The passes of the `ripeti finche` at j whose body ends at c, its body
+// unmarked: in the token array, or, with a compiled program, in its marks.
+void RunWhile(CInstance* self, CInstance* other, int j, int c, StmtProgram* program) {
+    if (program) {
+        Stmt_NoteFastForm();
+        program->Unmark(j + 4, c - 1, StmtProgram::kRestMark);
+    }
     // Each execution keeps its own count: a loop nested in the body never
     // resets it.
     int tenta = 0;
@@ -166,11 +222,13 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
     Stmt_Set(self, g_var_ripetizione, RValue(1));
     for (;;) {
         Stmt_Walk(self, other, j + 4, c, nullptr);
-        RValue condition = Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
+        const RValue condition = program ? ConditionValue(ConditionOf(self, other, j))
+                                         : Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
         const bool failed = condition.Kind() == VALUE_STRING && Stmt_TextOf(&condition) == "error";
         if (EqualsNumber(condition, 0) || failed || RunLeaving() || Stmt_InstanceGone(self)) {
-            Stmt_Call(kxl_Script_deactivate_while, self, other, {RValue(j), RValue(c)});
-            return result;
+            if (program) program->Mark(j + 4, c - 1, StmtProgram::kRestMark);
+            else Stmt_Call(kxl_Script_deactivate_while, self, other, {RValue(j), RValue(c)});
+            return;
         }
         Stmt_SetNumber(self, g_var_ripetizione, Stmt_Number(self, g_var_ripetizione) + 1);
         if (tenta == kWhileLimit) {
@@ -179,11 +237,13 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
                                     "passaggi: molto probabilmente hai scritto un ciclo infinito. Controlla il tuo "
                                     "codice e riprova!")});
             Stmt_Builtin(g_fn_room_goto, self, {RValue(kRoomEditor)});
-            return result;
+            return;
         }
         Stmt_Set(self, g_var_tenta, RValue(++tenta));
     }
 }
+
+}  // namespace
 
 // `ripeti per N volte` at j: the statement runs the body N - 1 times and the
 // outer walk, which reaches the unmarked body next, the last time.
@@ -196,16 +256,21 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     Stmt_NoteTaken();
     RValue count = Stmt_Call(kxl_Script_string_is_real, self, other,
                              {Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(Stmt_Tok(self, j + 2))})});
+    // A compiled program's loop has its closing brace: its record holds it.
+    StmtProgram* program = Stmt_ProgramOf(self);
+    const StmtBlockRecord* block = program ? program->At(j) : nullptr;
     const int total = int(Stmt_Number(self, g_var_totale_tok));
     int p = j + 4;
-    while (p < total && Stmt_Tok(self, p) != "}") ++p;
+    if (!block)
+        while (p < total && Stmt_Tok(self, p) != "}") ++p;
     if (p >= total) {
         result = ReportMissingBrace(
             self, j, total + 1,
             "1 - Manca una parentesi graffa chiusa '}' o il simbolo punto ' . ' alla fine della sequenza d'istruzioni");
         return result;
     }
-    const int c = BodyEnd(self, j, total);
+    if (block) Stmt_NoteFastForm();
+    const int c = block ? block->close : BodyEnd(self, j, total);
     Stmt_Set(self, g_var_ripetizione, RValue(1));
     // A count that is no number runs the body once, in the outer walk, as a
     // count below 1 does; a count past the integer range is cut to it.

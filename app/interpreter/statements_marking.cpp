@@ -3,6 +3,7 @@
 // labelled-argument count of a statement, remembered per token.
 #include <string_view>
 
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
@@ -81,6 +82,7 @@ RValue& kxl_Script_mem_function(CInstance* self, CInstance*, RValue& result, int
             Stmt_SetElement(self, g_var_tok_ok, i, RValue(1));
     }
     Stmt_Set(self, g_var_i, RValue(i));
+    Stmt_CompileProgram(self);
     return result;
 }
 

@@ -51,6 +51,7 @@ StmtMemberMemo& g_memo = g_stmtMemberMemo;
 void Stmt_StartMemberRound(CInstance* self) {
     // The reference walk keeps no cell: every read looks its member up.
     g_memo.self = Stmt_ReferenceWalk() ? nullptr : self;
+    if (g_memo.self) Stmt_NoteFastForm();
     g_memo.freed = MemberCells_FreedCount();
     if (++g_memo.round == 0) {
         // After four thousand million rounds the stamps start again.

@@ -269,8 +269,11 @@ void Stmt_StopWalks();
 // walk found of the instance's token arrays and of the run controller, where
 // it still stood as the walk ended, is carried to the next pass in `carry`
 // (null: nothing carried); a carry serves the walks of one body only.
+class StmtProgram;
 struct StmtWalkFacts {
     CInstance* controller = nullptr;
+    // The code's compiled program (statement_records.h), null for none.
+    StmtProgram* program = nullptr;
     RValueArray* marks = nullptr;  // tok_ok
     RValueArray* tok = nullptr;
     // No variable table's member is unset: reading one is an error, which

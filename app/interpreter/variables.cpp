@@ -425,6 +425,7 @@ bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, in
     if (!StillHolds(compiled, self, j, controller, nameArg, valueToken))
         CompileAssignment(self, other, controller, nameArg, valueToken, j, compiled);
     if (!compiled.taken) return false;
+    Stmt_NoteFastForm();
     for (int t = 0; t < compiled.targetCount; ++t) {
         const CompiledAssignment::Target target = compiled.targets[t];
         ExprQuickValue quick;

@@ -18,6 +18,7 @@ StmtWalkForm Initial() {
 }  // namespace
 
 StmtWalkForm g_stmtWalkForm = Initial();
+uint64_t g_stmtFastForms = 0;
 
 void Stmt_SetWalkForm(StmtWalkForm form) {
     g_stmtWalkForm = form;

@@ -24,5 +24,10 @@ inline bool Stmt_ReferenceWalk() {
     return g_stmtWalkForm == StmtWalkForm::Reference;
 }
 void Stmt_SetWalkForm(StmtWalkForm form);
+// Counts the statements and steps a fast form ran (a compiled program's block
+// statement, a quick assignment, a kept guard answer, a comparison decided
+// at once, a carried pass): the reference walk must leave it where it was.
+extern uint64_t g_stmtFastForms;
+inline void Stmt_NoteFastForm() { ++g_stmtFastForms; }
 // "reference" or "compiled"; false, with nothing written, for any other text.
 bool Stmt_ParseWalkForm(std::string_view text, StmtWalkForm* form);

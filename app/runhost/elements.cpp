@@ -22,6 +22,7 @@
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/run_resources.h"
+#include "app/interpreter/statement_records.h"
 #include "app/base/runhost_glue.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/array.h"
@@ -420,6 +421,7 @@ void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, R
     }
     FreeGridSurface(self, other);
     ElementTexts_Forget(self);
+    Stmt_ForgetProgram(self);
 }
 
 // The run ends with its room: the room's instances go without their destroy
@@ -429,4 +431,5 @@ void kxl_Object_esemplare_Other_5(CInstance* self, CInstance* other, CCode*, RVa
     StackTraceFrame frame("kxl_Object_esemplare_Other_5", 0);
     FreeGridSurface(self, other);
     ElementTexts_Forget(self);
+    Stmt_ForgetProgram(self);
 }

@@ -14,6 +14,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/families/interface/interface_commands.h"
 #include "app/interpreter/run_messages.h"
+#include "app/interpreter/statement_records.h"
 #include "app/base/backgrounds.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -168,6 +169,8 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     Rh_SetGlobal(g_var_pt_system, Rh_Number(particleLayer) >= 0
                                       ? Rh_Call(self, other, g_fn_part_system_create_layer, {particleLayer, RValue(true)})
                                       : Rh_Call(self, other, g_fn_part_system_create));
+    // A new run's program: the records of the last run's instances go.
+    Stmt_ForgetPrograms();
     kxl_Script_tokenization(self, other, ignored, 0, nullptr);
     {
         RValue first(0);

@@ -12,7 +12,9 @@
 // numbers (a conversion error ends the run the same way on both), names made
 // inside a loop and names no statement makes, steps, conditions on numbers
 // and on texts, counted loops with `ripetizione` (in any expression too),
-// nested, loops that test after their body, a table written and read, a user
+// nested, loops that test after their body (now and then one left as an
+// error ends the run), `se` blocks nested in a loop that turns them on and
+// off, a program run again once edited, a table written and read, a user
 // function called in a loop, and drawing statements whose arguments are
 // expressions, in the start section and in the loop section that runs every
 // frame.
@@ -211,11 +213,29 @@ private:
                    "}\n";
         }
         if (kind < 77 && depth < 2) {
-            // The counter goes up by one a pass and its loop ends within a few.
+            // The counter goes up by one a pass and its loop ends within a few;
+            // now and then the condition names another value the body changes
+            // too, or the loop would never end but an error in a later pass
+            // ends the run, and the loop with it.
             const std::string counter = "w" + std::to_string(depth);
-            return counter + " = 0\nripeti finche " + counter + " < " + std::to_string(1 + m_dice.Below(6)) +
-                   " {\n" + Body(depth) + counter + " = " + counter + " + 1\n}\n";
+            const int shape = m_dice.Below(100);
+            if (shape < 4)
+                return counter + " = 0\nripeti finche " + counter + " > -1 {\n" + Body(depth) + counter + " = " +
+                       counter + " + 1\nse " + counter + " > " + std::to_string(1 + m_dice.Below(3)) +
+                       " {\nzero = 1 / 0\n}\n}\n";
+            std::string condition = counter + " < " + std::to_string(1 + m_dice.Below(6));
+            std::string body = Body(depth);
+            if (shape < 30) {
+                const std::string other = m_dice.Pick(m_names);
+                // "e": the counter alone still ends the loop, whatever the
+                // body makes of the other name.
+                condition += " e " + other + " < " + Number();
+                body += other + " = " + other + " + " + std::to_string(1 + m_dice.Below(3)) + "\n";
+            }
+            return counter + " = 0\nripeti finche " + condition + " {\n" + body + counter + " = " + counter +
+                   " + 1\n}\n";
         }
+        if (kind < 80 && depth < 2) return Chain(depth);
         if (kind < 83 && function) return Target() + " = ottieni doppio --> (N: " + Expression(2) + ")\n";
         if (kind < 89 && table) {
             const std::string row = std::to_string(1 + m_dice.Below(6)),
@@ -228,6 +248,22 @@ private:
         }
         if (kind < 94) return Drawing();
         return Target() + " = " + m_dice.Pick(m_names) + "\n";
+    }
+
+    // `se` blocks nested three deep, inside a counted loop whose passes turn
+    // each condition now true, now false, so the blocks are hidden and shown
+    // again pass by pass, inner ones while the outer are hidden.
+    std::string Chain(int depth) {
+        static const std::vector<std::string> comparisons = {"<", ">", "=", "<=", ">=", "!="};
+        std::string inner = Statement(depth + 2, false, false);
+        for (int level = 0; level < 3; ++level) {
+            std::string condition = "ripetizione " + m_dice.Pick(comparisons) + " " + std::to_string(1 + m_dice.Below(5));
+            if (m_dice.Chance(30)) condition = m_dice.Pick(m_names) + " " + m_dice.Pick(comparisons) + " " + Number();
+            std::string block = m_dice.Chance(50) ? Statement(depth + 2, false, false) : "";
+            inner = "se " + condition + " {\n" + block + inner + "}\n" +
+                    (m_dice.Chance(50) ? m_dice.Pick(m_names) + " = " + m_dice.Pick(m_names) + " + 1\n" : "");
+        }
+        return "ripeti per " + std::to_string(2 + m_dice.Below(5)) + " volte {\n" + inner + "}\n";
     }
 
     std::string Body(int depth) {
@@ -288,7 +324,9 @@ protected:
     // The run is made in a process of its own, forked from the test's before
     // it ever started the runtime: an error that ends a run's process ends
     // only that one, and no run inherits what an earlier one left.
-    Seen RunOn(StmtWalkForm form, const std::string& program) {
+    // A second program, where given, is run after the first in the same
+    // process: the code is tokenized again, each token at another index.
+    Seen RunOn(StmtWalkForm form, const std::string& program, const std::string& edited = {}) {
         PackAppGame();
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) return "(no pipe)";
@@ -321,6 +359,11 @@ protected:
             };
             const ProgramRunResult result = Program_Run(options);
             std::fprintf(g_lines, "END %d in %s\n", result.exitCode, result.lastRoom.c_str());
+            if (!edited.empty()) {
+                options.program = edited;
+                const ProgramRunResult again = Program_Run(options);
+                std::fprintf(g_lines, "END %d in %s\n", again.exitCode, again.lastRoom.c_str());
+            }
             std::fflush(g_lines);
             _exit(0);
         }
@@ -337,6 +380,22 @@ protected:
     }
 };
 
+// A statement and a block put first, so every token moves, and each `se`
+// condition's comparison turned round (a loop's is left as it is, or it
+// might never end).
+std::string Edited(const std::string& program) {
+    std::string edited;
+    size_t from = 0;
+    for (size_t end; (end = program.find('\n', from)) != std::string::npos; from = end + 1) {
+        std::string line = program.substr(from, end + 1 - from);
+        if (line.rfind("se ", 0) == 0)
+            for (char& c : line) c = c == '<' ? '>' : c == '>' ? '<' : c;
+        edited += line;
+        if (line == "INIZIA\n") edited += "primo = 1\nse primo = 1 {\nprimo = 2\n}\n";
+    }
+    return edited + program.substr(from);
+}
+
 // Each shard is its own test, so ctest runs them side by side; a run holds
 // several programs, as the start-up is most of a short run's time.
 constexpr int kRunsAShard = 40;
@@ -348,15 +407,18 @@ TEST_P(WalkFormsDifferentialRun, RandomProgramsShowTheSameOnBothWalks) {
     for (int n = 0; n < kRunsAShard; ++n) {
         const uint64_t seed = uint64_t(GetParam()) * kRunsAShard + uint64_t(n);
         const std::string program = ProgramMaker(seed).Make(kProgramsARun);
-        const Seen reference = RunOn(StmtWalkForm::Reference, program);
-        const Seen compiled = RunOn(StmtWalkForm::Compiled, program);
+        // Every fourth program is run again edited, as a student changes a
+        // line and runs once more.
+        const std::string edited = n % 4 == 3 ? Edited(program) : std::string();
+        const Seen reference = RunOn(StmtWalkForm::Reference, program, edited);
+        const Seen compiled = RunOn(StmtWalkForm::Compiled, program, edited);
         if (reference.find(" in main_room\nSTATUS 0\n") != std::string::npos) ++ranToTheEnd;
         if (reference.find("\nFRAME 2800000 ") != std::string::npos &&
             program.find("disegna") != std::string::npos)
             ++drew;
         if (reference == compiled) continue;
         ADD_FAILURE() << "seed " << seed << " shows differently on the two walks:\n"
-                      << program << "\n--- reference:\n"
+                      << program << (edited.empty() ? "" : "\n--- then:\n" + edited) << "\n--- reference:\n"
                       << reference << "\n--- compiled:\n"
                       << compiled;
         return;

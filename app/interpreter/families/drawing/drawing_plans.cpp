@@ -45,6 +45,7 @@ DrawPlanScope::~DrawPlanScope() { --g_running; }
 
 DrawPlan* Draw_PlanOf(CInstance* self, int j) {
     if (j < 0 || Stmt_ReferenceWalk()) return nullptr;
+    Stmt_NoteFastForm();
     if (g_running == 1 && (g_statements >= kMostStatements || g_plans.size() >= kMostInstances)) {
         g_plans.clear();
         g_lastSelf = nullptr;

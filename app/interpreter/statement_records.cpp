@@ -1,0 +1,175 @@
+// The block statements' records and the marks held apart (see
+// statement_records.h).
+//
+// Why the scans can be answered once. On a code whose braces are tokens of
+// their own and pair off, a `se` block's state changes only as whole blocks:
+// its statement marks every token from its opening brace to the matching
+// closing one, and unmarks the same range. So a marked opening brace has
+// every token of its block marked (an inner `se` cannot run while an outer
+// block hides its first token), and an unmarked one has only whole inner
+// blocks marked, whose braces pair off among themselves: both of the text
+// walk's brace scans stop at the brace that matches the opening one, in
+// every state the marks can be in. A loop's body end is read with no regard
+// to marks, and its closing-brace check always finds the loop's own closing
+// brace unmarked when the loop runs (the brace shares the enclosing blocks
+// of the loop's first token). What the marks in the text do beyond the
+// scans, they do to the first token of a statement (no handler recognises
+// it) and to the tokens a running statement reads; the second is left out
+// by refusing codes where a statement that starts just before a range that
+// gets marked reads into it.
+#include "app/interpreter/statement_records.h"
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
+
+namespace {
+
+std::unordered_map<CInstance*, std::unique_ptr<StmtProgram>> g_programs;
+// Programs dropped while a walk may still hold them (an element destroyed,
+// or tokenized again, by a statement of its own loop): freed once no walk
+// runs.
+std::vector<std::unique_ptr<StmtProgram>> g_dropped;
+// The last instance asked for and what it had: the walk asks at every pass.
+CInstance* g_lastSelf = nullptr;
+StmtProgram* g_lastProgram = nullptr;
+
+void ForgetLast() {
+    g_lastSelf = nullptr;
+    g_lastProgram = nullptr;
+}
+
+bool StartsAt(const RValueArray* starts, int i) {
+    if (i < 0 || i >= Array_Length(starts)) return false;
+    const RValue* cell = Array_ElementAt(const_cast<RValueArray*>(starts), i);
+    return cell->Kind() == VALUE_NUMBER ? cell->val == 1 : RValue_ToReal(cell) == 1;
+}
+
+// Whether a statement that starts in the three tokens before `range` (the
+// first index the marks reach) reads a token of it. An assignment three
+// before reads its name, "=" and one value token; one whose value is "non"
+// reads the next. Anything else so close may read past its head.
+bool ReadsInto(CInstance* self, const RValueArray* starts, int range) {
+    for (int s = range - 3; s < range; ++s) {
+        if (s < 0 || !StartsAt(starts, s)) continue;
+        if (s == range - 3 && Stmt_Tok(self, s + 1) == "=" && Stmt_Tok(self, range - 1) != "non") continue;
+        return true;
+    }
+    return false;
+}
+
+// The first brace token after j, or -1.
+int FirstBraceAfter(const std::vector<int32_t>& braces, int j) {
+    const auto it = std::upper_bound(braces.begin(), braces.end(), j);
+    return it == braces.end() ? -1 : *it;
+}
+
+// The first opening brace after j, or -1.
+int FirstOpeningAfter(CInstance* self, const std::vector<int32_t>& braces, int j) {
+    for (auto it = std::upper_bound(braces.begin(), braces.end(), j); it != braces.end(); ++it)
+        if (Stmt_Tok(self, *it) == "{") return *it;
+    return -1;
+}
+
+}  // namespace
+
+const StmtBlockRecord* StmtProgram::At(int j) const {
+    const auto it = std::lower_bound(m_blocks.begin(), m_blocks.end(), j,
+                                     [](const StmtBlockRecord& record, int at) { return record.at < at; });
+    return it != m_blocks.end() && it->at == j ? &*it : nullptr;
+}
+
+void StmtProgram::Mark(int from, int to, uint8_t mark) {
+    for (int i = std::max(from, 0); i <= to && size_t(i) < m_marks.size(); ++i) m_marks[size_t(i)] |= mark;
+}
+
+void StmtProgram::Unmark(int from, int to, uint8_t mark) {
+    for (int i = std::max(from, 0); i <= to && size_t(i) < m_marks.size(); ++i)
+        m_marks[size_t(i)] &= uint8_t(~mark);
+}
+
+void Stmt_CompileProgram(CInstance* self) {
+    Stmt_ForgetProgram(self);
+    if (Stmt_ReferenceWalk() || !self) return;
+    const RValue* startsMember = Stmt_Member(self, g_var_tok_ok);
+    if (!startsMember || startsMember->Kind() != VALUE_ARRAY || !startsMember->pArray) return;
+    const RValueArray* starts = startsMember->pArray;
+    const int length = Stmt_ArrayLength(self, g_var_tok);
+    const int total = int(Stmt_Number(self, g_var_totale_tok));
+    // Every brace token in order, and the closing brace of each opening one.
+    std::vector<int32_t> braces, open;
+    std::unordered_map<int32_t, int32_t> closing;
+    for (int i = 0; i < length; ++i) {
+        const std::string_view text = Stmt_Tok(self, i);
+        if (Stmt_Contains(text, kIfSkipMark) || Stmt_Contains(text, kWhileMark)) return;
+        if (Stmt_IsText(text)) continue;
+        const bool opens = Stmt_Contains(text, "{"), closes = Stmt_Contains(text, "}");
+        if (!opens && !closes) continue;
+        if ((text != "{" && text != "}") || i >= total) return;
+        braces.push_back(i);
+        if (opens) {
+            open.push_back(i);
+            continue;
+        }
+        if (open.empty()) return;
+        closing[open.back()] = i;
+        open.pop_back();
+    }
+    if (!open.empty()) return;
+
+    auto program = std::make_unique<StmtProgram>();
+    program->m_self = self;
+    program->m_starts = starts;
+    for (int j = 0; j < length; ++j) {
+        const std::string_view first = Stmt_Tok(self, j);
+        if (first == "se") {
+            const int b = FirstOpeningAfter(self, braces, j);
+            if (b >= 0 && ReadsInto(self, starts, b)) return;
+            program->m_blocks.push_back({j, StmtBlockKind::If, b, b >= 0 ? closing[b] : -1});
+            continue;
+        }
+        const bool loop = first == "finche" || (first == "ripeti" && Stmt_Tok(self, j + 1) == "per");
+        if (!loop) continue;
+        // The body is taken from j + 4 on: its opening brace must lie there,
+        // or the loop's own scans see a body of another shape.
+        const int b = FirstBraceAfter(braces, j);
+        if (b < j + 4 || Stmt_Tok(self, b) != "{") return;
+        if (first == "finche" && ReadsInto(self, starts, j + 4)) return;
+        program->m_blocks.push_back({j, first == "finche" ? StmtBlockKind::While : StmtBlockKind::Repeat, -1, closing[b]});
+    }
+    program->m_marks.assign(size_t(length), 0);
+    g_programs[self] = std::move(program);
+}
+
+StmtProgram* Stmt_ProgramOf(CInstance* self) {
+    if (Stmt_ReferenceWalk()) return nullptr;
+    if (self != g_lastSelf) {
+        const auto it = g_programs.find(self);
+        g_lastSelf = self;
+        g_lastProgram = it == g_programs.end() ? nullptr : it->second.get();
+    }
+    StmtProgram* program = g_lastProgram;
+    if (!program) return nullptr;
+    const RValue* starts = Stmt_Member(self, g_var_tok_ok);
+    if (!starts || starts->Kind() != VALUE_ARRAY || starts->pArray != program->m_starts) return nullptr;
+    return program;
+}
+
+void Stmt_ForgetPrograms() {
+    g_programs.clear();
+    g_dropped.clear();
+    ForgetLast();
+}
+
+void Stmt_ForgetProgram(CInstance* self) {
+    if (const auto it = g_programs.find(self); it != g_programs.end()) {
+        g_dropped.push_back(std::move(it->second));
+        g_programs.erase(it);
+    }
+    if (!Stmt_Walker()) g_dropped.clear();
+    ForgetLast();
+}

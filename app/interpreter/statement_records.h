@@ -1,0 +1,76 @@
+// The program compiled once, as its code is tokenized: for every block
+// statement (`se`, `ripeti finche`, `ripeti per`) the indices its brace
+// scans would find, and the block marks those statements put on tokens,
+// held apart from the tokens, one byte a token. On the compiled walk the
+// block statements read their ranges here and set the marks here, so the
+// token array stays as the tokenizer left it; the walk passes over a
+// statement whose first token carries a mark, as it passes over a marked
+// token, which no handler recognises.
+//
+// A code is compiled only where the held marks mean what the marks in the
+// text mean: every brace a non-text token holds is a token "{" or "}" of its
+// own, and they pair off before the final token; no token holds a mark's
+// text; every loop's body begins at or before its opening brace; and no
+// statement starting just before a range that gets marked reads a token of
+// that range (see statement_records.cpp). Any other code keeps no record and
+// runs as the text walk runs it, marks in its tokens.
+//
+// Invariant: a record serves the code it was made from while the instance's
+// statement-start array (tok_ok) is the one made with it; the only thing
+// that makes a record stale is the code tokenized again, which makes that
+// array anew and compiles again. Only the compiled walk makes records.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class CInstance;
+struct RValueArray;
+
+enum class StmtBlockKind : uint8_t { If, While, Repeat };
+
+struct StmtBlockRecord {
+    int32_t at;      // the statement's first token: "se", "finche", "ripeti"
+    StmtBlockKind kind;
+    // `se`: the block's opening brace and its closing one, -1 for no opening
+    // before the final token. A loop: -1, and the body's closing brace.
+    int32_t open;
+    int32_t close;
+};
+
+class StmtProgram {
+public:
+    static constexpr uint8_t kSkipMark = 1;  // a skipped `se` block
+    static constexpr uint8_t kRestMark = 2;  // a `ripeti finche` body outside its loop
+
+    // The record of the block statement at j; null where none starts there.
+    const StmtBlockRecord* At(int j) const;
+    bool Hidden(int i) const { return size_t(i) < m_marks.size() && m_marks[size_t(i)] != 0; }
+    bool Marked(int i, uint8_t mark) const { return size_t(i) < m_marks.size() && (m_marks[size_t(i)] & mark); }
+    // The mark put on, or taken off, every token from `from` to `to`, both
+    // included.
+    void Mark(int from, int to, uint8_t mark);
+    void Unmark(int from, int to, uint8_t mark);
+
+private:
+    friend void Stmt_CompileProgram(CInstance* self);
+    friend StmtProgram* Stmt_ProgramOf(CInstance* self);
+    CInstance* m_self = nullptr;
+    const RValueArray* m_starts = nullptr;  // the tok_ok it was made with
+    std::vector<StmtBlockRecord> m_blocks;   // by `at`, ascending
+    std::vector<uint8_t> m_marks;
+};
+
+// Compiles self's code as it stands, just tokenized and its statement starts
+// marked; on the reference walk, or for a code the records cannot stand for,
+// it only drops what self had.
+void Stmt_CompileProgram(CInstance* self);
+// The compiled program of self's code; null on the reference walk, for a code
+// not compiled, and once the code was tokenized again without compiling.
+StmtProgram* Stmt_ProgramOf(CInstance* self);
+// Every record dropped: a new run tokenizes its program, and the instances
+// of the one before are gone.
+void Stmt_ForgetPrograms();
+// The record of an instance being destroyed dropped.
+void Stmt_ForgetProgram(CInstance* self);

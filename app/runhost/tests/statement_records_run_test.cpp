@@ -1,0 +1,119 @@
+// The compiled program's block records and held marks, seen from a run: the
+// reference walk must stay the text walk (no fast form runs on it, and its
+// block statements mark the tokens), while the compiled walk leaves the
+// tokens as they were tokenized wherever its records stand for the marks,
+// and marks them in the text where they cannot. Both show the same.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
+#include "app/runhost/tests/app_run_support.h"
+
+namespace {
+
+class StatementRecordsRun : public AppRunTest {
+protected:
+    StatementRecordsRun() : AppRunTest("statement_records_run") {}
+    void TearDown() override {
+        Stmt_SetWalkForm(m_form);
+        AppRunTest::TearDown();
+    }
+
+    struct Seen {
+        std::vector<std::string> messages;
+        int markedTokens = -1;  // tokens of the program carrying a block mark as its last frame ends
+        uint64_t fastForms = 0;  // fast-form steps the run took
+    };
+
+    Seen RunOn(StmtWalkForm form, const std::string& program, int frames = 3) {
+        Stmt_SetWalkForm(form);
+        Seen seen;
+        const uint64_t before = g_stmtFastForms;
+        const ProgramRunResult result = Run(program, frames + 1, [&](int frame) {
+            if (frame != frames) return;
+            CInstance* controller = Stmt_Controller();
+            if (!controller) return;
+            seen.markedTokens = 0;
+            for (int k = 0; k <= int(Stmt_Number(controller, g_var_totale_tok)); ++k) {
+                const std::string_view token = Stmt_TextAt(controller, g_var_tok, k);
+                if (Stmt_Contains(token, kIfSkipMark) || Stmt_Contains(token, kWhileMark)) ++seen.markedTokens;
+            }
+        });
+        seen.messages = result.messages;
+        seen.fastForms = g_stmtFastForms - before;
+        return seen;
+    }
+
+private:
+    StmtWalkForm m_form = g_stmtWalkForm;
+};
+
+struct RecordsCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> messages;
+    // Tokens the text walk leaves marked; and whether the compiled walk's
+    // records hold the marks instead (false: it marks the text the same).
+    int marked;
+    bool held;
+};
+
+const RecordsCase kCases[] = {
+    // A false `se` hides its five tokens, braces included; the true one none.
+    {"IfFalseAndTrue", "INIZIA\nx = 3\nse x > 5 {\ny = 1\n}\nse x < 5 {\ndebug x\n}\nCICLO CONTINUO\n", {"3"}, 5, true},
+    // The loop's body from j + 4, its closing brace left out, rests marked
+    // once the loop is done: the outer walk passes over it.
+    {"WhileBodyRests", "INIZIA\nw = 0\nripeti finche w < 3 {\nw = w + 1\n}\ndebug w\nCICLO CONTINUO\n", {"3"}, 4, true},
+    // Blocks nested in the loop section, turned true pass after pass: as
+    // the last frame starts the outer block shows and the inner one, false
+    // in the pass before, hides its four tokens.
+    {"NestedChainTurnsPassByPass",
+     "INIZIA\nn = 0\nCICLO CONTINUO\nn = n + 1\nse n > 1 {\nse n > 2 {\ndebug n * 10\n}\ndebug n\n}\n",
+     {"2", "30", "3"}, 4, true},
+    // A counted loop whose condition inside turns every pass.
+    {"RepeatWithTurningIf",
+     "INIZIA\nripeti per 4 volte {\nse ripetizione = 2 {\ndebug ripetizione\n}\n}\nCICLO CONTINUO\n", {"2"}, 4, true},
+    // No block at all: assignments, a drawing and steps in the loop
+    // section, each with a fast form of its own on the compiled walk.
+    {"NoBlocks",
+     "INIZIA\nx = 1\nCICLO CONTINUO\nx = (x + 3) / 2\naumenta x di 1\n"
+     "disegna cerchio --> (X: 100 + x) (Y: 100) (RAGGIO: 10) (COLORE: 255)\n",
+     {}, 0, true},
+    // A closing brace no block opened: the braces do not pair off, and the
+    // text walk runs the code on the compiled walk too.
+    {"UnpairedBraceFallsBack", "INIZIA\nx = 1\nse x > 5 {\ny = 1\n}\n}\ndebug 7\nCICLO CONTINUO\n", {"7"}, 5,
+     false},
+};
+
+TEST_F(StatementRecordsRun, BothWalksShowTheSameAndOnlyTheTextWalkMarksTheTokens) {
+    for (const RecordsCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Seen reference = RunOn(StmtWalkForm::Reference, c.program);
+        const Seen compiled = RunOn(StmtWalkForm::Compiled, c.program);
+        EXPECT_EQ(reference.messages, c.messages);
+        EXPECT_EQ(compiled.messages, c.messages);
+        EXPECT_EQ(reference.markedTokens, c.marked);
+        EXPECT_EQ(compiled.markedTokens, c.held ? 0 : c.marked);
+        // The reference walk never takes a fast form; the compiled one does.
+        EXPECT_EQ(reference.fastForms, 0u);
+        EXPECT_GT(compiled.fastForms, 0u);
+    }
+}
+
+TEST_F(StatementRecordsRun, AProgramRunAgainEditedIsCompiledAgain) {
+    // The second program puts a statement first: every token moves, and
+    // records kept from the first run would hide the wrong tokens.
+    const char* first = "INIZIA\nx = 9\nse x > 5 {\ndebug 1\n}\nse x < 5 {\ndebug 2\n}\nCICLO CONTINUO\n";
+    const char* second = "INIZIA\nx = 1\nz = 0\nse x > 5 {\ndebug 1\n}\nse x < 5 {\ndebug 2\n}\nCICLO CONTINUO\n";
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+        EXPECT_EQ(RunOn(form, first).messages, std::vector<std::string>{"1"});
+        EXPECT_EQ(RunOn(form, second).messages, std::vector<std::string>{"2"});
+    }
+}
+
+}  // namespace
