@@ -373,9 +373,17 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
             // The indices where no statement starts, a number other than 1,
             // only pass: their last one is what `j` would hold.
             const int end = to < Array_Length(marks) ? to : Array_Length(marks);
-            const RValue* cells = Array_ElementAt(marks, 0);
             int passed = i;
-            while (passed < end && cells[passed].Kind() == VALUE_NUMBER && cells[passed].val != 1) ++passed;
+            if (const StmtProgram* program = stretch.program) {
+                // The same cells read from the compiled program's bytes, where
+                // a start its block marks hide only passes too.
+                const uint8_t* bytes = program->Bytes();
+                while (passed < end && (bytes[passed] & StmtProgram::kShownStartMask) != StmtProgram::kStart)
+                    ++passed;
+            } else {
+                const RValue* cells = Array_ElementAt(marks, 0);
+                while (passed < end && cells[passed].Kind() == VALUE_NUMBER && cells[passed].val != 1) ++passed;
+            }
             if (passed != i) {
                 index.Passed(passed - 1);
                 i = passed;
@@ -383,13 +391,6 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
             }
         }
         const RValue* start = marks && i < Array_Length(marks) ? Array_ElementAt(marks, i) : nullptr;
-        // A statement whose first token a compiled program's block marks
-        // hide is passed over, as the handlers pass over a marked token.
-        if (stretch.program && stretch.program->Hidden(i)) {
-            Stmt_NoteFastForm();
-            index.Passed(i);
-            continue;
-        }
         // The guard was asked for the statement already, by RunQuick.
         bool guarded = false;
         if (start && start->Kind() == VALUE_NUMBER && start->val == 1) {

@@ -141,7 +141,10 @@ void Stmt_CompileProgram(CInstance* self) {
         if (first == "finche" && ReadsInto(self, starts, j + 4)) return;
         program->m_blocks.push_back({j, first == "finche" ? StmtBlockKind::While : StmtBlockKind::Repeat, -1, closing[b]});
     }
-    program->m_marks.assign(size_t(length), 0);
+    const int cells = Array_Length(starts);
+    program->m_marks.assign(size_t(std::max(length, cells)), 0);
+    for (int i = 0; i < cells; ++i)
+        if (StartsAt(starts, i)) program->m_marks[size_t(i)] = StmtProgram::kStart;
     g_programs[self] = std::move(program);
 }
 

@@ -43,10 +43,15 @@ class StmtProgram {
 public:
     static constexpr uint8_t kSkipMark = 1;  // a skipped `se` block
     static constexpr uint8_t kRestMark = 2;  // a `ripeti finche` body outside its loop
+    static constexpr uint8_t kStart = 4;     // tok_ok marks a statement start
+    // A token's byte under this mask is kStart where a statement starts that
+    // no mark hides: the one kind of index the walk stops at.
+    static constexpr uint8_t kShownStartMask = kStart | kSkipMark | kRestMark;
 
     // The record of the block statement at j; null where none starts there.
     const StmtBlockRecord* At(int j) const;
-    bool Hidden(int i) const { return size_t(i) < m_marks.size() && m_marks[size_t(i)] != 0; }
+    // A byte a token, at least as many as tok_ok has cells.
+    const uint8_t* Bytes() const { return m_marks.data(); }
     bool Marked(int i, uint8_t mark) const { return size_t(i) < m_marks.size() && (m_marks[size_t(i)] & mark); }
     // The mark put on, or taken off, every token from `from` to `to`, both
     // included.
@@ -59,7 +64,7 @@ private:
     CInstance* m_self = nullptr;
     const RValueArray* m_starts = nullptr;  // the tok_ok it was made with
     std::vector<StmtBlockRecord> m_blocks;   // by `at`, ascending
-    std::vector<uint8_t> m_marks;
+    std::vector<uint8_t> m_marks;  // the marks held, and kStart
 };
 
 // Compiles self's code as it stands, just tokenized and its statement starts
