@@ -207,25 +207,10 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"esporta tabella", "esporta tabella --> (NOME: )"},
     {"importa tabella", "importa tabella --> (NOME: ) (PERCORSO: )"},
     {"crea gif animata", "crea gif animata --> (NOME: )"},
-    {"crea un oggetto", "crea un oggetto --> (NOME: )"},
-    {"crea un esemplare", "crea un esemplare --> (NOME: )"},
-    {"modifica un elemento", "modifica un elemento --> (NOME: )"},
-    {"controllo collisione tra",
-     "variabile = ottieni risultato controllo collisione tra --> (ELEMENTO 1: ) (ELEMENTO 2: )"},
-    {"distruggi un esemplare", "distruggi un esemplare -->  (ESEMPLARE :)"},
-    {"ottieni distanza tra due elementi",
-     "distanza = ottieni distanza tra due elementi --> (ELEMENTO 1: ) (ELEMENTO 2: )"},
     {"ottieni un percorso", "percorso = ottieni un percorso --> (COORDINATE: )"},
     {"ferma movimento di un elemento", "ferma movimento di un elemento --> (ELEMENTO:)"},
     {"ottieni velocità percorrenza percorso", "ottieni velocità percorrenza percorso --> (ELEMENTO:)"},
     {"imposta velocità percorrenza percorso", "imposta velocità percorrenza percorso --> (ELEMENTO:) (VELOCITA:)"},
-    {"controllo se elemento è cliccato", "variabile = ottieni risultato controllo se elemento è cliccato"},
-    {"controllo se elemento è stato cliccato", "variabile = ottieni risultato controllo se elemento è stato cliccato"},
-    {"controllo se esistono esemplari di", "variabile = ottieni risultato controllo se esistono esemplari di"},
-    {"controllo se elemento tocca bordo finestra",
-     "variabile = ottieni risultato controllo se elemento ha toccato il bordo della finestra"},
-    {"controllo se ci sono elementi in questo punto",
-     "variabile = ottieni risultato controllo se ci sono elementi in questo punto"},
     {"ottieni connessione con Arduino", "Arduino = ottieni connessione con Arduino --> (PORTA: \"COM1\")"},
     {"invia testo ad Arduino", "invia testo ad Arduino --> (TESTO: )"},
     {"ottieni testo da Arduino", "testo = ottieni testo da Arduino"},
@@ -338,7 +323,7 @@ FunctionGroup Group(int button) {
 }
 
 std::string CallTemplate(const std::string& name) {
-    if (const CommandRow* row = Command_Find(name)) return row->paletteCall ? row->paletteCall : row->words;
+    if (const CommandRow* row = Command_FindPaletteItem(name)) return row->paletteCall ? row->paletteCall : row->words;
     for (const auto& [function, call] : kCallTemplates)
         if (name == function) return call;
     return name;

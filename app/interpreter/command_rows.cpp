@@ -8,10 +8,11 @@
 #include <cstdlib>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
 
 std::string Command_Token(const CommandRow& row) {
-    std::string token = row.words;
+    std::string token = row.keywordEntry ? row.keywordEntry : row.words;
     for (char& c : token)
         if (c == ' ') c = '_';
     return token;
@@ -31,6 +32,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
               &Draw_UnguardedRows()})
             for (const DrawRow& row : *table) rows.push_back(&row.row);
         for (const BlockRow& row : Trigonometry_Rows()) rows.push_back(&row.row);
+        rows.insert(rows.end(), Elements_Rows().begin(), Elements_Rows().end());
         return rows;
     }();
     return kRows;
@@ -39,6 +41,12 @@ const std::vector<const CommandRow*>& Command_Rows() {
 const CommandRow* Command_Find(std::string_view words) {
     for (const CommandRow* row : Command_Rows())
         if (words == row->words) return row;
+    return nullptr;
+}
+
+const CommandRow* Command_FindPaletteItem(std::string_view name) {
+    for (const CommandRow* row : Command_Rows())
+        if (name == (row->paletteItem ? row->paletteItem : row->words)) return row;
     return nullptr;
 }
 

@@ -23,6 +23,10 @@
 // quotes) as it is written.
 enum class ArgKind { Number, Colour, Flag, Text, Choice };
 
+// The argument of a label that the family reads by its text itself (the
+// element commands): it fills no argument variable.
+constexpr int kArgByLabel = 0;
+
 struct CommandArg {
     const char* label;        // as the tokenizer leaves it: "(X_1:"
     int arg;                  // the argument variable it fills, arg1 to arg15
@@ -52,9 +56,24 @@ struct CommandRow {
     int keyword = -1;  // its index in the tokenizer's keyword table, -1: none
     int colourStep = -1;
     WordColour colour = WordColour::None;
+    // The words as the colouring's earlier steps leave them, where those
+    // coloured a connective inside them first (null: the words).
+    const char* colourFind = nullptr;
+    // The name of the palette item that inserts the command, where it is not
+    // the words (null: the words).
+    const char* paletteItem = nullptr;
+    // The keyword table's entry where the tokenizer's earlier passes have
+    // joined or respelled part of what a student types (null: the words):
+    // the tokenizer writes the words as the entry before it joins, and the
+    // token is the entry joined.
+    const char* keywordEntry = nullptr;
+    // Another spelling a student may write (the palette's), which the
+    // tokenizer makes the words.
+    const char* otherSpelling = nullptr;
 };
 
-// The command token the tokenizer makes of the words: every space joined.
+// The command token the tokenizer makes of the words (or of the keyword
+// entry, where the row has one): every space joined.
 std::string Command_Token(const CommandRow& row);
 // A row's argument of this label (token form), or null.
 const CommandArg* Command_Arg(const CommandRow& row, std::string_view label);
@@ -63,6 +82,9 @@ const CommandArg* Command_Arg(const CommandRow& row, std::string_view label);
 const std::vector<const CommandRow*>& Command_Rows();
 // The row of these words, or null.
 const CommandRow* Command_Find(std::string_view words);
+// The row whose palette item has this name (its words, or its own item
+// name), or null.
+const CommandRow* Command_FindPaletteItem(std::string_view name);
 // The row of these words; a reader that names a command no row has is a
 // fault of the program, and stops it.
 const CommandRow& Command_Named(std::string_view words);
