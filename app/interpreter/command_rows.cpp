@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/interpreter/families/direction_game/direction_game_rows.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
@@ -33,6 +34,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
             for (const DrawRow& row : *table) rows.push_back(&row.row);
         for (const BlockRow& row : Trigonometry_Rows()) rows.push_back(&row.row);
         rows.insert(rows.end(), Elements_Rows().begin(), Elements_Rows().end());
+        rows.insert(rows.end(), DirectionGame_Rows().begin(), DirectionGame_Rows().end());
         return rows;
     }();
     return kRows;

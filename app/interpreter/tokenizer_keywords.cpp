@@ -465,13 +465,13 @@ constexpr const char* kKeywords[] = {
     "ottieni differenza tra due date",
     "ottieni elemento da questa data",
     // 385-391, direction game.
-    "usa gioco delle direzioni",
-    "muovi in_alto",
-    "muovi in_basso",
-    "muovi a_destra",
-    "muovi a_sinistra",
-    "cambia colore_del_corpo_del_personaggio",
-    "cambia colore degli occhi_del_personaggio",
+    nullptr,  // usa gioco delle direzioni
+    nullptr,  // muovi in_alto
+    nullptr,  // muovi in_basso
+    nullptr,  // muovi a_destra
+    nullptr,  // muovi a_sinistra
+    nullptr,  // cambia colore_del_corpo_del_personaggio
+    nullptr,  // cambia colore degli occhi_del_personaggio
     // 392-426, objects, instances and elements.
     nullptr,  // crea un oggetto
     nullptr,  // crea un esemplare
