@@ -177,7 +177,6 @@ const CeRow kConnectivesAndCommands[] = {
          "[$=255]disegna effetto speciale su un elemento quando viene creato[$=0]"),
     Full(186, "[$=255]disegna effetto speciale su un elemento[$=0] quando viene distrutto",
          "[$=255]disegna effetto speciale su un elemento quando viene distrutto[$=0]"),
-    Simple(187, kRed, "disegna pixel art"),
     Simple(188, kRed, "ottieni un percorso"),
     Simple(189, kRed, "assegna un percorso da seguire a un elemento"),
     Simple(190, kRed, "ferma movimento di un elemento"),

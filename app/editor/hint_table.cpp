@@ -150,7 +150,7 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Command, "disegna immagine", nullptr, nullptr, false},
     {2, HintEntry::Command, "disegna fotogramma", nullptr, nullptr, false},
     {2, HintEntry::Row, "disegna tabella", "disegna tabella --> (NOME:) (X:) (Y:) (RIGHE:) (COLONNE:) (COLORE SFONDO:) (COLORE TESTO:) (COLORE LINEE:)", nullptr, false},
-    {2, HintEntry::Row, "disegna pixel art", "disegna pixel art --> (DISEGNO:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA:) (ROTAZIONE:) (TRASPARENZA:) (COLORE A:) (COLORE B:) (COLORE C:) (COLORE D:) (COLORE E:) (COLORE F:) (COLORE G:) (COLORE H:) (COLORE I:) (COLORE J:) (COLORE K:) (COLORE L:) (COLORE M:) (COLORE N:) (COLORE O:) (COLORE P:)", nullptr, false},
+    {2, HintEntry::Command, "disegna pixel art", nullptr, nullptr, false},
     {2, HintEntry::Command, "disegna righelli", nullptr, nullptr, true},
     {2, HintEntry::Command, "disegna goniometro", nullptr, nullptr, true},
     {2, HintEntry::Command, "disegna settore circolare", nullptr, nullptr, false},

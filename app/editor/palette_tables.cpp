@@ -139,7 +139,6 @@ constexpr FunctionGroup kGroups[kFunctionGroupCount] = {{0, 5}, {5, 4}, {18, 4},
 // Name, then what a press inserts before its blank. Names without a row
 // here or in the command's language row (command_rows.h) insert themselves.
 const std::pair<const char*, const char*> kCallTemplates[] = {
-    {"disegna pixel art", "disegna pixel art --> (DISEGNO: ) "},
     {"ottieni immagine (carica immagine)", "foto = ottieni immagine --> (NOME:)"},
     {"ottieni immagine animata (carica immagine)", "animazione = ottieni immagine --> (NOME: ) (FOTOGRAMMI: )"},
     {"disegna immagine animata", "disegna immagine --> (IMMAGINE: ) (VELOCITA ANIMAZIONE: )"},

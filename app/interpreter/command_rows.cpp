@@ -11,6 +11,7 @@
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
+#include "app/interpreter/families/pixel_art/pixel_art_row.h"
 
 std::string Command_Token(const CommandRow& row) {
     std::string token = row.keywordEntry ? row.keywordEntry : row.words;
@@ -35,6 +36,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
         for (const BlockRow& row : Trigonometry_Rows()) rows.push_back(&row.row);
         rows.insert(rows.end(), Elements_Rows().begin(), Elements_Rows().end());
         rows.insert(rows.end(), DirectionGame_Rows().begin(), DirectionGame_Rows().end());
+        rows.push_back(&PixelArt_Row());
         return rows;
     }();
     return kRows;

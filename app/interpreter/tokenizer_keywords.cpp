@@ -278,7 +278,7 @@ constexpr const char* kKeywords[] = {
     "ottieni immagine",
     "elimina immagine",
     nullptr,  // stile testo
-    "disegna pixel art",
+    nullptr,  // pixel art
     nullptr,  // righelli
     nullptr,  // goniometro
     // 218-229, text.
