@@ -458,11 +458,7 @@ std::span<const ElementCommand> Commands() {
 
 }  // namespace
 
-std::vector<const CommandRow*> ElementChange_Rows() {
-    std::vector<const CommandRow*> rows;
-    for (const ElementCommand& command : Commands()) rows.push_back(&command.row);
-    return rows;
-}
+std::vector<const CommandRow*> ElementChange_Rows() { return Elem_RowsOf(Commands()); }
 
 bool ElementChange_Takes(const StmtHead& head) { return Elem_NamesCommand(Commands(), head); }
 

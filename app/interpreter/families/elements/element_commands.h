@@ -99,6 +99,13 @@ struct ElementCommand {
 
 // The family's rows, its parts' tables in the order the family tries them.
 const std::vector<const CommandRow*>& Elements_Rows();
+// The rows of a part's table, whose commands each hold their `row`.
+template <class Commands>
+std::vector<const CommandRow*> Elem_RowsOf(const Commands& commands) {
+    std::vector<const CommandRow*> rows;
+    for (const auto& command : commands) rows.push_back(&command.row);
+    return rows;
+}
 std::vector<const CommandRow*> ElementChange_Rows();
 std::vector<const CommandRow*> ElementDrawing_Rows();
 std::vector<const CommandRow*> Elem_QueryRows();

@@ -466,11 +466,7 @@ const Command* Find(const StmtHead& head) {
 
 bool ElementDestroy_Takes(const StmtHead& head) { return Find(head) != nullptr; }
 
-std::vector<const CommandRow*> ElementDestroy_Rows() {
-    std::vector<const CommandRow*> rows;
-    for (const Command& command : Commands()) rows.push_back(&command.row);
-    return rows;
-}
+std::vector<const CommandRow*> ElementDestroy_Rows() { return Elem_RowsOf(Commands()); }
 
 bool ElementDestroy_Commands(CInstance* self, CInstance* other, int j) {
     StackTraceFrame frame("ElementDestroy_Commands", 0);

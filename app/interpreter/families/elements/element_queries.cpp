@@ -459,11 +459,7 @@ bool Elem_Designates(CInstance* element, CInstance* other, const RValue& designa
     return id.Kind() != VALUE_STRING && Stmt_TryReal(id, &number) && number == double(element->m_id);
 }
 
-std::vector<const CommandRow*> Elem_QueryRows() {
-    std::vector<const CommandRow*> rows;
-    for (const Query& query : QueryRows()) rows.push_back(&query.row);
-    return rows;
-}
+std::vector<const CommandRow*> Elem_QueryRows() { return Elem_RowsOf(QueryRows()); }
 
 bool Elem_QueryTakes(const StmtHead& head) { return Block_FindPhrase(Queries(), head) != nullptr; }
 
