@@ -3,10 +3,13 @@
 // code box's cursor. The editor makes the controller while the program uses
 // the direction game and removes it when the phrase is gone; on the guided
 // tour the down arrow walks the tour from step 3 to step 7.
+#include <string>
+
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/palette.h"
 #include "app/editor/unsaved_work.h"
+#include "app/interpreter/command_rows.h"
 #include "app/runhost/runhost.h"
 #include "app/widgets/text_box.h"
 #include "gamedata/asset_indices.h"
@@ -35,15 +38,16 @@ const NameIdRecord* const kButtonSlots[] = {&g_var_int1, &g_var_int2, &g_var_int
 constexpr int kPanels[] = {kObjectCostruttoInt, kObjectFunzioneInt, kObjectFunzioniInt, kObjectCostanteSuonoInt, kObjectVariabileInt,
                            kObjectFontInt,      kObjectColorIcon,   kObjectPianoKey,    kObjectTastieraSimboli};
 
-const char* Template(int sprite, int frame) {
-    if (sprite == kSpriteBodyColour) return "cambia colore del corpo del personaggio --> (COLORE: azzurro)\n";
-    if (sprite == kSpriteEyeColour) return "cambia colore degli occhi del personaggio --> (COLORE: giallo)\n";
+// The command a button inserts, by its words; the text is its row's.
+const char* ButtonCommand(int sprite, int frame) {
+    if (sprite == kSpriteBodyColour) return "cambia colore del corpo del personaggio";
+    if (sprite == kSpriteEyeColour) return "cambia colore degli occhi del personaggio";
     if (sprite != kSpriteArrows) return nullptr;
     switch (Arrow(frame)) {
-        case Arrow::Right: return "muovi a destra --> (CASELLE: 1)\n";
-        case Arrow::Down: return "muovi in basso --> (CASELLE: 1)\n";
-        case Arrow::Left: return "muovi a sinistra --> (CASELLE: 1)\n";
-        case Arrow::Up: return "muovi in alto --> (CASELLE: 1)\n";
+        case Arrow::Right: return "muovi a destra";
+        case Arrow::Down: return "muovi in basso";
+        case Arrow::Left: return "muovi a sinistra";
+        case Arrow::Up: return "muovi in alto";
     }
     return nullptr;
 }
@@ -126,7 +130,8 @@ void kxl_Object_gioco_mov_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValu
     ArrayOwnerScope owner;
     if (!Rh_True(Rh_GetBuiltin(self, g_var_visible)) || Ed_Exists(self, kObjectPopUp)) return;
     const int sprite = int(Pal_Builtin(self, g_var_sprite_index)), image = int(Pal_Builtin(self, g_var_image_index));
-    if (const char* text = Template(sprite, image)) Rh_SetGlobal(g_var_snippet_function, Rh_Text(text));
+    if (const char* words = ButtonCommand(sprite, image))
+        Rh_SetGlobal(g_var_snippet_function, Rh_Text(std::string(Command_Named(words).paletteCall) + "\n"));
     Insert(self, Rh_GetGlobal(g_var_snippet_function));
     CInstance* tour = Rh_InstanceOf(Rh_Call(self, g_fn_instance_find, {RValue(double(kObjectTutorialCtrl)), RValue(0)}));
     if (!tour || image != int(Arrow::Down)) return;

@@ -10,6 +10,7 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/hint_bar.h"
 #include "app/editor/palette.h"
+#include "app/interpreter/command_rows.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -50,7 +51,8 @@ void SetVisible(CInstance* self, int object, bool visible) {
 
 void DirectionGameMode(CInstance* self, CInstance* other) {
     const RValue text = Rh_Script(self, other, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)});
-    if (Rh_Number(Rh_Call(self, g_fn_string_count, {Rh_Text("usa gioco delle direzioni"), text})) >= 1) {
+    static const char* const kUseGame = Command_Named("usa gioco delle direzioni").words;
+    if (Rh_Number(Rh_Call(self, g_fn_string_count, {Rh_Text(kUseGame), text})) >= 1) {
         if (!Ed_Exists(self, kObjectGiocoMovIntCtrl)) Ed_Create(self, other, 0, 0, kObjectGiocoMovIntCtrl);
         SetVisible(self, kObjectFolderInt, false);
         SetVisible(self, kObjectIconaGen, false);

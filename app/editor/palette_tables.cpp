@@ -139,7 +139,6 @@ constexpr FunctionGroup kGroups[kFunctionGroupCount] = {{0, 5}, {5, 4}, {18, 4},
 // Name, then what a press inserts before its blank. Names without a row
 // here or in the command's language row (command_rows.h) insert themselves.
 const std::pair<const char*, const char*> kCallTemplates[] = {
-    {"disegna pixel art", "disegna pixel art --> (DISEGNO: ) "},
     {"ottieni immagine (carica immagine)", "foto = ottieni immagine --> (NOME:)"},
     {"ottieni immagine animata (carica immagine)", "animazione = ottieni immagine --> (NOME: ) (FOTOGRAMMI: )"},
     {"disegna immagine animata", "disegna immagine --> (IMMAGINE: ) (VELOCITA ANIMAZIONE: )"},
@@ -167,25 +166,10 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"crea casella di testo multilinea", "crea casella di testo multilinea --> "},
     {"distruggi interfaccia", "distruggi interfaccia --> (NOME: )"},
     {"crea gif animata", "crea gif animata --> (NOME: )"},
-    {"crea un oggetto", "crea un oggetto --> (NOME: )"},
-    {"crea un esemplare", "crea un esemplare --> (NOME: )"},
-    {"modifica un elemento", "modifica un elemento --> (NOME: )"},
-    {"controllo collisione tra",
-     "variabile = ottieni risultato controllo collisione tra --> (ELEMENTO 1: ) (ELEMENTO 2: )"},
-    {"distruggi un esemplare", "distruggi un esemplare -->  (ESEMPLARE :)"},
-    {"ottieni distanza tra due elementi",
-     "distanza = ottieni distanza tra due elementi --> (ELEMENTO 1: ) (ELEMENTO 2: )"},
     {"ottieni un percorso", "percorso = ottieni un percorso --> (COORDINATE: )"},
     {"ferma movimento di un elemento", "ferma movimento di un elemento --> (ELEMENTO:)"},
     {"ottieni velocità percorrenza percorso", "ottieni velocità percorrenza percorso --> (ELEMENTO:)"},
     {"imposta velocità percorrenza percorso", "imposta velocità percorrenza percorso --> (ELEMENTO:) (VELOCITA:)"},
-    {"controllo se elemento è cliccato", "variabile = ottieni risultato controllo se elemento è cliccato"},
-    {"controllo se elemento è stato cliccato", "variabile = ottieni risultato controllo se elemento è stato cliccato"},
-    {"controllo se esistono esemplari di", "variabile = ottieni risultato controllo se esistono esemplari di"},
-    {"controllo se elemento tocca bordo finestra",
-     "variabile = ottieni risultato controllo se elemento ha toccato il bordo della finestra"},
-    {"controllo se ci sono elementi in questo punto",
-     "variabile = ottieni risultato controllo se ci sono elementi in questo punto"},
     {"ottieni connessione con Arduino", "Arduino = ottieni connessione con Arduino --> (PORTA: \"COM1\")"},
     {"invia testo ad Arduino", "invia testo ad Arduino --> (TESTO: )"},
     {"ottieni testo da Arduino", "testo = ottieni testo da Arduino"},
@@ -298,9 +282,10 @@ FunctionGroup Group(int button) {
 }
 
 std::string CallTemplate(const std::string& name) {
+    if (const CommandRow* row = Command_FindPaletteItem(name)) return row->paletteCall ? row->paletteCall : row->words;
     // An item may show its words with a blank after them.
     const std::string_view words = std::string_view(name).substr(0, name.find_last_not_of(' ') + 1);
-    if (const CommandRow* row = Command_Find(words)) return row->paletteCall ? row->paletteCall : row->words;
+    if (const CommandRow* row = Command_FindPaletteItem(words)) return row->paletteCall ? row->paletteCall : row->words;
     for (const auto& [function, call] : kCallTemplates)
         if (name == function) return call;
     return name;

@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/interpreter/families/direction_game/direction_game_rows.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
+#include "app/interpreter/families/pixel_art/pixel_art_row.h"
 #include "app/interpreter/families/tables/table_commands.h"
 
 std::string Command_Entry(const CommandRow& row) {
+    if (row.keywordEntry) return row.keywordEntry;
     std::string entry = row.words;
     for (std::string_view joined : {" del ", " della ", " dello ", " dell'"})
         for (size_t at = entry.find(joined); at != std::string::npos; at = entry.find(joined, at + 5))
@@ -45,6 +49,9 @@ const std::vector<const CommandRow*>& Command_Rows() {
         rows.push_back(&Randomize_Row());
         for (const BlockRow& row : Logic_Rows()) rows.push_back(&row.row);
         for (const TableRow& row : Tables_CommandRows()) rows.push_back(&row.row);
+        rows.insert(rows.end(), Elements_Rows().begin(), Elements_Rows().end());
+        rows.insert(rows.end(), DirectionGame_Rows().begin(), DirectionGame_Rows().end());
+        rows.push_back(&PixelArt_Row());
         return rows;
     }();
     return kRows;
@@ -53,6 +60,12 @@ const std::vector<const CommandRow*>& Command_Rows() {
 const CommandRow* Command_Find(std::string_view words) {
     for (const CommandRow* row : Command_Rows())
         if (words == row->words) return row;
+    return nullptr;
+}
+
+const CommandRow* Command_FindPaletteItem(std::string_view name) {
+    for (const CommandRow* row : Command_Rows())
+        if (name == (row->paletteItem ? row->paletteItem : row->words)) return row;
     return nullptr;
 }
 

@@ -23,6 +23,10 @@
 // quotes) as it is written.
 enum class ArgKind { Number, Colour, Flag, Text, Choice };
 
+// The argument of a label that the family reads by its text itself (the
+// element commands): it fills no argument variable.
+constexpr int kArgByLabel = 0;
+
 struct CommandArg {
     const char* label;        // as the tokenizer leaves it: "(X_1:"
     // The argument variable it fills, arg1 to arg15; in the table family,
@@ -61,10 +65,25 @@ struct CommandRow {
     int colourStep = -1;
     WordColour colour = WordColour::None;
     const char* marked = nullptr;  // the piece RedAcrossMarked finds coloured
+    // The words as the colouring's earlier steps leave them, where those
+    // coloured a connective inside them first (null: the words).
+    const char* colourFind = nullptr;
+    // The name of the palette item that inserts the command, where it is not
+    // the words (null: the words).
+    const char* paletteItem = nullptr;
+    // The keyword table's entry where the tokenizer's earlier passes have
+    // joined or respelled part of what a student types (null: the words):
+    // the tokenizer writes the words as the entry before it joins, and the
+    // token is the entry joined.
+    const char* keywordEntry = nullptr;
+    // Another spelling a student may write (the palette's), which the
+    // tokenizer makes the words.
+    const char* otherSpelling = nullptr;
 };
 
-// The words as the keyword table holds them: the tokenizer has joined every
-// "del", "della", "dello" and "dell'" to its neighbours before the table is
+// The words as the keyword table holds them: the row's keywordEntry where it
+// has one; else the words with every "del", "della", "dello" and "dell'"
+// joined to its neighbours, as the tokenizer joins them before the table is
 // applied ("ottieni il resto della divisione tra" is the entry
 // "ottieni il resto_del_divisione tra").
 std::string Command_Entry(const CommandRow& row);
@@ -78,6 +97,9 @@ const CommandArg* Command_Arg(const CommandRow& row, std::string_view label);
 const std::vector<const CommandRow*>& Command_Rows();
 // The row of these words, or null.
 const CommandRow* Command_Find(std::string_view words);
+// The row whose palette item has this name (its words, or its own item
+// name), or null.
+const CommandRow* Command_FindPaletteItem(std::string_view name);
 // The row of these words; a reader that names a command no row has is a
 // fault of the program, and stops it.
 const CommandRow& Command_Named(std::string_view words);

@@ -279,7 +279,7 @@ constexpr const char* kKeywords[] = {
     nullptr,  // ottieni immagine
     nullptr,  // elimina immagine
     nullptr,  // stile testo
-    "disegna pixel art",
+    nullptr,  // pixel art
     nullptr,  // righelli
     nullptr,  // goniometro
     // 218-229, text.
@@ -466,49 +466,49 @@ constexpr const char* kKeywords[] = {
     "ottieni differenza tra due date",
     "ottieni elemento da questa data",
     // 385-391, direction game.
-    "usa gioco delle direzioni",
-    "muovi in_alto",
-    "muovi in_basso",
-    "muovi a_destra",
-    "muovi a_sinistra",
-    "cambia colore_del_corpo_del_personaggio",
-    "cambia colore degli occhi_del_personaggio",
+    nullptr,  // usa gioco delle direzioni
+    nullptr,  // muovi in_alto
+    nullptr,  // muovi in_basso
+    nullptr,  // muovi a_destra
+    nullptr,  // muovi a_sinistra
+    nullptr,  // cambia colore_del_corpo_del_personaggio
+    nullptr,  // cambia colore degli occhi_del_personaggio
     // 392-426, objects, instances and elements.
-    "crea un oggetto",
-    "crea un esemplare",
-    "modifica un elemento",
-    "ottieni risultato controllo collisione tra",
-    "ottieni risultato controllo se esistono esemplari di",
-    "distruggi un esemplare",
-    "distruggi tutti gli esemplari di",
-    "ottieni nome dell'esemplare più vicino a",
-    "ottieni nome dell'esemplare più lontano da",
-    "ottieni numero esemplari esistenti di",
-    "ottieni numero totale di esemplari esistenti",
-    "ottieni risultato controllo se elemento è stato cliccato",
-    "ottieni risultato controllo se elemento è cliccato",
-    "ottieni risultato controllo se il mouse è entrato in questo elemento",
-    "ottieni risultato controllo se il mouse è uscito da questo elemento",
-    "ottieni risultato controllo se elemento ha toccato il bordo_del_finestra",
-    "ottieni risultato controllo se elemento è uscito dalla finestra",
-    "trasporta elemento al lato opposto quando esce dalla finestra",
-    "muovi un elemento verso un punto",
-    "distruggi elementi che si trovano in questo punto",
-    "ottieni risultato controllo se ci sono elementi in questo punto",
-    "ottieni distanza tra due elementi",
-    "distruggi questi elementi quando collidono tra loro",
-    "fai parlare un elemento",
-    "fai pensare un elemento",
-    "timbra con questo elemento",
-    "cancella timbri",
-    "distruggi elemento quando collide con",
-    "distruggi elemento quando questa sua variabile locale equivale a",
-    "distruggi elemento quando esce dalla finestra",
-    "distruggi elementi che si trovano in quest’area rettangolare",
-    "distruggi elementi che si trovano in quest’area circolare",
-    "modifica elemento quando collide con",
-    "ottieni ultimo esemplare cliccato",
-    "imposta elemento trascinabile",
+    nullptr,  // crea un oggetto
+    nullptr,  // crea un esemplare
+    nullptr,  // modifica un elemento
+    nullptr,  // collisione tra
+    nullptr,  // se esistono esemplari di
+    nullptr,  // distruggi un esemplare
+    nullptr,  // distruggi tutti gli esemplari di
+    nullptr,  // nome dell'esemplare più vicino a
+    nullptr,  // nome dell'esemplare più lontano da
+    nullptr,  // numero esemplari esistenti di
+    nullptr,  // numero totale di esemplari esistenti
+    nullptr,  // se elemento è stato cliccato
+    nullptr,  // se elemento è cliccato
+    nullptr,  // se il mouse è entrato in questo elemento
+    nullptr,  // se il mouse è uscito da questo elemento
+    nullptr,  // se elemento ha toccato il bordo_del_finestra
+    nullptr,  // se elemento è uscito dalla finestra
+    nullptr,  // trasporta elemento al lato opposto quando esce dalla finestra
+    nullptr,  // muovi un elemento verso un punto
+    nullptr,  // distruggi elementi che si trovano in questo punto
+    nullptr,  // se ci sono elementi in questo punto
+    nullptr,  // distanza tra due elementi
+    nullptr,  // distruggi questi elementi quando collidono tra loro
+    nullptr,  // fai parlare un elemento
+    nullptr,  // fai pensare un elemento
+    nullptr,  // timbra con questo elemento
+    nullptr,  // cancella timbri
+    nullptr,  // distruggi elemento quando collide con
+    nullptr,  // distruggi elemento quando questa sua variabile locale equivale a
+    nullptr,  // distruggi elemento quando esce dalla finestra
+    nullptr,  // distruggi elementi che si trovano in quest’area rettangolare
+    nullptr,  // distruggi elementi che si trovano in quest’area circolare
+    nullptr,  // modifica elemento quando collide con
+    nullptr,  // ultimo esemplare cliccato
+    nullptr,  // imposta elemento trascinabile
     // 427-432, paths.
     "ottieni un percorso",
     "assegna un percorso da seguire a un elemento",
@@ -627,8 +627,6 @@ namespace {
 // spelling becomes the one the table (or, for phrases the table lacks, the
 // family) knows. Longer phrases stand before the ones they contain.
 constexpr TokRule kOtherSpellings[] = {
-    {"ottieni nome esemplare più vicino a", "ottieni nome dell'esemplare più vicino a"},
-    {"ottieni nome esemplare più lontano da", "ottieni nome dell'esemplare più lontano da"},
     {"ottieni il quadrato di", "ottieni il quadratro di"},
     {"ottieni l'interpolazione linerare tra", "ottieni l'interpolazione lineare tra"},
     {"ottieni colore di questo pixel", "ottieni_colore_di_questo_pixel"},
@@ -640,11 +638,12 @@ constexpr TokRule kOtherSpellings[] = {
 }  // namespace
 
 std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
-    // The palette and the keyboard write the area commands with the plain
-    // apostrophe; the table holds the typographic one. Both are the command.
-    for (const char* shape : {"rettangolare", "circolare"})
-        Tok_ReplaceAll(message, std::string("distruggi elementi che si trovano in quest'area ") + shape,
-                       std::string("distruggi elementi che si trovano in quest\u2019area ") + shape);
+    // The words a student types of a command whose entry the table spells
+    // otherwise, and its other spellings, become the entry and the words.
+    for (const CommandRow* row : Command_Rows()) {
+        if (row->keywordEntry) Tok_ReplaceAll(message, row->words, row->keywordEntry);
+        if (row->otherSpelling) Tok_ReplaceAll(message, row->otherSpelling, row->words);
+    }
     Tok_ApplyRules(message, kOtherSpellings);
     std::vector<std::string> table(Keywords().begin(), Keywords().end());
     for (std::string& entry : table) {

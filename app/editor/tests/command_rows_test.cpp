@@ -44,6 +44,8 @@ std::vector<std::string> WrittenLabels(const std::string& text) {
         const size_t colon = text.find(':', open);
         if (colon == std::string::npos || text.find(')', open) < colon) continue;
         std::string label = text.substr(open, colon + 1 - open);
+        // The tokenizer closes "(LABEL :" up to "(LABEL:".
+        while (label.size() > 2 && label[label.size() - 2] == ' ') label.erase(label.size() - 2, 1);
         for (char& c : label)
             if (c == ' ') c = '_';
         labels.push_back(label);
@@ -76,6 +78,7 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
         EXPECT_TRUE(words.insert(row->words).second) << "a second row for the same words";
         std::set<int> args;
         for (const CommandArg& arg : row->args) {
+            if (arg.arg == kArgByLabel) continue;
             EXPECT_TRUE(arg.arg >= 1 && arg.arg <= 16) << arg.label;
             EXPECT_TRUE(args.insert(arg.arg).second) << arg.label << " fills a variable another label fills";
         }
@@ -96,13 +99,23 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
             for (const std::string& w : Disagreements(*row, row->hint)) ADD_FAILURE() << w;
         }
         // The palette's text, filled as a student fills it.
-        for (const std::string& w : Disagreements(*row, palette::CallTemplate(row->words))) ADD_FAILURE() << w;
+        const char* item = row->paletteItem ? row->paletteItem : row->words;
+        for (const std::string& w : Disagreements(*row, palette::CallTemplate(item))) ADD_FAILURE() << w;
+        // Another spelling is the same command.
+        if (row->otherSpelling) {
+            const std::vector<std::string> other = Tokens(std::string(row->otherSpelling) + " --> ");
+            EXPECT_TRUE(!other.empty() && other[0] == Command_Token(*row)) << testing::PrintToString(other);
+        }
         // The colouring: the words, whatever follows them, are one red span
-        // (a longer phrase keeps the shorter's opening in front of it).
+        // (a longer phrase keeps the shorter's opening in front of it, and a
+        // later step that colours the words again across a connective leaves
+        // them inside the span an earlier step made).
         if (row->colour != WordColour::None) {
             std::string line = std::string(row->words) + " --> (X: 1)";
             CodeEditor_ApplyKeywordRules(line);
-            EXPECT_NE(line.find(std::string("[$=255]") + row->words + "[$=0] "), std::string::npos) << line;
+            const std::string span = std::string("[$=255]") + row->words + "[$=0]";
+            EXPECT_TRUE(line.find(span + " ") != std::string::npos || line.find(span + "[$=0] ") != std::string::npos)
+                << line;
         }
     }
 }

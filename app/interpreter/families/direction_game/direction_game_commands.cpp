@@ -8,10 +8,14 @@
 // the loop section it queues its move once. Before the game has started
 // (no character) it does nothing and stays unmarked, so it queues its move
 // on the first frame the character exists.
+#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/command_rows.h"
+#include "app/interpreter/families/direction_game/direction_game_rows.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_commands.h"
@@ -25,37 +29,81 @@ namespace {
 constexpr int kObjectGameController = game_object::gioco_movimento_ctrl;
 constexpr int kObjectCharacter = game_object::player_mov;
 
+constexpr int L = kArgByLabel;
+constexpr WordColour Red = WordColour::Red;
+
+// A move: its language row and the word the character's queue holds. The
+// labels are read by their text, CASELLE's default from the row.
 struct Move {
-    std::string_view phrase;
+    CommandRow row;
     const char* word;
+    std::string token = Command_Token(row);
 };
-constexpr Move kMoves[] = {
-    {"muovi_a_destra", "destra"},
-    {"muovi_a_sinistra", "sinistra"},
-    {"muovi_in_basso", "giu"},
-    {"muovi_in_alto", "su"},
+// A colouring: its row (COLORE's default is the colour a statement without
+// one gives) and the character's variable it writes.
+struct Colouring {
+    CommandRow row;
+    const NameIdRecord& variable;
+    std::string token = Command_Token(row);
 };
 
-struct Colouring {
-    std::string_view phrase;
-    const NameIdRecord& variable;
-    double fallback;
-};
-const Colouring kColourings[] = {
-    {"cambia_colore_del_corpo_del_personaggio", g_var_colore, 16711680},
-    {"cambia_colore_degli_occhi_del_personaggio", g_var_colore_occhi, 16776960},
-};
+// words, labels read, hint, hint key, palette text (the game's own
+// buttons), keyword place, colouring step and form, the colouring's text,
+// the palette item, the keyword entry. The positions in the words are
+// joined before the keyword table is applied ("in_alto"), and so are the
+// connectives of the colourings.
+const std::vector<Move>& Moves() {
+    static const std::vector<Move> kMoves = {
+        {{"muovi a destra", {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi a destra --> (CASELLE: 1)", 388, 330,
+          Red, "muovi [$=16711680]a destra[$=0]", nullptr, "muovi a_destra"},
+         "destra"},
+        {{"muovi a sinistra", {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi a sinistra --> (CASELLE: 1)", 389,
+          331, Red, "muovi [$=16711680]a sinistra[$=0]", nullptr, "muovi a_sinistra"},
+         "sinistra"},
+        {{"muovi in basso", {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi in basso --> (CASELLE: 1)", 387, 333,
+          Red, "muovi [$=16711680]in basso[$=0]", nullptr, "muovi in_basso"},
+         "giu"},
+        {{"muovi in alto", {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi in alto --> (CASELLE: 1)", 386, 332, Red,
+          "muovi [$=16711680]in alto[$=0]", nullptr, "muovi in_alto"},
+         "su"},
+    };
+    return kMoves;
+}
+
+const std::vector<Colouring>& Colourings() {
+    static const std::vector<Colouring> kColourings = {
+        {{"cambia colore del corpo del personaggio", {{"(COLORE:", L, "16711680", ArgKind::Colour}}, nullptr, nullptr,
+          "cambia colore del corpo del personaggio --> (COLORE: azzurro)", 390, 334, Red,
+          "cambia colore[$=16711935] del [$=0]corpo[$=16711935] del [$=0]personaggio", nullptr,
+          "cambia colore_del_corpo_del_personaggio"},
+         g_var_colore},
+        {{"cambia colore degli occhi del personaggio", {{"(COLORE:", L, "16776960", ArgKind::Colour}}, nullptr, nullptr,
+          "cambia colore degli occhi del personaggio --> (COLORE: giallo)", 391, 335, Red,
+          "cambia colore degli occhi[$=16711935] del [$=0]personaggio", nullptr,
+          "cambia colore degli occhi_del_personaggio"},
+         g_var_colore_occhi},
+    };
+    return kColourings;
+}
+
+const CommandRow& UseGameRow() {
+    static const CommandRow kRow = {"usa gioco delle direzioni", {}, nullptr, nullptr, nullptr, 385, 329, Red};
+    return kRow;
+}
+
+const char* DefaultOf(const CommandRow& row, std::string_view label) { return Command_Arg(row, label)->defaultText; }
 
 void Deactivate(CInstance* self, int j) {
     Stmt_SetElement(self, g_var_tok, j, Stmt_Text(std::string(kQueuedMoveMark) + std::string(Stmt_Tok(self, j))));
 }
 
-void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, const char* word) {
+void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, const Move& move) {
     const ElemArguments a = Elem_ReadArguments(self, other, j, false);
     // The count may be an expression with the program's variables.
-    RValue count = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(a.Get("(CASELLE:", "100"))});
+    RValue count =
+        Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(a.Get("(CASELLE:", DefaultOf(move.row, "(CASELLE:")))});
     const int n = int(Stmt_Number(character, g_var_tot_ordini));
-    Stmt_SetElement(character, g_var_direzione, n, Stmt_Text(word));
+    Stmt_SetElement(character, g_var_direzione, n, Stmt_Text(move.word));
     Stmt_SetElement(character, g_var_caselle, n, RValue(Expr_StringIsReal(count)));
     Stmt_Set(character, g_var_tot_ordini, RValue(n + 1));
     Deactivate(self, j);
@@ -65,7 +113,7 @@ void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, c
 // tokenizer, and nothing is evaluated.
 void SetColour(CInstance* self, CInstance* other, int j, CInstance* character, const Colouring& colouring) {
     const ElemArguments a = Elem_ReadArguments(self, other, j, false);
-    RValue colour(colouring.fallback);
+    RValue colour(std::strtod(DefaultOf(colouring.row, "(COLORE:"), nullptr));
     if (a.Has("(COLORE:")) {
         const std::string written = a.Get("(COLORE:", "");
         double number = 0;
@@ -75,32 +123,45 @@ void SetColour(CInstance* self, CInstance* other, int j, CInstance* character, c
     Deactivate(self, j);
 }
 
-constexpr std::string_view kUseGame = "usa_gioco_delle_direzioni";
+const std::string& UseGame() {
+    static const std::string kToken = Command_Token(UseGameRow());
+    return kToken;
+}
 
 bool RunCommand(CInstance* self, CInstance* other, int j) {
     const std::string_view first = Stmt_Tok(self, j);
-    if (first == kUseGame) {
+    if (first == UseGame()) {
         if (Instance_FirstOfObject(kObjectGameController)) return false;
         Stmt_Call(kxl_Script_instance_create, self, other, {RValue(0), RValue(0), RValue(kObjectGameController)});
         return true;
     }
     CInstance* character = Instance_FirstOfObject(kObjectCharacter);
     if (!character || !Elem_Live(character)) return false;
-    for (const Move& move : kMoves)
-        if (first == move.phrase) return QueueMove(self, other, j, character, move.word), true;
-    for (const Colouring& colouring : kColourings)
-        if (first == colouring.phrase) return SetColour(self, other, j, character, colouring), true;
+    for (const Move& move : Moves())
+        if (first == move.token) return QueueMove(self, other, j, character, move), true;
+    for (const Colouring& colouring : Colourings())
+        if (first == colouring.token) return SetColour(self, other, j, character, colouring), true;
     return false;
 }
 
 }  // namespace
 
+const std::vector<const CommandRow*>& DirectionGame_Rows() {
+    static const std::vector<const CommandRow*> kRows = [] {
+        std::vector<const CommandRow*> rows = {&UseGameRow()};
+        for (const Move& move : Moves()) rows.push_back(&move.row);
+        for (const Colouring& colouring : Colourings()) rows.push_back(&colouring.row);
+        return rows;
+    }();
+    return kRows;
+}
+
 bool DirectionGame_Takes(const StmtHead& head) {
-    if (head.first == kUseGame) return true;
-    for (const Move& move : kMoves)
-        if (head.first == move.phrase) return true;
-    for (const Colouring& colouring : kColourings)
-        if (head.first == colouring.phrase) return true;
+    if (head.first == UseGame()) return true;
+    for (const Move& move : Moves())
+        if (head.first == move.token) return true;
+    for (const Colouring& colouring : Colourings())
+        if (head.first == colouring.token) return true;
     return false;
 }
 

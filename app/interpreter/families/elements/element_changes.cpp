@@ -419,21 +419,50 @@ void ChangeOnTouchCommand(CInstance* self, CInstance* other, int j) {
     }
 }
 
-const ElementCommand kCommands[] = {
-    {"modifica_un_elemento", ChangeElements},
-    {"imposta_elemento_trascinabile", SetDraggable},
-    {"distruggi_questi_elementi_quando_collidono_tra_loro",
-     [](CInstance* self, CInstance* other, int j) { DestroyOnTouch(self, other, j, true); }},
-    {"distruggi_elemento_quando_collide_con",
-     [](CInstance* self, CInstance* other, int j) { DestroyOnTouch(self, other, j, false); }},
-    {"modifica_elemento_quando_collide_con", ChangeOnTouchCommand},
-};
+constexpr int L = kArgByLabel;
+constexpr WordColour Red = WordColour::Red;
+
+// words, labels read, hint, hint key, palette text, keyword place, colouring
+// step and form, the colouring's text | handler.
+std::span<const ElementCommand> Commands() {
+    static const ElementCommand kCommands[] = {
+        {{"modifica un elemento",
+          {{"(NOME:", L, nullptr}, {"(X:", L, nullptr}, {"(Y:", L, nullptr}, {"(SCALA_ASSE_X:", L, nullptr},
+           {"(SCALA_ASSE_Y:", L, nullptr}, {"(IMMAGINE:", L, nullptr}, {"(TRASPARENZA:", L, nullptr},
+           {"(COLORE:", L, nullptr}, {"(VELOCITA:", L, nullptr}, {"(DIREZIONE:", L, nullptr},
+           {"(ROTAZIONE:", L, nullptr}, {"(Z:", L, nullptr}},
+          "modifica un elemento --> (NOME:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) (TRASPARENZA:) "
+          "(COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:) (Z:)",
+          nullptr, "modifica un elemento --> (NOME: )", 394, 164, Red},
+         ChangeElements},
+        {{"imposta elemento trascinabile", {{"(ELEMENTO:", L, nullptr}, {"(VALORE:", L, nullptr}},
+          "imposta elemento trascinabile --> (ELEMENTO: ) (VALORE:)", nullptr, nullptr, 426, 219, Red},
+         SetDraggable},
+        {{"distruggi questi elementi quando collidono tra loro",
+          {{"(ELEMENTO_1:", L, nullptr}, {"(ELEMENTO_2:", L, nullptr}},
+          "distruggi questi elementi quando collidono tra loro --> (ELEMENTO 1:) (ELEMENTO 2:)",
+          "questi elementi quando collidono tra loro", nullptr, 414, 789, Red,
+          "distruggi questi elementi quando collidono tra l[$=16711680]oro[$=0]"},
+         [](CInstance* self, CInstance* other, int j) { DestroyOnTouch(self, other, j, true); }},
+        {{"distruggi elemento quando collide con", {{"(ELEMENTO:", L, nullptr}, {"(ELEMENTO_COINVOLTO:", L, nullptr}},
+          "distruggi elemento quando collide con --> (ELEMENTO:) (ELEMENTO COINVOLTO:)", nullptr, nullptr, 419, 208,
+          Red},
+         [](CInstance* self, CInstance* other, int j) { DestroyOnTouch(self, other, j, false); }},
+        {{"modifica elemento quando collide con",
+          {{"(ELEMENTO:", L, nullptr}, {"(ELEMENTO_COINVOLTO:", L, nullptr}, {"(NOME:", L, nullptr}}, nullptr,
+          nullptr, nullptr, 424, 213, Red},
+         ChangeOnTouchCommand},
+    };
+    return kCommands;
+}
 
 }  // namespace
 
-bool ElementChange_Takes(const StmtHead& head) { return Elem_NamesCommand(kCommands, head); }
+std::vector<const CommandRow*> ElementChange_Rows() { return Elem_RowsOf(Commands()); }
+
+bool ElementChange_Takes(const StmtHead& head) { return Elem_NamesCommand(Commands(), head); }
 
 bool ElementChange_Commands(CInstance* self, CInstance* other, int j) {
     StackTraceFrame frame("ElementChange_Commands", 0);
-    return Elem_RunNamedCommand(kCommands, self, other, j);
+    return Elem_RunNamedCommand(Commands(), self, other, j);
 }

@@ -14,6 +14,7 @@
 // properties and local variables: those are put in as plain text before
 // evaluation, so "(X: Y + 10) (Y: 200)" places the element at 210.
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,23 +34,53 @@
 namespace {
 
 constexpr int kObjectOggetto = game_object::oggetto;
-// The colour of a property not given: white.
-constexpr double kWhite = 16777215;
 
 // Argument slots, as the statement's labels fill them (slot 0 unused).
 constexpr int kArgs = 20;
 constexpr int kImage = 6;
 // The game data's missing-image picture.
 constexpr int kSpriteMissingPicture = game_sprite::spr_immagine_mancante;
-constexpr int kColour = 8;
-const char* const kLabels[kArgs] = {
-    nullptr,          "(NOME:",      "(X:",       "(Y:",       "(SCALA_ASSE_X:",         "(SCALA_ASSE_Y:",
-    "(IMMAGINE:",     "(TRASPARENZA:", "(COLORE:", "(VELOCITA:", "(DIREZIONE:",            "(ROTAZIONE:",
-    "(Z:",            "(TIMER_1:",   "(TIMER_2:", "(TIMER_3:", "(TIMER_4:",              "(DURATA:",
-    "(VELOCITA_ANIMAZIONE:", "(FOTOGRAMMA:"};
-const char* const kDefaults[kArgs] = {nullptr, nullptr, "150", "100", "1", "1", "Not found", "1", nullptr, "0",
-                                      "0",     "0",     "-1",  "0",   "0", "0", "0",         "-1", "1",     "0"};
+constexpr int L = kArgByLabel;
+// The properties both commands read, in slot order from slot 1, each with
+// what it is when neither the statement nor a definition gives it; the name
+// is made up (Defaults) and the colour is white.
+const std::vector<CommandArg> kProperties = {
+    {"(NOME:", L, nullptr},          {"(X:", L, "150"},           {"(Y:", L, "100"},
+    {"(SCALA_ASSE_X:", L, "1"},      {"(SCALA_ASSE_Y:", L, "1"},  {"(IMMAGINE:", L, "Not found"},
+    {"(TRASPARENZA:", L, "1"},       {"(COLORE:", L, "16777215", ArgKind::Colour},
+    {"(VELOCITA:", L, "0"},          {"(DIREZIONE:", L, "0"},     {"(ROTAZIONE:", L, "0"},
+    {"(Z:", L, "-1"},                {"(TIMER_1:", L, "0"},       {"(TIMER_2:", L, "0"},
+    {"(TIMER_3:", L, "0"},           {"(TIMER_4:", L, "0"},       {"(DURATA:", L, "-1"},
+    {"(VELOCITA_ANIMAZIONE:", L, "1"}, {"(FOTOGRAMMA:", L, "0"}};
+static_assert(kArgs == 20, "a slot for each property, and slot 0");
 constexpr const char* kObjectLabel = "(OGGETTO:";
+
+std::vector<CommandArg> PropertiesAnd(CommandArg more) {
+    std::vector<CommandArg> args = kProperties;
+    args.push_back(more);
+    return args;
+}
+
+// words, labels read, hint, hint key, palette text, keyword place, colouring
+// step and form. A definition's GENITORE is one of its local variables.
+const CommandRow& DefineRow() {
+    static const CommandRow kRow = {
+        "crea un oggetto", PropertiesAnd({"(GENITORE:", L, nullptr}),
+        "crea un oggetto --> (NOME:) (GENITORE:) (X:) (Y:) (Z:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) "
+        "(TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:)",
+        nullptr, "crea un oggetto --> (NOME: )", 392, 162, WordColour::Red};
+    return kRow;
+}
+const CommandRow& MakeRow() {
+    static const CommandRow kRow = {
+        "crea un esemplare", PropertiesAnd({kObjectLabel, L, nullptr}),
+        "crea un esemplare --> (NOME:) (OGGETTO:) (X:) (Y:) (Z:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) "
+        "(TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:)",
+        nullptr, "crea un esemplare --> (NOME: )", 393, 163, WordColour::Red};
+    return kRow;
+}
+
+const CommandArg& Property(int slot) { return kProperties[size_t(slot - 1)]; }
 
 // Where each argument slot lives on a definition and on an element.
 const NameIdRecord* const kFields[kArgs] = {
@@ -80,9 +111,12 @@ RValue StringOf(CInstance* self, const RValue& value) {
 Args Defaults(CInstance* self, const char* namePrefix) {
     Args arg;
     arg[1] = Stmt_Text(namePrefix + TextOf(StringOf(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}))));
-    for (int k = 2; k < kArgs; ++k)
-        if (kDefaults[k]) arg[size_t(k)] = Stmt_Text(kDefaults[k]);
-    arg[kColour] = RValue(kWhite);
+    for (int k = 2; k < kArgs; ++k) {
+        const CommandArg& property = Property(k);
+        if (!property.defaultText) continue;
+        arg[size_t(k)] = property.kind == ArgKind::Colour ? RValue(std::strtod(property.defaultText, nullptr))
+                                                          : Stmt_Text(property.defaultText);
+    }
     return arg;
 }
 
@@ -106,7 +140,7 @@ Table ReadTriples(CInstance* self, CInstance* other, int j, Args& arg, const cha
         const RValue value = Stmt_TokValue(self, at);
         bool known = extra && token == extra;
         for (int k = 1; k < kArgs; ++k)
-            if (kLabels[k] && token == kLabels[k]) {
+            if (token == Property(k).label) {
                 arg[size_t(k)] = value;
                 known = true;
             }
@@ -338,11 +372,20 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
 
 }  // namespace
 
-// The element command family: offered every statement start at j.
-constexpr std::string_view kDefine = "crea_un_oggetto";
-constexpr std::string_view kMake = "crea_un_esemplare";
+const std::vector<const CommandRow*>& Elements_Rows() {
+    static const std::vector<const CommandRow*> kRows = [] {
+        std::vector<const CommandRow*> rows = {&DefineRow(), &MakeRow()};
+        for (const std::vector<const CommandRow*>& part :
+             {ElementChange_Rows(), ElementDestroy_Rows(), ElementDrawing_Rows(), Elem_QueryRows()})
+            rows.insert(rows.end(), part.begin(), part.end());
+        return rows;
+    }();
+    return kRows;
+}
 
+// The element command family: offered every statement start at j.
 bool Elements_Takes(const StmtHead& head) {
+    static const std::string kDefine = Command_Token(DefineRow()), kMake = Command_Token(MakeRow());
     return head.first == kDefine || head.first == kMake || ElementChange_Takes(head) || ElementDestroy_Takes(head) ||
            ElementDrawing_Takes(head) || Elem_QueryTakes(head);
 }
@@ -354,6 +397,7 @@ RValue& kxl_Script_funzioni_sugli_oggetti(CInstance* self, CInstance* other, RVa
     const int j = argc > 0 && args[0] ? RValue_ToInt32(args[0]) : 0;
     const StmtHead head = Stmt_Head(self, j);
     if (!Elements_Takes(head)) return result;
+    static const std::string kDefine = Command_Token(DefineRow()), kMake = Command_Token(MakeRow());
     if (head.first == kDefine)
         DefineObject(self, other, j);
     else if (head.first == kMake)

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/interpreter/command_rows.h"
 #include "app/interpreter/labels_read.h"
 #include "runtime/core/value.h"
 
@@ -86,11 +87,28 @@ bool ElementChange_Commands(CInstance* self, CInstance* other, int j);
 // balloons, and stamps on the run controller's stamp layer. True when one ran.
 bool ElementDrawing_Commands(CInstance* self, CInstance* other, int j);
 
-// A statement command of the family: the phrase it answers and what it does.
+// A statement command of the family: its language row (command_rows.h) and
+// what it does. The family answers the row's token; its labels are read by
+// their text (kArgByLabel), each handler keeping what a label not given
+// stands for.
 struct ElementCommand {
-    std::string_view name;
+    CommandRow row;
     void (*run)(CInstance*, CInstance*, int);
+    std::string name = Command_Token(row);
 };
+
+// The family's rows, its parts' tables in the order the family tries them.
+const std::vector<const CommandRow*>& Elements_Rows();
+// The rows of a part's table, whose commands each hold their `row`.
+template <class Commands>
+std::vector<const CommandRow*> Elem_RowsOf(const Commands& commands) {
+    std::vector<const CommandRow*> rows;
+    for (const auto& command : commands) rows.push_back(&command.row);
+    return rows;
+}
+std::vector<const CommandRow*> ElementChange_Rows();
+std::vector<const CommandRow*> ElementDrawing_Rows();
+std::vector<const CommandRow*> Elem_QueryRows();
 
 // Whether statement j's command is one of `commands`.
 bool Elem_NamesCommand(std::span<const ElementCommand> commands, const StmtHead& head);

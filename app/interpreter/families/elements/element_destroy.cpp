@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -387,27 +388,76 @@ void MoveTowardsPoint(CInstance* self, CInstance* other, int j) {
     }
 }
 
+// A command of these: its language row, the form it is written in and its
+// handler; it answers the row's token.
 struct Command {
-    std::string_view name;
+    CommandRow row;
     bool valueForm;
     void (*run)(CInstance*, CInstance*, int);
+    std::string name = Command_Token(row);
 };
-const Command kCommands[] = {
-    {"distruggi_elemento_quando_questa_sua_variabile_locale_equivale_a", false, DestroyWhenLocalEquals},
-    {"scambia_elemento_quando_questa_sua_variabile_locale_equivale_a", false, SwapWhenLocalEquals},
-    {"ottieni_risultato_controllo_se_esistono_esemplari_di", true, ExistenceTest},
-    {"distruggi_elemento_quando_esce_dalla_finestra", false, DestroyWhenOutside},
-    {"distruggi_elementi_che_si_trovano_in_quest’area_rettangolare", false, DestroyInRectangle},
-    {"distruggi_elementi_che_si_trovano_in_quest’area_circolare", false, DestroyInCircle},
-    {"distruggi_un_esemplare", false, DestroyOne},
-    {"distruggi_tutti_gli_esemplari_di", false, DestroyAllOf},
-    {"muovi_un_elemento_verso_un_punto", false, MoveTowardsPoint},
-    {"distruggi_elementi_che_si_trovano_in_questo_punto", false, DestroyAtPoint},
-};
+
+constexpr int L = kArgByLabel;
+constexpr WordColour Red = WordColour::Red, None = WordColour::None;
+
+// words, labels read, hint, hint key, palette text, keyword place, colouring
+// step and form, the colouring's text, the palette item, the keyword entry |
+// form and handler. The area commands are typed with the plain apostrophe
+// and joined with the typographic one of their entries.
+std::span<const Command> Commands() {
+    static const Command kCommands[] = {
+        {{"distruggi elemento quando questa sua variabile locale equivale a",
+          {{"(ELEMENTO:", L, nullptr}, {"(VARIABILE:", L, nullptr}, {"(VALORE:", L, nullptr}},
+          "distruggi elemento quando questa sua variabile locale equivale a --> (ELEMENTO:) (VARIABILE:) (VALORE:);",
+          nullptr, nullptr, 420, 209, Red},
+         false, DestroyWhenLocalEquals},
+        // Reached only by its joined name, which nothing of the editor writes.
+        {{"scambia_elemento_quando_questa_sua_variabile_locale_equivale_a",
+          {{"(ELEMENTO:", L, nullptr}, {"(VARIABILE:", L, nullptr}, {"(VALORE:", L, nullptr},
+           {"(OGGETTO:", L, nullptr}},
+          nullptr, nullptr, nullptr, -1, -1, None},
+         false, SwapWhenLocalEquals},
+        {{"ottieni risultato controllo se esistono esemplari di", {{"(ELEMENTO:", L, nullptr}, {"(OGGETTO:", L, nullptr}},
+          "ottieni risultato controllo se esistono esemplari di --> (OGGETTO:)", nullptr,
+          "variabile = ottieni risultato controllo se esistono esemplari di", 396, 166, Red,
+          "ottieni risultato controllo [$=16711935]se [$=0]esistono esemplari di", "controllo se esistono esemplari di"},
+         true, ExistenceTest},
+        {{"distruggi elemento quando esce dalla finestra", {{"(ELEMENTO:", L, nullptr}},
+          "distruggi elemento quando esce dalla finestra --> (ELEMENTO:)", nullptr, nullptr, 421, 210, Red},
+         false, DestroyWhenOutside},
+        {{"distruggi elementi che si trovano in quest'area rettangolare",
+          {{"(ESEMPLARE:", L, nullptr}, {"(ELEMENTO:", L, nullptr}, {"(X:", L, nullptr}, {"(Y:", L, nullptr},
+           {"(BASE:", L, nullptr}, {"(ALTEZZA:", L, nullptr}},
+          "distruggi elementi che si trovano in quest'area rettangolare --> (ELEMENTO:) (X:) (Y:) (BASE:) (ALTEZZA:)",
+          nullptr, nullptr, 422, 211, Red, nullptr, nullptr,
+          "distruggi elementi che si trovano in quest\u2019area rettangolare"},
+         false, DestroyInRectangle},
+        {{"distruggi elementi che si trovano in quest'area circolare",
+          {{"(ESEMPLARE:", L, nullptr}, {"(ELEMENTO:", L, nullptr}, {"(X:", L, nullptr}, {"(Y:", L, nullptr},
+           {"(RAGGIO:", L, nullptr}},
+          "distruggi elementi che si trovano in quest'area circolare --> (ELEMENTO:) (X:) (Y:) (RAGGIO:)", nullptr,
+          nullptr, 423, 212, Red, nullptr, nullptr, "distruggi elementi che si trovano in quest\u2019area circolare"},
+         false, DestroyInCircle},
+        {{"distruggi un esemplare", {{"(ESEMPLARE:", L, nullptr}}, "distruggi un esemplare -->  (ESEMPLARE:)", nullptr,
+          "distruggi un esemplare -->  (ESEMPLARE :)", 397, 167, Red},
+         false, DestroyOne},
+        {{"distruggi tutti gli esemplari di", {{"(OGGETTO:", L, nullptr}},
+          "distruggi tutti gli esemplari di --> (OGGETTO:)", nullptr, nullptr, 398, 168, Red},
+         false, DestroyAllOf},
+        {{"muovi un elemento verso un punto",
+          {{"(ELEMENTO:", L, nullptr}, {"(X:", L, nullptr}, {"(Y:", L, nullptr}, {"(VELOCITA:", L, nullptr}},
+          "muovi un elemento verso un punto --> (ELEMENTO:) (X:) (Y:) (VELOCITA:)", nullptr, nullptr, 410, 180, Red},
+         false, MoveTowardsPoint},
+        {{"distruggi elementi che si trovano in questo punto", {{"(X:", L, nullptr}, {"(Y:", L, nullptr}}, nullptr,
+          nullptr, nullptr, 411, 181, Red},
+         false, DestroyAtPoint},
+    };
+    return kCommands;
+}
 
 const Command* Find(const StmtHead& head) {
     const std::string_view named = head.valueForm ? head.phrase : head.first;
-    for (const Command& command : kCommands)
+    for (const Command& command : Commands())
         if (command.valueForm == head.valueForm && command.name == named) return &command;
     return nullptr;
 }
@@ -415,6 +465,8 @@ const Command* Find(const StmtHead& head) {
 }  // namespace
 
 bool ElementDestroy_Takes(const StmtHead& head) { return Find(head) != nullptr; }
+
+std::vector<const CommandRow*> ElementDestroy_Rows() { return Elem_RowsOf(Commands()); }
 
 bool ElementDestroy_Commands(CInstance* self, CInstance* other, int j) {
     StackTraceFrame frame("ElementDestroy_Commands", 0);

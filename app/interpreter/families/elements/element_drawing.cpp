@@ -190,18 +190,34 @@ void ClearStamps(CInstance* self, CInstance*, int) {
     if (StampLayer(self, &layer)) Stmt_Builtin(g_fn_surface_free, self, {layer});
 }
 
-const ElementCommand kCommands[] = {
-    {"fai_parlare_un_elemento", [](CInstance* self, CInstance* other, int j) { Balloons(self, other, j, Balloon::Speech); }},
-    {"fai_pensare_un_elemento", [](CInstance* self, CInstance* other, int j) { Balloons(self, other, j, Balloon::Thought); }},
-    {"timbra_con_questo_elemento", Stamp},
-    {"cancella_timbri", ClearStamps},
-};
+constexpr int L = kArgByLabel;
+constexpr WordColour Red = WordColour::Red;
+
+// words, labels read, hint, hint key, palette text, keyword place, colouring
+// step and form | handler.
+std::span<const ElementCommand> Commands() {
+    static const ElementCommand kCommands[] = {
+        {{"fai parlare un elemento", {{"(ELEMENTO:", L, nullptr}, {"(NOME:", L, nullptr}, {"(DICE:", L, nullptr}},
+          "fai parlare un elemento --> (NOME: ) (DICE:)", nullptr, nullptr, 415, 214, Red},
+         [](CInstance* self, CInstance* other, int j) { Balloons(self, other, j, Balloon::Speech); }},
+        {{"fai pensare un elemento", {{"(ELEMENTO:", L, nullptr}, {"(NOME:", L, nullptr}, {"(PENSA:", L, nullptr}},
+          "fai pensare un elemento --> (NOME: ) (PENSA:)", nullptr, nullptr, 416, 215, Red},
+         [](CInstance* self, CInstance* other, int j) { Balloons(self, other, j, Balloon::Thought); }},
+        {{"timbra con questo elemento", {{"(ELEMENTO:", L, nullptr}}, "timbra con questo elemento --> (ELEMENTO:)",
+          nullptr, nullptr, 417, 217, Red},
+         Stamp},
+        {{"cancella timbri", {}, "cancella timbri", nullptr, nullptr, 418, 218, Red}, ClearStamps},
+    };
+    return kCommands;
+}
 
 }  // namespace
 
-bool ElementDrawing_Takes(const StmtHead& head) { return Elem_NamesCommand(kCommands, head); }
+std::vector<const CommandRow*> ElementDrawing_Rows() { return Elem_RowsOf(Commands()); }
+
+bool ElementDrawing_Takes(const StmtHead& head) { return Elem_NamesCommand(Commands(), head); }
 
 bool ElementDrawing_Commands(CInstance* self, CInstance* other, int j) {
     StackTraceFrame frame("ElementDrawing_Commands", 0);
-    return Elem_RunNamedCommand(kCommands, self, other, j);
+    return Elem_RunNamedCommand(Commands(), self, other, j);
 }

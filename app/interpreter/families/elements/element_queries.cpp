@@ -335,33 +335,116 @@ void WrapAround(CInstance* self, CInstance* other, int j) {
     }
 }
 
-// The queries, in the order the family tries them: the one statement
-// command, then the value forms.
-const PhraseCommand kQueries[] = {
-    {BlockForm::Statement, "trasporta_elemento_al_lato_opposto_quando_esce_dalla_finestra", WrapAround},
-    {BlockForm::Value, "ottieni_risultato_controllo_se_ci_sono_elementi_in_questo_punto", SomethingAtPoint},
-    {BlockForm::Value, "ottieni_nome_dell'esemplare_più_vicino_a",
-     [](CInstance* self, CInstance* other, int j) { NearestOrFurthest(self, other, j, true); }},
-    {BlockForm::Value, "ottieni_nome_dell'esemplare_più_lontano_da",
-     [](CInstance* self, CInstance* other, int j) { NearestOrFurthest(self, other, j, false); }},
-    {BlockForm::Value, "ottieni_numero_esemplari_esistenti_di", CountOfObject},
-    {BlockForm::Value, "ottieni_numero_totale_di_esemplari_esistenti", CountOfAll},
-    {BlockForm::Value, "ottieni_risultato_controllo_se_elemento_è_stato_cliccato",
-     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Pressed); }},
-    {BlockForm::Value, "ottieni_risultato_controllo_se_elemento_è_cliccato",
-     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Held); }},
-    {BlockForm::Value, "ottieni_risultato_controllo_se_il_mouse_è_entrato_in_questo_elemento",
-     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Entered); }},
-    {BlockForm::Value, "ottieni_risultato_controllo_se_il_mouse_è_uscito_da_questo_elemento",
-     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Left); }},
-    {BlockForm::Value, "ottieni_ultimo_esemplare_cliccato", LastClicked},
-    {BlockForm::Value, "ottieni_risultato_controllo_se_elemento_ha_toccato_il_bordo_del_finestra",
-     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::TouchesEdge); }},
-    {BlockForm::Value, "ottieni_risultato_controllo_se_elemento_è_uscito_dalla_finestra",
-     [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Outside); }},
-    {BlockForm::Value, "ottieni_risultato_controllo_collisione_tra", CollisionBetween},
-    {BlockForm::Value, "ottieni_distanza_tra_due_elementi", DistanceBetween},
+// A query: its language row, the form it is written in and its handler.
+struct Query {
+    CommandRow row;
+    BlockForm form;
+    void (*run)(CInstance*, CInstance*, int);
+    std::string token = Command_Token(row);
 };
+
+constexpr int L = kArgByLabel;
+constexpr WordColour Red = WordColour::Red;
+constexpr BlockForm kStatement = BlockForm::Statement, kValue = BlockForm::Value;
+
+// The queries, in the order the family tries them: the one statement
+// command, then the value forms. words, labels read, hint, hint key,
+// palette text, keyword place, colouring step and form, the colouring's
+// text, the palette item, the keyword entry, another spelling | form and
+// handler. The nearest and furthest element are also written without the
+// apostrophe, as the palette writes them.
+const std::vector<Query>& QueryRows() {
+    static const std::vector<Query> kRows = {
+        {{"trasporta elemento al lato opposto quando esce dalla finestra", {{"(ELEMENTO:", L, nullptr}},
+          "trasporta elemento al lato opposto quando esce dalla finestra --> (ELEMENTO:)",
+          "al lato opposto quando esce dalla finestra", nullptr, 409, 179, Red},
+         kStatement, WrapAround},
+        {{"ottieni risultato controllo se ci sono elementi in questo punto", {{"(X:", L, nullptr}, {"(Y:", L, nullptr}},
+          "nome_variabile = ottieni risultato controllo se ci sono elementi in questo punto --> (X:) (Y:)",
+          "controllo se ci sono elementi in questo punto",
+          "variabile = ottieni risultato controllo se ci sono elementi in questo punto", 412, 182, Red,
+          "ottieni risultato controllo [$=16711935]se [$=0]ci sono elementi in questo punto",
+          "controllo se ci sono elementi in questo punto"},
+         kValue, SomethingAtPoint},
+        {{"ottieni nome dell'esemplare più vicino a",
+          {{"(X:", L, nullptr}, {"(Y:", L, nullptr}, {"(OGGETTO:", L, nullptr}},
+          "nome_variabile = ottieni nome dell'esemplare più vicino a --> (X:) (Y:) (OGGETTO:)", nullptr,
+          "ottieni nome esemplare più vicino a", 399, 169, Red,
+          "ottieni nome[$=16711935] dell'[$=0]esemplare più vicino a", "ottieni nome esemplare più vicino a", nullptr,
+          "ottieni nome esemplare più vicino a"},
+         kValue, [](CInstance* self, CInstance* other, int j) { NearestOrFurthest(self, other, j, true); }},
+        {{"ottieni nome dell'esemplare più lontano da",
+          {{"(X:", L, nullptr}, {"(Y:", L, nullptr}, {"(OGGETTO:", L, nullptr}},
+          "nome_variabile = ottieni nome dell'esemplare più lontano da --> (X:) (Y:) (OGGETTO:)", nullptr,
+          "ottieni nome esemplare più lontano da", 400, 170, Red,
+          "ottieni nome[$=16711935] dell'[$=0]esemplare più lontano da", "ottieni nome esemplare più lontano da",
+          nullptr, "ottieni nome esemplare più lontano da"},
+         kValue, [](CInstance* self, CInstance* other, int j) { NearestOrFurthest(self, other, j, false); }},
+        {{"ottieni numero esemplari esistenti di", {{"(OGGETTO:", L, nullptr}}, nullptr, nullptr, nullptr, 401, 171,
+          Red},
+         kValue, CountOfObject},
+        {{"ottieni numero totale di esemplari esistenti", {}, nullptr, nullptr, nullptr, 402, 172, Red}, kValue,
+         CountOfAll},
+        {{"ottieni risultato controllo se elemento è stato cliccato",
+          {{"(ELEMENTO:", L, nullptr}, {"(TASTO:", L, nullptr}},
+          "nome_variabile = ottieni risultato controllo se elemento è stato cliccato --> (ELEMENTO:) (TASTO:)",
+          "controllo se elemento è stato cliccato",
+          "variabile = ottieni risultato controllo se elemento è stato cliccato", 403, 173, Red,
+          "ottieni risultato controllo[$=16711935] se [$=0]elemento è stato cliccato",
+          "controllo se elemento è stato cliccato"},
+         kValue, [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Pressed); }},
+        {{"ottieni risultato controllo se elemento è cliccato", {{"(ELEMENTO:", L, nullptr}, {"(TASTO:", L, nullptr}},
+          "nome_variabile = ottieni risultato controllo se elemento è cliccato --> (ELEMENTO:)  (TASTO:)",
+          "risultato controllo se elemento è cliccato", "variabile = ottieni risultato controllo se elemento è cliccato",
+          404, 174, Red, "ottieni risultato controllo[$=16711935] se [$=0]elemento è cliccato",
+          "controllo se elemento è cliccato"},
+         kValue, [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Held); }},
+        {{"ottieni risultato controllo se il mouse è entrato in questo elemento", {{"(ELEMENTO:", L, nullptr}}, nullptr,
+          nullptr, nullptr, 405, 175, Red,
+          "ottieni risultato controllo[$=16711935] se [$=0]il mouse è entrato in questo elemento"},
+         kValue, [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Entered); }},
+        {{"ottieni risultato controllo se il mouse è uscito da questo elemento", {{"(ELEMENTO:", L, nullptr}}, nullptr,
+          nullptr, nullptr, 406, 176, Red,
+          "ottieni risultato controllo[$=16711935] se [$=0]il mouse è uscito da questo elemento"},
+         kValue, [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Left); }},
+        {{"ottieni ultimo esemplare cliccato", {}, "nome_variabile = ottieni ultimo esemplare cliccato", nullptr, nullptr,
+          425, 216, Red},
+         kValue, LastClicked},
+        {{"ottieni risultato controllo se elemento ha toccato il bordo della finestra", {{"(ELEMENTO:", L, nullptr}},
+          "nome_variabile = ottieni risultato controllo se elemento ha toccato il bordo della finestra --> (ELEMENTO:)",
+          "se elemento ha toccato il bordo della finestra",
+          "variabile = ottieni risultato controllo se elemento ha toccato il bordo della finestra", 407, 177, Red,
+          "ottieni risultato controllo[$=16711935] se [$=0]elemento ha toccato il bordo[$=16711935] della "
+          "[$=0]finestra",
+          "controllo se elemento tocca bordo finestra",
+          "ottieni risultato controllo se elemento ha toccato il bordo_del_finestra"},
+         kValue,
+         [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::TouchesEdge); }},
+        {{"ottieni risultato controllo se elemento è uscito dalla finestra", {{"(ELEMENTO:", L, nullptr}}, nullptr,
+          nullptr, nullptr, 408, 178, Red,
+          "ottieni risultato controllo[$=16711935] se [$=0]elemento è uscito dalla finestra"},
+         kValue, [](CInstance* self, CInstance* other, int j) { TestElements(self, other, j, ElementTest::Outside); }},
+        {{"ottieni risultato controllo collisione tra", {{"(ELEMENTO_1:", L, nullptr}, {"(ELEMENTO_2:", L, nullptr}},
+          "nome_variabile = ottieni risultato controllo collisione tra --> (ELEMENTO 1:) (ELEMENTO 2:)", nullptr,
+          "variabile = ottieni risultato controllo collisione tra --> (ELEMENTO 1: ) (ELEMENTO 2: )", 395, 165, Red,
+          nullptr, "controllo collisione tra"},
+         kValue, CollisionBetween},
+        {{"ottieni distanza tra due elementi", {{"(ELEMENTO_1:", L, nullptr}, {"(ELEMENTO_2:", L, nullptr}},
+          "nome_variabile = ottieni distanza tra due elementi --> (ELEMENTO 1:) (ELEMENTO 2:)", nullptr,
+          "distanza = ottieni distanza tra due elementi --> (ELEMENTO 1: ) (ELEMENTO 2: )", 413, 183, Red},
+         kValue, DistanceBetween},
+    };
+    return kRows;
+}
+
+const std::vector<PhraseCommand>& Queries() {
+    static const std::vector<PhraseCommand> kQueries = [] {
+        std::vector<PhraseCommand> queries;
+        for (const Query& query : QueryRows()) queries.push_back({query.form, query.token, query.run});
+        return queries;
+    }();
+    return kQueries;
+}
 
 }  // namespace
 
@@ -376,10 +459,12 @@ bool Elem_Designates(CInstance* element, CInstance* other, const RValue& designa
     return id.Kind() != VALUE_STRING && Stmt_TryReal(id, &number) && number == double(element->m_id);
 }
 
-bool Elem_QueryTakes(const StmtHead& head) { return Block_FindPhrase(kQueries, head) != nullptr; }
+std::vector<const CommandRow*> Elem_QueryRows() { return Elem_RowsOf(QueryRows()); }
+
+bool Elem_QueryTakes(const StmtHead& head) { return Block_FindPhrase(Queries(), head) != nullptr; }
 
 bool Elem_RunQuery(CInstance* self, CInstance* other, int j) {
-    const PhraseCommand* query = Block_FindPhrase(kQueries, Stmt_Head(self, j));
+    const PhraseCommand* query = Block_FindPhrase(Queries(), Stmt_Head(self, j));
     if (!query) return false;
     query->run(self, other, j);
     return true;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "app/interpreter/command_block.h"
+#include "app/interpreter/command_rows.h"
+#include "app/interpreter/families/pixel_art/pixel_art_row.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_commands.h"
@@ -32,16 +34,43 @@ constexpr double kNoSurface = -4;
 constexpr double kWhite = 16777215;
 constexpr std::string_view kTransparent = "trasparente";
 
-const std::array<std::string, kLetters> kColourLabels = [] {
-    std::array<std::string, kLetters> labels;
-    for (int k = 0; k < kLetters; ++k) labels[size_t(k)] = std::string("(COLORE_") + char('A' + k) + ":";
-    return labels;
-}();
+constexpr int L = kArgByLabel;
+
+// The labels in the order the picture reads them (a label given twice keeps
+// its later value), each with what a statement without it draws; the
+// sixteen colours are white, and a design given is normalised first.
+const CommandRow& PixelArtRow() {
+    static const CommandRow kRow = [] {
+        std::vector<CommandArg> args = {{"(LARGHEZZA:", L, "10"}, {"(ALTEZZA:", L, "10"}, {"(X:", L, "0"},
+                                        {"(Y:", L, "0"},          {"(SCALA:", L, "25"},   {"(TRASPARENZA:", L, "1"}};
+        static const std::array<std::string, kLetters> kColourLabels = [] {
+            std::array<std::string, kLetters> labels;
+            for (int k = 0; k < kLetters; ++k) labels[size_t(k)] = std::string("(COLORE_") + char('A' + k) + ":";
+            return labels;
+        }();
+        for (const std::string& label : kColourLabels) args.push_back({label.c_str(), L, "16777215", ArgKind::Colour});
+        args.push_back({"(DISEGNO:", L, "1A", ArgKind::Text});
+        args.push_back({"(ROTAZIONE:", L, "0"});
+        // words, labels read, hint, hint key, palette text, keyword place,
+        // colouring step and form.
+        return CommandRow{"disegna pixel art", std::move(args),
+                          "disegna pixel art --> (DISEGNO:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA:) (ROTAZIONE:) "
+                          "(TRASPARENZA:) (COLORE A:) (COLORE B:) (COLORE C:) (COLORE D:) (COLORE E:) (COLORE F:) "
+                          "(COLORE G:) (COLORE H:) (COLORE I:) (COLORE J:) (COLORE K:) (COLORE L:) (COLORE M:) "
+                          "(COLORE N:) (COLORE O:) (COLORE P:)",
+                          nullptr, "disegna pixel art --> (DISEGNO: ) ", 215, 187, WordColour::Red};
+    }();
+    return kRow;
+}
+
+// The row's labels in their order: the six measures, the sixteen colours,
+// the design and the rotation.
+constexpr size_t kColoursAt = 6, kDesignAt = kColoursAt + kLetters, kRotationAt = kDesignAt + 1;
 
 struct Picture {
-    std::string width = "10", height = "10", x = "0", y = "0", scale = "25", alpha = "1", rotation = "0";
+    std::string width, height, x, y, scale, alpha, rotation;
     std::array<std::string, kLetters> colours;
-    std::string design = "1A";
+    std::string design;
 };
 
 // Quotes and line breaks go, the expressions in the text are filled in,
@@ -61,18 +90,20 @@ std::string NormaliseDesign(CInstance* self, CInstance* other, const std::string
 }
 
 Picture ReadPicture(CInstance* self, CInstance* other, int j) {
-    Picture p;
-    p.colours.fill(Expr_NumberText(kWhite));
+    const std::vector<CommandArg>& labels = PixelArtRow().args;
     const ElemArguments a = Elem_ReadArguments(self, other, j, false);
-    p.width = a.Get("(LARGHEZZA:", p.width);
-    p.height = a.Get("(ALTEZZA:", p.height);
-    p.x = a.Get("(X:", p.x);
-    p.y = a.Get("(Y:", p.y);
-    p.scale = a.Get("(SCALA:", p.scale);
-    p.alpha = a.Get("(TRASPARENZA:", p.alpha);
-    for (int k = 0; k < kLetters; ++k) p.colours[size_t(k)] = a.Get(kColourLabels[size_t(k)], p.colours[size_t(k)]);
-    if (a.Has("(DISEGNO:")) p.design = NormaliseDesign(self, other, a.Get("(DISEGNO:", ""));
-    p.rotation = a.Get("(ROTAZIONE:", p.rotation);
+    const auto read = [&](size_t at) { return a.Get(labels[at].label, labels[at].defaultText); };
+    Picture p;
+    p.width = read(0);
+    p.height = read(1);
+    p.x = read(2);
+    p.y = read(3);
+    p.scale = read(4);
+    p.alpha = read(5);
+    for (size_t k = 0; k < kLetters; ++k) p.colours[k] = read(kColoursAt + k);
+    const CommandArg& design = labels[kDesignAt];
+    p.design = a.Has(design.label) ? NormaliseDesign(self, other, a.Get(design.label, "")) : design.defaultText;
+    p.rotation = read(kRotationAt);
     return p;
 }
 
@@ -193,7 +224,12 @@ void DrawPixelArt(CInstance* self, CInstance* other, int j) {
 }  // namespace
 
 // The pixel-art family: offered every statement start at j.
-bool PixelArt_Takes(const StmtHead& head) { return head.first == "disegna_pixel_art"; }
+bool PixelArt_Takes(const StmtHead& head) {
+    static const std::string kToken = Command_Token(PixelArtRow());
+    return head.first == kToken;
+}
+
+const CommandRow& PixelArt_Row() { return PixelArtRow(); }
 
 RValue& kxl_Script_funzioni_pixelart(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_pixelart", 0);
