@@ -821,12 +821,12 @@ struct ExpandedRules {
     void AddCommand(const CommandRow& row) {
         if (row.colour == WordColour::None) return;
         const std::string words = row.words;
-        std::string find = row.colourFind ? row.colourFind : words;
+        std::string find = row.colourFind && row.colour != WordColour::RedAcrossMarked ? row.colourFind : words;
         if (row.colour == WordColour::RedAfterShorter) {
             const size_t last = words.rfind(' ');
             find = words.substr(0, last) + "[$=0]" + words.substr(last);
         }
-        if (row.colour == WordColour::RedAcrossMarked) find = MarkedIn(words, row.marked);
+        if (row.colour == WordColour::RedAcrossMarked) find = MarkedIn(words, row.colourFind);
         const std::string_view search = texts.emplace_back(std::move(find));
         const std::string_view replace =
             texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]");

@@ -46,7 +46,7 @@ enum class WordColour {
     // step; that span and the last word become one red span.
     RedAfterShorter,
     // The words hold a piece an earlier step coloured as a span of its own
-    // (a connective, " della ", or "intero"): the row's `marked`. That span
+    // (a connective, " della ", or "intero"): the row's `colourFind`. That span
     // and the words around it become one red span.
     RedAcrossMarked,
 };
@@ -64,9 +64,10 @@ struct CommandRow {
     int keyword = -1;  // its index in the tokenizer's keyword table, -1: none
     int colourStep = -1;
     WordColour colour = WordColour::None;
-    const char* marked = nullptr;  // the piece RedAcrossMarked finds coloured
     // The words as the colouring's earlier steps leave them, where those
-    // coloured a connective inside them first (null: the words).
+    // coloured a connective inside them first (null: the words); for
+    // RedAcrossMarked, the piece itself (" della ", "intero"), whose earlier
+    // rule gives how it stands coloured.
     const char* colourFind = nullptr;
     // The name of the palette item that inserts the command, where it is not
     // the words (null: the words).
