@@ -126,23 +126,6 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(112, kRed, "ottieni stato tasto virtuale"),
     Full(113, "crea clas[$=16711935]se [$=0]di tasti", "[$=255]crea class[$=255]e d[$=255]i tasti[$=0]"),
     Simple(115, kRed, "ottieni colore hsv"),
-    Simple(118, kRed, "suona"),
-    Simple(119, kRed, "ottieni suono"),
-    Full(120, "[$=255]suona[$=0] melodia", "[$=255]suona melodia[$=0]"),
-    Simple(121, kRed, "ottieni volume microfono"),
-    Simple(122, kRed, "ottieni volume principale"),
-    Simple(123, kRed, "imposta volume principale"),
-    Simple(124, kRed, "interrompi tutti i suoni"),
-    Full(125, "[$=255]suona[$=0] audio dinamico", "[$=255]suona audio dinamico[$=0]"),
-    Simple(126, kRed, "modifica audio dinamico"),
-    Simple(127, kRed, "ottieni risultato controllo se sta suonando"),
-    Simple(128, kRed, "metti in pausa questo suono"),
-    Full(129, "riprendi a [$=255]suona[$=0]re questo suono", "[$=255]riprendi a suonare questo suono[$=0]"),
-    Simple(130, kRed, "ottieni risultato controllo se questo suono è in pausa"),
-    Simple(131, kRed, "ferma questo suono"),
-    Simple(132, kRed, "ottieni posizione attuale traccia del suono"),
-    Simple(133, kRed, "ottieni lunghezza traccia del suono"),
-    Simple(134, kRed, "modifica posizione ascoltatore"),
     Simple(136, kRed, "salva schermata"),
     Simple(137, kRed, "esci dal programma"),
     Simple(138, kRed, "riavvia il programma"),
@@ -863,14 +846,6 @@ const CeRow kLabelsAndSections[] = {
          "[$=255]ottieni il quoziente della divisione tra[$=0]"),
     Full(784, "ottieni il resto[$=16711935] della [$=0]divisione tra",
          "[$=255]ottieni il resto della divisione tra[$=0]"),
-    Full(785, "ottieni risultato controllo[$=16711935] se [$=0]sta [$=255]suona[$=0]ndo",
-         "[$=255]ottieni risultato controllo se sta suonando[$=0]"),
-    Full(786, "ottieni risultato controllo[$=16711935] se [$=0]questo suono è in pausa",
-         "[$=255]ottieni risultato controllo se questo suono è in pausa[$=0]"),
-    Full(787, "ottieni posizione attuale traccia[$=16711935] del [$=0]suono",
-         "[$=255]ottieni posizione attuale traccia del suono[$=0]"),
-    Full(788, "ottieni lunghezza traccia[$=16711935] del [$=0]suono",
-         "[$=255]ottieni lunghezza traccia del suono[$=0]"),
     Full(789, "distruggi questi elementi quando collidono tra l[$=16711680]oro[$=0]",
          "[$=255]distruggi questi elementi quando collidono tra loro[$=0]"),
     Full(790, "ottieni la funzione esponenziale[$=16711935] di",
@@ -917,13 +892,16 @@ struct ExpandedRules {
                 std::fprintf(stderr, "colouring step %d is written twice\n", rules[k].step);
                 std::abort();
             }
+        FindOverEarlier();
         for (const CodeEditorRule& rule : rules) applied.push_back({rule.find, rule.replace});
     }
 
     // A red command phrase; one that extends a shorter command is found
     // after the shorter's span closed ("disegna cerchio[$=0] multicolore").
     void AddCommand(const CommandRow& row) {
+        if (row.colourStepAgain >= 0) AddOverEarlier(row.colourStepAgain, row.words);
         if (row.colour == WordColour::None) return;
+        if (row.colour == WordColour::RedOverEarlier) return AddOverEarlier(row.colourStep, row.words);
         const std::string words = row.words;
         std::string find = words;
         if (row.colour == WordColour::RedAfterShorter) {
@@ -934,6 +912,24 @@ struct ExpandedRules {
         const std::string_view replace =
             texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]");
         rules.push_back({row.colourStep, search, replace});
+    }
+
+    // A red span over what the steps before this one make of the words: its
+    // search text is found once every step is in its place.
+    std::vector<std::pair<int, std::string_view>> overEarlier;  // step, words
+    void AddOverEarlier(int step, const char* words) {
+        overEarlier.push_back({step, words});
+        rules.push_back({step, {}, texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]")});
+    }
+    void FindOverEarlier() {
+        for (size_t k = 0; k < rules.size(); ++k)
+            for (const auto& [step, words] : overEarlier) {
+                if (rules[k].step != step) continue;
+                std::string find(words);
+                for (size_t earlier = 0; earlier < k; ++earlier)
+                    Tok_ReplaceAll(find, rules[earlier].find, rules[earlier].replace);
+                rules[k].find = texts.emplace_back(std::move(find));
+            }
     }
 
     void Add(std::span<const CeRow> rows) {

@@ -9,6 +9,7 @@
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
+#include "app/interpreter/families/sound/sound_rows.h"
 
 std::string Command_Token(const CommandRow& row) {
     std::string token = row.words;
@@ -31,6 +32,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
               &Draw_UnguardedRows()})
             for (const DrawRow& row : *table) rows.push_back(&row.row);
         for (const BlockRow& row : Trigonometry_Rows()) rows.push_back(&row.row);
+        for (const BlockRow& row : Sound_Rows()) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;

@@ -28,6 +28,9 @@ struct CommandArg {
     int arg;                  // the argument variable it fills, arg1 to arg15
     const char* defaultText;  // null: the font the global `font` holds
     ArgKind kind = ArgKind::Number;
+    // Another spelling of the label before it, filling the same variable
+    // (a command that reads "(NOME:" or "(PERCORSO:" for its one name).
+    bool alias = false;
 };
 
 // How the colouring writes the words at the row's step.
@@ -37,6 +40,9 @@ enum class WordColour {
     // The words without their last one are a command coloured at an earlier
     // step; that span and the last word become one red span.
     RedAfterShorter,
+    // The words as the earlier steps left them (a connective's span, a
+    // shorter command's span inside them) become one red span.
+    RedOverEarlier,
 };
 
 struct CommandRow {
@@ -52,6 +58,10 @@ struct CommandRow {
     int keyword = -1;  // its index in the tokenizer's keyword table, -1: none
     int colourStep = -1;
     WordColour colour = WordColour::None;
+    // A later step where the words, cut by the steps after colourStep (a
+    // connective in them coloured on its own), become one red span again,
+    // as RedOverEarlier does; -1: none.
+    int colourStepAgain = -1;
 };
 
 // The command token the tokenizer makes of the words: every space joined.

@@ -359,22 +359,22 @@ constexpr const char* kKeywords[] = {
     "ottieni colore da questo pixel",
     nullptr,  // differenza colori
     // 288-303, sound.
-    "suona",
-    "suona melodia",
-    "imposta volume principale",
-    "ottieni volume principale",
-    "ottieni suono",
-    "suona audio dinamico",
-    "modifica audio dinamico",
-    "ottieni risultato controllo se sta suonando",
-    "metti in pausa questo suono",
-    "riprendi a suonare questo suono",
-    "ottieni risultato controllo se questo suono è in pausa",
-    "ferma questo suono",
+    nullptr,  // suona
+    nullptr,  // suona melodia
+    nullptr,  // imposta volume principale
+    nullptr,  // ottieni volume principale
+    nullptr,  // ottieni suono
+    nullptr,  // suona audio dinamico
+    nullptr,  // modifica audio dinamico
+    nullptr,  // se sta suonando
+    nullptr,  // metti in pausa questo suono
+    nullptr,  // riprendi a suonare questo suono
+    nullptr,  // se questo suono è in pausa
+    nullptr,  // ferma questo suono
     "ottieni posizione attuale traccia_del_suono",
     "ottieni lunghezza traccia_del_suono",
-    "modifica posizione ascoltatore",
-    "ottieni volume microfono",
+    nullptr,  // modifica posizione ascoltatore
+    nullptr,  // ottieni volume microfono
     // 304-312, grid, conversions, screenshots and program control.
     nullptr,  // imposta griglia
     "ottieni stringa da numero",
@@ -570,8 +570,8 @@ constexpr const char* kKeywords[] = {
     // 477, the message dialog: no entry before it joins the phrase.
     "mostra messaggio",
     // 478-479, the sound commands that stop voices.
-    "interrompi suono",
-    "interrompi tutti i suoni",
+    nullptr,  // interrompi suono
+    nullptr,  // interrompi tutti i suoni
 };
 static_assert(std::size(kKeywords) == 480);
 

@@ -75,9 +75,14 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
         SCOPED_TRACE(row->words);
         EXPECT_TRUE(words.insert(row->words).second) << "a second row for the same words";
         std::set<int> args;
-        for (const CommandArg& arg : row->args) {
+        for (size_t k = 0; k < row->args.size(); ++k) {
+            const CommandArg& arg = row->args[k];
             EXPECT_TRUE(arg.arg >= 1 && arg.arg <= 15) << arg.label;
-            EXPECT_TRUE(args.insert(arg.arg).second) << arg.label << " fills a variable another label fills";
+            // Another spelling fills the variable of the label before it.
+            if (arg.alias)
+                EXPECT_TRUE(k > 0 && row->args[k - 1].arg == arg.arg) << arg.label << " spells no label before it";
+            else
+                EXPECT_TRUE(args.insert(arg.arg).second) << arg.label << " fills a variable another label fills";
         }
         // The tokenizer joins the words into the token the family compares,
         // from the row's place in its table where it has one (a phrase the
