@@ -10,6 +10,7 @@
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/families/sound/sound_rows.h"
+#include "app/interpreter/families/text/text_rows.h"
 
 std::string Command_Token(const CommandRow& row) {
     std::string token = row.words;
@@ -33,6 +34,8 @@ const std::vector<const CommandRow*>& Command_Rows() {
             for (const DrawRow& row : *table) rows.push_back(&row.row);
         for (const BlockRow& row : Trigonometry_Rows()) rows.push_back(&row.row);
         for (const BlockRow& row : Sound_Rows()) rows.push_back(&row.row);
+        for (const std::vector<BlockRow>* table : {&Strings_Rows(), &Cipher_Rows(), &Date_Rows()})
+            for (const BlockRow& row : *table) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;

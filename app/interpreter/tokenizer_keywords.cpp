@@ -282,18 +282,18 @@ constexpr const char* kKeywords[] = {
     nullptr,  // righelli
     nullptr,  // goniometro
     // 218-229, text.
-    "ottieni numero da testo",
+    nullptr,  // numero da testo
     "ottieni testo combinato",
-    "ottieni il simbolo di un testo a una determinata posizione",
-    "ottieni il numero di parole specificate in un testo",
-    "ottieni lunghezza testo",
-    "ottieni testo con parola sostituita solo la prima volta",
-    "ottieni testo con parola sostituita",
-    "ottieni testo maiuscolo",
-    "ottieni testo minuscolo",
-    "ottieni un pezzo di questo testo",
-    "ottieni testo con inserito altro testo a una determinata posizione",
-    "ottieni posizione parola",
+    nullptr,  // il simbolo di un testo a una determinata posizione
+    nullptr,  // il numero di parole specificate in un testo
+    nullptr,  // lunghezza testo
+    nullptr,  // testo con parola sostituita solo la prima volta
+    nullptr,  // testo con parola sostituita
+    nullptr,  // testo maiuscolo
+    nullptr,  // testo minuscolo
+    nullptr,  // un pezzo di questo testo
+    nullptr,  // testo con inserito altro testo a una determinata posizione
+    nullptr,  // posizione parola
     // 230-233, randomness.
     "ottieni uno a caso di questi valori",
     "ottieni un valore compreso tra questi",
@@ -448,21 +448,21 @@ constexpr const char* kKeywords[] = {
     "tre quarti",
     "due terzi",
     // 369-384, dates.
-    "ottieni data attuale come testo",
-    "ottieni data attuale",
-    "ottieni secondo attuale",
-    "ottieni minuto attuale",
-    "ottieni ora attuale",
-    "ottieni giorno attuale",
+    nullptr,  // data attuale come testo
+    nullptr,  // data attuale
+    nullptr,  // secondo attuale
+    nullptr,  // minuto attuale
+    nullptr,  // ora attuale
+    nullptr,  // giorno attuale
     "ottieni nome_del_giorno attuale",
-    "ottieni mese attuale",
+    nullptr,  // mese attuale
     "ottieni nome_del_mese attuale",
-    "ottieni anno attuale",
-    "ottieni una data",
-    "ottieni risultato controllo se la data è oggi",
-    "ottieni elemento da questa data",
-    "ottieni risultato confronto date",
-    "ottieni differenza tra due date",
+    nullptr,  // anno attuale
+    nullptr,  // una data
+    nullptr,  // risultato controllo se la data è oggi
+    nullptr,  // elemento da questa data
+    nullptr,  // risultato confronto date
+    nullptr,  // differenza tra due date
     "ottieni elemento da questa data",
     // 385-391, direction game.
     "usa gioco delle direzioni",
@@ -542,8 +542,8 @@ constexpr const char* kKeywords[] = {
     "crea barra di controllo orizzontale",
     "distruggi interfaccia",
     // 456-457, ciphers.
-    "ottieni testo cifrato",
-    "ottieni testo decifrato",
+    nullptr,  // testo cifrato
+    nullptr,  // testo decifrato
     // 458-463, Arduino.
     "invia testo ad Arduino",
     "elimina connessione con Arduino",

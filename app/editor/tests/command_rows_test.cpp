@@ -155,7 +155,8 @@ TEST(CommandRows, TheRewritersFoldEveryLabelWithTheFamilysDefault) {
         const std::vector<RewriteRow>& rows;
     };
     const Rewriter rewriters[] = {{"program", Rewrite_ProgramDrawingRows()},
-                                  {"object", Rewrite_ObjectDrawingRows()}};
+                                  {"object", Rewrite_ObjectDrawingRows()},
+                                  {"text", Rewrite_TextRows()}};
     for (const CommandRow* row : Command_Rows()) {
         const std::string token = Command_Token(*row);
         for (const Rewriter& rewriter : rewriters) {
