@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/families/files/file_rows.h"
 #include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/families/sound/sound_rows.h"
 #include "app/interpreter/families/text/text_rows.h"
@@ -36,6 +37,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
         for (const BlockRow& row : Sound_Rows()) rows.push_back(&row.row);
         for (const std::vector<BlockRow>* table : {&Strings_Rows(), &Cipher_Rows(), &Date_Rows()})
             for (const BlockRow& row : *table) rows.push_back(&row.row);
+        for (const PhraseRow& row : TextFile_Rows()) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;

@@ -525,12 +525,12 @@ constexpr const char* kKeywords[] = {
     "timer 7",
     "timer 8",
     // 441-446, text files.
+    nullptr,  // scrivi su questo file
+    nullptr,  // sovrascrivi su questo file
     "scrivi su questo file",
-    "sovrascrivi su questo file",
-    "scrivi su questo file",
-    "scrivi una nuova linea su questo file",
-    "ottieni testo da questo file",
-    "ottieni una riga di testo da questo file",
+    nullptr,  // scrivi una nuova linea su questo file
+    nullptr,  // testo da questo file
+    nullptr,  // una riga di testo da questo file
     // 447-455, interface widgets.
     "crea casella di spunta",
     "crea interruttore",
