@@ -10,6 +10,7 @@
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/files/file_rows.h"
 #include "app/interpreter/families/numbers/number_rows.h"
+#include "app/interpreter/families/particles/particle_rows.h"
 #include "app/interpreter/families/sound/sound_rows.h"
 #include "app/interpreter/families/text/text_rows.h"
 
@@ -26,6 +27,12 @@ const CommandArg* Command_Arg(const CommandRow& row, std::string_view label) {
     return nullptr;
 }
 
+const char* Command_Default(const CommandRow& row, std::string_view label) {
+    if (const CommandArg* arg = Command_Arg(row, label)) return arg->defaultText;
+    std::fprintf(stderr, "\"%s\" reads no label %.*s\n", row.words, int(label.size()), label.data());
+    std::abort();
+}
+
 const std::vector<const CommandRow*>& Command_Rows() {
     static const std::vector<const CommandRow*> kRows = [] {
         std::vector<const CommandRow*> rows;
@@ -38,6 +45,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
         for (const std::vector<BlockRow>* table : {&Strings_Rows(), &Cipher_Rows(), &Date_Rows()})
             for (const BlockRow& row : *table) rows.push_back(&row.row);
         for (const PhraseRow& row : TextFile_Rows()) rows.push_back(&row.row);
+        for (const PhraseRow& row : Particle_Rows()) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;

@@ -25,7 +25,8 @@ enum class ArgKind { Number, Colour, Flag, Text, Choice };
 
 struct CommandArg {
     const char* label;        // as the tokenizer leaves it: "(X_1:"
-    int arg;                  // the argument variable it fills, arg1 to arg15
+    int arg;                  // the argument variable it fills, arg1 to arg15; 0: none,
+                              // the family reads the label by its name
     const char* defaultText;  // null: the font the global `font` holds
     ArgKind kind = ArgKind::Number;
     // Another spelling of the label before it, filling the same variable
@@ -68,6 +69,10 @@ struct CommandRow {
 std::string Command_Token(const CommandRow& row);
 // A row's argument of this label (token form), or null.
 const CommandArg* Command_Arg(const CommandRow& row, std::string_view label);
+// The default of the row's label, for a family that reads its labels by
+// their names; a label the row lacks stops the program, for the family and
+// its row would disagree.
+const char* Command_Default(const CommandRow& row, std::string_view label);
 
 // Every row of every family, in the families' order.
 const std::vector<const CommandRow*>& Command_Rows();

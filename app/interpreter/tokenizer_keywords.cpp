@@ -552,15 +552,15 @@ constexpr const char* kKeywords[] = {
     "ottieni testo da Arduino",
     "ottieni connessione con Arduino",
     // 464-472, particles and special effects.
-    "disegna effetto speciale animato predefinito",
-    "attiva generatore di particelle solo per un istante",
-    "attiva generatore di particelle",
-    "disegna direttamente delle particelle",
-    "ottieni generatore di particelle",
-    "ottieni particella",
-    "disegna effetto speciale su un elemento quando viene creato",
-    "disegna effetto speciale su un elemento quando viene distrutto",
-    "disegna effetto speciale su un elemento",
+    nullptr,  // effetto speciale animato predefinito
+    nullptr,  // generatore di particelle solo per un istante
+    nullptr,  // attiva generatore di particelle
+    nullptr,  // direttamente delle particelle
+    nullptr,  // ottieni generatore di particelle
+    nullptr,  // ottieni particella
+    nullptr,  // effetto speciale su un elemento quando viene creato
+    nullptr,  // effetto speciale su un elemento quando viene distrutto
+    nullptr,  // effetto speciale su un elemento
     // 473-475, clipboard.
     "ottieni risultato controllo se c'è testo negli appunti",
     "ottieni testo dagli appunti",
@@ -615,8 +615,8 @@ void Tokenizer_WordComparisons(std::string& message) { Tok_ApplyRules(message, k
 std::span<const char* const> Tokenizer_Keywords() { return Keywords(); }
 
 bool Tokenizer_UsesParticles(const std::string& message) {
-    return Tok_Count("ottieni particella", message) >= 1 ||
-           Tok_Count("ottieni generatore di particelle", message) >= 1;
+    return Tok_Count(Command_Named("ottieni particella").words, message) >= 1 ||
+           Tok_Count(Command_Named("ottieni generatore di particelle").words, message) >= 1;
 }
 
 namespace {
