@@ -72,12 +72,7 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(32, kMagenta, "argomenti"),
     Simple(33, kMagenta, "con questa funzione ottieni"),
     Simple(34, kMagenta, "includi"),
-    Simple(60, kRed, "ottieni numero da testo"),
     Simple(61, kRed, "ottieni testo combinato"),
-    Simple(62, kRed, "ottieni lunghezza testo"),
-    Simple(63, kRed, "ottieni testo con parola sostituita"),
-    Full(64, "[$=255]ottieni testo con parola sostituita[$=0] solo la prima volta",
-         "[$=255]ottieni testo con parola sostituita solo la prima volta[$=0]"),
     // A second spelling of the random choice's colouring, whose row takes
     // step 756.
     Full(66, "ottieni uno a caso[$=16711935] di [$=0]questi valori",
@@ -98,49 +93,15 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(111, kRed, "distruggi tasto virtuale"),
     Simple(112, kRed, "ottieni stato tasto virtuale"),
     Full(113, "crea clas[$=16711935]se [$=0]di tasti", "[$=255]crea class[$=255]e d[$=255]i tasti[$=0]"),
-    Simple(118, kRed, "suona"),
-    Simple(119, kRed, "ottieni suono"),
-    Full(120, "[$=255]suona[$=0] melodia", "[$=255]suona melodia[$=0]"),
-    Simple(121, kRed, "ottieni volume microfono"),
-    Simple(122, kRed, "ottieni volume principale"),
-    Simple(123, kRed, "imposta volume principale"),
-    Simple(124, kRed, "interrompi tutti i suoni"),
-    Full(125, "[$=255]suona[$=0] audio dinamico", "[$=255]suona audio dinamico[$=0]"),
-    Simple(126, kRed, "modifica audio dinamico"),
-    Simple(127, kRed, "ottieni risultato controllo se sta suonando"),
-    Simple(128, kRed, "metti in pausa questo suono"),
-    Full(129, "riprendi a [$=255]suona[$=0]re questo suono", "[$=255]riprendi a suonare questo suono[$=0]"),
-    Simple(130, kRed, "ottieni risultato controllo se questo suono è in pausa"),
-    Simple(131, kRed, "ferma questo suono"),
-    Simple(132, kRed, "ottieni posizione attuale traccia del suono"),
-    Simple(133, kRed, "ottieni lunghezza traccia del suono"),
-    Simple(134, kRed, "modifica posizione ascoltatore"),
     Simple(137, kRed, "esci dal programma"),
     Simple(138, kRed, "riavvia il programma"),
     Simple(139, kRed, "imposta pausa"),
-    Simple(147, kRed, "ottieni data attuale"),
-    Full(148, "[$=255]ottieni data attuale[$=0] come testo", "[$=255]ottieni data attuale come testo[$=0]"),
-    Simple(149, kRed, "ottieni secondo attuale"),
-    Simple(150, kRed, "ottieni minuto attuale"),
-    Simple(151, kRed, "ottieni ora attuale"),
-    Simple(152, kRed, "ottieni giorno attuale"),
-    Full(153, "ottieni nome[$=16711935] del [$=0]giorno attuale",
-         "[$=255]ottieni nome del giorno attuale[$=0]"),
     Full(154, "ottieni me[$=16711935]se [$=0] attuale", "[$=255]ottieni mese  attuale[$=0]"),
     Full(155, "ottieni nome[$=16711935] del [$=0]me[$=16711935]se [$=0] attuale",
          "[$=255]ottieni nome del mese  attuale[$=0]"),
-    Simple(156, kRed, "ottieni anno attuale"),
-    Simple(157, kRed, "ottieni una data"),
     Full(158, "ottieni risultato controllo [$=16711935]se [$=0]la data è oggi",
          "[$=255]ottieni risultato controllo se la data è oggi[$=0]"),
-    Simple(159, kRed, "ottieni risultato confronto date"),
     Simple(160, kRed, "ottieni risultato differenza tra due date"),
-    Simple(161, kRed, "ottieni elemento da questa data"),
-    Simple(184, kRed, "disegna effetto speciale su un elemento"),
-    Full(185, "[$=255]disegna effetto speciale su un elemento[$=0] quando viene creato",
-         "[$=255]disegna effetto speciale su un elemento quando viene creato[$=0]"),
-    Full(186, "[$=255]disegna effetto speciale su un elemento[$=0] quando viene distrutto",
-         "[$=255]disegna effetto speciale su un elemento quando viene distrutto[$=0]"),
     Simple(188, kRed, "ottieni un percorso"),
     Simple(189, kRed, "assegna un percorso da seguire a un elemento"),
     Simple(190, kRed, "ferma movimento di un elemento"),
@@ -151,8 +112,6 @@ const CeRow kConnectivesAndCommands[] = {
          "assegnato[$=0]"),
     Simple(192, kRed, "ottieni velocità percorrenza percorso"),
     Simple(193, kRed, "imposta velocità percorrenza percorso"),
-    Simple(194, kRed, "ottieni testo cifrato"),
-    Simple(195, kRed, "ottieni testo decifrato"),
     Simple(196, kRed, "invia testo ad Arduino"),
     Simple(197, kRed, "elimina connessione con Arduino"),
     Simple(198, kRed, "elimina tutte le connessioni con Arduino"),
@@ -160,16 +119,9 @@ const CeRow kConnectivesAndCommands[] = {
          "[$=255]ottieni risultato controllo se Arduino è connesso[$=0]"),
     Simple(200, kRed, "ottieni testo da Arduino"),
     Simple(201, kRed, "ottieni connessione con Arduino"),
-    Simple(202, kRed, "disegna effetto speciale animato predefinito"),
-    Simple(203, kRed, "disegna direttamente delle particelle"),
     Simple(204, kRed, "ottieni generatore di particelle"),
-    Simple(205, kRed, "ottieni particella"),
     Simple(206, kRed, "crea gif animata"),
     Simple(207, kRed, "imposta schermo intero"),
-    Simple(220, kRed, "ottieni testo maiuscolo"),
-    Simple(221, kRed, "ottieni testo minuscolo"),
-    Simple(222, kRed, "ottieni testo con inserito altro testo a una determinata posizione"),
-    Simple(223, kRed, "ottieni posizione parola"),
     Full(224, "ottieni risultato controllo[$=16711935] se [$=0]c'è testo negli appunti",
          "[$=255]ottieni risultato controllo se c'è testo negli appunti[$=0]"),
     Simple(225, kRed, "ottieni testo dagli appunti"),
@@ -722,10 +674,6 @@ const CeRow kLabelsAndSections[] = {
     Simple(751, kMagenta, "volte"),
     Debug(752),
     Full(753, "numero[$=16711935] di [$=0]Nepero", "[$=16711680]numero di Nepero[$=0]"),
-    Full(754, "ottieni il numero[$=16711935] di [$=0]parole specificate in un testo",
-         "[$=255]ottieni il numero di parole specificate in un testo[$=0]"),
-    Full(755, "ottieni il simbolo[$=16711935] di [$=0]un testo a una determinata posizione",
-         "[$=255]ottieni il simbolo di un testo a una determinata posizione[$=0]"),
     Full(757, "disegna ellis[$=16711935]se multicolore[$=0]", "[$=255]disegna ellisse multicolore[$=0]"),
     Full(758, "disegna ellis[$=16711935]se [$=0]", "[$=255]disegna ellisse [$=0]"),
     Full(759, "ottieni numero totale[$=16711935] di [$=0]esemplari esistenti",
@@ -735,10 +683,6 @@ const CeRow kLabelsAndSections[] = {
     Simple(761, kRed, "sovrascrivi su questo file"),
     Simple(762, kRed, "scrivi su questo file"),
     Simple(763, kRed, "scrivi su questo file"),
-    Simple(764, kRed, "scrivi una nuova linea su questo file"),
-    Simple(765, kRed, "ottieni testo da questo file"),
-    Full(766, "ottieni una riga[$=16711935] di [$=0]testo da questo file",
-         "[$=255]ottieni una riga di testo da questo file[$=0]"),
     Full(767, "crea casella[$=16711935] di [$=0]spunta", "[$=255]crea casella di spunta[$=0]"),
     Simple(768, kRed, "crea interruttore"),
     Full(769, "crea gruppo[$=16711935] di [$=0]opzioni", "[$=255]crea gruppo di opzioni[$=0]"),
@@ -753,34 +697,17 @@ const CeRow kLabelsAndSections[] = {
          "[$=255]crea barra di controllo orizzontale[$=0]"),
     Simple(775, kRed, "distruggi interfaccia"),
     Full(776, "crea classe[$=16711935] di [$=0]tasti", "[$=255]crea classe di tasti[$=0]"),
-    Full(777, "ottieni un pezzo[$=16711935] di [$=0]questo testo",
-         "[$=255]ottieni un pezzo di questo testo[$=0]"),
     Full(778, "[$=255]ottieni risultato controllo se elemento [$=16711680]è stato cliccato[$=0]",
          "[$=255]ottieni risultato controllo se elemento è stato cliccato[$=0]"),
     Full(779, "[$=255]ottieni risultato controllo se elemento [$=16711680]è cliccato[$=0]",
          "[$=255]ottieni risultato controllo se elemento è cliccato[$=0]"),
-    Full(780, "attiva generatore[$=16711935] di [$=0]particelle",
-         "[$=255]attiva generatore di particelle[$=0]"),
-    Full(781, "[$=255]attiva generatore di particelle[$=0] solo per un istante",
-         "[$=255]attiva generatore di particelle solo per un istante[$=0]"),
     Full(782, "ottieni generatore[$=16711935] di [$=0]particelle",
          "[$=255]ottieni generatore di particelle[$=0]"),
-    Full(785, "ottieni risultato controllo[$=16711935] se [$=0]sta [$=255]suona[$=0]ndo",
-         "[$=255]ottieni risultato controllo se sta suonando[$=0]"),
-    Full(786, "ottieni risultato controllo[$=16711935] se [$=0]questo suono è in pausa",
-         "[$=255]ottieni risultato controllo se questo suono è in pausa[$=0]"),
-    Full(787, "ottieni posizione attuale traccia[$=16711935] del [$=0]suono",
-         "[$=255]ottieni posizione attuale traccia del suono[$=0]"),
-    Full(788, "ottieni lunghezza traccia[$=16711935] del [$=0]suono",
-         "[$=255]ottieni lunghezza traccia del suono[$=0]"),
     // The exponential's phrase after its "di" was coloured; its row takes
     // step 84.
     Full(790, "ottieni la funzione esponenziale[$=16711935] di",
          "[$=255]ottieni la funzione esponenziale di[$=0]"),
     Full(791, "ottieni il logaritmo naturale[$=16711935] di", "[$=255]ottieni il logaritmo naturale di[$=0]"),
-    Full(795, "ottieni nome[$=16711935] del [$=0]mese attuale", "[$=255]ottieni nome del mese attuale[$=0]"),
-    Full(796, "ottieni risultato controllo[$=16711935] se [$=0]la data è oggi",
-         "[$=255]ottieni risultato controllo se la data è oggi[$=0]"),
     Full(797, "ottieni colore[$=16711935] di [$=0]questo pixel",
          "[$=255]ottieni colore di questo pixel[$=0]"),
     Full(798, "imposta schermo [$=16711680]intero[$=0]", "[$=255]imposta schermo intero[$=0]"),
@@ -813,13 +740,16 @@ struct ExpandedRules {
                 std::fprintf(stderr, "colouring step %d is written twice\n", rules[k].step);
                 std::abort();
             }
+        FindOverEarlier();
         for (const CodeEditorRule& rule : rules) applied.push_back({rule.find, rule.replace});
     }
 
     // A red command phrase; one that extends a shorter command is found
     // after the shorter's span closed ("disegna cerchio[$=0] multicolore").
     void AddCommand(const CommandRow& row) {
+        if (row.colourStepAgain >= 0) AddOverEarlier(row.colourStepAgain, row.words);
         if (row.colour == WordColour::None) return;
+        if (row.colour == WordColour::RedOverEarlier) return AddOverEarlier(row.colourStep, row.words);
         const std::string words = row.words;
         std::string find = row.colourFind && row.colour != WordColour::RedAcrossMarked ? row.colourFind : words;
         if (row.colour == WordColour::RedAfterShorter) {
@@ -854,6 +784,24 @@ struct ExpandedRules {
         found.append(piece);
         if (at + piece.size() == spaced.size()) return found.substr(0, found.size() - 1);
         return found + "[$=0]" + spaced.substr(at + piece.size(), spaced.size() - at - piece.size() - 1);
+    }
+
+    // A red span over what the steps before this one make of the words: its
+    // search text is found once every step is in its place.
+    std::vector<std::pair<int, std::string_view>> overEarlier;  // step, words
+    void AddOverEarlier(int step, const char* words) {
+        overEarlier.push_back({step, words});
+        rules.push_back({step, {}, texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]")});
+    }
+    void FindOverEarlier() {
+        for (size_t k = 0; k < rules.size(); ++k)
+            for (const auto& [step, words] : overEarlier) {
+                if (rules[k].step != step) continue;
+                std::string find(words);
+                for (size_t earlier = 0; earlier < k; ++earlier)
+                    Tok_ReplaceAll(find, rules[earlier].find, rules[earlier].replace);
+                rules[k].find = texts.emplace_back(std::move(find));
+            }
     }
 
     void Add(std::span<const CeRow> rows) {

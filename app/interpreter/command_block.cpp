@@ -134,6 +134,29 @@ const PhraseCommand* Block_FindPhrase(std::span<const PhraseCommand> commands, c
     return nullptr;
 }
 
+namespace {
+
+// The row's token, the words with every space joined, compared without
+// making it: a family asks for every statement it is offered.
+bool IsToken(const CommandRow& row, std::string_view token) {
+    const std::string_view words = row.words;
+    if (words.size() != token.size()) return false;
+    for (size_t k = 0; k < words.size(); ++k)
+        if ((words[k] == ' ' ? '_' : words[k]) != token[k]) return false;
+    return true;
+}
+
+}  // namespace
+
+const PhraseRow* Block_FindRow(const std::vector<PhraseRow>& rows, CInstance* self, int j) {
+    const bool valueForm = Stmt_Tok(self, j + 1) == "f=";
+    for (const PhraseRow& row : rows)
+        if ((row.form == BlockForm::Statement || valueForm) &&
+            IsToken(row.row, Stmt_Tok(self, row.form == BlockForm::Value ? j + 2 : j)))
+            return &row;
+    return nullptr;
+}
+
 bool Block_AsksForValue(const std::vector<BlockCommand>& table, const StmtHead& head) {
     return Stmt_Contains(head.phrase, "ottieni") && Block_ValueCommand(table, head);
 }

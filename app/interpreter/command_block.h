@@ -172,6 +172,17 @@ struct PhraseCommand {
 // The first of `commands` the statement names, or null.
 const PhraseCommand* Block_FindPhrase(std::span<const PhraseCommand> commands, const StmtHead& head);
 
+// A command a family runs in its own way, written as its language row
+// (command_rows.h): the row's token is its phrase, and the run reads the
+// row's labels and defaults as its family reads labels.
+struct PhraseRow {
+    CommandRow row;
+    void (*run)(const CommandRow& row, CInstance* self, CInstance* other, int j);
+    BlockForm form = BlockForm::Statement;
+};
+// The first of `rows` the statement names, or null.
+const PhraseRow* Block_FindRow(const std::vector<PhraseRow>& rows, CInstance* self, int j);
+
 // `string` of a value, as results are written.
 RValue Block_String(CInstance* self, const RValue& value);
 

@@ -10,9 +10,13 @@
 #include "app/interpreter/families/direction_game/direction_game_rows.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/elements/element_commands.h"
+#include "app/interpreter/families/files/file_rows.h"
 #include "app/interpreter/families/numbers/number_rows.h"
+#include "app/interpreter/families/particles/particle_rows.h"
 #include "app/interpreter/families/pixel_art/pixel_art_row.h"
+#include "app/interpreter/families/sound/sound_rows.h"
 #include "app/interpreter/families/tables/table_commands.h"
+#include "app/interpreter/families/text/text_rows.h"
 
 std::string Command_Entry(const CommandRow& row) {
     if (row.keywordEntry) return row.keywordEntry;
@@ -36,6 +40,12 @@ const CommandArg* Command_Arg(const CommandRow& row, std::string_view label) {
     return nullptr;
 }
 
+const char* Command_Default(const CommandRow& row, std::string_view label) {
+    if (const CommandArg* arg = Command_Arg(row, label)) return arg->defaultText;
+    std::fprintf(stderr, "\"%s\" reads no label %.*s\n", row.words, int(label.size()), label.data());
+    std::abort();
+}
+
 const std::vector<const CommandRow*>& Command_Rows() {
     static const std::vector<const CommandRow*> kRows = [] {
         std::vector<const CommandRow*> rows;
@@ -52,6 +62,11 @@ const std::vector<const CommandRow*>& Command_Rows() {
         rows.insert(rows.end(), Elements_Rows().begin(), Elements_Rows().end());
         rows.insert(rows.end(), DirectionGame_Rows().begin(), DirectionGame_Rows().end());
         rows.push_back(&PixelArt_Row());
+        for (const BlockRow& row : Sound_Rows()) rows.push_back(&row.row);
+        for (const std::vector<BlockRow>* table : {&Strings_Rows(), &Cipher_Rows(), &Date_Rows()})
+            for (const BlockRow& row : *table) rows.push_back(&row.row);
+        for (const PhraseRow& row : TextFile_Rows()) rows.push_back(&row.row);
+        for (const PhraseRow& row : Particle_Rows()) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;

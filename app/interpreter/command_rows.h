@@ -30,12 +30,16 @@ constexpr int kArgByLabel = 0;
 struct CommandArg {
     const char* label;        // as the tokenizer leaves it: "(X_1:"
     // The argument variable it fills, arg1 to arg15; in the table family,
-    // which keeps its own, the slot (a table's fill reads sixteen labels).
+    // which keeps its own, the slot (a table's fill reads sixteen labels);
+    // kArgByLabel: none, the family reads the label by its name.
     int arg;
     // Null: the family's own default, the font the global `font` holds (a
     // table's NOME: a new random name).
     const char* defaultText;
     ArgKind kind = ArgKind::Number;
+    // Another spelling of the label before it, filling the same variable
+    // (a command that reads "(NOME:" or "(PERCORSO:" for its one name).
+    bool alias = false;
 };
 
 // How the colouring writes the words at the row's step.
@@ -49,6 +53,9 @@ enum class WordColour {
     // (a connective, " della ", or "intero"): the row's `colourFind`. That span
     // and the words around it become one red span.
     RedAcrossMarked,
+    // The words as the earlier steps left them (a connective's span, a
+    // shorter command's span inside them) become one red span.
+    RedOverEarlier,
 };
 
 struct CommandRow {
@@ -80,6 +87,10 @@ struct CommandRow {
     // Another spelling a student may write (the palette's), which the
     // tokenizer makes the words.
     const char* otherSpelling = nullptr;
+    // A later step where the words, cut by the steps after colourStep (a
+    // connective in them coloured on its own), become one red span again,
+    // as RedOverEarlier does; -1: none.
+    int colourStepAgain = -1;
 };
 
 // The words as the keyword table holds them: the row's keywordEntry where it
@@ -93,6 +104,10 @@ std::string Command_Entry(const CommandRow& row);
 std::string Command_Token(const CommandRow& row);
 // A row's argument of this label (token form), or null.
 const CommandArg* Command_Arg(const CommandRow& row, std::string_view label);
+// The default of the row's label, for a family that reads its labels by
+// their names; a label the row lacks stops the program, for the family and
+// its row would disagree.
+const char* Command_Default(const CommandRow& row, std::string_view label);
 
 // Every row of every family, in the families' order.
 const std::vector<const CommandRow*>& Command_Rows();

@@ -283,18 +283,18 @@ constexpr const char* kKeywords[] = {
     nullptr,  // righelli
     nullptr,  // goniometro
     // 218-229, text.
-    "ottieni numero da testo",
+    nullptr,  // numero da testo
     "ottieni testo combinato",
-    "ottieni il simbolo di un testo a una determinata posizione",
-    "ottieni il numero di parole specificate in un testo",
-    "ottieni lunghezza testo",
-    "ottieni testo con parola sostituita solo la prima volta",
-    "ottieni testo con parola sostituita",
-    "ottieni testo maiuscolo",
-    "ottieni testo minuscolo",
-    "ottieni un pezzo di questo testo",
-    "ottieni testo con inserito altro testo a una determinata posizione",
-    "ottieni posizione parola",
+    nullptr,  // il simbolo di un testo a una determinata posizione
+    nullptr,  // il numero di parole specificate in un testo
+    nullptr,  // lunghezza testo
+    nullptr,  // testo con parola sostituita solo la prima volta
+    nullptr,  // testo con parola sostituita
+    nullptr,  // testo maiuscolo
+    nullptr,  // testo minuscolo
+    nullptr,  // un pezzo di questo testo
+    nullptr,  // testo con inserito altro testo a una determinata posizione
+    nullptr,  // posizione parola
     // 230-233, randomness.
     nullptr,  // uno a caso di questi valori
     nullptr,  // un valore compreso tra questi
@@ -360,22 +360,22 @@ constexpr const char* kKeywords[] = {
     "ottieni colore da questo pixel",
     nullptr,  // differenza colori
     // 288-303, sound.
-    "suona",
-    "suona melodia",
-    "imposta volume principale",
-    "ottieni volume principale",
-    "ottieni suono",
-    "suona audio dinamico",
-    "modifica audio dinamico",
-    "ottieni risultato controllo se sta suonando",
-    "metti in pausa questo suono",
-    "riprendi a suonare questo suono",
-    "ottieni risultato controllo se questo suono è in pausa",
-    "ferma questo suono",
+    nullptr,  // suona
+    nullptr,  // suona melodia
+    nullptr,  // imposta volume principale
+    nullptr,  // ottieni volume principale
+    nullptr,  // ottieni suono
+    nullptr,  // suona audio dinamico
+    nullptr,  // modifica audio dinamico
+    nullptr,  // se sta suonando
+    nullptr,  // metti in pausa questo suono
+    nullptr,  // riprendi a suonare questo suono
+    nullptr,  // se questo suono è in pausa
+    nullptr,  // ferma questo suono
     "ottieni posizione attuale traccia_del_suono",
     "ottieni lunghezza traccia_del_suono",
-    "modifica posizione ascoltatore",
-    "ottieni volume microfono",
+    nullptr,  // modifica posizione ascoltatore
+    nullptr,  // ottieni volume microfono
     // 304-312, grid, conversions, screenshots and program control.
     nullptr,  // imposta griglia
     "ottieni stringa da numero",
@@ -449,21 +449,21 @@ constexpr const char* kKeywords[] = {
     "tre quarti",
     "due terzi",
     // 369-384, dates.
-    "ottieni data attuale come testo",
-    "ottieni data attuale",
-    "ottieni secondo attuale",
-    "ottieni minuto attuale",
-    "ottieni ora attuale",
-    "ottieni giorno attuale",
+    nullptr,  // data attuale come testo
+    nullptr,  // data attuale
+    nullptr,  // secondo attuale
+    nullptr,  // minuto attuale
+    nullptr,  // ora attuale
+    nullptr,  // giorno attuale
     "ottieni nome_del_giorno attuale",
-    "ottieni mese attuale",
+    nullptr,  // mese attuale
     "ottieni nome_del_mese attuale",
-    "ottieni anno attuale",
-    "ottieni una data",
-    "ottieni risultato controllo se la data è oggi",
-    "ottieni elemento da questa data",
-    "ottieni risultato confronto date",
-    "ottieni differenza tra due date",
+    nullptr,  // anno attuale
+    nullptr,  // una data
+    nullptr,  // risultato controllo se la data è oggi
+    nullptr,  // elemento da questa data
+    nullptr,  // risultato confronto date
+    nullptr,  // differenza tra due date
     "ottieni elemento da questa data",
     // 385-391, direction game.
     nullptr,  // usa gioco delle direzioni
@@ -526,12 +526,12 @@ constexpr const char* kKeywords[] = {
     "timer 7",
     "timer 8",
     // 441-446, text files.
+    nullptr,  // scrivi su questo file
+    nullptr,  // sovrascrivi su questo file
     "scrivi su questo file",
-    "sovrascrivi su questo file",
-    "scrivi su questo file",
-    "scrivi una nuova linea su questo file",
-    "ottieni testo da questo file",
-    "ottieni una riga di testo da questo file",
+    nullptr,  // scrivi una nuova linea su questo file
+    nullptr,  // testo da questo file
+    nullptr,  // una riga di testo da questo file
     // 447-455, interface widgets.
     "crea casella di spunta",
     "crea interruttore",
@@ -543,8 +543,8 @@ constexpr const char* kKeywords[] = {
     "crea barra di controllo orizzontale",
     "distruggi interfaccia",
     // 456-457, ciphers.
-    "ottieni testo cifrato",
-    "ottieni testo decifrato",
+    nullptr,  // testo cifrato
+    nullptr,  // testo decifrato
     // 458-463, Arduino.
     "invia testo ad Arduino",
     "elimina connessione con Arduino",
@@ -553,15 +553,15 @@ constexpr const char* kKeywords[] = {
     "ottieni testo da Arduino",
     "ottieni connessione con Arduino",
     // 464-472, particles and special effects.
-    "disegna effetto speciale animato predefinito",
-    "attiva generatore di particelle solo per un istante",
-    "attiva generatore di particelle",
-    "disegna direttamente delle particelle",
-    "ottieni generatore di particelle",
-    "ottieni particella",
-    "disegna effetto speciale su un elemento quando viene creato",
-    "disegna effetto speciale su un elemento quando viene distrutto",
-    "disegna effetto speciale su un elemento",
+    nullptr,  // effetto speciale animato predefinito
+    nullptr,  // generatore di particelle solo per un istante
+    nullptr,  // attiva generatore di particelle
+    nullptr,  // direttamente delle particelle
+    nullptr,  // ottieni generatore di particelle
+    nullptr,  // ottieni particella
+    nullptr,  // effetto speciale su un elemento quando viene creato
+    nullptr,  // effetto speciale su un elemento quando viene distrutto
+    nullptr,  // effetto speciale su un elemento
     // 473-475, clipboard.
     "ottieni risultato controllo se c'è testo negli appunti",
     "ottieni testo dagli appunti",
@@ -571,8 +571,8 @@ constexpr const char* kKeywords[] = {
     // 477, the message dialog: no entry before it joins the phrase.
     "mostra messaggio",
     // 478-479, the sound commands that stop voices.
-    "interrompi suono",
-    "interrompi tutti i suoni",
+    nullptr,  // interrompi suono
+    nullptr,  // interrompi tutti i suoni
 };
 static_assert(std::size(kKeywords) == 480);
 
@@ -617,8 +617,8 @@ void Tokenizer_WordComparisons(std::string& message) { Tok_ApplyRules(message, k
 std::span<const char* const> Tokenizer_Keywords() { return Keywords(); }
 
 bool Tokenizer_UsesParticles(const std::string& message) {
-    return Tok_Count("ottieni particella", message) >= 1 ||
-           Tok_Count("ottieni generatore di particelle", message) >= 1;
+    return Tok_Count(Command_Named("ottieni particella").words, message) >= 1 ||
+           Tok_Count(Command_Named("ottieni generatore di particelle").words, message) >= 1;
 }
 
 namespace {

@@ -54,13 +54,16 @@ std::vector<std::string> WrittenLabels(const std::string& text) {
 }
 
 // What is wrong with a text the editor writes for a row: it must tokenize
-// to the row's command, and every label in it, as written and as the
-// tokenizer leaves it, must be one the command reads.
+// to the row's command, and every label in it, as written (given alone to
+// the command, as the tokenizer leaves it: "INIZIALE" is read "INIZiale")
+// and where the whole text leaves it, must be one the command reads.
 std::vector<std::string> Disagreements(const CommandRow& row, const std::string& text) {
     std::vector<std::string> wrong;
-    for (const std::string& label : WrittenLabels(text))
-        if (!Command_Arg(row, label))
+    for (const std::string& label : WrittenLabels(text)) {
+        const std::vector<std::string> alone = Tokens(std::string(row.words) + " --> " + label + " 1)");
+        if (alone.size() < 3 || !Command_Arg(row, alone[2]))
             wrong.push_back("\"" + text + "\" shows " + label + ", which the command does not read");
+    }
     const std::vector<std::string> tokens = Tokens(text);
     if (tokens.empty() || tokens[0] != Command_Token(row))
         wrong.push_back("\"" + text + "\" begins with " + (tokens.empty() ? "nothing" : tokens[0]));
@@ -77,10 +80,18 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
         SCOPED_TRACE(row->words);
         EXPECT_TRUE(words.insert(row->words).second) << "a second row for the same words";
         std::set<int> args;
-        for (const CommandArg& arg : row->args) {
-            if (arg.arg == kArgByLabel) continue;
-            EXPECT_TRUE(arg.arg >= 1 && arg.arg <= 16) << arg.label;
-            EXPECT_TRUE(args.insert(arg.arg).second) << arg.label << " fills a variable another label fills";
+        for (size_t k = 0; k < row->args.size(); ++k) {
+            const CommandArg& arg = row->args[k];
+            EXPECT_TRUE(arg.arg >= 0 && arg.arg <= 16) << arg.label;
+            for (size_t other = 0; other < k; ++other)
+                EXPECT_STRNE(row->args[other].label, arg.label) << "a label written twice";
+            // Another spelling fills the variable of the label before it;
+            // a label read by its name fills none.
+            if (arg.alias) {
+                EXPECT_TRUE(k > 0 && row->args[k - 1].arg == arg.arg) << arg.label << " spells no label before it";
+            } else if (arg.arg != kArgByLabel) {
+                EXPECT_TRUE(args.insert(arg.arg).second) << arg.label << " fills a variable another label fills";
+            }
         }
         // The tokenizer joins the words into the token the family compares,
         // from the row's place in its table where it has one (a phrase the
@@ -163,7 +174,8 @@ TEST(CommandRows, TheRewritersFoldEveryLabelWithTheFamilysDefault) {
         const std::vector<RewriteRow>& rows;
     };
     const Rewriter rewriters[] = {{"program", Rewrite_ProgramDrawingRows()},
-                                  {"object", Rewrite_ObjectDrawingRows()}};
+                                  {"object", Rewrite_ObjectDrawingRows()},
+                                  {"text", Rewrite_TextRows()}};
     for (const CommandRow* row : Command_Rows()) {
         const std::string token = Command_Token(*row);
         for (const Rewriter& rewriter : rewriters) {

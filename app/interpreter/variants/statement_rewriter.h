@@ -84,6 +84,8 @@ RewriteDefault Rewrite_DefaultOf(const CommandRow& row, std::string_view label, 
 // are the family's.
 const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows();
 const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows();
+// The text commands' rewriter's rows, for the same check.
+const std::vector<RewriteRow>& Rewrite_TextRows();
 
 // Runs every row in order for the statement at `i` (each command test is
 // made, also after a fold); at most one row acts.

@@ -4,12 +4,14 @@
 // Reads look in the save area first and then beside the program. A file
 // that cannot be opened is a fault of the program (program_files.cpp).
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/families/files/file_rows.h"
 #include "app/interpreter/families/files/text_files.h"
 #include "runtime/core/stack_trace.h"
 
@@ -17,31 +19,27 @@ namespace {
 
 enum class WriteMode { Append, Overwrite, NewLine };
 
-struct WriteCommand {
-    const char* phrase;
-    WriteMode mode;
-};
-
-const WriteCommand kWrites[] = {
-    {"scrivi_su_questo_file", WriteMode::Append},
-    {"sovrascrivi_su_questo_file", WriteMode::Overwrite},
-    {"scrivi_una_nuova_linea_su_questo_file", WriteMode::NewLine},
-};
-
-constexpr char kReadWhole[] = "ottieni_testo_da_questo_file";
-constexpr char kReadLine[] = "ottieni_una_riga_di_testo_da_questo_file";
+// The row's label that fills the argument variable.
+const CommandArg& Arg(const CommandRow& row, int variable) {
+    for (const CommandArg& arg : row.args)
+        if (arg.arg == variable) return arg;
+    std::abort();
+}
 
 std::string TokText(CInstance* self, int at) {
     return std::string(Stmt_Tok(self, at));
 }
 
-void Write(CInstance* self, CInstance* other, int j, WriteMode mode) {
-    std::string name = "senza nome " + Files_TextOf(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}));
-    std::string text = "testo";
+// A name left out is the default followed by a random number's text.
+template <WriteMode mode>
+void Write(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const CommandArg &nameArg = Arg(row, 1), &textArg = Arg(row, 2);
+    std::string name = nameArg.defaultText + Files_TextOf(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}));
+    std::string text = textArg.defaultText;
     // Neither argument is evaluated: a variable's name is written as it stands.
     Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken label, int at) {
-        if (label == "(NOME:") name = Files_WithoutQuotes(TokText(self, at));
-        if (label == "(TESTO:")
+        if (label == nameArg.label) name = Files_WithoutQuotes(TokText(self, at));
+        if (label == textArg.label)
             text = Stmt_ReplaceAll(Files_WithoutQuotes(TokText(self, at)), "/carriage_return/", "\n");
     });
     text = Files_FillWrittenParts(self, other, Files_WithoutQuotes(text));
@@ -69,11 +67,12 @@ void Store(CInstance* self, CInstance* other, int j, const std::string& text) {
 }
 
 // Every line, each followed by a line feed.
-void ReadWhole(CInstance* self, CInstance* other, int j) {
-    std::string name = "0";
+void ReadWhole(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const CommandArg& nameArg = Arg(row, 1);
+    std::string name = nameArg.defaultText;
     bool evaluated = true;
     Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken label, int at) {
-        if (label != "(NOME:") return;
+        if (label != nameArg.label) return;
         const std::string written = TokText(self, at);
         // A quoted name is the name; anything else is evaluated, so a
         // variable or an expression supplies it.
@@ -100,12 +99,13 @@ void ReadWhole(CInstance* self, CInstance* other, int j) {
 
 // One line: RIGA is read as written (a word counts as 0), and every line
 // before it is skipped.
-void ReadLine(CInstance* self, CInstance* other, int j) {
-    std::string name = "0";
-    RValue line(1.0);
+void ReadLine(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const CommandArg &nameArg = Arg(row, 1), &lineArg = Arg(row, 2);
+    std::string name = nameArg.defaultText;
+    RValue line = Stmt_Literal(lineArg.defaultText);
     Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken label, int at) {
-        if (label == "(NOME:") name = Files_WithoutQuotes(TokText(self, at));
-        if (label == "(RIGA:") line = Stmt_TokValue(self, at);
+        if (label == nameArg.label) name = Files_WithoutQuotes(TokText(self, at));
+        if (label == lineArg.label) line = Stmt_TokValue(self, at);
     });
     const int file = OpenForReading(self, name);
     if (file < 0) return;
@@ -122,6 +122,39 @@ void ReadLine(CInstance* self, CInstance* other, int j) {
 
 }  // namespace
 
+// words, labels (variable, default, kind), hint, hint key, palette text,
+// keyword place, colouring step and form | run, form; the writes first.
+// "sovrascrivi" holds "scrivi su questo file": the tokenizer's table joins
+// the shorter phrase twice, and the colouring marks it twice, a red span in
+// a red span (in "sovrascrivi" a third), which a row does not say: those
+// readers keep the two writes' places of their own.
+const std::vector<PhraseRow>& TextFile_Rows() {
+    constexpr WordColour Red = WordColour::Red;
+    constexpr ArgKind X = ArgKind::Text, N = ArgKind::Number;
+    // The name a write leaves out is this text and a random number's.
+    static const std::vector<CommandArg> kWriteArgs = {{"(NOME:", 1, "senza nome ", X}, {"(TESTO:", 2, "testo", X}};
+    static const std::vector<PhraseRow> kRows = {
+        {{"scrivi su questo file", kWriteArgs,
+          "scrivi su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr, nullptr, 441},
+         Write<WriteMode::Append>, BlockForm::Statement},
+        {{"sovrascrivi su questo file", kWriteArgs,
+          "sovrascrivi su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr, nullptr, 442},
+         Write<WriteMode::Overwrite>, BlockForm::Statement},
+        {{"scrivi una nuova linea su questo file", kWriteArgs,
+          "scrivi una nuova linea su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr,
+          nullptr, 444, 764, Red},
+         Write<WriteMode::NewLine>, BlockForm::Statement},
+        {{"ottieni testo da questo file", {{"(NOME:", 1, "0", X}},
+          "ottieni testo da questo file --> (NOME: \"percorso e nome del file\")", nullptr, nullptr, 445, 765, Red},
+         ReadWhole, BlockForm::Value},
+        {{"ottieni una riga di testo da questo file", {{"(NOME:", 1, "0", X}, {"(RIGA:", 2, "1", N}},
+          "ottieni una riga di testo da questo file --> (NOME: \"percorso e nome del file\") (RIGA:)", nullptr, nullptr,
+          446, 766, WordColour::RedOverEarlier},
+         ReadLine, BlockForm::Value},
+    };
+    return kRows;
+}
+
 bool TextFiles_Takes(const StmtHead& head) { return Guard_Mentions(head, "file"); }
 
 RValue& kxl_Script_funzioni_sui_file_di_testo(CInstance* self, CInstance* other, RValue& result, int argc,
@@ -131,15 +164,6 @@ RValue& kxl_Script_funzioni_sui_file_di_testo(CInstance* self, CInstance* other,
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
     if (!TextFiles_Takes(Stmt_Head(self, j))) return result;
-    for (const WriteCommand& command : kWrites)
-        if (Stmt_Tok(self, j) == command.phrase) {
-            Write(self, other, j, command.mode);
-            return result;
-        }
-    if (Stmt_Tok(self, j + 1) != "f=") return result;
-    if (Stmt_Tok(self, j + 2) == kReadWhole)
-        ReadWhole(self, other, j);
-    else if (Stmt_Tok(self, j + 2) == kReadLine)
-        ReadLine(self, other, j);
+    if (const PhraseRow* row = Block_FindRow(TextFile_Rows(), self, j)) row->run(row->row, self, other, j);
     return result;
 }

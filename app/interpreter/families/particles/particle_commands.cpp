@@ -3,14 +3,16 @@
 // destruction, and the entry that hands the particle commands to their
 // files. Its faults are told the way every run-time error of a program is:
 // the error sound, an Italian message box, the return to the Editor.
-#include <string>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/particles/particle_commands.h"
+#include "app/interpreter/families/particles/particle_rows.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/variable_access.h"
@@ -47,14 +49,14 @@ void CreateEffect(CInstance* self, bool above, double kind, double x, double y, 
                  {RValue(kind), RValue(x), RValue(y), RValue(size), RValue(colour)});
 }
 
-void EffectAtPoint(CInstance* self, CInstance* other, int j) {
-    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
+void EffectAtPoint(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const ElemRowArguments a(row, self, other, j, false);
     // A name written with a double space or with a space after its
     // apostrophe ("fuoco d' artificio") is still the name.
-    std::string name = Stmt_ReplaceAll(Stmt_ReplaceAll(a.Get("(EFFETTO:", "0"), "  ", " "), "' ", "'");
+    std::string name = Stmt_ReplaceAll(Stmt_ReplaceAll(a.Get("(EFFETTO:"), "  ", " "), "' ", "'");
     const int kind = EffectKind(name);
     Stmt_Set(self, g_var_type_ok, RValue(kind >= 0 ? 1 : 0));
-    std::string size = a.Get("(DIMENSIONE:", "\"medio\"");
+    std::string size = a.Get("(DIMENSIONE:");
     RValue named = Stmt_Call(kxl_Script_calculate_var, self, other, {Stmt_Text(size)});
     if (Stmt_TextOf(&named) != "no var")
         size = named.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&named)) : Stmt_NumberText(RValue_ToReal(&named));
@@ -62,42 +64,43 @@ void EffectAtPoint(CInstance* self, CInstance* other, int j) {
     if (Stmt_Contains(size, "medio")) size = "1";
     if (Stmt_Contains(size, "grande")) size = "2";
     if (kind < 0) {
-        ReportUnknownEffect(self, name, "disegna effetto speciale animato predefinito");
+        ReportUnknownEffect(self, name, row.words);
         return;
     }
-    const double x = Part_Number(self, other, a.Get("(X:", "100"));
-    const double y = Part_Number(self, other, a.Get("(Y:", "100"));
+    const double x = Part_Number(self, other, a.Get("(X:"));
+    const double y = Part_Number(self, other, a.Get("(Y:"));
     const double magnitude = Expr_StringIsReal(size);
-    const double colour = Part_Number(self, other, a.Get("(COLORE:", "0"));
-    const std::string layer = a.Get("(Z:", "\"sopra\"");
+    const double colour = Part_Number(self, other, a.Get("(COLORE:"));
+    const std::string layer = a.Get("(Z:");
     if (Stmt_Contains(layer, "sopra")) CreateEffect(self, true, kind, x, y, magnitude, colour);
     if (Stmt_Contains(layer, "sotto")) CreateEffect(self, false, kind, x, y, magnitude, colour);
 }
 
 // What the three element commands read: the name exactly as written, the
-// size word in double quotes or any text as it is.
+// size word in double quotes or any text as it is. An ELEMENTO left out is
+// its row's default, which names no element.
 struct ElementEffect {
     int kind;
     std::string element, size, layer, colour;
 };
 
-bool ReadElementEffect(CInstance* self, CInstance* other, int j, const char* missing, const char* command,
+bool ReadElementEffect(const CommandRow& row, CInstance* self, CInstance* other, int j, const char* command,
                        ElementEffect* effect) {
-    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
-    const std::string name = a.Get("(EFFETTO:", "0");
+    const ElemRowArguments a(row, self, other, j, false);
+    const std::string name = a.Get("(EFFETTO:");
     effect->kind = EffectKind(name);
     Stmt_Set(self, g_var_type_ok, RValue(effect->kind >= 0 ? 1 : 0));
     if (effect->kind < 0) {
         ReportUnknownEffect(self, name, command);
         return false;
     }
-    effect->element = a.Get("(ELEMENTO:", missing);
-    effect->size = a.Get("(DIMENSIONE:", "\"medio\"");
+    effect->element = a.Get("(ELEMENTO:");
+    effect->size = a.Get("(DIMENSIONE:");
     if (effect->size == "\"piccolo\"") effect->size = "0";
     else if (effect->size == "\"medio\"") effect->size = "1";
     else if (effect->size == "\"grande\"") effect->size = "2";
-    effect->layer = a.Get("(Z:", "\"sopra\"");
-    effect->colour = a.Get("(COLORE:", "0");
+    effect->layer = a.Get("(Z:");
+    effect->colour = a.Get("(COLORE:");
     return true;
 }
 
@@ -109,9 +112,9 @@ std::vector<CInstance*> Designated(CInstance* other, const std::string& name) {
     return found;
 }
 
-void EffectOnElements(CInstance* self, CInstance* other, int j) {
+void EffectOnElements(const CommandRow& row, CInstance* self, CInstance* other, int j) {
     ElementEffect effect;
-    if (!ReadElementEffect(self, other, j, "*_*_*", "disegna effetto speciale su un elemento", &effect)) return;
+    if (!ReadElementEffect(row, self, other, j, row.words, &effect)) return;
     const bool above = effect.layer == "\"sopra\"", below = effect.layer == "\"sotto\"";
     if (!above && !below) return;
     for (CInstance* element : Designated(other, effect.element)) {
@@ -124,11 +127,12 @@ void EffectOnElements(CInstance* self, CInstance* other, int j) {
 // The element plays the effect itself: its start-up alarm the creation's,
 // its destroy event the destruction's.
 template <bool Destruction>
-void MarkElements(CInstance* self, CInstance* other, int j) {
+void MarkElements(const CommandRow& row, CInstance* self, CInstance* other, int j) {
     ElementEffect effect;
+    // The report names the command as it always has, "quando" misspelt.
     const char* command = Destruction ? "disegna effetto speciale su un elemento qaundo viene distrutto"
                                       : "disegna effetto speciale su un elemento qaundo viene creato";
-    if (!ReadElementEffect(self, other, j, "***", command, &effect)) return;
+    if (!ReadElementEffect(row, self, other, j, command, &effect)) return;
     for (CInstance* element : Designated(other, effect.element)) {
         Stmt_Set(element, Destruction ? g_var_eff_destroy : g_var_eff_create, RValue(1));
         Stmt_Set(element, Destruction ? g_var_eff_destroy_z : g_var_eff_create_z, Stmt_Text(effect.layer));
@@ -136,32 +140,6 @@ void MarkElements(CInstance* self, CInstance* other, int j) {
         Stmt_Set(element, Destruction ? g_var_eff_destroy_size : g_var_eff_create_size, Stmt_Text(effect.size));
         Stmt_Set(element, Destruction ? g_var_eff_destroy_color : g_var_eff_create_color, Stmt_Text(effect.colour));
     }
-}
-
-struct DrawingCommand {
-    std::string_view phrase;
-    void (*run)(CInstance*, CInstance*, int);
-};
-void DirectParticles(CInstance* self, CInstance* other, int j) { Part_RunDirectCommand(self, other, j); }
-// The commands whose phrase holds "disegna", in the order they are compared.
-constexpr DrawingCommand kDrawing[] = {
-    {"disegna_effetto_speciale_animato_predefinito", EffectAtPoint},
-    {"disegna_effetto_speciale_su_un_elemento", EffectOnElements},
-    {"disegna_effetto_speciale_su_un_elemento_quando_viene_distrutto", MarkElements<true>},
-    {"disegna_effetto_speciale_su_un_elemento_quando_viene_creato", MarkElements<false>},
-    {"disegna_direttamente_delle_particelle", DirectParticles},
-};
-
-bool RunCommand(CInstance* self, CInstance* other, int j) {
-    const std::string_view first = Stmt_Tok(self, j);
-    if (Stmt_Contains(first, "disegna"))
-        for (const DrawingCommand& command : kDrawing)
-            if (first == command.phrase) {
-                command.run(self, other, j);
-                return true;
-            }
-    if (!Stmt_Contains(first, "particell") && !Stmt_Contains(Stmt_Tok(self, j + 2), "particell")) return false;
-    return Part_RunGeneratorCommand(self, other, j) || Part_RunTypeCommand(self, other, j);
 }
 
 }  // namespace
@@ -212,12 +190,109 @@ void Part_SetGlobalCell(const NameIdRecord& variable, int index, const RValue& v
     Variable_SetValueDirect(g_GlobalObject, variable.id, index, &copy);
 }
 
+
+// words, labels (default, kind; read by their names, into no argument
+// variable), hint, hint key, palette text, keyword place, colouring step and
+// form | run, form; in the order the family tries them. The generator's
+// value command keeps its colouring: a red span in a red span, which a row
+// does not say.
+const std::vector<PhraseRow>& Particle_Rows() {
+    constexpr WordColour Red = WordColour::Red, Over = WordColour::RedOverEarlier;
+    constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour, X = ArgKind::Text, K = ArgKind::Choice;
+    constexpr BlockForm Statement = BlockForm::Statement, Value = BlockForm::Value;
+    const auto onElements = [](const char* missing) {
+        return std::vector<CommandArg>{{"(ELEMENTO:", 0, missing, X}, {"(EFFETTO:", 0, "0", K},
+                                       {"(DIMENSIONE:", 0, "\"medio\"", K}, {"(COLORE:", 0, "0", C},
+                                       {"(Z:", 0, "\"sopra\"", K}};
+    };
+    static const std::vector<CommandArg> kStream = {
+        {"(NOME:", 0, "...?", X}, {"(PARTICELLA:", 0, "...?", X}, {"(NUMERO:", 0, "25", N}};
+    static const std::vector<PhraseRow> kRows = {
+        {{"disegna effetto speciale animato predefinito",
+          {{"(X:", 0, "100", N}, {"(Y:", 0, "100", N}, {"(Z:", 0, "\"sopra\"", K},
+           {"(DIMENSIONE:", 0, "\"medio\"", K}, {"(COLORE:", 0, "0", C}, {"(EFFETTO:", 0, "0", K}},
+          "disegna effetto speciale animato predefinito --> (X:) (Y:) (Z:\"sopra\"|\"sotto\") "
+          "(DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) "
+          "(EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|"
+          "\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\")",
+          nullptr, nullptr, 464, 202, Red},
+         EffectAtPoint, Statement},
+        {{"disegna effetto speciale su un elemento", onElements("*_*_*"),
+          "disegna effetto speciale su un elemento --> (ELEMENTO:) "
+          "(EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|"
+          "\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") "
+          "(DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
+          nullptr, nullptr, 472, 184, Red},
+         EffectOnElements, Statement},
+        {{"disegna effetto speciale su un elemento quando viene distrutto", onElements("***"),
+          "disegna effetto speciale su un elemento quando viene distrutto --> (ELEMENTO:) "
+          "(EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|"
+          "\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") "
+          "(DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
+          "su un elemento quando viene distrutto", nullptr, 471, 186, Over},
+         MarkElements<true>, Statement},
+        {{"disegna effetto speciale su un elemento quando viene creato", onElements("***"),
+          "disegna effetto speciale su un elemento quando viene creato --> (ELEMENTO:) "
+          "(EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|"
+          "\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") "
+          "(DIMENSIONE:  \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
+          "su un elemento quando viene creato", nullptr, 470, 185, Over},
+         MarkElements<false>, Statement},
+        {{"disegna direttamente delle particelle",
+          {{"(NOME:", 0, "...?", X}, {"(X:", 0, "200", N}, {"(Y:", 0, "200", N}, {"(NUMERO:", 0, "20", N}},
+          "disegna direttamente delle particelle --> (NOME:) (X:) (Y:) (NUMERO:)", nullptr, nullptr, 467, 203, Red},
+         Part_Direct, Statement},
+        {{"attiva generatore di particelle solo per un istante", kStream,
+          "attiva generatore di particelle solo per un istante --> (NOME:) (PARTICELLA:) (NUMERO:)",
+          "di particelle solo per un istante", nullptr, 465, 781, Over},
+         Part_Burst, Statement},
+        {{"attiva generatore di particelle", kStream,
+          "attiva generatore di particelle --> (NOME:) (PARTICELLA:) (NUMERO:)", nullptr, nullptr, 466, 780, Over},
+         Part_Stream, Statement},
+        {{"ottieni generatore di particelle",
+          {{"(X:", 0, "100", N}, {"(Y:", 0, "100", N}, {"(ALTEZZA:", 0, "400", N}, {"(LARGHEZZA:", 0, "400", N},
+           {"(FORMA:", 0, "0", K}, {"(DISTRIBUZIONE:", 0, "0", K}},
+          "generatore = ottieni generatore di particelle --> (X:) (Y:) (ALTEZZA:) (LARGHEZZA:) "
+          "(FORMA: \"rettangolo\",\"ellisse\",\"rombo\",\"linea\") "
+          "(DISTRIBUZIONE: \"omogenea\",\"verso il centro\",\"verso il bordo\")", nullptr, nullptr, 468},
+         Part_Generator, Value},
+        {{"ottieni particella",
+          {{"(FORMA:", 0, "\"pixel\"", K}, {"(DIMENSIONE_MINIMA:", 0, "0.75", N},
+           {"(DIMENSIONE_MASSIMA:", 0, "1.25", N}, {"(CRESCITA:", 0, "0", N}, {"(VARIAZIONE_CRESCITA:", 0, "0", N}, {"(SCALA_ASSE_X:", 0, "1", N},
+           {"(SCALA_ASSE_Y:", 0, "1", N}, {"(COLORE_INIZiale:", 0, "", C}, {"(COLORE_MEDIANO:", 0, "", C},
+           {"(COLORE_FINALE:", 0, "", C}, {"(TRASPARENZA_INIZiale:", 0, "*", N}, {"(TRASPARENZA_MEDIANA:", 0, "*", N},
+           {"(TRASPARENZA_FINALE:", 0, "*", N}, {"(VELOCITA_MINIMA:", 0, "1", N}, {"(VELOCITA_MASSIMA:", 0, "10", N},
+           {"(ACCELERAZIONE:", 0, "0", N}, {"(VARIAZIONE_VELOCITA:", 0, "0", N}, {"(DIREZIONE_MINIMA:", 0, "0", N},
+           {"(DIREZIONE_MASSIMA:", 0, "360", N}, {"(INCREMENTO_DIREZIONE:", 0, "0", N},
+           {"(VARIAZIONE_DIREZIONE:", 0, "0", N}, {"(ROTAZIONE_MINIMA:", 0, "1", N}, {"(ROTAZIONE_MASSIMA:", 0, "5", N},
+           {"(INCREMENTO_ROTAZIONE:", 0, "0", N}, {"(VARIAZIONE_ROTAZIONE:", 0, "0", N},
+           {"(COLORE_ADDITIVO:", 0, "1", ArgKind::Flag}, {"(DURATA_MINIMA:", 0, "10", N},
+           {"(DURATA_MASSIMA:", 0, "30", N}},
+          "particella = ottieni particella --> (FORMA:\"pixel\"|\"nuvola\"|\"cerchio\"|\"disco\"|\"esplosione\"|"
+          "\"bagliore\"|\"linea\"|\"anello\"|\"fumo\"|\"neve\"|\"scintilla\"|\"sfera\"|\"quadrato\"|\"stella\") "
+          "(DIMENSIONE MINIMA:) (DIMENSIONE MASSIMA:) (DIREZIONE MINIMA:) (DIREZIONE MASSIMA:) (ROTAZIONE MINIMA:) "
+          "(ROTAZIONE MASSIMA:) (VELOCITA MINIMA:) (VELOCITA MASSIMA:) (SCALA ASSE X:) (SCALA ASSE Y:) "
+          "(TRASPARENZA INIZIALE:) (TRASPARENZA MEDIANA:) (TRASPARENZA FINALE:) (COLORE INIZIALE:) "
+          "(COLORE MEDIANO:) (COLORE FINALE:) (CRESCITA:) (ACCELERAZIONE:) (DURATA MINIMA:) (DURATA MASSIMA:) "
+          "(VARIAZIONE VELOCITA:) (VARIAZIONE DIREZIONE:) (VARIAZIONE ROTAZIONE:) (INCREMENTO ROTAZIONE:) "
+          "(INCREMENTO DIREZIONE:) (COLORE ADDITIVO: vero|falso)", nullptr, nullptr, 469, 205, Red},
+         Part_Type, Value},
+    };
+    return kRows;
+}
+
 // The particle and effect family: offered every statement start at j.
 bool Particles_Takes(const StmtHead& head) {
     // The drawing family keeps every other "disegna" statement: only these
     // phrases of it are the family's.
-    for (const DrawingCommand& command : kDrawing)
-        if (head.first == command.phrase) return true;
+    static const std::vector<std::string> kDrawing = [] {
+        std::vector<std::string> tokens;
+        for (const PhraseRow& row : Particle_Rows())
+            if (row.form == BlockForm::Statement) tokens.push_back(Command_Token(row.row));
+        return tokens;
+    }();
+    for (const std::string& token : kDrawing)
+        if (head.first == token) return true;
     return Guard_Mentions(head, "particell");
 }
 
@@ -227,6 +302,9 @@ RValue& kxl_Script_funzioni_particelle(CInstance* self, CInstance* other, RValue
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
     if (!Particles_Takes(Stmt_Head(self, j))) return result;
-    if (RunCommand(self, other, j)) Stmt_Set(self, g_var_exx, RValue(1));
+    if (const PhraseRow* row = Block_FindRow(Particle_Rows(), self, j)) {
+        row->run(row->row, self, other, j);
+        Stmt_Set(self, g_var_exx, RValue(1));
+    }
     return result;
 }

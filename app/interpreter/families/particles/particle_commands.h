@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/interpreter/families/elements/element_commands.h"
+#include "app/interpreter/command_block.h"
+#include "app/interpreter/families/elements/element_row_arguments.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/value.h"
 
@@ -36,7 +37,9 @@ void Part_Store(CInstance* self, CInstance* other, int j, const RValue& text);
 // A global array's cell written.
 void Part_SetGlobalCell(const NameIdRecord& variable, int index, const RValue& value);
 
-// The commands of the other files: true when the statement was theirs.
-bool Part_RunTypeCommand(CInstance* self, CInstance* other, int j);
-bool Part_RunGeneratorCommand(CInstance* self, CInstance* other, int j);
-bool Part_RunDirectCommand(CInstance* self, CInstance* other, int j);
+// The commands of the other files, run as their rows say.
+void Part_Type(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Part_Generator(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Part_Stream(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Part_Burst(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Part_Direct(const CommandRow& row, CInstance* self, CInstance* other, int j);

@@ -22,11 +22,6 @@ struct NamedNumber {
 constexpr NamedNumber kRegionShapes[] = {{"\"rettangolo\"", 0}, {"\"ellisse\"", 1}, {"\"rombo\"", 2}, {"\"linea\"", 3}};
 constexpr NamedNumber kDistributions[] = {{"\"omogenea\"", 0}, {"\"verso il centro\"", 1}, {"\"verso il bordo\"", 2}};
 
-const char* const kGenerator = "ottieni generatore di particelle";
-const char* const kStream = "attiva generatore di particelle";
-const char* const kBurst = "attiva generatore di particelle solo per un istante";
-const char* const kDirect = "disegna direttamente delle particelle";
-
 void ReportArgument(CInstance* self, const char* what, const char* label, const std::string& written,
                     const char* command, const char* why) {
     Part_Report(self, std::string("Errore: ") + what + " per l'argomento \r\n\t(" + label + ": " + written +
@@ -49,20 +44,47 @@ bool Exists(CInstance* self, const NameIdRecord& builtin, std::initializer_list<
     return RValue_ToReal(&answer) != 0;
 }
 
-bool Generator(CInstance* self, CInstance* other, int j) {
-    const ElemArguments a = Elem_ReadArguments(self, other, j, true);
+void StreamOrBurst(const CommandRow& row, CInstance* self, CInstance* other, int j, bool burst) {
+    const ElemRowArguments a(row, self, other, j, false);
+    const std::string name = a.Get("(NOME:"), kind = a.Get("(PARTICELLA:"), count = a.Get("(NUMERO:");
+    const RValue system = Part_System(self);
+    double emitter = 0, type = 0, number = 0;
+    if (!Part_Digits(self, other, name, &emitter) || !Exists(self, g_fn_part_emitter_exists, {system, RValue(emitter)})) {
+        ReportArgument(self, "generatore di particelle non trovato", "NOME", name, row.words,
+                       "Scrivi il nome della variabile che contiene il generatore.");
+        return;
+    }
+    if (!Part_Digits(self, other, kind, &type) || !Exists(self, g_fn_part_type_exists, {RValue(type)})) {
+        ReportArgument(self, "particella non trovata", "PARTICELLA", kind, row.words,
+                       "Scrivi il nome della variabile che contiene la particella.");
+        return;
+    }
+    // The number, too, is read through its digits: -3 gives 3, 2.5 gives 25.
+    if (!Part_Digits(self, other, count, &number)) {
+        ReportArgument(self, "numero di particelle non valido", "NUMERO", count, row.words,
+                       "Il numero deve contenere almeno una cifra.");
+        return;
+    }
+    Stmt_Builtin(burst ? g_fn_part_emitter_burst : g_fn_part_emitter_stream, self,
+                 {system, RValue(emitter), RValue(type), RValue(number)});
+}
+
+}  // namespace
+
+void Part_Generator(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const ElemRowArguments a(row, self, other, j, true);
     Stmt_Set(self, g_var_arg0, Stmt_TokValue(self, j));
-    const std::string shapeText = a.Get("(FORMA:", "0"), spreadText = a.Get("(DISTRIBUZIONE:", "0");
+    const std::string shapeText = a.Get("(FORMA:"), spreadText = a.Get("(DISTRIBUZIONE:");
     double shape = 0, spread = 0;
     if (!NamedOrNumber(kRegionShapes, shapeText, &shape)) {
-        ReportArgument(self, "forma del generatore non riconosciuta", "FORMA", shapeText, kGenerator,
+        ReportArgument(self, "forma del generatore non riconosciuta", "FORMA", shapeText, row.words,
                        "Le forme sono \"rettangolo\", \"ellisse\", \"rombo\" e \"linea\".");
-        return true;
+        return;
     }
     if (!NamedOrNumber(kDistributions, spreadText, &spread)) {
-        ReportArgument(self, "distribuzione del generatore non riconosciuta", "DISTRIBUZIONE", spreadText, kGenerator,
+        ReportArgument(self, "distribuzione del generatore non riconosciuta", "DISTRIBUZIONE", spreadText, row.words,
                        "Le distribuzioni sono \"omogenea\", \"verso il centro\" e \"verso il bordo\".");
-        return true;
+        return;
     }
     const RValue system = Part_System(self);
     // The statement's own generator when it made one in this system: its
@@ -74,63 +96,25 @@ bool Generator(CInstance* self, CInstance* other, int j) {
     }
     Part_SetGlobalCell(g_var_gen, j, emitter);
     // LARGHEZZA and ALTEZZA are the right and bottom edges of the region.
-    const double x = Part_Number(self, other, a.Get("(X:", "100"));
-    const double right = Part_Number(self, other, a.Get("(LARGHEZZA:", "400"));
-    const double y = Part_Number(self, other, a.Get("(Y:", "100"));
-    const double bottom = Part_Number(self, other, a.Get("(ALTEZZA:", "400"));
+    const double x = Part_Number(self, other, a.Get("(X:"));
+    const double right = Part_Number(self, other, a.Get("(LARGHEZZA:"));
+    const double y = Part_Number(self, other, a.Get("(Y:"));
+    const double bottom = Part_Number(self, other, a.Get("(ALTEZZA:"));
     Stmt_Builtin(g_fn_part_emitter_region, self,
                  {system, emitter, RValue(x), RValue(right), RValue(y), RValue(bottom), RValue(shape), RValue(spread)});
     Part_Store(self, other, j, Stmt_Builtin(g_fn_string, self, {emitter}));
-    return true;
 }
 
-void StreamOrBurst(CInstance* self, CInstance* other, int j, bool burst) {
-    const char* command = burst ? kBurst : kStream;
-    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
-    const std::string name = a.Get("(NOME:", "...?"), kind = a.Get("(PARTICELLA:", "...?"),
-                      count = a.Get("(NUMERO:", "25");
-    const RValue system = Part_System(self);
-    double emitter = 0, type = 0, number = 0;
-    if (!Part_Digits(self, other, name, &emitter) || !Exists(self, g_fn_part_emitter_exists, {system, RValue(emitter)})) {
-        ReportArgument(self, "generatore di particelle non trovato", "NOME", name, command,
-                       "Scrivi il nome della variabile che contiene il generatore.");
-        return;
-    }
-    if (!Part_Digits(self, other, kind, &type) || !Exists(self, g_fn_part_type_exists, {RValue(type)})) {
-        ReportArgument(self, "particella non trovata", "PARTICELLA", kind, command,
-                       "Scrivi il nome della variabile che contiene la particella.");
-        return;
-    }
-    // The number, too, is read through its digits: -3 gives 3, 2.5 gives 25.
-    if (!Part_Digits(self, other, count, &number)) {
-        ReportArgument(self, "numero di particelle non valido", "NUMERO", count, command,
-                       "Il numero deve contenere almeno una cifra.");
-        return;
-    }
-    Stmt_Builtin(burst ? g_fn_part_emitter_burst : g_fn_part_emitter_stream, self,
-                 {system, RValue(emitter), RValue(type), RValue(number)});
+void Part_Stream(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    StreamOrBurst(row, self, other, j, false);
+}
+void Part_Burst(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    StreamOrBurst(row, self, other, j, true);
 }
 
-}  // namespace
-
-bool Part_RunGeneratorCommand(CInstance* self, CInstance* other, int j) {
-    const std::string_view first = Stmt_Tok(self, j);
-    if (first == "attiva_generatore_di_particelle_solo_per_un_istante") {
-        StreamOrBurst(self, other, j, true);
-        return true;
-    }
-    if (first == "attiva_generatore_di_particelle") {
-        StreamOrBurst(self, other, j, false);
-        return true;
-    }
-    if (Stmt_Tok(self, j + 1) == "f=" && Stmt_Tok(self, j + 2) == "ottieni_generatore_di_particelle")
-        return Generator(self, other, j);
-    return false;
-}
-
-bool Part_RunDirectCommand(CInstance* self, CInstance* other, int j) {
-    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
-    const std::string name = a.Get("(NOME:", "...?");
+void Part_Direct(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const ElemRowArguments a(row, self, other, j, false);
+    const std::string name = a.Get("(NOME:");
     // The type is the value of the variable NOME names; a value without a
     // digit names type 0.
     RValue held = Stmt_Call(kxl_Script_calculate_var, self, other, {Stmt_Text(name)});
@@ -140,14 +124,13 @@ bool Part_RunDirectCommand(CInstance* self, CInstance* other, int j) {
         if (c >= '0' && c <= '9') digits += c;
     const double type = digits.empty() ? 0 : std::strtod(digits.c_str(), nullptr);
     if (!Exists(self, g_fn_part_type_exists, {RValue(type)})) {
-        ReportArgument(self, "particella non trovata", "NOME", name, kDirect,
+        ReportArgument(self, "particella non trovata", "NOME", name, row.words,
                        "Scrivi il nome della variabile che contiene la particella.");
-        return true;
+        return;
     }
     const RValue system = Part_System(self);
-    const double x = Part_Number(self, other, a.Get("(X:", "200"));
-    const double y = Part_Number(self, other, a.Get("(Y:", "200"));
-    const double number = Part_Number(self, other, a.Get("(NUMERO:", "20"));
+    const double x = Part_Number(self, other, a.Get("(X:"));
+    const double y = Part_Number(self, other, a.Get("(Y:"));
+    const double number = Part_Number(self, other, a.Get("(NUMERO:"));
     Stmt_Builtin(g_fn_part_particles_create, self, {system, RValue(x), RValue(y), RValue(type), RValue(number)});
-    return true;
 }

@@ -20,18 +20,14 @@ constexpr ShapeName kShapes[] = {
     {"\"esplosione\"", 10}, {"\"nuvola\"", 11}, {"\"fumo\"", 12}, {"\"neve\"", 13},
 };
 
-// A colour label counts as absent while it holds its empty default, a
-// transparency label while it holds "*".
-constexpr const char* kNoColour = "";
-constexpr const char* kNoAlpha = "*";
-
 }  // namespace
 
-bool Part_RunTypeCommand(CInstance* self, CInstance* other, int j) {
-    if (Stmt_Tok(self, j + 1) != "f=" || Stmt_Tok(self, j + 2) != "ottieni_particella") return false;
-    const ElemArguments a = Elem_ReadArguments(self, other, j, true);
+// A colour label counts as absent while it holds its default, the empty
+// text, and a transparency label while it holds its default, "*".
+void Part_Type(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const ElemRowArguments a(row, self, other, j, true);
     Stmt_Set(self, g_var_arg0, Stmt_TokValue(self, j));
-    auto e = [&](const char* label, const char* fallback) { return RValue(Part_Number(self, other, a.Get(label, fallback))); };
+    auto e = [&](const char* label) { return RValue(Part_Number(self, other, a.Get(label))); };
     auto call = [&](const NameIdRecord& builtin, std::initializer_list<RValue> values) {
         Stmt_Builtin(builtin, self, values);
     };
@@ -50,51 +46,48 @@ bool Part_RunTypeCommand(CInstance* self, CInstance* other, int j) {
     Part_SetGlobalCell(g_var_part, j, type);
 
     call(g_fn_part_type_shape, {type, RValue(0)});
-    const std::string shape = a.Get("(FORMA:", "\"pixel\"");
+    const std::string shape = a.Get("(FORMA:");
     for (const ShapeName& named : kShapes)
         if (named.quoted == shape) call(g_fn_part_type_shape, {type, RValue(named.shape)});
-    call(g_fn_part_type_size, {type, e("(DIMENSIONE_MINIMA:", "0.75"), e("(DIMENSIONE_MASSIMA:", "1.25"),
-                               e("(CRESCITA:", "0"), e("(VARIAZIONE_CRESCITA:", "0")});
-    call(g_fn_part_type_scale, {type, e("(SCALA_ASSE_X:", "1"), e("(SCALA_ASSE_Y:", "1")});
+    call(g_fn_part_type_size, {type, e("(DIMENSIONE_MINIMA:"), e("(DIMENSIONE_MASSIMA:"),
+                               e("(CRESCITA:"), e("(VARIAZIONE_CRESCITA:")});
+    call(g_fn_part_type_scale, {type, e("(SCALA_ASSE_X:"), e("(SCALA_ASSE_Y:")});
 
     // Colours: one, a fade between two, or three; other combinations keep
     // the red set first. With no colour label at all the empty text counts
     // as 0, so the type is black.
-    const std::string ci = a.Get("(COLORE_INIZiale:", kNoColour), cm = a.Get("(COLORE_MEDIANO:", kNoColour),
-                      cf = a.Get("(COLORE_FINALE:", kNoColour);
-    const bool hasCi = ci != kNoColour, hasCm = cm != kNoColour, hasCf = cf != kNoColour;
+    const auto given = [&](const char* label) { return a.Get(label) != a.Default(label); };
+    const bool hasCi = given("(COLORE_INIZiale:"), hasCm = given("(COLORE_MEDIANO:"), hasCf = given("(COLORE_FINALE:");
     call(g_fn_part_type_color1, {type, RValue(255)});
-    if (!hasCm && !hasCf) call(g_fn_part_type_color1, {type, e("(COLORE_INIZiale:", kNoColour)});
+    if (!hasCm && !hasCf) call(g_fn_part_type_color1, {type, e("(COLORE_INIZiale:")});
     if (hasCi && !hasCm && hasCf)
-        call(g_fn_part_type_color2, {type, e("(COLORE_INIZiale:", kNoColour), e("(COLORE_FINALE:", kNoColour)});
+        call(g_fn_part_type_color2, {type, e("(COLORE_INIZiale:"), e("(COLORE_FINALE:")});
     if (hasCi && hasCm && hasCf)
-        call(g_fn_part_type_color3, {type, e("(COLORE_INIZiale:", kNoColour), e("(COLORE_MEDIANO:", kNoColour),
-                                     e("(COLORE_FINALE:", kNoColour)});
+        call(g_fn_part_type_color3, {type, e("(COLORE_INIZiale:"), e("(COLORE_MEDIANO:"),
+                                     e("(COLORE_FINALE:")});
 
     // Transparencies: without a first and a last one the particles fade out.
-    const std::string ti = a.Get("(TRASPARENZA_INIZiale:", kNoAlpha), tm = a.Get("(TRASPARENZA_MEDIANA:", kNoAlpha),
-                      tf = a.Get("(TRASPARENZA_FINALE:", kNoAlpha);
-    const bool hasTi = ti != kNoAlpha, hasTm = tm != kNoAlpha, hasTf = tf != kNoAlpha;
+    const bool hasTi = given("(TRASPARENZA_INIZiale:"), hasTm = given("(TRASPARENZA_MEDIANA:"),
+               hasTf = given("(TRASPARENZA_FINALE:");
     if (!hasTi && !hasTf) {
         call(g_fn_part_type_alpha2, {type, RValue(1), RValue(0)});
     } else {
-        if (!hasTm && !hasTf) call(g_fn_part_type_alpha1, {type, e("(TRASPARENZA_INIZiale:", kNoAlpha)});
+        if (!hasTm && !hasTf) call(g_fn_part_type_alpha1, {type, e("(TRASPARENZA_INIZiale:")});
         if (hasTi && !hasTm && hasTf)
-            call(g_fn_part_type_alpha2, {type, e("(TRASPARENZA_INIZiale:", kNoAlpha), e("(TRASPARENZA_FINALE:", kNoAlpha)});
+            call(g_fn_part_type_alpha2, {type, e("(TRASPARENZA_INIZiale:"), e("(TRASPARENZA_FINALE:")});
         if (hasTi && hasTm && hasTf)
-            call(g_fn_part_type_alpha3, {type, e("(TRASPARENZA_INIZiale:", kNoAlpha), e("(TRASPARENZA_MEDIANA:", kNoAlpha),
-                                         e("(TRASPARENZA_FINALE:", kNoAlpha)});
+            call(g_fn_part_type_alpha3, {type, e("(TRASPARENZA_INIZiale:"), e("(TRASPARENZA_MEDIANA:"),
+                                         e("(TRASPARENZA_FINALE:")});
     }
 
-    call(g_fn_part_type_speed, {type, e("(VELOCITA_MINIMA:", "1"), e("(VELOCITA_MASSIMA:", "10"),
-                                e("(ACCELERAZIONE:", "0"), e("(VARIAZIONE_VELOCITA:", "0")});
-    call(g_fn_part_type_direction, {type, e("(DIREZIONE_MINIMA:", "0"), e("(DIREZIONE_MASSIMA:", "360"),
-                                    e("(INCREMENTO_DIREZIONE:", "0"), e("(VARIAZIONE_DIREZIONE:", "0")});
+    call(g_fn_part_type_speed, {type, e("(VELOCITA_MINIMA:"), e("(VELOCITA_MASSIMA:"),
+                                e("(ACCELERAZIONE:"), e("(VARIAZIONE_VELOCITA:")});
+    call(g_fn_part_type_direction, {type, e("(DIREZIONE_MINIMA:"), e("(DIREZIONE_MASSIMA:"),
+                                    e("(INCREMENTO_DIREZIONE:"), e("(VARIAZIONE_DIREZIONE:")});
     // The image turns relative to the direction of motion.
-    call(g_fn_part_type_orientation, {type, e("(ROTAZIONE_MINIMA:", "1"), e("(ROTAZIONE_MASSIMA:", "5"),
-                                      e("(INCREMENTO_ROTAZIONE:", "0"), e("(VARIAZIONE_ROTAZIONE:", "0"), RValue(1)});
-    call(g_fn_part_type_blend, {type, e("(COLORE_ADDITIVO:", "1")});
-    call(g_fn_part_type_life, {type, e("(DURATA_MINIMA:", "10"), e("(DURATA_MASSIMA:", "30")});
+    call(g_fn_part_type_orientation, {type, e("(ROTAZIONE_MINIMA:"), e("(ROTAZIONE_MASSIMA:"),
+                                      e("(INCREMENTO_ROTAZIONE:"), e("(VARIAZIONE_ROTAZIONE:"), RValue(1)});
+    call(g_fn_part_type_blend, {type, e("(COLORE_ADDITIVO:")});
+    call(g_fn_part_type_life, {type, e("(DURATA_MINIMA:"), e("(DURATA_MASSIMA:")});
     Part_Store(self, other, j, Stmt_Builtin(g_fn_string, self, {type}));
-    return true;
 }

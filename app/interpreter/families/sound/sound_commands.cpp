@@ -10,6 +10,7 @@
 #include "app/interpreter/families/sound/sound_commands.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/families/sound/sound_family.h"
+#include "app/interpreter/families/sound/sound_rows.h"
 #include "app/interpreter/families/sound/wav_files.h"
 
 #include <string>
@@ -227,49 +228,16 @@ BlockOutcome StopAll(const BlockArgs& a) {
     return {RValue(), BlockResult::Text};
 }
 
-const std::vector<BlockLabel> kPlayLabels = {
-    {"(SUONO:", 1, "suono_bau"}, {"(RIPETI_SUONO:", 2, "0"}, {"(INTONAZIONE:", 3, "1"}, {"(VOLUME:", 4, "1"}};
+constexpr ArgKind N = ArgKind::Number, T = ArgKind::Text;
+const std::vector<CommandArg> kPlayArgs = {
+    {"(SUONO:", 1, "suono_bau", T}, {"(RIPETI_SUONO:", 2, "0", N}, {"(INTONAZIONE:", 3, "1", N}, {"(VOLUME:", 4, "1", N}};
+const std::vector<CommandArg> kNameAsked = {{"(NOME:", 1, "???", T}};
+const std::vector<CommandArg> kNameOrAll = {{"(NOME:", 1, "*", T}};
 
-// phrase | labels (slot, default) | operation | reading | form, in the
-// order the family tries them.
-const std::vector<BlockCommand> kSound = {
-    {"ottieni_suono", {{"(NOME:", 1, "Not found"}, {"(PERCORSO:", 1, "Not found"}}, LoadStream},
-    {"ottieni_volume_microfono", {}, Sound_MicrophoneLevel, BlockReading::None},
-    {"suona", kPlayLabels, Play, BlockReading::Walk, BlockForm::Statement},
-    {"suona_audio_dinamico",
-     {{"(SUONO:", 1, "suono_bau"}, {"(RIPETI_SUONO:", 2, "0"}, {"(INTONAZIONE:", 3, "1"}, {"(VOLUME:", 4, "1"},
-      {"(X:", 5, "0"}, {"(Y:", 6, "0"}, {"(Z:", 7, "0"}, {"(NOME:", 8, "audio senza nome"},
-      {"(POSIZIONE_TRACCIA:", 9, "0"}},
-     Sound_PlacedPlay, BlockReading::Walk, BlockForm::Statement},
-    {"modifica_audio_dinamico",
-     {{"(INTONAZIONE:", 3, "*"}, {"(VOLUME:", 4, "*"}, {"(X:", 5, "*"}, {"(Y:", 6, "*"}, {"(Z:", 7, "*"},
-      {"(NOME:", 8, "*"}, {"(POSIZIONE_TRACCIA:", 9, "*"}},
-     Sound_PlacedChange, BlockReading::Walk, BlockForm::Statement},
-    // The palette writes this one with "(SUONO:": both name what is asked about.
-    {"ottieni_risultato_controllo_se_sta_suonando", {{"(NOME:", 1, "???"}, {"(SUONO:", 1, "???"}}, Sound_IsPlaying},
-    {"metti_in_pausa_questo_suono", {{"(NOME:", 1, "*"}}, Sound_PlacedPause, BlockReading::Walk, BlockForm::Statement},
-    {"riprendi_a_suonare_questo_suono", {{"(NOME:", 1, "*"}}, Sound_PlacedResume, BlockReading::Walk,
-     BlockForm::Statement},
-    {"ferma_questo_suono", {{"(NOME:", 1, "*"}}, Sound_PlacedStop, BlockReading::Walk, BlockForm::Statement},
-    {"ottieni_risultato_controllo_se_questo_suono_è_in_pausa", {{"(NOME:", 1, "???"}}, Sound_PlacedPaused},
-    {"ottieni_posizione_attuale_traccia_del_suono", {{"(NOME:", 1, "???"}}, Sound_PlacedTrackPosition},
-    {"ottieni_lunghezza_traccia_del_suono", {{"(NOME:", 1, "???"}}, Sound_PlacedLength},
-    {"modifica_posizione_ascoltatore", {{"(X:", 1, "0"}, {"(Y:", 2, "0"}, {"(Z:", 3, "0"}}, Sound_MoveListener,
-     BlockReading::Walk, BlockForm::Statement},
-    {"suona_v2", kPlayLabels, PlayV2, BlockReading::Walk, BlockForm::Statement},
-    {"suona_melodia",
-     // The repeat label as a program's text reaches the family, with its
-     // underscore; the form with a blank, which no token holds, is kept.
-     {{"(SUONO:", 1, "no sound"}, {"(NOTE:", 2, "0"}, {"(RIPETI MELODIA:", 3, "1"}, {"(RIPETI_MELODIA:", 3, "1"},
-      {"(VOLUME:", 4, "1"}, {"(BPM:", 5, "1"}},
-     PlayMelody, BlockReading::Walk, BlockForm::Statement},
-    {"imposta_volume_principale", {{"(VOLUME:", 1, "1"}}, SetMainVolume, BlockReading::Walk, BlockForm::Statement},
-    {"ottieni_valore_volume_di", {{"(SUONO:", 1, "0"}}, AssetGain},
-    {"ottieni_volume_principale", {}, MainVolume, BlockReading::None},
-    {"ottieni_valore_intonazione_di", {{"(SUONO:", 1, "0"}}, AssetPitch},
-    {"interrompi_suono", {{"(SUONO:", 1, "0"}}, StopSound, BlockReading::Walk, BlockForm::Statement},
-    {"interrompi_tutti_i_suoni", {}, StopAll, BlockReading::None, BlockForm::Statement},
-};
+const std::vector<BlockCommand>& Blocks() {
+    static const std::vector<BlockCommand> kBlocks = Block_Commands(Sound_Rows());
+    return kBlocks;
+}
 
 bool Matches(const BlockCommand& command, const StmtHead& head) {
     if (command.form == BlockForm::Statement) return head.first == command.phrase;
@@ -277,12 +245,99 @@ bool Matches(const BlockCommand& command, const StmtHead& head) {
 }
 
 const BlockCommand* Find(const StmtHead& head) {
-    for (const BlockCommand& command : kSound)
+    for (const BlockCommand& command : Blocks())
         if (Matches(command, head)) return &command;
     return nullptr;
 }
 
 }  // namespace
+
+// words, labels (variable, default, kind), hint, hint key, palette text,
+// keyword place, colouring step and form (and a later step across a
+// connective) | operation, reading, form; in the order the family tries them.
+// The two track commands keep the tokenizer's entries joined across "del",
+// and the gain and pitch readings its other spellings: those readers keep them.
+const std::vector<BlockRow>& Sound_Rows() {
+    constexpr WordColour Red = WordColour::Red, Over = WordColour::RedOverEarlier;
+    constexpr BlockReading Walk = BlockReading::Walk, NoLabels = BlockReading::None;
+    constexpr BlockForm Statement = BlockForm::Statement;
+    static const std::vector<BlockRow> kRows = {
+        {{"ottieni suono",
+          {{"(NOME:", 1, "Not found", T}, {"(PERCORSO:", 1, "Not found", T, true}},
+          "nome_variabile = ottieni suono --> (NOME: \"percorso e nome del file\")", nullptr, nullptr, 292, 119, Red},
+         LoadStream},
+        {{"ottieni volume microfono", {}, "rumore = ottieni volume microfono", nullptr, nullptr, 303, 121, Red},
+         Sound_MicrophoneLevel, NoLabels},
+        {{"suona", kPlayArgs, "suona --> (SUONO:) (RIPETI SUONO:) (INTONAZIONE:) (VOLUME:)", nullptr, "suona --> ",
+          288, 118, Red},
+         Play, Walk, Statement},
+        {{"suona audio dinamico",
+          {{"(SUONO:", 1, "suono_bau", T}, {"(RIPETI_SUONO:", 2, "0", N}, {"(INTONAZIONE:", 3, "1", N},
+           {"(VOLUME:", 4, "1", N}, {"(X:", 5, "0", N}, {"(Y:", 6, "0", N}, {"(Z:", 7, "0", N},
+           {"(NOME:", 8, "audio senza nome", T}, {"(POSIZIONE_TRACCIA:", 9, "0", N}},
+          "suona audio dinamico --> (NOME:) (SUONO:) (INTONAZIONE:) (VOLUME:) (X:) (Y:) (Z:) (RIPETI SUONO:) "
+          "(POSIZIONE TRACCIA:)",
+          nullptr, nullptr, 293, 125, Over},
+         Sound_PlacedPlay, Walk, Statement},
+        // "*" leaves the setting as it is.
+        {{"modifica audio dinamico",
+          {{"(INTONAZIONE:", 3, "*", N}, {"(VOLUME:", 4, "*", N}, {"(X:", 5, "*", N}, {"(Y:", 6, "*", N},
+           {"(Z:", 7, "*", N}, {"(NOME:", 8, "*", T}, {"(POSIZIONE_TRACCIA:", 9, "*", N}},
+          "modifica audio dinamico --> (NOME:) (INTONAZIONE:) (VOLUME:) (X:) (Y:) (Z:) (POSIZIONE TRACCIA:)", nullptr,
+          nullptr, 294, 126, Red},
+         Sound_PlacedChange, Walk, Statement},
+        // The palette and the hint write this one with "(SUONO:": both name
+        // what is asked about.
+        {{"ottieni risultato controllo se sta suonando",
+          {{"(NOME:", 1, "???", T}, {"(SUONO:", 1, "???", T, true}},
+          "nome_variabile = ottieni risultato controllo se sta suonando --> (SUONO:)", nullptr,
+          "sta_suonando = ottieni risultato controllo se sta suonando --> ", 295, 127, Red, nullptr, nullptr, nullptr, nullptr, 785},
+         Sound_IsPlaying},
+        {{"metti in pausa questo suono", kNameOrAll, "metti in pausa questo suono --> (NOME:)", nullptr, nullptr, 296,
+          128, Red},
+         Sound_PlacedPause, Walk, Statement},
+        {{"riprendi a suonare questo suono", kNameOrAll, "riprendi a suonare questo suono --> (NOME:)", nullptr,
+          nullptr, 297, 129, Over},
+         Sound_PlacedResume, Walk, Statement},
+        {{"ferma questo suono", kNameOrAll, "ferma questo suono --> (NOME:)", nullptr, nullptr, 299, 131, Red},
+         Sound_PlacedStop, Walk, Statement},
+        {{"ottieni risultato controllo se questo suono è in pausa", kNameAsked,
+          "pausa = ottieni risultato controllo se questo suono è in pausa --> (NOME:)",
+          "controllo se questo suono è in pausa", nullptr, 298, 130, Red, nullptr, nullptr, nullptr, nullptr, 786},
+         Sound_PlacedPaused},
+        {{"ottieni posizione attuale traccia del suono", kNameAsked,
+          "posizione = ottieni posizione attuale traccia del suono --> (NOME:)", nullptr, nullptr, -1, 132, Red, nullptr, nullptr, nullptr, nullptr, 787},
+         Sound_PlacedTrackPosition},
+        {{"ottieni lunghezza traccia del suono", kNameAsked,
+          "durata = ottieni lunghezza traccia del suono --> (NOME:)", nullptr, nullptr, -1, 133, Red, nullptr, nullptr, nullptr, nullptr, 788},
+         Sound_PlacedLength},
+        {{"modifica posizione ascoltatore", {{"(X:", 1, "0", N}, {"(Y:", 2, "0", N}, {"(Z:", 3, "0", N}},
+          "modifica posizione ascoltatore --> (X:) (Y:) (Z:)", nullptr, nullptr, 302, 134, Red},
+         Sound_MoveListener, Walk, Statement},
+        {{"suona_v2", kPlayArgs}, PlayV2, Walk, Statement},
+        {{"suona melodia",
+          // The repeat label as a program's text reaches the family, with
+          // its underscore; the form with a blank, which no token holds, is
+          // kept.
+          {{"(SUONO:", 1, "no sound", T}, {"(NOTE:", 2, "0", T}, {"(RIPETI MELODIA:", 3, "1", N},
+           {"(RIPETI_MELODIA:", 3, "1", N, true}, {"(VOLUME:", 4, "1", N}, {"(BPM:", 5, "1", N}},
+          "suona melodia --> (NOTE: Do-Re-Mi- - -) (SUONO:) (BPM:) (RIPETI MELODIA:) (VOLUME:)", nullptr,
+          "suona melodia --> ", 289, 120, Over},
+         PlayMelody, Walk, Statement},
+        {{"imposta volume principale", {{"(VOLUME:", 1, "1", N}}, nullptr, nullptr, nullptr, 290, 123, Red},
+         SetMainVolume, Walk, Statement},
+        {{"ottieni valore volume di", {{"(SUONO:", 1, "0", T}}}, AssetGain},
+        {{"ottieni volume principale", {}, nullptr, nullptr, "volume = ottieni volume principale", 291, 122, Red},
+         MainVolume, NoLabels},
+        {{"ottieni valore intonazione di", {{"(SUONO:", 1, "0", T}},
+          "nome_variabile = ottieni valore intonazione di --> (SUONO:)"},
+         AssetPitch},
+        {{"interrompi suono", {{"(SUONO:", 1, "0", T}}, "interrompi suono --> (SUONO:)", nullptr, nullptr, 478},
+         StopSound, Walk, Statement},
+        {{"interrompi tutti i suoni", {}, nullptr, nullptr, nullptr, 479, 124, Red}, StopAll, NoLabels, Statement},
+    };
+    return kRows;
+}
 
 bool Sound_Takes(const StmtHead& head) { return Find(head) != nullptr; }
 

@@ -8,6 +8,7 @@
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
+#include "app/interpreter/families/text/text_rows.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/stack_trace.h"
 
@@ -69,26 +70,43 @@ BlockOutcome Run(const BlockArgs& a) {
     return {Stmt_Text(out + kMark), BlockResult::Text};
 }
 
-// The defaults are plain texts: no cipher is named "1", and the text
-// enciphered without a TESTO is 2000.
-const std::vector<BlockLabel> kLabels = {{"(CIFRARIO:", 1, "1"}, {"(CHIAVE:", 2, "1"}, {"(TESTO:", 3, "2000"}};
-
-// phrase | labels (slot, default) | operation
-const std::vector<BlockCommand> kCipherCommands = {
-    {"ottieni_testo_cifrato", kLabels, Run<true>},
-    {"ottieni_testo_decifrato", kLabels, Run<false>},
-};
+const std::vector<BlockCommand>& Ciphers() {
+    static const std::vector<BlockCommand> kBlocks = Block_Commands(Cipher_Rows());
+    return kBlocks;
+}
 
 }  // namespace
 
+// words, labels (variable, default, kind), hint, hint key, palette text,
+// keyword place, colouring step and form | operation. The defaults are plain
+// texts: no cipher is named "1", and the text enciphered without a TESTO is
+// 2000.
+const std::vector<BlockRow>& Cipher_Rows() {
+    static const std::vector<CommandArg> kArgs = {
+        {"(CIFRARIO:", 1, "1", ArgKind::Text}, {"(CHIAVE:", 2, "1", ArgKind::Text}, {"(TESTO:", 3, "2000", ArgKind::Text}};
+    static const std::vector<BlockRow> kRows = {
+        {{"ottieni testo cifrato", kArgs,
+          "nome_variabile = ottieni testo cifrato --> (TESTO:\"scrivi qui il testo da cifrare\") (CIFRARIO: \" \") "
+          "(CHIAVE:)",
+          nullptr, nullptr, 456, 194, WordColour::Red},
+         Run<true>},
+        {{"ottieni testo decifrato", kArgs,
+          "nome_variabile = ottieni testo decifrato --> (TESTO:\"scrivi qui il testo da decifrare\") (CIFRARIO: \" \") "
+          "(CHIAVE:)",
+          nullptr, nullptr, 457, 195, WordColour::Red},
+         Run<false>},
+    };
+    return kRows;
+}
+
 // The two command guards are the family's whole guard.
-bool Ciphers_Takes(const StmtHead& head) { return Block_ValueCommand(kCipherCommands, head) != nullptr; }
+bool Ciphers_Takes(const StmtHead& head) { return Block_ValueCommand(Ciphers(), head) != nullptr; }
 
 RValue& kxl_Script_funzioni_crittografiche(CInstance* self, CInstance* other, RValue& result, int argc,
                                            RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_crittografiche", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
-    Block_RunValueCommand(kCipherCommands, self, other, Block_StatementIndex(argc, args));
+    Block_RunValueCommand(Ciphers(), self, other, Block_StatementIndex(argc, args));
     return result;
 }

@@ -14,6 +14,7 @@
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
+#include "app/interpreter/families/text/text_rows.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/lib/date_time.h"
@@ -161,45 +162,82 @@ BlockOutcome Difference(const BlockArgs& a) {
     return {RValue(0.0), BlockResult::String};
 }
 
-const std::vector<BlockLabel> kDate = {{"(DATA:", 1, "0"}};
-const std::vector<BlockLabel> kTwoDates = {{"(DATA_1:", 1, "0"}, {"(DATA_2:", 2, "0"}};
-
-// The clock commands read no labels at all: no count is taken and
-// `arg_count` and `fai` stay as they were.
-BlockCommand Clock(const char* phrase, BlockOperation operate) { return {phrase, {}, operate, BlockReading::None}; }
-
-// phrase | labels (slot, default) | operation; tried in this order
-const std::vector<BlockCommand> kDates = {
-    Clock("ottieni_data_attuale", Today),
-    Clock("ottieni_data_attuale_come_testo", TodayAsText),
-    Clock("ottieni_secondo_attuale", NowPart<g_fn_date_get_second>),
-    Clock("ottieni_minuto_attuale", NowPart<g_fn_date_get_minute>),
-    Clock("ottieni_ora_attuale", NowPart<g_fn_date_get_hour>),
-    Clock("ottieni_giorno_attuale", NowPart<g_fn_date_get_day>),
-    Clock("ottieni_nome_del_giorno_attuale", TodaysName),
-    Clock("ottieni_mese_attuale", NowPart<g_fn_date_get_month>),
-    Clock("ottieni_nome_del_mese_attuale", ThisMonthsName),
-    Clock("ottieni_anno_attuale", NowPart<g_fn_date_get_year>),
-    {"ottieni_una_data",
-     {{"(GIORNO:", 1, "1"}, {"(MESE:", 2, "1"}, {"(ANNO:", 3, "2000"}, {"(ORA:", 4, "1"}, {"(MINUTO:", 5, "1"},
-      {"(SECONDO:", 6, "1"}},
-     MakeDate},
-    {"ottieni_risultato_controllo_se_la_data_è_oggi", kDate, IsToday},
-    {"ottieni_elemento_da_questa_data", {{"(DATA:", 1, "0"}, {"(ELEMENTO:", 2, "\"secondo\""}}, Element},
-    {"ottieni_risultato_confronto_date", kTwoDates, Compare},
-    {"ottieni_differenza_tra_due_date", {{"(DATA_1:", 1, "0"}, {"(DATA_2:", 2, "0"}, {"(UNITA:", 3, "0"}},
-     Difference},
-};
+const std::vector<BlockCommand>& Dates() {
+    static const std::vector<BlockCommand> kBlocks = Block_Commands(Date_Rows());
+    return kBlocks;
+}
 
 }  // namespace
 
-bool Dates_Takes(const StmtHead& head) { return Block_AsksForValue(kDates, head); }
+// words, labels (variable, default, kind), hint, hint key, palette text,
+// keyword place, colouring step and form | operation, reading; tried in
+// this order. The clock commands read no labels at all: no count is taken
+// and `arg_count` and `fai` stay as they were. The names of the day and the
+// month keep the tokenizer's entries joined across "del"; the month's two
+// colouring steps with two blanks, the test of today's first one and the
+// day's second keyword place stay the colouring's and the tokenizer's own.
+const std::vector<BlockRow>& Date_Rows() {
+    constexpr WordColour Red = WordColour::Red, Over = WordColour::RedOverEarlier, None = WordColour::None;
+    constexpr BlockReading Clock = BlockReading::None, Walk = BlockReading::Walk;
+    constexpr ArgKind N = ArgKind::Number, X = ArgKind::Text;
+    static const std::vector<CommandArg> kDate = {{"(DATA:", 1, "0", N}};
+    static const std::vector<CommandArg> kTwoDates = {{"(DATA_1:", 1, "0", N}, {"(DATA_2:", 2, "0", N}};
+    static const std::vector<BlockRow> kRows = {
+        {{"ottieni data attuale", {}, "nome_variabile = ottieni data attuale", nullptr, nullptr, 370, 147, Red}, Today,
+         Clock},
+        {{"ottieni data attuale come testo", {}, "nome_variabile = ottieni data attuale come testo", nullptr, nullptr,
+          369, 148, Over},
+         TodayAsText, Clock},
+        {{"ottieni secondo attuale", {}, nullptr, nullptr, nullptr, 371, 149, Red}, NowPart<g_fn_date_get_second>,
+         Clock},
+        {{"ottieni minuto attuale", {}, nullptr, nullptr, nullptr, 372, 150, Red}, NowPart<g_fn_date_get_minute>,
+         Clock},
+        {{"ottieni ora attuale", {}, nullptr, nullptr, nullptr, 373, 151, Red}, NowPart<g_fn_date_get_hour>, Clock},
+        {{"ottieni giorno attuale", {}, "nome_variabile = ottieni giorno attuale", nullptr, nullptr, 374, 152, Red},
+         NowPart<g_fn_date_get_day>, Clock},
+        {{"ottieni nome del giorno attuale", {}, "nome_variabile = ottieni nome del giorno attuale", nullptr, nullptr,
+          -1, 153, Over},
+         TodaysName, Clock},
+        {{"ottieni mese attuale", {}, "nome_variabile = ottieni mese attuale", nullptr, nullptr, 376, -1, None},
+         NowPart<g_fn_date_get_month>, Clock},
+        {{"ottieni nome del mese attuale", {}, "nome_variabile = ottieni nome del mese attuale", nullptr, nullptr, -1,
+          795, Over},
+         ThisMonthsName, Clock},
+        {{"ottieni anno attuale", {}, "nome_variabile = ottieni anno attuale", nullptr, nullptr, 378, 156, Red},
+         NowPart<g_fn_date_get_year>, Clock},
+        {{"ottieni una data",
+          {{"(GIORNO:", 1, "1", N}, {"(MESE:", 2, "1", N}, {"(ANNO:", 3, "2000", N}, {"(ORA:", 4, "1", N},
+           {"(MINUTO:", 5, "1", N}, {"(SECONDO:", 6, "1", N}},
+          "nome_variabile = ottieni una data -->  (GIORNO: ) (MESE: ) (ANNO: ) (ORA: ) (MINUTO: ) (SECONDO: )", nullptr,
+          nullptr, 379, 157, Red},
+         MakeDate, Walk},
+        {{"ottieni risultato controllo se la data è oggi", kDate,
+          "nome_variabile = ottieni risultato controllo se la data è oggi --> (DATA: )", nullptr, nullptr, 380, 796,
+          Over},
+         IsToday, Walk},
+        {{"ottieni elemento da questa data", {{"(DATA:", 1, "0", N}, {"(ELEMENTO:", 2, "\"secondo\"", ArgKind::Choice}},
+          "nome_variabile = ottieni elemento da questa data --> (ELEMENTO: \"nome del giorno\") (DATA: )", nullptr,
+          nullptr, 381, 161, Red},
+         Element, Walk},
+        {{"ottieni risultato confronto date", kTwoDates,
+          "nome_variabile = ottieni risultato confronto date --> (DATA 1: ) (DATA 2: )", nullptr, nullptr, 382, 159,
+          Red},
+         Compare, Walk},
+        {{"ottieni differenza tra due date", {{"(DATA_1:", 1, "0", N}, {"(DATA_2:", 2, "0", N}, {"(UNITA:", 3, "0", X}},
+          "nome_variabile = ottieni differenza tra due date --> (DATA 1: ) (DATA 2: ) (UNITA: )", nullptr, nullptr, 383,
+          -1, None},
+         Difference, Walk},
+    };
+    return kRows;
+}
+
+bool Dates_Takes(const StmtHead& head) { return Block_AsksForValue(Dates(), head); }
 
 RValue& kxl_Script_funzioni_sulle_date(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sulle_date", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (Dates_Takes(Stmt_Head(self, j))) Block_RunValueCommand(kDates, self, other, j);
+    if (Dates_Takes(Stmt_Head(self, j))) Block_RunValueCommand(Dates(), self, other, j);
     return result;
 }

@@ -23,6 +23,7 @@
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
+#include "app/interpreter/families/text/text_rows.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/string_set.h"
@@ -245,31 +246,76 @@ BlockOutcome Case(const BlockArgs& a) {
     return Stored(TextOf(Call(a, upper ? g_fn_string_upper : g_fn_string_lower, {T(text)})));
 }
 
-const std::vector<BlockLabel> kText = {{"(TESTO:", 1, "0"}};
-const std::vector<BlockLabel> kTextWord = {{"(TESTO:", 1, "0"}, {"(PAROLA:", 2, "0"}};
-const std::vector<BlockLabel> kReplace = {{"(TESTO:", 1, "0"}, {"(PAROLA:", 2, "0"}, {"(NUOVA_PAROLA:", 3, "0"}};
+constexpr ArgKind N = ArgKind::Number, X = ArgKind::Text;
+const std::vector<CommandArg> kText = {{"(TESTO:", 1, "0", X}};
+const std::vector<CommandArg> kTextWord = {{"(TESTO:", 1, "0", X}, {"(PAROLA:", 2, "0", X}};
+const std::vector<CommandArg> kReplace = {{"(TESTO:", 1, "0", X}, {"(PAROLA:", 2, "0", X}, {"(NUOVA_PAROLA:", 3, "0", X}};
 
-// phrase | labels (slot, default) | operation; tried in this order
-const std::vector<BlockCommand> kStrings = {
-    {"ottieni_numero_da_testo", kText, Digits},
-    {"ottieni_il_simbolo_di_un_testo_a_una_determinata_posizione", {{"(TESTO:", 1, "0"}, {"(POSIZIONE:", 2, "0"}},
-     CharacterAt},
-    {"ottieni_il_numero_di_parole_specificate_in_un_testo", kTextWord, Occurrences},
-    {"ottieni_lunghezza_testo", kText, Length},
-    {"ottieni_testo_con_parola_sostituita", kReplace, Replace<true>},
-    {"ottieni_testo_con_parola_sostituita_solo_la_prima_volta", kReplace, Replace<false>},
-    {"ottieni_testo_con_inserito_altro_testo_a_una_determinata_posizione",
-     {{"(TESTO:", 1, "0"}, {"(TESTO_INSERITO:", 2, "0"}, {"(POSIZIONE:", 3, "0"}}, Insert},
-    {"ottieni_un_pezzo_di_questo_testo", {{"(TESTO:", 1, "0"}, {"(LUNGHEZZA:", 2, "0"}, {"(POSIZIONE:", 3, "0"}},
-     Piece},
-    {"ottieni_posizione_parola", kTextWord, Find},
-    {"ottieni_testo_maiuscolo", kText, Case<true>},
-    {"ottieni_testo_minuscolo", kText, Case<false>},
-};
+const std::vector<BlockCommand>& Strings() {
+    static const std::vector<BlockCommand> kBlocks = Block_Commands(Strings_Rows());
+    return kBlocks;
+}
 
 }  // namespace
 
-bool Strings_Takes(const StmtHead& head) { return Block_AsksForValue(kStrings, head); }
+// words, labels (variable, default, kind), hint, hint key, palette text,
+// keyword place, colouring step and form | operation; tried in this order.
+// Every argument defaults to "0", which the parse-time rewriter folds too.
+const std::vector<BlockRow>& Strings_Rows() {
+    constexpr WordColour Red = WordColour::Red, Over = WordColour::RedOverEarlier;
+    static const std::vector<BlockRow> kRows = {
+        {{"ottieni numero da testo", kText, "nome_variabile = ottieni numero da testo --> (TESTO: \" \")", nullptr,
+          "numero = ottieni numero da testo --> ", 218, 60, Red},
+         Digits},
+        {{"ottieni il simbolo di un testo a una determinata posizione",
+          {{"(TESTO:", 1, "0", X}, {"(POSIZIONE:", 2, "0", N}},
+          "nome_variabile = ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \" \") (POSIZIONE:)",
+          "simbolo di un testo a una determinata posizione",
+          "lettera = ottieni il simbolo di un testo a una determinata posizione --> ", 220, 755, Over},
+         CharacterAt},
+        {{"ottieni il numero di parole specificate in un testo", kTextWord,
+          "nome_variabile = ottieni il numero di parole specificate in un testo --> (TESTO: \" \") (PAROLA: \" \")",
+          "numero di parole specificate in un testo", nullptr, 221, 754, Over},
+         Occurrences},
+        {{"ottieni lunghezza testo", kText, "nome_variabile = ottieni lunghezza testo --> (TESTO:)", nullptr, nullptr, 222,
+          62, Red},
+         Length},
+        {{"ottieni testo con parola sostituita", kReplace,
+          "nome_variabile = ottieni testo con parola sostituita --> (TESTO: \" \") (PAROLA:) (NUOVA PAROLA:)", nullptr,
+          "testo = ottieni testo con parola sostituita --> ", 224, 63, Red},
+         Replace<true>},
+        {{"ottieni testo con parola sostituita solo la prima volta", kReplace,
+          "nome_variabile = ottieni testo con parola sostituita solo la prima volta --> (TESTO: \" \") (PAROLA:) "
+          "(NUOVA PAROLA:)",
+          "con parola sostituita solo la prima volta",
+          "testo = ottieni testo con parola sostituita solo la prima volta --> ", 223, 64, Over},
+         Replace<false>},
+        {{"ottieni testo con inserito altro testo a una determinata posizione",
+          {{"(TESTO:", 1, "0", X}, {"(TESTO_INSERITO:", 2, "0", X}, {"(POSIZIONE:", 3, "0", N}},
+          "nome_variabile = ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \" \") "
+          "(TESTO INSERITO: \" \") (POSIZIONE:)",
+          "inserito altro testo a una determinata posizione", nullptr, 228, 222, Red},
+         Insert},
+        {{"ottieni un pezzo di questo testo",
+          {{"(TESTO:", 1, "0", X}, {"(LUNGHEZZA:", 2, "0", N}, {"(POSIZIONE:", 3, "0", N}},
+          "nome_variabile = ottieni un pezzo di questo testo --> (TESTO: \" \") (POSIZIONE:) (LUNGHEZZA:)", nullptr,
+          nullptr, 227, 777, Over},
+         Piece},
+        {{"ottieni posizione parola", kTextWord,
+          "nome_variabile = ottieni posizione parola --> (TESTO: \" \") (PAROLA: \" \")", nullptr, nullptr, 229, 223,
+          Red},
+         Find},
+        {{"ottieni testo maiuscolo", kText, "nome_variabile = ottieni testo maiuscolo --> (TESTO: \" \")", nullptr,
+          nullptr, 225, 220, Red},
+         Case<true>},
+        {{"ottieni testo minuscolo", kText, "nome_variabile = ottieni testo minuscolo --> (TESTO: \" \")", nullptr,
+          nullptr, 226, 221, Red},
+         Case<false>},
+    };
+    return kRows;
+}
+
+bool Strings_Takes(const StmtHead& head) { return Block_AsksForValue(Strings(), head); }
 
 RValue& kxl_Script_funzioni_sulle_stringhe(CInstance* self, CInstance* other, RValue& result, int argc,
                                            RValue** args) {
@@ -277,6 +323,6 @@ RValue& kxl_Script_funzioni_sulle_stringhe(CInstance* self, CInstance* other, RV
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (Strings_Takes(Stmt_Head(self, j))) Block_RunValueCommand(kStrings, self, other, j);
+    if (Strings_Takes(Stmt_Head(self, j))) Block_RunValueCommand(Strings(), self, other, j);
     return result;
 }
