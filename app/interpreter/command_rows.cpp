@@ -11,6 +11,7 @@
 #include "app/interpreter/families/files/file_rows.h"
 #include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/families/particles/particle_rows.h"
+#include "app/interpreter/families/paths/path_rows.h"
 #include "app/interpreter/families/sound/sound_rows.h"
 #include "app/interpreter/families/text/text_rows.h"
 
@@ -46,6 +47,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
             for (const BlockRow& row : *table) rows.push_back(&row.row);
         for (const PhraseRow& row : TextFile_Rows()) rows.push_back(&row.row);
         for (const PhraseRow& row : Particle_Rows()) rows.push_back(&row.row);
+        for (const PhraseRow& row : Path_Rows()) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;
