@@ -102,16 +102,12 @@ const CeRow kConnectivesAndCommands[] = {
     Full(158, "ottieni risultato controllo [$=16711935]se [$=0]la data è oggi",
          "[$=255]ottieni risultato controllo se la data è oggi[$=0]"),
     Simple(160, kRed, "ottieni risultato differenza tra due date"),
-    Simple(188, kRed, "ottieni un percorso"),
-    Simple(189, kRed, "assegna un percorso da seguire a un elemento"),
     Simple(190, kRed, "ferma movimento di un elemento"),
     Full(191,
          "ottieni risultato controllo [$=16711935]se [$=0]questo elemento è arrivato alla fine[$=16711935] "
          "del [$=0]percorso assegnato",
          "[$=255]ottieni risultato controllo se questo elemento è arrivato alla fine del percorso "
          "assegnato[$=0]"),
-    Simple(192, kRed, "ottieni velocità percorrenza percorso"),
-    Simple(193, kRed, "imposta velocità percorrenza percorso"),
     Simple(196, kRed, "invia testo ad Arduino"),
     Simple(197, kRed, "elimina connessione con Arduino"),
     Simple(198, kRed, "elimina tutte le connessioni con Arduino"),

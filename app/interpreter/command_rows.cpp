@@ -13,6 +13,7 @@
 #include "app/interpreter/families/files/file_rows.h"
 #include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/families/particles/particle_rows.h"
+#include "app/interpreter/families/paths/path_rows.h"
 #include "app/interpreter/families/pixel_art/pixel_art_row.h"
 #include "app/interpreter/families/sound/sound_rows.h"
 #include "app/interpreter/families/tables/table_commands.h"
@@ -67,6 +68,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
             for (const BlockRow& row : *table) rows.push_back(&row.row);
         for (const PhraseRow& row : TextFile_Rows()) rows.push_back(&row.row);
         for (const PhraseRow& row : Particle_Rows()) rows.push_back(&row.row);
+        for (const PhraseRow& row : Path_Rows()) rows.push_back(&row.row);
         return rows;
     }();
     return kRows;

@@ -510,12 +510,12 @@ constexpr const char* kKeywords[] = {
     nullptr,  // ultimo esemplare cliccato
     nullptr,  // imposta elemento trascinabile
     // 427-432, paths.
-    "ottieni un percorso",
-    "assegna un percorso da seguire a un elemento",
-    "ferma movimento di un elemento",
+    nullptr,  // ottieni un percorso
+    nullptr,  // assegna un percorso da seguire a un elemento
+    nullptr,  // ferma movimento di un elemento
     "ottieni risultato controllo se questo elemento è arrivato alla fine_del_percorso assegnato",
-    "ottieni velocità percorrenza percorso",
-    "imposta velocità percorrenza percorso",
+    nullptr,  // ottieni velocità percorrenza percorso
+    nullptr,  // imposta velocità percorrenza percorso
     // 433-440, timers.
     "timer 1",
     "timer 2",

@@ -13,15 +13,14 @@
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
-#include "app/interpreter/families/elements/element_commands.h"
+#include "app/interpreter/families/elements/element_row_arguments.h"
+#include "app/interpreter/families/paths/path_rows.h"
 #include "app/interpreter/run_resources.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/variable_access.h"
 
 namespace {
-
-constexpr const char* kAnyElement = "***";
 
 std::vector<CInstance*> Designated(CInstance* other, const std::string& name) {
     std::vector<CInstance*> found;
@@ -65,9 +64,9 @@ std::vector<std::pair<double, double>> CoordinatePoints(const std::string& writt
     return points;
 }
 
-void BuildPath(CInstance* self, CInstance* other, int j) {
-    const ElemArguments a = Elem_ReadArguments(self, other, j, true);
-    const std::string kindText = a.Get("(TIPO:", "1");
+void BuildPath(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const ElemRowArguments a(row, self, other, j, true);
+    const std::string kindText = a.Get("(TIPO:");
     RValue path = RunResources_Held(self, j, RunResource::Path);
     if (path.Kind() != VALUE_UNSET && Answers(Stmt_Builtin(g_fn_path_exists, self, {path}))) {
         Stmt_Builtin(g_fn_path_clear_points, self, {path});
@@ -75,11 +74,11 @@ void BuildPath(CInstance* self, CInstance* other, int j) {
         path = Stmt_Builtin(g_fn_path_add, self, {});
         RunResources_Keep(self, j, RunResource::Path, path);
     }
-    Stmt_Builtin(g_fn_path_set_closed, self, {path, RValue(Evaluated(self, other, a.Get("(CHIUSO:", "0")))});
+    Stmt_Builtin(g_fn_path_set_closed, self, {path, RValue(Evaluated(self, other, a.Get("(CHIUSO:")))});
     double kind = 0;
     if (kindText == "curve" || kindText == "\"curve\"") kind = 1;
     Stmt_Builtin(g_fn_path_set_kind, self, {path, RValue(kind)});
-    for (const auto& [x, y] : CoordinatePoints(a.Get("(COORDINATE:", "")))
+    for (const auto& [x, y] : CoordinatePoints(a.Get("(COORDINATE:")))
         Stmt_Builtin(g_fn_path_add_point, self, {path, RValue(x), RValue(y), RValue(100)});
     Store(self, other, j, Stmt_Builtin(g_fn_path_get_name, self, {path}));
 }
@@ -107,16 +106,16 @@ RValue PathNamed(CInstance* self, const std::string& written) {
     return index;
 }
 
-void AssignPath(CInstance* self, CInstance* other, int j) {
-    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
-    const std::string velocity = a.Get("(VELOCITA:", "1"), relative = a.Get("(RELATIVO:", "0");
-    const std::string endText = a.Get("(QUANDO_FINISCE:", "0");
+void AssignPath(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const ElemRowArguments a(row, self, other, j, false);
+    const std::string velocity = a.Get("(VELOCITA:"), relative = a.Get("(RELATIVO:");
+    const std::string endText = a.Get("(QUANDO_FINISCE:");
     double endAction = Expr_StringIsReal(endText);
     for (const EndAction& named : kEndActions)
         if (named.quoted == endText) endAction = named.action;
-    const bool drawn = a.Get("(DISEGNA_PERCORSO:", "") == "1";
-    const RValue path = PathNamed(self, a.Get("(PERCORSO:", "99"));
-    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:", kAnyElement))) {
+    const bool drawn = a.Get("(DISEGNA_PERCORSO:") == "1";
+    const RValue path = PathNamed(self, a.Get("(PERCORSO:"));
+    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:"))) {
         const double speed = Evaluated(element, other, velocity);
         const bool absolute = !(Evaluated(element, other, relative) > 0.5);
         Stmt_Builtin(g_fn_path_start, element, {path, RValue(speed), RValue(endAction), RValue(absolute)});
@@ -134,10 +133,11 @@ RValue ReadBuiltin(CInstance* element, const NameIdRecord& variable) {
 
 // The end test and the speed: the last matching element answers; with none
 // the number 0 is stored.
-void ReadOfElement(CInstance* self, CInstance* other, int j, bool speed) {
-    const ElemArguments a = Elem_ReadArguments(self, other, j, true);
+template <bool speed>
+void ReadOfElement(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const ElemRowArguments a(row, self, other, j, true);
     RValue answer(0.0);
-    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:", kAnyElement))) {
+    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:"))) {
         RValue value;
         if (speed) value = ReadBuiltin(element, g_var_path_speed);
         else if (const RValue* flag = Stmt_Member(element, g_var_end_of_path)) value = *flag;
@@ -147,42 +147,69 @@ void ReadOfElement(CInstance* self, CInstance* other, int j, bool speed) {
     Store(self, other, j, answer);
 }
 
-void SetSpeed(CInstance* self, CInstance* other, int j) {
-    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
-    const std::string velocity = a.Get("(VELOCITA:", kAnyElement);
-    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:", kAnyElement)))
+void SetSpeed(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const ElemRowArguments a(row, self, other, j, false);
+    const std::string velocity = a.Get("(VELOCITA:");
+    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:")))
         Stmt_SetBuiltin(element, g_var_path_speed, Evaluated(element, other, velocity));
 }
 
 // The element keeps its path: a later speed sets it going again.
-void Stop(CInstance* self, CInstance* other, int j) {
-    const ElemArguments a = Elem_ReadArguments(self, other, j, false);
-    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:", kAnyElement))) {
+void Stop(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const ElemRowArguments a(row, self, other, j, false);
+    for (CInstance* element : Designated(other, a.Get("(ELEMENTO:"))) {
         Stmt_SetBuiltin(element, g_var_path_speed, 0);
         Stmt_SetBuiltin(element, g_var_speed, 0);
     }
 }
 
-bool RunCommand(CInstance* self, CInstance* other, int j) {
-    const std::string_view first = Stmt_Tok(self, j);
-    if (Stmt_Contains(first, "percorso") || Stmt_Contains(Stmt_Tok(self, j + 2), "percorso")) {
-        const bool value = Stmt_Tok(self, j + 1) == "f=";
-        const std::string_view asked = Stmt_Tok(self, j + 2);
-        if (value && asked == "ottieni_un_percorso") return BuildPath(self, other, j), true;
-        if (first == "assegna_un_percorso_da_seguire_a_un_elemento") return AssignPath(self, other, j), true;
-        if (value && asked == "ottieni_risultato_controllo_se_questo_elemento_è_arrivato_alla_fine_del_percorso_assegnato")
-            return ReadOfElement(self, other, j, false), true;
-        if (value && asked == "ottieni_velocità_percorrenza_percorso") return ReadOfElement(self, other, j, true), true;
-        if (first == "imposta_velocità_percorrenza_percorso") return SetSpeed(self, other, j), true;
-    }
-    if (first == "ferma_movimento_di_un_elemento") return Stop(self, other, j), true;
-    return false;
-}
-
 }  // namespace
 
+// words, labels (default, kind; read by their names, into no argument
+// variable), hint, hint key, palette text, keyword place, colouring step and
+// form | run, form; in the order the family tries them. "***" names every
+// element. The arrival test keeps the tokenizer's entry joined across "del"
+// and its colouring, and stopping its two colouring steps (a red span in a
+// red span), which a row does not say.
+const std::vector<PhraseRow>& Path_Rows() {
+    constexpr WordColour Red = WordColour::Red;
+    constexpr ArgKind N = ArgKind::Number, X = ArgKind::Text, K = ArgKind::Choice, F = ArgKind::Flag;
+    constexpr BlockForm Statement = BlockForm::Statement, Value = BlockForm::Value;
+    static const std::vector<PhraseRow> kRows = {
+        {{"ottieni un percorso", {{"(TIPO:", 0, "1", K}, {"(CHIUSO:", 0, "0", F}, {"(COORDINATE:", 0, "", X}},
+          "percorso = ottieni un percorso --> (TIPO:) (CHIUSO:) (COORDINATE: x,y / x,y / …,… )", nullptr,
+          "percorso = ottieni un percorso --> (COORDINATE: )", 427, 188, Red},
+         BuildPath, Value},
+        {{"assegna un percorso da seguire a un elemento",
+          {{"(ELEMENTO:", 0, "***", X}, {"(PERCORSO:", 0, "99", X}, {"(VELOCITA:", 0, "1", N},
+           {"(RELATIVO:", 0, "0", F}, {"(QUANDO_FINISCE:", 0, "0", K}, {"(DISEGNA_PERCORSO:", 0, "", F}},
+          "assegna un percorso da seguire a un elemento --> (ELEMENTO:) (PERCORSO:) (VELOCITA:) (RELATIVO:) "
+          "(QUANDO FINISCE:) (DISEGNA PERCORSO:)",
+          nullptr, nullptr, 428, 189, Red},
+         AssignPath, Statement},
+        {{"ottieni risultato controllo se questo elemento è arrivato alla fine del percorso assegnato",
+          {{"(ELEMENTO:", 0, "***", X}}},
+         ReadOfElement<false>, Value},
+        {{"ottieni velocità percorrenza percorso", {{"(ELEMENTO:", 0, "***", X}},
+          "ottieni velocità percorrenza percorso --> (ELEMENTO:)", nullptr,
+          "ottieni velocità percorrenza percorso --> (ELEMENTO:)", 431, 192, Red},
+         ReadOfElement<true>, Value},
+        {{"imposta velocità percorrenza percorso", {{"(ELEMENTO:", 0, "***", X}, {"(VELOCITA:", 0, "***", N}},
+          "imposta velocità percorrenza percorso --> (ELEMENTO:) (VELOCITA:)", nullptr,
+          "imposta velocità percorrenza percorso --> (ELEMENTO:) (VELOCITA:)", 432, 193, Red},
+         SetSpeed, Statement},
+        {{"ferma movimento di un elemento", {{"(ELEMENTO:", 0, "***", X}},
+          "ferma movimento di un elemento --> (ELEMENTO:)", nullptr, "ferma movimento di un elemento --> (ELEMENTO:)",
+          429},
+         Stop, Statement},
+    };
+    return kRows;
+}
+
+// Every command but stopping, the last row, names a path.
 bool Paths_Takes(const StmtHead& head) {
-    return Guard_Mentions(head, "percorso") || head.first == "ferma_movimento_di_un_elemento";
+    static const std::string kStop = Command_Token(Path_Rows().back().row);
+    return Guard_Mentions(head, "percorso") || head.first == kStop;
 }
 
 // The path family: offered every statement start at j.
@@ -192,6 +219,9 @@ RValue& kxl_Script_funzioni_sui_percorsi(CInstance* self, CInstance* other, RVal
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
     if (!Paths_Takes(Stmt_Head(self, j))) return result;
-    if (RunCommand(self, other, j)) Stmt_Set(self, g_var_exx, RValue(1));
+    if (const PhraseRow* row = Block_FindRow(Path_Rows(), self, j)) {
+        row->run(row->row, self, other, j);
+        Stmt_Set(self, g_var_exx, RValue(1));
+    }
     return result;
 }
