@@ -269,9 +269,10 @@ FunctionGroup Group(int button) {
 
 std::string CallTemplate(const std::string& name) {
     if (const CommandRow* row = Command_FindPaletteItem(name)) return row->paletteCall ? row->paletteCall : row->words;
-    // An item may show its words with a blank after them.
+    // An item may show its words with a blank after them: its row's text,
+    // or, where the row has none, the item's name as it stands.
     const std::string_view words = std::string_view(name).substr(0, name.find_last_not_of(' ') + 1);
-    if (const CommandRow* row = Command_FindPaletteItem(words)) return row->paletteCall ? row->paletteCall : row->words;
+    if (const CommandRow* row = Command_FindPaletteItem(words)) return row->paletteCall ? row->paletteCall : name;
     for (const auto& [function, call] : kCallTemplates)
         if (name == function) return call;
     return name;
