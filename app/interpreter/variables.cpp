@@ -551,6 +551,11 @@ RValue& kxl_Script_var_inizialization(CInstance* self, CInstance* other, RValue&
         Stmt_SetElement(self, g_var_vari, first + k, Stmt_Text(entry.name));
         Stmt_SetElement(self, g_var_val, first + k, Stmt_Text(entry.first));
     }
+    // The first values are worked out inside the frame's walk: a value that
+    // names itself and grows at every pass ("n = n + 1 * x ^ 5.5") is stopped
+    // by the frame's ten seconds, with its message, rather than holding the
+    // program before its first statement for as long as it grows.
+    StmtWalkScope walk(self);
     for (int k = first; k < first + n; ++k) {
         const Declared& entry = declared[size_t(n - 1 - (k - first))];
         if (!entry.first.empty() && entry.first[0] == '"') continue;

@@ -90,6 +90,8 @@ TEST_F(StatementWalkGuardRun, AWalkHoldingAFrameForTenSecondsEndsTheRunInTheEdit
         const char* what;
         std::string program;
         bool stopped;
+        // The clock's step a reading: a pass that takes its time gets more.
+        int64_t step = 1000;
     } cases[] = {
         {"a huge count at the start",
          "INIZIA\nx = 0\nripeti per 1000000000 volte allora\naumenta x di 1\n.\ndebug \"dopo\"\nCICLO CONTINUO\n", true},
@@ -97,11 +99,14 @@ TEST_F(StatementWalkGuardRun, AWalkHoldingAFrameForTenSecondsEndsTheRunInTheEdit
          "INIZIA\nx = 0\nCICLO CONTINUO\nripeti per 1e300 volte allora\naumenta x di 1\n.\ndebug \"dopo\"\n", true},
         {"a ripeti finche that never ends",
          "INIZIA\nx = 0\nripeti finche x > -1 allora\naumenta x di 1\n.\ndebug \"dopo\"\nCICLO CONTINUO\n", true},
+        {"a first value that names itself and grows at every pass",
+         "INIZIA\nx1t = 2\nn5t = n5t + 1 * x1t ^ 5.5\ndebug \"dopo\"\nCICLO CONTINUO\n", true, 1000000},
         {"a thousand passes", "INIZIA\nx = 0\nripeti per 1000 volte allora\naumenta x di 1\n.\ndebug \"<x>\"\nCICLO CONTINUO\n",
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        g_step = c.step;
         const ProgramRunResult result = Run(c.program, 6);
         EXPECT_EQ(Times(result.messages, kLimitMessage), c.stopped ? 1u : 0u);
         EXPECT_EQ(result.lastRoom, c.stopped ? "Editor" : "main_room");
