@@ -247,7 +247,9 @@ private:
                    ") (COLONNA: " + column + ")\n";
         }
         if (kind < 94) return Drawing();
-        return Target() + " = " + m_dice.Pick(m_names) + "\n";
+        // The source is read first: the target may add a name and move the list.
+        const std::string source = m_dice.Pick(m_names);
+        return Target() + " = " + source + "\n";
     }
 
     // `se` blocks nested three deep, inside a counted loop whose passes turn
