@@ -458,7 +458,11 @@ enum class Reading : uint8_t { General, Exact };
 // its text and read back, as the passes do; the text is made only where that
 // can change the number (a whole number's digits read back as the same
 // number). False where a value stops being a plain number (an infinity).
-bool ReduceItems(Item* items, size_t& n, Reading reading) {
+// Never inlined: its buffer for an exact text would otherwise sit in the
+// frame of every nested evaluation that reduces a plain sum, and a deep
+// expression would find the stack short sooner (far sooner under the
+// address sanitizer, which keeps each local apart).
+[[gnu::noinline]] bool ReduceItems(Item* items, size_t& n, Reading reading) {
     // The levels by rank: 1 powers, 2 products and quotients, 3 sums.
     const auto rank = [](char op) { return op == '^' ? 1 : op == '*' || op == '/' ? 2 : op == '+' ? 3 : 0; };
     const auto level = [&](int of) {
@@ -498,8 +502,10 @@ bool ReduceItems(Item* items, size_t& n, Reading reading) {
 // False, with nothing computed, for any other cells, or when a value stops
 // being a plain number: the passes take the text. The cells are `count`
 // texts, text(k) the k-th, null for one with no value.
+// Never inlined, as ReduceItems: its list and texts would otherwise sit in
+// the frame of every nested evaluation.
 template <typename CellOf>
-bool ReduceLinear(size_t count, CellOf text, std::string* value) {
+[[gnu::noinline]] bool ReduceLinear(size_t count, CellOf text, std::string* value) {
     if (count < 3 || count % 2 == 0) return false;
     if (count == 3) {
         if (!text(0) || !text(1) || !text(2)) return false;
