@@ -5,6 +5,7 @@
 // anywhere else it stays an "n" for the evaluator. Inactive-block markers on
 // the tokens are ignored, and the tokens themselves are only read.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/conditions.h"
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/tokenizer_text.h"
@@ -132,32 +134,162 @@ bool IsPlainText(std::string_view value) {
     return true;
 }
 
-// The commonest condition, one comparison of two values that are numbers,
-// decided as the reduction decides it: the text "501>500" has no letter,
-// quote or bracket for the letter rules, the spacing or the cut to act on,
-// so the reduction comes to the comparison of the two numbers with its
-// tolerance. Two plain texts ("abc"="abc") are sealed whole for the
-// reduction, which fills nothing into them and compares them byte for byte.
-// False, with nothing decided, for any other condition.
-bool DecideOneComparison(const std::vector<std::string>& tb, bool* holds) {
-    if (tb.size() != 4) return false;
-    const std::string& op = tb[2];
-    if (IsPlainText(tb[1]) && IsPlainText(tb[3])) {
-        // Two texts compare equal or not, as their whole texts.
-        if (op != "=" && op != "==" && op != "!=") return false;
-        *holds = (tb[1] == tb[3]) == (op != "!=");
-        return true;
-    }
-    if (!Expr_IsPlainNumber(tb[1]) || !Expr_IsPlainNumber(tb[3])) return false;
-    const double d = Expr_StringIsReal(tb[1]) - Expr_StringIsReal(tb[3]);
-    if (op == "=" || op == "==") *holds = d >= -kExprTolerance && d <= kExprTolerance;
-    else if (op == "!=") *holds = !(d >= -kExprTolerance && d <= kExprTolerance);
-    else if (op == ">") *holds = d > kExprTolerance;
-    else if (op == "<") *holds = d < -kExprTolerance;
-    else if (op == ">=") *holds = d >= -kExprTolerance;
-    else if (op == "<=") *holds = d <= kExprTolerance;
+// A comparison's operator token, as the letter rules turn it.
+enum class CondOp : uint8_t { Equal, NotEqual, Greater, Less, AtLeast, AtMost };
+
+bool ComparisonOf(std::string_view token, CondOp* op) {
+    if (token == "=" || token == "==") *op = CondOp::Equal;
+    else if (token == "!=") *op = CondOp::NotEqual;
+    else if (token == ">") *op = CondOp::Greater;
+    else if (token == "<") *op = CondOp::Less;
+    else if (token == ">=") *op = CondOp::AtLeast;
+    else if (token == "<=") *op = CondOp::AtMost;
     else return false;
     return true;
+}
+
+// A logic word's token: 'e', 'o', or 'x' for "o_esclusivamente".
+char LogicOf(std::string_view token) {
+    return token == "e" ? 'e' : token == "o" ? 'o' : token == "o_esclusivamente" ? 'x' : 0;
+}
+
+// One operand's value as a decision at once can take it.
+struct CondValue {
+    enum class Kind : uint8_t { Number, Text, Other };
+    Kind kind = Kind::Other;
+    double number = 0;       // Number: the reduction's reading of its text
+    std::string_view text;   // Text: the whole text, quotes and all
+};
+
+CondValue ValueOfText(std::string_view text) {
+    CondValue value;
+    value.text = text;
+    if (Expr_IsPlainNumber(text)) {
+        value.kind = CondValue::Kind::Number;
+        value.number = Expr_StringIsReal(std::string(text));
+    } else if (IsPlainText(text)) {
+        value.kind = CondValue::Kind::Text;
+    }
+    return value;
+}
+
+// One comparison of a chain: "non" before it or not, its operator, and the
+// logic letter that joins it to what comes before (0 for the first).
+struct CondStep {
+    bool negated = false;
+    CondOp op = CondOp::Equal;
+    char logic = 0;
+};
+
+// The most comparisons a chain decided at once holds.
+constexpr size_t kMostSteps = 4;
+
+// A chain of comparisons of two values that are numbers, or of two plain
+// texts in quotes (equal or not), each perhaps after a "non", joined by
+// logic words, decided as the reduction decides it: the text of such
+// operands has no letter, quote or bracket for the letter rules, the spacing
+// or the cut to act on (a plain text is sealed whole, and nothing is filled
+// into it), so the reduction compares each pair (numbers with its
+// tolerance, texts byte for byte), applies each "n" to the truth value after
+// it and the logic letters from left to right, all of equal rank. False,
+// with nothing decided, for anything else.
+bool DecideSteps(const CondStep* steps, size_t count, const CondValue* values, bool* holds) {
+    bool result = false;
+    for (size_t k = 0; k < count; ++k) {
+        const CondStep& step = steps[k];
+        const CondValue& left = values[2 * k];
+        const CondValue& right = values[2 * k + 1];
+        bool compared = false;
+        if (left.kind == CondValue::Kind::Text && right.kind == CondValue::Kind::Text) {
+            if (step.op != CondOp::Equal && step.op != CondOp::NotEqual) return false;
+            compared = (left.text == right.text) == (step.op == CondOp::Equal);
+        } else if (left.kind == CondValue::Kind::Number && right.kind == CondValue::Kind::Number) {
+            const double d = left.number - right.number;
+            switch (step.op) {
+            case CondOp::Equal: compared = d >= -kExprTolerance && d <= kExprTolerance; break;
+            case CondOp::NotEqual: compared = !(d >= -kExprTolerance && d <= kExprTolerance); break;
+            case CondOp::Greater: compared = d > kExprTolerance; break;
+            case CondOp::Less: compared = d < -kExprTolerance; break;
+            case CondOp::AtLeast: compared = d >= -kExprTolerance; break;
+            case CondOp::AtMost: compared = d <= kExprTolerance; break;
+            }
+        } else {
+            return false;
+        }
+        if (step.negated) compared = !compared;
+        switch (step.logic) {
+        case 'e': result = result && compared; break;
+        case 'o': result = result || compared; break;
+        case 'x': result = result != compared; break;
+        default: result = compared;
+        }
+    }
+    *holds = result;
+    return true;
+}
+
+// The shape of a chain in the condition's entries (tb[1] on, as
+// Cond_Evaluate gathers them): for each comparison its logic word after the
+// first, a "non" perhaps, an operand, the operator, an operand. `operand`
+// receives the index of each operand's entry. False for any other shape.
+bool ShapeOf(const std::vector<std::string_view>& entries, CondStep* steps, size_t* count, size_t* operands) {
+    size_t at = 0, k = 0;
+    while (at < entries.size()) {
+        if (k == kMostSteps) return false;
+        CondStep& step = steps[k];
+        step = CondStep();
+        if (k > 0) {
+            step.logic = LogicOf(entries[at++]);
+            if (!step.logic || at >= entries.size()) return false;
+        }
+        if (entries[at] == "non") {
+            step.negated = true;
+            ++at;
+        }
+        if (at + 3 > entries.size() || !ComparisonOf(entries[at + 1], &step.op)) return false;
+        operands[2 * k] = at;
+        operands[2 * k + 1] = at + 2;
+        at += 3;
+        ++k;
+    }
+    *count = k;
+    return k > 0;
+}
+
+}  // namespace
+
+bool Cond_DecideAtOnce(const std::vector<std::string>& tb, bool* holds) {
+    std::vector<std::string_view> entries(tb.begin() + (tb.empty() ? 0 : 1), tb.end());
+    CondStep steps[kMostSteps];
+    size_t count = 0, operands[2 * kMostSteps];
+    if (!ShapeOf(entries, steps, &count, operands)) return false;
+    CondValue values[2 * kMostSteps];
+    for (size_t v = 0; v < 2 * count; ++v) values[v] = ValueOfText(entries[operands[v]]);
+    return DecideSteps(steps, count, values, holds);
+}
+
+namespace {
+
+// What Cond_Evaluate does once every operand of the condition is read: the
+// entries' count noted, the condition decided at once where it can be, or
+// its text reduced.
+std::string DecideEntries(CInstance* self, CInstance* other, int j, int z, const std::vector<std::string>& tb) {
+    RValue count(z - 1);
+    Variable_SetValueDirect(self, g_var_pre_maxx.id, ARRAY_INDEX_NONE, &count);
+    if (bool holds; !Stmt_ReferenceWalk() && Cond_DecideAtOnce(tb, &holds)) {
+        Stmt_NoteFastForm();
+        return holds ? "1" : "0";
+    }
+    std::string text;
+    for (size_t i = 1; i < tb.size(); ++i) text += tb[i];
+    // The words become letters around the text values, never inside one.
+    text = Tok_SealedQuotes(text);
+    Tok_ApplyRules(text, kLetters);
+    text = Tok_Unsealed(text);
+    if (text == "1" || text == "0") return text;
+    std::string result = Cond_Reduce(self, other, std::move(text));
+    if (result == "error") ReportFault(self, Expr_Member(self, g_var_tok), j, j + z, kNoValue);
+    return result;
 }
 
 }  // namespace
@@ -204,22 +336,7 @@ std::string Cond_Evaluate(CInstance* self, CInstance* other, int j) {
         }
     }
 
-    RValue count(z - 1);
-    Variable_SetValueDirect(self, g_var_pre_maxx.id, ARRAY_INDEX_NONE, &count);
-    if (bool holds; !Stmt_ReferenceWalk() && DecideOneComparison(tb, &holds)) {
-        Stmt_NoteFastForm();
-        return holds ? "1" : "0";
-    }
-    std::string text;
-    for (size_t i = 1; i < tb.size(); ++i) text += tb[i];
-    // The words become letters around the text values, never inside one.
-    text = Tok_SealedQuotes(text);
-    Tok_ApplyRules(text, kLetters);
-    text = Tok_Unsealed(text);
-    if (text == "1" || text == "0") return text;
-    std::string result = Cond_Reduce(self, other, std::move(text));
-    if (result == "error") ReportFault(self, tok, j, j + z, kNoValue);
-    return result;
+    return DecideEntries(self, other, j, z, tb);
 }
 
 void Cond_DeactivateWhile(CInstance* self, int j, int end) {
@@ -236,4 +353,204 @@ void Cond_DeactivateWhile(CInstance* self, int j, int end) {
         RValue marked = Expr_Text(std::string(kWhileMark) + text);
         Variable_SetValueDirect(self, g_var_tok.id, i, &marked);
     }
+}
+
+// The condition of one block statement compiled: the tokens it was made from
+// (each held, so that no other text can take its place while the record
+// stands), and, where they have a chain's shape, its steps and operands.
+struct CondKept {
+    int j = -1;
+    std::vector<RValue> tokens;  // tok[j + 1] up to the condition's brace, both included
+    bool shaped = false;
+    CondStep steps[kMostSteps];
+    size_t count = 0;
+    struct Operand {
+        explicit Operand(std::string text) : expression(std::move(text)) {}
+        ExprKept expression;
+        bool quoted = false;  // the token is a quoted text, its own value
+    };
+    std::vector<Operand> operands;
+    size_t at[2 * kMostSteps] = {};  // each operand's place among the condition's tokens
+};
+
+void CondKeptFree::operator()(CondKept* kept) const { delete kept; }
+
+namespace {
+
+// A condition token the general front end evaluates as an operand, with
+// nothing set aside or turned: the compiled form keeps such operands alone.
+bool IsKeptOperand(std::string_view token) {
+    if (token.empty() || Expr_Contains(token, "=") || Expr_Contains(token, ">") || Expr_Contains(token, "<") ||
+        Expr_Contains(token, "non") || LogicOf(token) || token == "!" || Expr_Contains(token, "[") ||
+        Expr_Contains(token, "]") || Expr_Contains(token, kIfSkipMark) || Expr_Contains(token, kWhileMark))
+        return false;
+    return true;
+}
+
+void CompileCondition(CInstance* self, int j, CondKept& kept) {
+    kept = CondKept();
+    kept.j = j;
+    const RValue* tok = Stmt_Member(self, g_var_tok);
+    if (!tok || tok->Kind() != VALUE_ARRAY || !tok->pArray) return;
+    std::vector<std::string_view> entries;
+    for (int k = j + 1; k < Array_Length(tok->pArray); ++k) {
+        const RValue* cell = Array_ElementAt(tok->pArray, k);
+        if (cell->Kind() != VALUE_STRING || !cell->pRefString) return;
+        kept.tokens.push_back(*cell);
+        const std::string_view text = Stmt_TextOf(cell);
+        if (!Stmt_IsText(text) && Expr_Contains(text, "{")) break;
+        entries.push_back(text);
+    }
+    if (kept.tokens.size() != entries.size() + 1 || !ShapeOf(entries, kept.steps, &kept.count, kept.at)) return;
+    for (size_t v = 0; v < 2 * kept.count; ++v) {
+        const std::string_view text = entries[kept.at[v]];
+        if (!IsKeptOperand(text)) return;
+        kept.operands.emplace_back(std::string(text));
+        kept.operands.back().quoted = text.front() == '"';
+    }
+    kept.shaped = true;
+}
+
+// Whether tok still holds, from j + 1 on, the very texts the record was made from.
+bool TokensHold(CInstance* self, const CondKept& kept) {
+    const RValue* tok = Stmt_Member(self, g_var_tok);
+    if (!tok || tok->Kind() != VALUE_ARRAY || !tok->pArray) return false;
+    const int from = kept.j + 1;
+    if (from + int(kept.tokens.size()) > Array_Length(tok->pArray)) return false;
+    const RValue* cells = Array_ElementAt(tok->pArray, from);
+    for (size_t k = 0; k < kept.tokens.size(); ++k)
+        if (cells[k].Kind() != VALUE_STRING || cells[k].pRefString != kept.tokens[k].pRefString) return false;
+    return true;
+}
+
+// A member set to a whole number, where it does not hold that very number already.
+void SetCount(CInstance* self, const NameIdRecord& variable, int number) {
+    const RValue* held = Stmt_Member(self, variable);
+    if (held && held->kind == VALUE_NUMBER && held->flags == 0 && held->val == number && !std::signbit(held->val))
+        return;
+    RValue value(number);
+    Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
+}
+
+}  // namespace
+
+namespace {
+
+// The kept form made to stand for the condition at j as the tokens hold it
+// now; false where the general front end must read it (no chain's shape,
+// or a brace at or past the program's last token, which it reports).
+bool Shaped(CInstance* self, int j, CondKeptPtr& kept) {
+    if (!kept) kept.reset(new CondKept);
+    if (kept->j != j || !TokensHold(self, *kept)) CompileCondition(self, j, *kept);
+    const int brace = j + int(kept->tokens.size());
+    const RValue* total = Stmt_Member(self, g_var_totale_tok);
+    return kept->shaped && total && total->Kind() == VALUE_NUMBER && brace < total->val;
+}
+
+}  // namespace
+
+bool Cond_DecideKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept, bool* holds, int* entries) {
+    if (Stmt_ReferenceWalk() || !Shaped(self, j, kept)) return false;
+    CondValue values[2 * kMostSteps];
+    ExprQuickValue quick;
+    for (size_t v = 0; v < kept->operands.size(); ++v) {
+        CondKept::Operand& operand = kept->operands[v];
+        CondValue& value = values[v];
+        if (operand.quoted) {
+            value.text = operand.expression.text;
+            value.kind = IsPlainText(value.text) ? CondValue::Kind::Text : CondValue::Kind::Other;
+        } else if (!Expr_RunKept(self, other, operand.expression, &quick)) {
+            return false;
+        } else if (Expr_QuickNumber(quick, &value.number)) {
+            value.kind = CondValue::Kind::Number;
+        } else {
+            // Only a shared cell's text outlives the next run.
+            if (!quick.shared) return false;
+            value.text = Stmt_TextOf(quick.shared);
+            if (value.text == kNotSetMark) {
+                value.kind = CondValue::Kind::Number;
+                value.number = 0;
+            } else if (IsPlainText(value.text)) {
+                value.kind = CondValue::Kind::Text;
+            } else {
+                return false;
+            }
+        }
+    }
+    if (!DecideSteps(kept->steps, kept->count, values, holds)) return false;
+    *entries = int(kept->tokens.size()) - 1;
+    return true;
+}
+
+std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept) {
+    if (Stmt_ReferenceWalk()) return Cond_Evaluate(self, other, j);
+    int entries = 0;
+    if (bool holds; Cond_DecideKept(self, other, j, kept, &holds, &entries)) {
+        SetCount(self, g_var_iff, j);
+        SetCount(self, g_var_pre_maxx, entries);
+        Stmt_NoteFastForm();
+        return holds ? "1" : "0";
+    }
+    if (!Shaped(self, j, kept)) return Cond_Evaluate(self, other, j);
+
+    // Some operand is left to the evaluator, or some value to the reduction.
+    SetCount(self, g_var_iff, j);
+    // Each operand in order, by its compiled form where it has one, else by
+    // the evaluator; its text is kept for the reduction only where the
+    // decision at once cannot be made.
+    const size_t operands = kept->operands.size();
+    ExprQuickValue quick[2 * kMostSteps];
+    std::string texts[2 * kMostSteps];
+    bool general[2 * kMostSteps] = {};
+    CondValue values[2 * kMostSteps];
+    for (size_t v = 0; v < operands; ++v) {
+        CondKept::Operand& operand = kept->operands[v];
+        CondValue& value = values[v];
+        if (operand.quoted) {
+            value.text = operand.expression.text;
+            value.kind = IsPlainText(value.text) ? CondValue::Kind::Text : CondValue::Kind::Other;
+            continue;
+        }
+        if (Expr_RunKept(self, other, operand.expression, &quick[v])) {
+            const std::string_view text = quick[v].shared ? Stmt_TextOf(quick[v].shared)
+                                                          : std::string_view(quick[v].text, quick[v].length);
+            value.text = text;
+            if (text == kNotSetMark) {
+                value.kind = CondValue::Kind::Number;
+                value.text = "0";
+            } else if (Expr_QuickNumber(quick[v], &value.number)) {
+                value.kind = CondValue::Kind::Number;
+            } else if (IsPlainText(text)) {
+                value.kind = CondValue::Kind::Text;
+            }
+            continue;
+        }
+        // The evaluator may write what an earlier value's text lies in.
+        for (size_t earlier = 0; earlier < v; ++earlier)
+            if (!general[earlier] && quick[earlier].shared && !kept->operands[earlier].quoted) {
+                texts[earlier] = values[earlier].text;
+                values[earlier].text = texts[earlier];
+                quick[earlier].shared = nullptr;
+            }
+        general[v] = true;
+        std::string entry = operand.expression.text, previous;
+        EvaluateOperand(self, other, entry, previous);
+        texts[v] = std::move(entry);
+        value = ValueOfText(texts[v]);
+    }
+    const int z = int(kept->tokens.size());
+    if (bool holds; DecideSteps(kept->steps, kept->count, values, &holds)) {
+        SetCount(self, g_var_pre_maxx, z - 1);
+        Stmt_NoteFastForm();
+        return holds ? "1" : "0";
+    }
+    // The general reduction of the same entries, each operand's value in its place.
+    std::vector<std::string> tb(1);
+    for (int k = 0; k < z - 1; ++k) tb.emplace_back(Stmt_TextOf(&kept->tokens[size_t(k)]));
+    for (size_t v = 0; v < operands; ++v) {
+        std::string& entry = tb[kept->at[v] + 1];
+        if (general[v]) entry = std::move(texts[v]);
+        else entry = values[v].text;
+    }
+    return DecideEntries(self, other, j, z, tb);
 }

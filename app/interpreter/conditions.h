@@ -7,7 +7,9 @@
 // which passes of the evaluator reduce to "1" or "0".
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class CInstance;
 
@@ -16,6 +18,37 @@ class CInstance;
 // and the return to the editor asked for (no "{" after the condition, or a
 // condition that no pass can reduce).
 std::string Cond_Evaluate(CInstance* self, CInstance* other, int j);
+
+// A block statement's condition compiled once (its operands kept as compiled
+// values, its comparisons and logic words as steps), for the statement that
+// keeps it. Its operands hold texts of the runtime's memory manager: the
+// keeper lets it go while the manager stands.
+struct CondKept;
+struct CondKeptFree {
+    void operator()(CondKept* kept) const;
+};
+using CondKeptPtr = std::unique_ptr<CondKept, CondKeptFree>;
+// Exactly what Cond_Evaluate gives for the statement at j, its messages and
+// the members it writes too, by the compiled form `kept` holds (made at the
+// first call, and again whenever the condition's tokens are other texts or
+// the statement another): each operand by its compiled value, and a chain of
+// comparisons of numbers or plain texts decided at once. Any other condition,
+// or a pass whose values the decision cannot take, goes the general road
+// with the operands' values as they were read. The reference walk runs
+// Cond_Evaluate itself.
+std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept);
+// The same condition decided by the compiled form alone, which only reads:
+// its truth and its count of entries (what Cond_Evaluate writes into
+// `pre_maxx`), or false, with nothing written, where any operand or value
+// needs the evaluator or the reduction (and on the reference walk).
+bool Cond_DecideKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept, bool* holds, int* entries);
+
+// The condition decided at once from its entries as Cond_Evaluate gathers
+// them (tb[0] unused, then each token's entry, an operand's as its value's
+// text): a chain of comparisons, each of two plain numbers or of two plain
+// texts (equal or not), perhaps after "non", joined by logic words, as the
+// reduction decides it. False, with nothing decided, for any other.
+bool Cond_DecideAtOnce(const std::vector<std::string>& tb, bool* holds);
 
 // One reduction pass over a condition text; "1" and "0" are final. A text
 // that a pass gives back unchanged can never reach a truth value.

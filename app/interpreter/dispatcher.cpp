@@ -248,6 +248,14 @@ uint32_t IdleAsked() {
 }
 const uint32_t kIdleAsked = IdleAsked();
 
+// The bit of the `se` statement's handler.
+uint32_t IfHandler() {
+    for (int k = 0; k < kHandlerCount; ++k)
+        if (kHandlers[k].script == kxl_Script_execute_if_ext) return uint32_t(1) << k;
+    return 0;
+}
+const uint32_t kIfHandler = IfHandler();
+
 // What quick statements find as they start, looked up once for a stretch of
 // them: nothing between two of them makes or destroys an instance or writes
 // a member but a table's value in place.
@@ -262,12 +270,13 @@ bool Unset(CInstance* table, const NameIdRecord& variable) {
     return member && member->Kind() == VALUE_UNSET;
 }
 
-// Whether the statement at i, an assignment, is offered to no handler that
-// would run: every guard answers no for its tokens, and every handler asked
-// is idle. The guards' answers are kept beside the statement's compiled form.
-bool NoHandlerRuns(CInstance* self, int i, uint32_t* kept, Stretch& stretch) {
+// Whether the statement at i is offered to no handler that would run but
+// those of `runs`: every other guard answers no for its tokens, and every
+// other handler asked is idle. An assignment's answers are kept beside its
+// compiled form.
+bool NoHandlerRuns(CInstance* self, int i, uint32_t* kept, Stretch& stretch, uint32_t runs = 0) {
     if (*kept == kUnknownAnswers) *kept = g_decisions.At(self, i);
-    const uint32_t answers = *kept;
+    const uint32_t answers = *kept & ~runs;
     if ((answers & ~kIdleAsked) != 0) return false;
     if (answers == 0) return true;
     if (!stretch.idleAsked) {
@@ -291,9 +300,14 @@ enum class Quick {
 // statement's scope of kept cells would keep the walk's own. Where the guard
 // reads its clock, `j` and the members hold what the whole step would have
 // written by then.
-Quick RunQuick(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
+Quick RunQuickIf(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index,
+                 QuickMembers& members);
+
+Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
     const StmtMemberMemo& memo = g_stmtMemberMemo;
     if (Stmt_ReferenceWalk() || self != memo.self || MemberCells_FreedCount() != memo.freed) return Quick::Not;
+    if (stretch.program && (stretch.program->Bytes()[i] & StmtProgram::kIfRecord))
+        return RunQuickIf(self, other, stretch, i, index, members);
     RValueArray* tok = stretch.tok;
     if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;
@@ -309,6 +323,30 @@ Quick RunQuick(CInstance* self, Stretch& stretch, int i, WalkIndex& index, Quick
     if (!Stmt_AssignQuickWrite(self, found)) return Quick::Guarded;
     Stmt_NoteFastForm();
     Stmt_NoteTaken();
+    return Quick::Ran;
+}
+
+// The `se` statement at i the same way, where its handler alone runs and
+// its record's compiled condition decides it at once. Its condition reads
+// none of the walk's members, so `j`, `tkk` and `exx` wait as they do for
+// a quick assignment.
+Quick RunQuickIf(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index,
+                 QuickMembers& members) {
+    StmtProgram* program = stretch.program;
+    const StmtBlockRecord* block = program->At(i);
+    uint32_t answers = kUnknownAnswers;
+    if (!block || !stretch.tok || !NoHandlerRuns(self, i, &answers, stretch, kIfHandler) ||
+        !(answers & kIfHandler))
+        return Quick::Not;
+    bool holds = false;
+    int entries = 0;
+    if (!Stmt_IfQuickDecide(self, other, program, block, &holds, &entries)) return Quick::Not;
+    if (!Stmt_WalkGoesOnUnread()) {
+        members.Flush();
+        index.Starts(i);
+        if (!Stmt_WalkGoesOn()) return Quick::Stopped;
+    }
+    Stmt_IfQuickWrite(self, program, block, holds, entries);
     return Quick::Ran;
 }
 
@@ -394,7 +432,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         // The guard was asked for the statement already, by RunQuick.
         bool guarded = false;
         if (start && start->Kind() == VALUE_NUMBER && start->val == 1) {
-            const Quick ran = RunQuick(self, stretch, i, index, quick);
+            const Quick ran = RunQuick(self, other, stretch, i, index, quick);
             // The guard's reading wrote the walk's members.
             if (ran != Quick::Ran || quick.Wrote()) found = false;
             switch (ran) {

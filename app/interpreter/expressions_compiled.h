@@ -51,6 +51,7 @@ struct ExprCompiled {
     std::vector<std::vector<Operand>> groups;  // Grouped: each group's own operands, a linear text
     RValue literal;            // Literal: the text
     std::vector<int> entries;  // the controller's entries the whole text names
+    bool plainName = false;    // the text is a name alone
 };
 
 // The compiled form of `text` for self as calculate_string would evaluate
@@ -90,6 +91,12 @@ struct ExprKept {
     ExprCompiled form;
 };
 RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept);
+// The compiled run alone of what Expr_EvaluateKept evaluates: false, with
+// nothing done, where the evaluator must take the text (always, on the
+// reference walk).
+bool Expr_RunKept(CInstance* self, CInstance* other, ExprKept& kept, ExprQuickValue* value);
+// The number a run's value reads as, where it is a plain number's text.
+bool Expr_QuickNumber(const ExprQuickValue& value, double* number);
 // A value's text just written in place into `record`: while the record holds
 // those very bytes, a compiled run reads it as the number they spell.
 void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value);

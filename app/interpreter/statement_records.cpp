@@ -29,11 +29,13 @@
 
 namespace {
 
-std::unordered_map<CInstance*, std::unique_ptr<StmtProgram>> g_programs;
+// Never given back at exit: a program's compiled conditions hold texts of
+// the memory manager, which must not be freed after the manager has gone.
+auto& g_programs = *new std::unordered_map<CInstance*, std::unique_ptr<StmtProgram>>;
 // Programs dropped while a walk may still hold them (an element destroyed,
 // or tokenized again, by a statement of its own loop): freed once no walk
 // runs.
-std::vector<std::unique_ptr<StmtProgram>> g_dropped;
+auto& g_dropped = *new std::vector<std::unique_ptr<StmtProgram>>;
 // The last instance asked for and what it had: the walk asks at every pass.
 CInstance* g_lastSelf = nullptr;
 StmtProgram* g_lastProgram = nullptr;
@@ -141,10 +143,13 @@ void Stmt_CompileProgram(CInstance* self) {
         if (first == "finche" && ReadsInto(self, starts, j + 4)) return;
         program->m_blocks.push_back({j, first == "finche" ? StmtBlockKind::While : StmtBlockKind::Repeat, -1, closing[b]});
     }
+    program->m_conditions.resize(program->m_blocks.size());
     const int cells = Array_Length(starts);
     program->m_marks.assign(size_t(std::max(length, cells)), 0);
     for (int i = 0; i < cells; ++i)
         if (StartsAt(starts, i)) program->m_marks[size_t(i)] = StmtProgram::kStart;
+    for (const StmtBlockRecord& block : program->m_blocks)
+        if (block.kind == StmtBlockKind::If) program->m_marks[size_t(block.at)] |= StmtProgram::kIfRecord;
     g_programs[self] = std::move(program);
 }
 

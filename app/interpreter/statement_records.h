@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/interpreter/conditions.h"
+
 class CInstance;
 struct RValueArray;
 
@@ -44,6 +46,7 @@ public:
     static constexpr uint8_t kSkipMark = 1;  // a skipped `se` block
     static constexpr uint8_t kRestMark = 2;  // a `ripeti finche` body outside its loop
     static constexpr uint8_t kStart = 4;     // tok_ok marks a statement start
+    static constexpr uint8_t kIfRecord = 8;  // a `se` statement's record starts here
     // A token's byte under this mask is kStart where a statement starts that
     // no mark hides: the one kind of index the walk stops at.
     static constexpr uint8_t kShownStartMask = kStart | kSkipMark | kRestMark;
@@ -57,6 +60,9 @@ public:
     // included.
     void Mark(int from, int to, uint8_t mark);
     void Unmark(int from, int to, uint8_t mark);
+    // The compiled condition the block statement's record keeps, empty until
+    // its first evaluation.
+    CondKeptPtr& Condition(const StmtBlockRecord* block) { return m_conditions[size_t(block - m_blocks.data())]; }
 
 private:
     friend void Stmt_CompileProgram(CInstance* self);
@@ -64,8 +70,18 @@ private:
     CInstance* m_self = nullptr;
     const RValueArray* m_starts = nullptr;  // the tok_ok it was made with
     std::vector<StmtBlockRecord> m_blocks;   // by `at`, ascending
+    std::vector<CondKeptPtr> m_conditions;   // a cell each record
     std::vector<uint8_t> m_marks;  // the marks held, and kStart
 };
+
+// A `se` statement with its record taken by the walk itself, as a quick
+// assignment is, in two steps: its condition decided by the compiled form
+// alone, which only reads (false, with nothing done, where the statement
+// must take its whole path), then what the statement writes for that
+// truth: its members and its block's marks.
+bool Stmt_IfQuickDecide(CInstance* self, CInstance* other, StmtProgram* program, const StmtBlockRecord* block,
+                        bool* holds, int* entries);
+void Stmt_IfQuickWrite(CInstance* self, StmtProgram* program, const StmtBlockRecord* block, bool holds, int entries);
 
 // Compiles self's code as it stands, just tokenized and its statement starts
 // marked; on the reference walk, or for a code the records cannot stand for,

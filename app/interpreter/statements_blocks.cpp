@@ -35,11 +35,13 @@ bool EqualsNumber(const RValue& value, double number) {
 
 // The condition's text as the condition evaluator gives it ("1", "0" or
 // "error"), the one road by which the compiled walk's block statements
-// evaluate a condition.
-std::string ConditionOf(CInstance* self, CInstance* other, int j) {
+// evaluate a condition: by the compiled condition their record keeps.
+std::string ConditionOf(CInstance* self, CInstance* other, int j, StmtProgram* program,
+                        const StmtBlockRecord* block) {
     StackTraceFrame frame("kxl_Script_tokenizza_boolean", 0);
     ArrayOwnerScope owner;
-    return Cond_Evaluate(self, other, j);
+    if (!block) return Cond_Evaluate(self, other, j);
+    return Cond_EvaluateKept(self, other, j, program->Condition(block));
 }
 
 // The condition's text as a value, its commonest texts without a copy.
@@ -126,9 +128,9 @@ RValue& kxl_Script_execute_if_ext(CInstance* self, CInstance* other, RValue& res
     if (StmtProgram* program = Stmt_ProgramOf(self)) {
         // The block's braces are those of its record, its marks held apart.
         Stmt_NoteFastForm();
-        const RValue res = ConditionValue(ConditionOf(self, other, j));
-        Stmt_Set(self, g_var_RES, res);
         const StmtBlockRecord* block = program->At(j);
+        const RValue res = ConditionValue(ConditionOf(self, other, j, program, block));
+        Stmt_Set(self, g_var_RES, res);
         if ((res.Kind() == VALUE_STRING && Stmt_TextOf(&res) == "error") || !block || block->open < 0) return result;
         const bool marked = program->Marked(block->open, StmtProgram::kSkipMark);
         Stmt_Set(self, g_var_attiva, RValue(marked ? 1 : 0));
@@ -171,6 +173,38 @@ RValue& kxl_Script_execute_if_ext(CInstance* self, CInstance* other, RValue& res
         }
     }
     return result;
+}
+
+bool Stmt_IfQuickDecide(CInstance* self, CInstance* other, StmtProgram* program, const StmtBlockRecord* block,
+                        bool* holds, int* entries) {
+    return Cond_DecideKept(self, other, block->at, program->Condition(block), holds, entries);
+}
+
+// What the statement's whole path writes for a condition decided at once,
+// in its order: `iff`, then the condition's own members, `RES`, and where
+// the block has its braces `attiva` and the block's marks. A member that
+// holds the very value already is left as it is.
+void Stmt_IfQuickWrite(CInstance* self, StmtProgram* program, const StmtBlockRecord* block, bool holds, int entries) {
+    const auto setCount = [self](const NameIdRecord& variable, int number) {
+        const RValue* held = Stmt_Member(self, variable);
+        if (!held || held->kind != VALUE_NUMBER || held->flags != 0 || held->val != number || std::signbit(held->val))
+            Stmt_SetNumber(self, variable, number);
+    };
+    setCount(g_var_iff, block->at);
+    setCount(g_var_pre_maxx, entries);
+    const char* const truth = holds ? "1" : "0";
+    if (const RValue* res = Stmt_Member(self, g_var_RES); !res || Stmt_TextOf(res) != truth || res->flags != 0)
+        Stmt_Set(self, g_var_RES, Stmt_Literal(truth));
+    Stmt_NoteFastForm();
+    Stmt_NoteTaken();
+    if (block->open < 0) return;
+    const bool marked = program->Marked(block->open, StmtProgram::kSkipMark);
+    setCount(g_var_attiva, marked ? 1 : 0);
+    if (holds) {
+        if (marked) program->Unmark(block->open, block->close, StmtProgram::kSkipMark);
+    } else if (!marked) {
+        program->Mark(block->open, block->close, StmtProgram::kSkipMark);
+    }
 }
 
 // `ripeti finche` at j: the body runs, then the condition is tested; at most
@@ -220,9 +254,10 @@ void RunWhile(CInstance* self, CInstance* other, int j, int c, StmtProgram* prog
     int tenta = 0;
     Stmt_Set(self, g_var_tenta, RValue(0));
     Stmt_Set(self, g_var_ripetizione, RValue(1));
+    const StmtBlockRecord* block = program ? program->At(j) : nullptr;
     for (;;) {
         Stmt_Walk(self, other, j + 4, c, nullptr);
-        const RValue condition = program ? ConditionValue(ConditionOf(self, other, j))
+        const RValue condition = program ? ConditionValue(ConditionOf(self, other, j, program, block))
                                          : Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
         const bool failed = condition.Kind() == VALUE_STRING && Stmt_TextOf(&condition) == "error";
         if (EqualsNumber(condition, 0) || failed || RunLeaving() || Stmt_InstanceGone(self)) {

@@ -1069,6 +1069,7 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
     }
     compiled->operands = std::move(operands);
     compiled->entries = plan->entries;
+    compiled->plainName = IsPlainName(text);
 }
 
 namespace {
@@ -1190,23 +1191,45 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
 }
 
 
-RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept) {
-    if (!Stmt_ReferenceWalk()) {
-        CInstance* controller = Stmt_Controller();
-        const ExprFacts now = Expr_FactsNow(self, controller);
-        if (!kept.compiled || !(kept.facts == now)) {
-            Expr_Compile(self, other, kept.text, &kept.form);
-            kept.facts = now;
-            // Compiling finds the plan, which looks names up but writes no
-            // table: facts that moved all the same keep nothing compiled.
-            kept.compiled = kept.facts == Expr_FactsNow(self, controller);
-        }
-        ExprQuickValue quick;
-        if (kept.compiled && Expr_RunCompiled(self, controller, kept.form, &quick))
-            return quick.shared ? *quick.shared : Stmt_Text(std::string_view(quick.text, quick.length));
+bool Expr_RunKept(CInstance* self, CInstance* other, ExprKept& kept, ExprQuickValue* value) {
+    if (Stmt_ReferenceWalk()) return false;
+    CInstance* controller = Stmt_Controller();
+    const ExprFacts now = Expr_FactsNow(self, controller);
+    if (!kept.compiled || !(kept.facts == now)) {
+        Expr_Compile(self, other, kept.text, &kept.form);
+        kept.facts = now;
+        // Compiling finds the plan, which looks names up but writes no
+        // table: facts that moved all the same keep nothing compiled.
+        kept.compiled = kept.facts == Expr_FactsNow(self, controller);
     }
+    if (!kept.compiled) return false;
+    // A name alone whose program variable holds a text is that text, the
+    // evaluator's first answer, where the compiled run gives up on it.
+    if (kept.form.plainName)
+        if (const RValue* named = Stmt_ProgramValueAmong(controller, kept.form.entries);
+            named && Stmt_TextOf(named).substr(0, 1) == "\"") {
+            value->shared = named;
+            return true;
+        }
+    return Expr_RunCompiled(self, controller, kept.form, value);
+}
+
+RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept) {
+    if (ExprQuickValue quick; Expr_RunKept(self, other, kept, &quick))
+        return quick.shared ? *quick.shared : Stmt_Text(std::string_view(quick.text, quick.length));
     RValue text = Stmt_Text(kept.text);
     return Stmt_Call(kxl_Script_calculate_string, self, other, {text});
+}
+
+bool Expr_QuickNumber(const ExprQuickValue& value, double* number) {
+    if (!value.shared) {
+        if (!value.readable) return false;
+        *number = value.number;
+        return true;
+    }
+    const RValue* cell = value.shared;
+    return cell->Kind() == VALUE_STRING && cell->pRefString &&
+           (WrittenNumberIn(cell->pRefString, number) || ReadOperand(Stmt_TextOf(cell), number));
 }
 
 void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue& value) {

@@ -130,4 +130,58 @@ TEST(ConditionPasses, RandomTextsAlwaysEnd) {
     }
 }
 
+// A chain of comparisons decided at once on its operands' values gives what
+// the reduction of the same condition's text gives, whatever the numbers
+// (at the tolerance's edge, negative, with ten decimals), the plain texts,
+// the operators, the logic words and the "non" before a comparison.
+TEST(ConditionAtOnce, DecidesChainsAsTheReductionDoes) {
+    const std::vector<std::string> numbers = {"0",       "-0",      "3",      "-3",     "2.5",       "2.500001",
+                                              "2.50002", "1000000", "0.0000001", "-2.4999999999", "123456789012"};
+    const std::vector<std::string> texts = {"\"abc\"", "\"abd\"", "\"\"", "\" a b \"", "\"5\"", "\"ab c{\""};
+    const std::vector<std::string> numberOps = {"=", "==", "!=", ">", "<", ">=", "<="};
+    const std::vector<std::string> textOps = {"=", "==", "!="};
+    const std::vector<std::string> logic = {"e", "o", "o_esclusivamente"};
+    // The letters the front end writes for the words, entry by entry.
+    const auto letter = [](const std::string& entry) -> std::string {
+        if (entry == "non") return "n";
+        if (entry == "o_esclusivamente") return "x";
+        if (entry == "==") return "=";
+        if (entry == ">=") return "#";
+        if (entry == "<=") return "@";
+        if (entry == "!=") return "ù";
+        return entry;
+    };
+    std::mt19937 random(20260611);
+    const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<std::string> tb(1);
+        const int comparisons = 1 + int(random() % 4);
+        for (int k = 0; k < comparisons; ++k) {
+            if (k > 0) tb.push_back(pick(logic));
+            if (random() % 4 == 0) tb.push_back("non");
+            const bool text = random() % 3 == 0;
+            const std::vector<std::string>& values = text ? texts : numbers;
+            tb.push_back(pick(values));
+            tb.push_back(pick(text ? textOps : numberOps));
+            tb.push_back(random() % 3 == 0 ? tb[tb.size() - 2] : pick(values));
+        }
+        std::string reduced;
+        for (size_t i = 1; i < tb.size(); ++i) reduced += letter(tb[i]);
+        bool holds = false;
+        ASSERT_TRUE(Cond_DecideAtOnce(tb, &holds)) << ::testing::PrintToString(tb);
+        EXPECT_EQ(holds ? "1" : "0", Cond_Reduce(nullptr, nullptr, reduced)) << ::testing::PrintToString(tb);
+    }
+    // What the reduction reads in its own way is left to it.
+    const std::vector<std::vector<std::string>> undecided = {
+        {"", "\"abc\"", "=", "5"},          {"", "\"abc\"", "<", "\"abd\""}, {"", "3", ">"},
+        {"", "3", ">", "2", "e"},            {"", "3", ">", "!", "1"},       {"", "non", "non", "3", ">", "2"},
+        {"", "3", "#", "2"},                 {"", "|not_set|", "=", "0"},    {"", "3", ">", "2", "e", "1"},
+        {"", "[3", ">", "2]"},               {"", "5"},
+    };
+    for (const auto& tb : undecided) {
+        bool holds = false;
+        EXPECT_FALSE(Cond_DecideAtOnce(tb, &holds)) << ::testing::PrintToString(tb);
+    }
+}
+
 }  // namespace

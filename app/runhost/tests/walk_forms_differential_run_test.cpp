@@ -11,7 +11,9 @@
 // quotients by zero, brackets, texts joined and repeated, texts mixed with
 // numbers (a conversion error ends the run the same way on both), names made
 // inside a loop and names no statement makes, steps, conditions on numbers
-// and on texts, counted loops with `ripetizione` (in any expression too),
+// and on texts (chains of comparisons joined by every logic word, "non"
+// before some, their sides names, the counter, numbers, texts and names
+// changed in the same pass or not yet made), counted loops with `ripetizione` (in any expression too),
 // nested, loops that test after their body (now and then one left as an
 // error ends the run), `se` blocks nested in a loop that turns them on and
 // off, a program run again once edited, a table written and read, a user
@@ -162,8 +164,22 @@ private:
         return text;
     }
 
+    // One side of a comparison: a name (now and then one the loop makes
+    // later, or none makes), the loop counter, a number, a text or the text
+    // variable.
+    std::string Side() {
+        const int kind = m_dice.Below(100);
+        if (kind < 45) return m_dice.Pick(m_names);
+        if (kind < 55) return "ripetizione";
+        if (kind < 70) return "\"" + m_dice.Pick(kWords) + "\"";
+        if (kind < 75 && !m_text.empty()) return m_text;
+        if (kind < 77) return "ignoto" + m_own;
+        return Number();
+    }
+
     std::string Condition() {
         static const std::vector<std::string> comparisons = {"<", ">", "=", "<=", ">=", "!="};
+        static const std::vector<std::string> logic = {" e ", " o ", " o_esclusivamente "};
         // Another name's value is as often equal to it as not: the edges of
         // each comparison are met.
         const int right = m_dice.Below(100);
@@ -175,8 +191,13 @@ private:
         if (!m_text.empty() && m_dice.Chance(25))
             text = m_text + " " + m_dice.Pick(std::vector<std::string>{"=", "!=", "==", ">"}) + " " +
                    (m_dice.Chance(75) ? "\"" + m_dice.Pick(kWords) + "\"" : Number());
-        if (m_dice.Chance(20))
-            text += std::string(m_dice.Chance(50) ? " e " : " o ") + m_dice.Pick(m_names) + " > 0";
+        if (m_dice.Chance(25)) text = Side() + " " + m_dice.Pick(comparisons) + " " + Side();
+        if (m_dice.Chance(10)) text = "non " + text;
+        // Chains of up to four comparisons, mixed sides, a "non" before some.
+        for (int more = m_dice.Chance(30) ? 1 + m_dice.Below(3) : 0; more > 0; --more) {
+            text += m_dice.Pick(logic) + (m_dice.Chance(15) ? "non " : "");
+            text += m_dice.Chance(50) ? m_dice.Pick(m_names) + " > 0" : Side() + " " + m_dice.Pick(comparisons) + " " + Side();
+        }
         return text;
     }
 
