@@ -452,14 +452,16 @@ bool Shaped(CInstance* self, int j, CondKeptPtr& kept) {
 bool Cond_DecideKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept, bool* holds, int* entries) {
     if (Stmt_ReferenceWalk() || !Shaped(self, j, kept)) return false;
     CondValue values[2 * kMostSteps];
-    ExprQuickValue quick;
+    CInstance* controller = Stmt_Controller();
+    const ExprFacts now = Expr_FactsNow(self, controller);
     for (size_t v = 0; v < kept->operands.size(); ++v) {
         CondKept::Operand& operand = kept->operands[v];
         CondValue& value = values[v];
+        ExprQuickValue quick;
         if (operand.quoted) {
             value.text = operand.expression.text;
             value.kind = IsPlainText(value.text) ? CondValue::Kind::Text : CondValue::Kind::Other;
-        } else if (!Expr_RunKept(self, other, operand.expression, &quick)) {
+        } else if (!Expr_RunKept(self, other, controller, now, operand.expression, &quick)) {
             return false;
         } else if (Expr_QuickNumber(quick, &value.number)) {
             value.kind = CondValue::Kind::Number;
@@ -482,13 +484,17 @@ bool Cond_DecideKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept
     return true;
 }
 
+void Cond_NoteDecided(CInstance* self, int j, int entries) {
+    SetCount(self, g_var_iff, j);
+    SetCount(self, g_var_pre_maxx, entries);
+    Stmt_NoteFastForm();
+}
+
 std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept) {
     if (Stmt_ReferenceWalk()) return Cond_Evaluate(self, other, j);
     int entries = 0;
     if (bool holds; Cond_DecideKept(self, other, j, kept, &holds, &entries)) {
-        SetCount(self, g_var_iff, j);
-        SetCount(self, g_var_pre_maxx, entries);
-        Stmt_NoteFastForm();
+        Cond_NoteDecided(self, j, entries);
         return holds ? "1" : "0";
     }
     if (!Shaped(self, j, kept)) return Cond_Evaluate(self, other, j);
@@ -503,6 +509,8 @@ std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKept
     std::string texts[2 * kMostSteps];
     bool general[2 * kMostSteps] = {};
     CondValue values[2 * kMostSteps];
+    CInstance* controller = Stmt_Controller();
+    ExprFacts now = Expr_FactsNow(self, controller);
     for (size_t v = 0; v < operands; ++v) {
         CondKept::Operand& operand = kept->operands[v];
         CondValue& value = values[v];
@@ -511,7 +519,7 @@ std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKept
             value.kind = IsPlainText(value.text) ? CondValue::Kind::Text : CondValue::Kind::Other;
             continue;
         }
-        if (Expr_RunKept(self, other, operand.expression, &quick[v])) {
+        if (Expr_RunKept(self, other, controller, now, operand.expression, &quick[v])) {
             const std::string_view text = quick[v].shared ? Stmt_TextOf(quick[v].shared)
                                                           : std::string_view(quick[v].text, quick[v].length);
             value.text = text;
@@ -537,6 +545,9 @@ std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKept
         EvaluateOperand(self, other, entry, previous);
         texts[v] = std::move(entry);
         value = ValueOfText(texts[v]);
+        // The evaluator may have made names: the next operand's facts are read anew.
+        controller = Stmt_Controller();
+        now = Expr_FactsNow(self, controller);
     }
     const int z = int(kept->tokens.size());
     if (bool holds; DecideSteps(kept->steps, kept->count, values, &holds)) {

@@ -42,6 +42,8 @@ std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKept
 // `pre_maxx`), or false, with nothing written, where any operand or value
 // needs the evaluator or the reduction (and on the reference walk).
 bool Cond_DecideKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept, bool* holds, int* entries);
+// What Cond_Evaluate writes for a condition so decided: `iff` and `pre_maxx`.
+void Cond_NoteDecided(CInstance* self, int j, int entries);
 
 // The condition decided at once from its entries as Cond_Evaluate gathers
 // them (tb[0] unused, then each token's entry, an operand's as its value's

@@ -65,7 +65,8 @@ struct ExprQuickValue {
     const RValue* shared = nullptr;
     char text[64];
     size_t length = 0;
-    // The text, a plain number, reads as `number` (the reductions' reading).
+    // The text (the shared cell's, where there is one), a plain number,
+    // reads as `number` (the reductions' reading).
     bool readable = false;
     double number = 0;
 };
@@ -91,10 +92,12 @@ struct ExprKept {
     ExprCompiled form;
 };
 RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept);
-// The compiled run alone of what Expr_EvaluateKept evaluates: false, with
-// nothing done, where the evaluator must take the text (always, on the
-// reference walk).
-bool Expr_RunKept(CInstance* self, CInstance* other, ExprKept& kept, ExprQuickValue* value);
+// The compiled run alone of what Expr_EvaluateKept evaluates, `controller`
+// and `now` as Stmt_Controller() and Expr_FactsNow give them now (one
+// reading serves every expression of a statement): false, with nothing done,
+// where the evaluator must take the text (always, on the reference walk).
+bool Expr_RunKept(CInstance* self, CInstance* other, CInstance* controller, const ExprFacts& now, ExprKept& kept,
+                  ExprQuickValue* value);
 // The number a run's value reads as, where it is a plain number's text.
 bool Expr_QuickNumber(const ExprQuickValue& value, double* number);
 // A value's text just written in place into `record`: while the record holds

@@ -182,24 +182,17 @@ bool Stmt_IfQuickDecide(CInstance* self, CInstance* other, StmtProgram* program,
 
 // What the statement's whole path writes for a condition decided at once,
 // in its order: `iff`, then the condition's own members, `RES`, and where
-// the block has its braces `attiva` and the block's marks. A member that
-// holds the very value already is left as it is.
+// the block has its braces `attiva` and the block's marks.
 void Stmt_IfQuickWrite(CInstance* self, StmtProgram* program, const StmtBlockRecord* block, bool holds, int entries) {
-    const auto setCount = [self](const NameIdRecord& variable, int number) {
-        const RValue* held = Stmt_Member(self, variable);
-        if (!held || held->kind != VALUE_NUMBER || held->flags != 0 || held->val != number || std::signbit(held->val))
-            Stmt_SetNumber(self, variable, number);
-    };
-    setCount(g_var_iff, block->at);
-    setCount(g_var_pre_maxx, entries);
+    Cond_NoteDecided(self, block->at, entries);
+    // A result that reads the same already is left as it is.
     const char* const truth = holds ? "1" : "0";
     if (const RValue* res = Stmt_Member(self, g_var_RES); !res || Stmt_TextOf(res) != truth || res->flags != 0)
         Stmt_Set(self, g_var_RES, Stmt_Literal(truth));
-    Stmt_NoteFastForm();
     Stmt_NoteTaken();
     if (block->open < 0) return;
     const bool marked = program->Marked(block->open, StmtProgram::kSkipMark);
-    setCount(g_var_attiva, marked ? 1 : 0);
+    Stmt_SetNumber(self, g_var_attiva, marked ? 1 : 0);
     if (holds) {
         if (marked) program->Unmark(block->open, block->close, StmtProgram::kSkipMark);
     } else if (!marked) {
@@ -255,12 +248,25 @@ void RunWhile(CInstance* self, CInstance* other, int j, int c, StmtProgram* prog
     Stmt_Set(self, g_var_tenta, RValue(0));
     Stmt_Set(self, g_var_ripetizione, RValue(1));
     const StmtBlockRecord* block = program ? program->At(j) : nullptr;
+    // A condition decided at once only reads, and the loop's own counts are
+    // all that is written between two passes otherwise: the walk's facts are
+    // carried from one pass to the next, as a counted loop carries them.
+    StmtWalkCarry carry;
+    int entries = 0;
     for (;;) {
-        Stmt_Walk(self, other, j + 4, c, nullptr);
-        const RValue condition = program ? ConditionValue(ConditionOf(self, other, j, program, block))
-                                         : Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
-        const bool failed = condition.Kind() == VALUE_STRING && Stmt_TextOf(&condition) == "error";
-        if (EqualsNumber(condition, 0) || failed || RunLeaving() || Stmt_InstanceGone(self)) {
+        Stmt_Walk(self, other, j + 4, c, program ? &carry : nullptr);
+        bool goesOn = false;
+        if (bool holds; block && Cond_DecideKept(self, other, j, program->Condition(block), &holds, &entries)) {
+            Cond_NoteDecided(self, j, entries);
+            goesOn = holds;
+        } else {
+            carry.held = false;
+            const RValue condition = program ? ConditionValue(ConditionOf(self, other, j, program, block))
+                                             : Stmt_Call(kxl_Script_tokenizza_boolean, self, other, {RValue(j)});
+            const bool failed = condition.Kind() == VALUE_STRING && Stmt_TextOf(&condition) == "error";
+            goesOn = !EqualsNumber(condition, 0) && !failed;
+        }
+        if (!goesOn || RunLeaving() || Stmt_InstanceGone(self)) {
             if (program) program->Mark(j + 4, c - 1, StmtProgram::kRestMark);
             else Stmt_Call(kxl_Script_deactivate_while, self, other, {RValue(j), RValue(c)});
             return;

@@ -1163,6 +1163,15 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
         // The entry's text comes back as it is, unless the splitter would
         // edit it (a lone minus) or it is itself an expression.
         const ExprCompiled::Operand& operand = compiled.operands[0];
+        // A number's text a quick assignment wrote, with no minus, is one
+        // piece of digits: it comes back as it is, read as it was written.
+        if (const RValue* cell = NamedEntryValue(tableOf(operand), operand);
+            cell && cell->Kind() == VALUE_STRING && cell->pRefString &&
+            WrittenNumberIn(cell->pRefString, &value->number) && !std::signbit(value->number)) {
+            value->shared = cell;
+            value->readable = true;
+            return true;
+        }
         std::string_view text;
         if (!EntryText(tableOf(operand), operand, &text) || text == "-" || CountPiecesOf(text) >= 3 ||
             std::memchr(text.data(), 0, text.size()))
@@ -1191,10 +1200,9 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
 }
 
 
-bool Expr_RunKept(CInstance* self, CInstance* other, ExprKept& kept, ExprQuickValue* value) {
+bool Expr_RunKept(CInstance* self, CInstance* other, CInstance* controller, const ExprFacts& now, ExprKept& kept,
+                  ExprQuickValue* value) {
     if (Stmt_ReferenceWalk()) return false;
-    CInstance* controller = Stmt_Controller();
-    const ExprFacts now = Expr_FactsNow(self, controller);
     if (!kept.compiled || !(kept.facts == now)) {
         Expr_Compile(self, other, kept.text, &kept.form);
         kept.facts = now;
@@ -1215,18 +1223,21 @@ bool Expr_RunKept(CInstance* self, CInstance* other, ExprKept& kept, ExprQuickVa
 }
 
 RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept) {
-    if (ExprQuickValue quick; Expr_RunKept(self, other, kept, &quick))
-        return quick.shared ? *quick.shared : Stmt_Text(std::string_view(quick.text, quick.length));
+    if (!Stmt_ReferenceWalk()) {
+        CInstance* controller = Stmt_Controller();
+        if (ExprQuickValue quick; Expr_RunKept(self, other, controller, Expr_FactsNow(self, controller), kept, &quick))
+            return quick.shared ? *quick.shared : Stmt_Text(std::string_view(quick.text, quick.length));
+    }
     RValue text = Stmt_Text(kept.text);
     return Stmt_Call(kxl_Script_calculate_string, self, other, {text});
 }
 
 bool Expr_QuickNumber(const ExprQuickValue& value, double* number) {
-    if (!value.shared) {
-        if (!value.readable) return false;
+    if (value.readable) {
         *number = value.number;
         return true;
     }
+    if (!value.shared) return false;
     const RValue* cell = value.shared;
     return cell->Kind() == VALUE_STRING && cell->pRefString &&
            (WrittenNumberIn(cell->pRefString, number) || ReadOperand(Stmt_TextOf(cell), number));
