@@ -8,7 +8,9 @@
 Each program declares a few variables, then assigns them random values in
 random order (whole and decimal numbers, negative ones, sums, products,
 quotients, powers, brackets, texts, copies of other variables, `non`, names
-never declared), some of them again and again in loops, and shows each value
+never declared), some of them again and again in loops and in `se` blocks and
+`ripeti finche` loops whose conditions compare names, the loop counter,
+numbers and texts joined by the logic words, and shows each value
 with `debug`. Every message box and the room each run ends in are compared
 byte for byte; the first programs that differ are written out (--keep) so
 the difference can be read. A faster evaluator must show exactly what the
@@ -77,6 +79,30 @@ def statement(rng, declared):
     return [f"{name} = {expression(rng, declared)}"]
 
 
+def side(rng, declared):
+    kind = rng.random()
+    if kind < 0.5:
+        return rng.choice(declared)
+    if kind < 0.6:
+        return "ripetizione"
+    if kind < 0.75:
+        return '"' + rng.choice(["ciao", "testo", "3", ""]) + '"'
+    return number(rng)
+
+
+def condition(rng, declared):
+    """Comparisons of names, the loop counter, numbers and texts, a "non"
+    before some, joined by the logic words."""
+    parts = []
+    for k in range(1 if rng.random() < 0.6 else rng.randint(2, 4)):
+        if k:
+            parts.append(rng.choice(["e", "o", "o_esclusivamente"]))
+        if rng.random() < 0.15:
+            parts.append("non")
+        parts += [side(rng, declared), rng.choice(["<", ">", "=", "<=", ">=", "!="]), side(rng, declared)]
+    return " ".join(parts)
+
+
 def program(rng):
     declared = rng.sample(NAMES, rng.randint(2, len(NAMES)))
     lines = ["INIZIA"]
@@ -87,11 +113,28 @@ def program(rng):
         # meet at the same statement.
         lines.append(f"{name} = {number(rng) if rng.random() < 0.8 else expression(rng, [])}")
     for _ in range(rng.randint(4, 12)):
-        if rng.random() < 0.2:
+        kind = rng.random()
+        if kind < 0.2:
             lines.append(f"ripeti per {rng.randint(1, 30)} volte {{")
             for _ in range(rng.randint(1, 4)):
+                if rng.random() < 0.3:
+                    # A block the loop's passes turn on and off, a value its
+                    # condition reads changed in the same pass.
+                    lines.append(f"se {condition(rng, declared)} {{")
+                    lines += statement(rng, declared)
+                    lines.append("}")
                 lines += statement(rng, declared)
             lines.append("}")
+        elif kind < 0.3:
+            # The logic words apply from the left: the counter's comparison
+            # last ends the loop, whatever the rest of the condition reads.
+            lines.append("w = 0")
+            lines.append(f"ripeti finche {condition(rng, declared)} e w < {rng.randint(1, 40)} {{")
+            for _ in range(rng.randint(1, 3)):
+                lines += statement(rng, declared)
+            lines.append("w = w + 1")
+            lines.append("}")
+            lines.append("debug w")
         else:
             lines += statement(rng, declared)
         if rng.random() < 0.6:
