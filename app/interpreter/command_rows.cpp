@@ -11,7 +11,7 @@
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/elements/element_commands.h"
 #include "app/interpreter/families/files/file_rows.h"
-#include "app/interpreter/families/interface/interface_rows.h"
+#include "app/interpreter/families/interface/interface_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/families/particles/particle_rows.h"
 #include "app/interpreter/families/paths/path_rows.h"
@@ -77,9 +77,7 @@ const std::vector<const CommandRow*>& Command_Rows() {
         for (const PhraseRow& row : TextFile_Rows()) rows.push_back(&row.row);
         for (const PhraseRow& row : Particle_Rows()) rows.push_back(&row.row);
         for (const PhraseRow& row : Path_Rows()) rows.push_back(&row.row);
-        for (const BlockRow& row : Dialog_Rows()) rows.push_back(&row.row);
-        for (const std::vector<PhraseRow>* table : {&Widget_Rows(), &VirtualKey_Rows(), &Miscellaneous_Rows()})
-            for (const PhraseRow& row : *table) rows.push_back(&row.row);
+        rows.insert(rows.end(), Interface_Rows().begin(), Interface_Rows().end());
         return rows;
     }();
     return kRows;

@@ -172,6 +172,17 @@ const std::vector<PhraseRow>& Widget_Rows() {
     return kRows;
 }
 
+const std::vector<const CommandRow*>& Interface_Rows() {
+    static const std::vector<const CommandRow*> kRows = [] {
+        std::vector<const CommandRow*> rows;
+        for (const BlockRow& row : Dialog_Rows()) rows.push_back(&row.row);
+        for (const std::vector<PhraseRow>* table : {&Widget_Rows(), &VirtualKey_Rows(), &Miscellaneous_Rows()})
+            for (const PhraseRow& row : *table) rows.push_back(&row.row);
+        return rows;
+    }();
+    return kRows;
+}
+
 bool Interface_Takes(const StmtHead& head) {
     return FindDialog(head) != nullptr || Block_FindRow(Widget_Rows(), head) != nullptr;
 }

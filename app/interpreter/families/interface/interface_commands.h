@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CInstance;
 struct RValue;
@@ -25,6 +26,10 @@ constexpr int kObjectOptionChoice = game_object::option_box;
 constexpr int kObjectTextBox = game_object::text_box;
 constexpr int kObjectTextBoxMultiline = game_object::text_box_multiline;
 constexpr int kObjectVirtualKey = game_object::tasto_virtuale;
+
+// The rows of the dialogs, the widgets, the virtual keys and the
+// miscellaneous commands (interface_rows.h), in that order.
+const std::vector<const CommandRow*>& Interface_Rows();
 
 // A row's default as the widget commands write it into its variable: a
 // colour's as the number, any other as its text.
