@@ -1,8 +1,10 @@
-// The interface family's frame and its three dialog commands. The dialogs
-// are the runtime's asynchronous ones: the program runs on while they are
-// open. A value command stores the request id at once; the dialog event
-// that the answer raises (taken by the run controller) brings the answer to
-// the same target later, so a program reads it in a later frame.
+// The interface family's frame, its three dialog commands and the rows of
+// its commands: the dialogs, tried first, then the widget commands
+// (widget_creation.cpp, widget_changes.cpp). The dialogs are the runtime's
+// asynchronous ones: the program runs on while they are open. A value
+// command stores the request id at once; the dialog event that the answer
+// raises (taken by the run controller) brings the answer to the same target
+// later, so a program reads it in a later frame.
 #include "app/interpreter/families/interface/interface_commands.h"
 #include "app/interpreter/families/interface/interface_rows.h"
 #include "app/interpreter/family_guards.h"
