@@ -182,6 +182,8 @@ struct PhraseRow {
 };
 // The first of `rows` the statement names, or null.
 const PhraseRow* Block_FindRow(const std::vector<PhraseRow>& rows, CInstance* self, int j);
+// The same, from the statement's head (a family's guard has only that).
+const PhraseRow* Block_FindRow(const std::vector<PhraseRow>& rows, const StmtHead& head);
 
 // `string` of a value, as results are written.
 RValue Block_String(CInstance* self, const RValue& value);

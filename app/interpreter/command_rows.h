@@ -104,6 +104,10 @@ std::string Command_Entry(const CommandRow& row);
 std::string Command_Token(const CommandRow& row);
 // A row's argument of this label (token form), or null.
 const CommandArg* Command_Arg(const CommandRow& row, std::string_view label);
+// The row's label that fills the argument variable; a variable no label of
+// the row fills stops the program, for the family and its row would
+// disagree.
+const CommandArg& Command_ArgFilling(const CommandRow& row, int variable);
 // The default of the row's label, for a family that reads its labels by
 // their names; a label the row lacks stops the program, for the family and
 // its row would disagree.

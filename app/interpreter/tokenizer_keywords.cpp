@@ -381,21 +381,22 @@ constexpr const char* kKeywords[] = {
     "ottieni stringa da numero",
     "ottieni numero da stringa",
     nullptr,  // salva schermata
-    "esci dal programma",
-    "riavvia il programma",
-    "imposta schermo intero",
-    "crea gif animata",
-    "imposta pausa",
-    // 313-316, questions to the user.
-    "ottieni risposta da domanda",
+    nullptr,  // esci dal programma
+    nullptr,  // riavvia il programma
+    nullptr,  // imposta schermo intero
+    nullptr,  // crea gif animata
+    nullptr,  // imposta pausa
+    // 313-316, questions to the user. No family asks for a menu's choice or
+    // a number: those two are joined, and run by nothing, as the table's own.
+    nullptr,  // ottieni risposta da domanda
     "ottieni opzione scelta da menu",
     "ottieni numero da utente",
-    "ottieni testo da utente",
+    nullptr,  // ottieni testo da utente
     // 317-320, virtual keys.
-    "crea tasto virtuale",
-    "distruggi tasto virtuale",
-    "ottieni stato tasto virtuale",
-    "crea classe di tasti",
+    nullptr,  // crea tasto virtuale
+    nullptr,  // distruggi tasto virtuale
+    nullptr,  // ottieni stato tasto virtuale
+    nullptr,  // crea classe di tasti
     // 321-327, tables.
     nullptr,  // crea tabella
     nullptr,  // modifica tabella
@@ -533,15 +534,15 @@ constexpr const char* kKeywords[] = {
     nullptr,  // testo da questo file
     nullptr,  // una riga di testo da questo file
     // 447-455, interface widgets.
-    "crea casella di spunta",
-    "crea interruttore",
-    "crea gruppo di opzioni",
-    "crea casella di testo multilinea",
-    "crea casella di testo",
-    "imposta testo in una casella di testo",
-    "crea barra di controllo verticale",
-    "crea barra di controllo orizzontale",
-    "distruggi interfaccia",
+    nullptr,  // crea casella di spunta
+    nullptr,  // crea interruttore
+    nullptr,  // crea gruppo di opzioni
+    nullptr,  // crea casella di testo multilinea
+    nullptr,  // crea casella di testo
+    nullptr,  // imposta testo in una casella di testo
+    nullptr,  // crea barra di controllo verticale
+    nullptr,  // crea barra di controllo orizzontale
+    nullptr,  // distruggi interfaccia
     // 456-457, ciphers.
     nullptr,  // testo cifrato
     nullptr,  // testo decifrato
@@ -563,13 +564,13 @@ constexpr const char* kKeywords[] = {
     nullptr,  // effetto speciale su un elemento quando viene distrutto
     nullptr,  // effetto speciale su un elemento
     // 473-475, clipboard.
-    "ottieni risultato controllo se c'è testo negli appunti",
-    "ottieni testo dagli appunti",
-    "copia negli appunti",
+    nullptr,  // ottieni risultato controllo se c'è testo negli appunti
+    nullptr,  // ottieni testo dagli appunti
+    nullptr,  // copia negli appunti
     // 476-476, external functions.
     "importa funzione esterna",
     // 477, the message dialog: no entry before it joins the phrase.
-    "mostra messaggio",
+    nullptr,  // mostra messaggio
     // 478-479, the sound commands that stop voices.
     nullptr,  // interrompi suono
     nullptr,  // interrompi tutti i suoni

@@ -19,12 +19,7 @@ namespace {
 
 enum class WriteMode { Append, Overwrite, NewLine };
 
-// The row's label that fills the argument variable.
-const CommandArg& Arg(const CommandRow& row, int variable) {
-    for (const CommandArg& arg : row.args)
-        if (arg.arg == variable) return arg;
-    std::abort();
-}
+const CommandArg& Arg(const CommandRow& row, int variable) { return Command_ArgFilling(row, variable); }
 
 std::string TokText(CInstance* self, int at) {
     return std::string(Stmt_Tok(self, at));

@@ -1,11 +1,15 @@
-// The interface family's frame and its three dialog commands. The dialogs
-// are the runtime's asynchronous ones: the program runs on while they are
-// open. A value command stores the request id at once; the dialog event
-// that the answer raises (taken by the run controller) brings the answer to
-// the same target later, so a program reads it in a later frame.
+// The interface family's frame, its three dialog commands and the rows of
+// its commands: the dialogs, tried first, then the widget commands
+// (widget_creation.cpp, widget_changes.cpp). The dialogs are the runtime's
+// asynchronous ones: the program runs on while they are open. A value
+// command stores the request id at once; the dialog event that the answer
+// raises (taken by the run controller) brings the answer to the same target
+// later, so a program reads it in a later frame.
 #include "app/interpreter/families/interface/interface_commands.h"
+#include "app/interpreter/families/interface/interface_rows.h"
 #include "app/interpreter/family_guards.h"
 
+#include <cstdlib>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -65,51 +69,125 @@ BlockOutcome Ask(const BlockArgs& a, bool typed) {
 BlockOutcome AskQuestion(const BlockArgs& a) { return Ask(a, false); }
 BlockOutcome AskForText(const BlockArgs& a) { return Ask(a, true); }
 
-const std::vector<BlockCommand> kDialogs = {
-    {"mostra_messaggio", {{"(TESTO:", 1, "Messaggio"}}, ShowMessage, BlockReading::Walk, BlockForm::Statement},
-    {"ottieni_risposta_da_domanda", {{"(TESTO:", 1, "0"}}, AskQuestion},
-    {"ottieni_testo_da_utente", {{"(TESTO:", 1, "0"}}, AskForText},
-};
-
-using Creation = void (*)(CInstance*, CInstance*, int);
-struct Command {
-    const char* phrase;
-    const BlockCommand* dialog;  // or
-    Creation create;
-};
-
-// The twelve commands in the order they are tried; the first whose phrase
-// and form match runs, and the call ends.
-const Command kCommands[] = {
-    {"mostra_messaggio", &kDialogs[0], nullptr},
-    {"ottieni_risposta_da_domanda", &kDialogs[1], nullptr},
-    {"ottieni_testo_da_utente", &kDialogs[2], nullptr},
-    {"crea_casella_di_spunta", nullptr, Interface_CreateCheckBox},
-    {"crea_interruttore", nullptr, Interface_CreateSwitch},
-    {"crea_gruppo_di_opzioni", nullptr, Interface_CreateOptionGroup},
-    {"crea_casella_di_testo", nullptr, Interface_CreateTextBox},
-    {"crea_casella_di_testo_multilinea", nullptr, Interface_CreateTextBoxMultiline},
-    {"imposta_testo_in_una_casella_di_testo", nullptr, Interface_SetBoxText},
-    {"crea_barra_di_controllo_orizzontale", nullptr, Interface_CreateSliderHorizontal},
-    {"crea_barra_di_controllo_verticale", nullptr, Interface_CreateSliderVertical},
-    {"distruggi_interfaccia", nullptr, Interface_Destroy},
-};
-
-bool Matches(const Command& command, const StmtHead& head) {
-    const bool valueForm = command.dialog && command.dialog->form == BlockForm::Value;
-    if (valueForm) return head.valueForm && head.phrase == command.phrase;
-    return head.first == command.phrase;
+const std::vector<BlockCommand>& Dialogs() {
+    static const std::vector<BlockCommand> kBlocks = Block_Commands(Dialog_Rows());
+    return kBlocks;
 }
 
-const Command* Find(const StmtHead& head) {
-    for (const Command& command : kCommands)
-        if (Matches(command, head)) return &command;
+const BlockCommand* FindDialog(const StmtHead& head) {
+    for (const BlockCommand& dialog : Dialogs())
+        if (dialog.form == BlockForm::Value ? head.valueForm && head.phrase == dialog.phrase
+                                            : head.first == dialog.phrase)
+            return &dialog;
     return nullptr;
 }
 
 }  // namespace
 
-bool Interface_Takes(const StmtHead& head) { return Find(head) != nullptr; }
+// words, labels (variable, default, kind), hint, hint key, palette text,
+// keyword place, colouring step and form | operation, reading, form. A
+// question's TESTO defaults to "0", the text it then asks.
+const std::vector<BlockRow>& Dialog_Rows() {
+    constexpr ArgKind X = ArgKind::Text;
+    static const std::vector<BlockRow> kRows = {
+        {{"mostra messaggio", {{"(TESTO:", 1, "Messaggio", X}}, nullptr, nullptr, nullptr, 477}, ShowMessage,
+         BlockReading::Walk, BlockForm::Statement},
+        {{"ottieni risposta da domanda", {{"(TESTO:", 1, "0", X}}, nullptr, nullptr, nullptr, 313}, AskQuestion},
+        {{"ottieni testo da utente", {{"(TESTO:", 1, "0", X}}, nullptr, nullptr, nullptr, 316}, AskForText},
+    };
+    return kRows;
+}
+
+// words, labels (variable, default, kind), hint, hint key, palette text,
+// keyword place, colouring step and form (and the piece coloured before it)
+// | run. Every creation command reads X, Y, NOME and ETICHETTA first into
+// the first four variables; a name left out is NOME's default followed by
+// a random number's text.
+const std::vector<PhraseRow>& Widget_Rows() {
+    constexpr WordColour Red = WordColour::Red, Across = WordColour::RedAcrossMarked;
+    constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour, X = ArgKind::Text, K = ArgKind::Choice;
+    const auto created = [](const char* unnamed, std::vector<CommandArg> more) {
+        std::vector<CommandArg> args = {
+            {"(X:", 1, "100", N}, {"(Y:", 2, "100", N}, {"(NOME:", 3, unnamed, X}, {"(ETICHETTA:", 4, "", X}};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    const CommandArg chosen = {"(VALORE_PREDEFINITO:", 5, "0", K}, green = {"(COLORE:", 6, "32768", C};
+    const auto slider = [&](const char* length, const char* otherLength) {
+        std::vector<CommandArg> more = {{"(VALORE_PREDEFINITO:", 5, "0", N}, green, {length, 7, "200", N}};
+        if (otherLength) more.push_back({otherLength, 7, "200", N, true});
+        more.insert(more.end(), {{"(VALORE_MINIMO:", 8, "0", N}, {"(VALORE_MASSIMO:", 9, "100", N}});
+        return created("barra_senza_nome_", more);
+    };
+    const char* const boxName = "casella_di_testo_senza_nome_";
+    static const std::vector<PhraseRow> kRows = {
+        {{"crea casella di spunta", created("casella_di_spunta_senza_nome_", {chosen}),
+          "crea casella di spunta --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (VALORE PREDEFINITO:)", nullptr,
+          "crea casella di spunta --> ", 447, 767, Across, " di "},
+         Interface_CreateCheckBox},
+        {{"crea interruttore", created("interruttore_senza_nome_", {chosen, green}),
+          "crea interruttore --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE PREDEFINITO:)", nullptr,
+          "crea interruttore --> ", 448, 768, Red},
+         Interface_CreateSwitch},
+        {{"crea gruppo di opzioni",
+          created("gruppo_opzioni_senza_nome_",
+                  {chosen, green, {"(VALORE_1:", 7, "!errore", K}, {"(VALORE_2:", 8, "!errore", K},
+                   {"(VALORE_3:", 9, "!errore", K}, {"(VALORE_4:", 10, "!errore", K},
+                   {"(VALORE_5:", 11, "!errore", K}, {"(VALORE_6:", 12, "!errore", K},
+                   {"(VALORE_7:", 13, "!errore", K}, {"(VALORE_8:", 14, "!errore", K}}),
+          "crea gruppo di opzioni --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE 1:) (VALORE PREDEFINITO:) "
+          "(VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)",
+          nullptr, "crea gruppo di opzioni --> ", 449, 769, Across, " di "},
+         Interface_CreateOptionGroup},
+        {{"crea casella di testo", created(boxName, {green, {"(TESTO:", 7, "", X}, {"(LARGHEZZA:", 8, "200", N}}),
+          "crea casella di testo--> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO: \" \") (LARGHEZZA:)", nullptr,
+          "crea casella di testo--> ", 451, 771, Across, " di "},
+         Interface_CreateTextBox},
+        {{"crea casella di testo multilinea",
+          created(boxName,
+                  {green, {"(TESTO:", 7, "", X}, {"(LARGHEZZA:", 8, "200", N}, {"(ALTEZZA:", 9, "200", N}}),
+          "crea casella di testo multilinea --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO:) (LARGHEZZA:) "
+          "(ALTEZZA:)",
+          nullptr, "crea casella di testo multilinea --> ", 450, 770, Across, " di "},
+         Interface_CreateTextBoxMultiline},
+        {{"imposta testo in una casella di testo", {{"(NOME:", 1, "!!!errore", X}, {"(TESTO:", 2, "!!!errore", X}},
+          "imposta testo in una casella di testo --> (NOME:) (TESTO: \" \")", nullptr, nullptr, 452, 772, Across,
+          " di "},
+         Interface_SetBoxText},
+        {{"crea barra di controllo orizzontale", slider("(LARGHEZZA:", nullptr),
+          "crea barra di controllo orizzontale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (LARGHEZZA:) (COLORE:) "
+          "(VALORE MINIMO:) (VALORE MASSIMO:) (VALORE PREDEFINITO:)",
+          nullptr, "crea barra di controllo orizzontale --> ", 454, 774, Across, " di "},
+         Interface_CreateSliderHorizontal},
+        // The vertical slider's length is its height, which the editor's
+        // hint once wrote as its width: it reads both, the one written last
+        // winning.
+        {{"crea barra di controllo verticale", slider("(ALTEZZA:", "(LARGHEZZA:"),
+          "crea barra di controllo verticale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (ALTEZZA:) (COLORE:) "
+          "(VALORE MINIMO:) (VALORE MASSIMO:) (VALORE PREDEFINITO:)",
+          nullptr, "crea barra di controllo verticale --> ", 453, 773, Across, " di "},
+         Interface_CreateSliderVertical},
+        {{"distruggi interfaccia", {{"(NOME:", 1, "!!!errore", X}}, "distruggi interfaccia --> (NOME:)", nullptr,
+          "distruggi interfaccia --> (NOME: )", 455, 775, Red},
+         Interface_Destroy},
+    };
+    return kRows;
+}
+
+const std::vector<const CommandRow*>& Interface_Rows() {
+    static const std::vector<const CommandRow*> kRows = [] {
+        std::vector<const CommandRow*> rows;
+        for (const BlockRow& row : Dialog_Rows()) rows.push_back(&row.row);
+        for (const std::vector<PhraseRow>* table : {&Widget_Rows(), &VirtualKey_Rows(), &Miscellaneous_Rows()})
+            for (const PhraseRow& row : *table) rows.push_back(&row.row);
+        return rows;
+    }();
+    return kRows;
+}
+
+bool Interface_Takes(const StmtHead& head) {
+    return FindDialog(head) != nullptr || Block_FindRow(Widget_Rows(), head) != nullptr;
+}
 
 std::string Interface_EmbeddedExpressions(CInstance* self, CInstance* other, const std::string& given) {
     std::string text = Stmt_ReplaceAll(given, "\"", "");
@@ -143,6 +221,11 @@ std::string Interface_EmbeddedExpressions(CInstance* self, CInstance* other, con
     return text;
 }
 
+RValue Interface_Default(const CommandArg& arg) {
+    if (arg.kind == ArgKind::Colour) return RValue(std::strtod(arg.defaultText, nullptr));
+    return Stmt_Literal(arg.defaultText);
+}
+
 void Interface_DialogAnswered(int32_t id, bool yes, const std::string& typed) {
     auto found = g_waiting.find(id);
     if (found == g_waiting.end()) return;
@@ -166,9 +249,8 @@ RValue& kxl_Script_funzioni_sulle_interfacce(CInstance* self, CInstance* other, 
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    const Command* command = Find(Stmt_Head(self, j));
-    if (!command) return result;
-    if (command->dialog) Block_Run(*command->dialog, self, other, j);
-    else if (command->create) command->create(self, other, j);
+    const StmtHead head = Stmt_Head(self, j);
+    if (const BlockCommand* dialog = FindDialog(head)) Block_Run(*dialog, self, other, j);
+    else if (const PhraseRow* row = Block_FindRow(Widget_Rows(), head)) row->run(row->row, self, other, j);
     return result;
 }

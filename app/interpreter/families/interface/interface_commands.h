@@ -9,8 +9,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CInstance;
+struct RValue;
+struct CommandArg;
+struct CommandRow;
 
 // Objects of the widgets as the game data numbers them.
 constexpr int kObjectCheckBox = game_object::check_box;
@@ -22,6 +26,14 @@ constexpr int kObjectOptionChoice = game_object::option_box;
 constexpr int kObjectTextBox = game_object::text_box;
 constexpr int kObjectTextBoxMultiline = game_object::text_box_multiline;
 constexpr int kObjectVirtualKey = game_object::tasto_virtuale;
+
+// The rows of the dialogs, the widgets, the virtual keys and the
+// miscellaneous commands (interface_rows.h), in that order.
+const std::vector<const CommandRow*>& Interface_Rows();
+
+// A row's default as the widget commands write it into its variable: a
+// colour's as the number, any other as its text.
+RValue Interface_Default(const CommandArg& arg);
 
 // A dialog text with its embedded expressions ("< punti >") replaced by
 // their values, as the message and the question show it. `text` is the
@@ -41,14 +53,14 @@ void Interface_ForgetDialogs();
 // a blank on a single line, where a line feed cannot be shown.
 std::string Interface_BoxLines(const std::string& text, bool multiline);
 
-// The widget-creation commands, each run on the statement at j whose
-// phrase it is.
-void Interface_CreateCheckBox(CInstance* self, CInstance* other, int j);
-void Interface_CreateSwitch(CInstance* self, CInstance* other, int j);
-void Interface_CreateOptionGroup(CInstance* self, CInstance* other, int j);
-void Interface_CreateTextBox(CInstance* self, CInstance* other, int j);
-void Interface_CreateTextBoxMultiline(CInstance* self, CInstance* other, int j);
-void Interface_SetBoxText(CInstance* self, CInstance* other, int j);
-void Interface_Destroy(CInstance* self, CInstance* other, int j);
-void Interface_CreateSliderHorizontal(CInstance* self, CInstance* other, int j);
-void Interface_CreateSliderVertical(CInstance* self, CInstance* other, int j);
+// The widget commands, each run on the statement at j whose phrase it is,
+// with its row's labels and defaults (interface_rows.h).
+void Interface_CreateCheckBox(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Interface_CreateSwitch(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Interface_CreateOptionGroup(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Interface_CreateTextBox(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Interface_CreateTextBoxMultiline(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Interface_SetBoxText(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Interface_Destroy(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Interface_CreateSliderHorizontal(const CommandRow& row, CInstance* self, CInstance* other, int j);
+void Interface_CreateSliderVertical(const CommandRow& row, CInstance* self, CInstance* other, int j);

@@ -11,6 +11,7 @@
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/families/interface/interface_commands.h"
+#include "app/interpreter/families/interface/interface_rows.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
@@ -33,16 +34,17 @@ CInstance* FlagsHolder(CInstance* self) {
     return controller ? controller : self;
 }
 
-// The label walk of a statement command into arg1..: every triple tested
-// against every label, the last of a label given twice kept.
-struct Label {
-    const char* label;
-    const NameIdRecord* slot;
-};
-void Walk(CInstance* self, CInstance* other, int j, std::initializer_list<Label> labels) {
+const NameIdRecord* const kArgs[7] = {&g_var_arg0, &g_var_arg1, &g_var_arg2, &g_var_arg3,
+                                      &g_var_arg4, &g_var_arg5, &g_var_arg6};
+
+// The row's defaults into arg1.., then the label walk of a statement
+// command: every triple tested against every label, the last of a label
+// given twice kept.
+void Walk(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    for (const CommandArg& arg : row.args) Stmt_Set(self, *kArgs[arg.arg], Stmt_Literal(arg.defaultText));
     const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
-        for (const Label& l : labels)
-            if (token == l.label) Stmt_Set(self, *l.slot, Stmt_TokValue(self, at));
+        for (const CommandArg& arg : row.args)
+            if (token == arg.label) Stmt_Set(self, *kArgs[arg.arg], Stmt_TokValue(self, at));
     });
     Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Statement)));
 }
@@ -65,16 +67,8 @@ void SetAlarm(CInstance* instance, double steps) {
     Variable_SetValueDirect(instance, g_var_alarm.id, 0, &value);
 }
 
-void CreateGif(CInstance* self, CInstance* other, int j) {
-    Stmt_Set(self, g_var_arg1, Stmt_Literal("0"));
-    Stmt_Set(self, g_var_arg2, Stmt_Literal("0"));
-    Stmt_Set(self, g_var_arg3, Stmt_Literal("100"));
-    Stmt_Set(self, g_var_arg4, Stmt_Literal("100"));
-    Stmt_Set(self, g_var_arg5, Stmt_Literal("1"));
-    Stmt_Set(self, g_var_arg6, Stmt_Literal("animazione salvata.gif"));
-    Walk(self, other, j,
-         {{"(X:", &g_var_arg1}, {"(Y:", &g_var_arg2}, {"(LARGHEZZA:", &g_var_arg3}, {"(ALTEZZA:", &g_var_arg4},
-          {"(SECONDI:", &g_var_arg5}, {"(NOME:", &g_var_arg6}});
+void CreateGif(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    Walk(row, self, other, j);
     const double w = Evaluated(self, other, j, 3), h = Evaluated(self, other, j, 4), s = Evaluated(self, other, j, 5);
     const RValue name = Stmt_Call(kxl_Script_calculate_expression_in_string, self, other, {Held(self, g_var_arg6)});
     const RValue created =
@@ -92,9 +86,8 @@ void CreateGif(CInstance* self, CInstance* other, int j) {
     Stmt_Set(self, g_var_exx, RValue(1));
 }
 
-void CopyToClipboard(CInstance* self, CInstance* other, int j) {
-    Stmt_Set(self, g_var_arg1, Stmt_Literal(""));
-    Walk(self, other, j, {{"(TESTO:", &g_var_arg1}});
+void CopyToClipboard(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    Walk(row, self, other, j);
     const RValue value = BlockArgs(self, other, j).Evaluate(1);
     const std::string text = value.Kind() == VALUE_STRING ? TextOf(value) : TextOf(Block_String(self, value));
     Stmt_Builtin(g_fn_clipboard_set_text, self, {Stmt_Text(Stmt_ReplaceAll(text, "\"", ""))});
@@ -112,10 +105,8 @@ bool ClipboardHasText(CInstance* self) {
     return RValue_ToReal(&has) > 0.5;
 }
 
-void Pause(CInstance* self, CInstance* other, int j) {
-    Stmt_Set(self, g_var_arg1, Stmt_Literal(""));
-    Stmt_Set(self, g_var_arg2, Stmt_Literal(""));
-    Walk(self, other, j, {{"(SECONDI:", &g_var_arg1}, {"(RIPRENDI_SE:", &g_var_arg2}});
+void Pause(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    Walk(row, self, other, j);
     const std::string seconds = TextOf(Held(self, g_var_arg1)), condition = TextOf(Held(self, g_var_arg2));
     if (seconds.empty() && condition.empty()) return;
     const double steps = seconds.empty() ? -100 : Evaluated(self, other, j, 1) * kRunStepsPerSecond;
@@ -131,48 +122,81 @@ void Pause(CInstance* self, CInstance* other, int j) {
     Stmt_Set(self, g_var_exx, RValue(1));
 }
 
-// The family's commands, in the order it tries them.
-const PhraseCommand kMixed[] = {
-    {BlockForm::Statement, "esci_dal_programma",
-     [](CInstance* self, CInstance*, int) {
-         Stmt_Builtin(g_fn_room_goto, self, {RValue(kRoomEditor)});
-         Stmt_Set(self, g_var_exx, RValue(1));
-     }},
-    {BlockForm::Statement, "riavvia_il_programma",
-     [](CInstance* self, CInstance*, int) {
-         Stmt_Set(FlagsHolder(self), g_var_restart, RValue(1));
-         Stmt_Set(self, g_var_exx, RValue(1));
-     }},
-    {BlockForm::Statement, "imposta_schermo_intero",
-     [](CInstance* self, CInstance*, int) {
-         Stmt_Builtin(g_fn_window_set_fullscreen, self, {RValue(true)});
-         Stmt_Set(FlagsHolder(self), g_var_fullscreen, RValue(1));
-         Stmt_Set(self, g_var_exx, RValue(1));
-     }},
-    {BlockForm::Statement, "crea_gif_animata", CreateGif},
-    {BlockForm::Statement, "copia_negli_appunti", CopyToClipboard},
-    {BlockForm::Value, "ottieni_testo_dagli_appunti",
-     [](CInstance* self, CInstance* other, int j) {
-         StoreResult(self, other, j,
-                     ClipboardHasText(self) ? Block_String(self, Stmt_Builtin(g_fn_clipboard_get_text, self, {}))
-                                            : Stmt_Literal("Dati non disponibili in forma testuale"));
-     }},
-    {BlockForm::Value, "ottieni_risultato_controllo_se_c'è_testo_negli_appunti",
-     [](CInstance* self, CInstance* other, int j) {
-         StoreResult(self, other, j, Block_String(self, RValue(ClipboardHasText(self) ? 1.0 : 0.0)));
-     }},
-    {BlockForm::Statement, "imposta_pausa", Pause},
-};
+void Leave(const CommandRow&, CInstance* self, CInstance*, int) {
+    Stmt_Builtin(g_fn_room_goto, self, {RValue(kRoomEditor)});
+    Stmt_Set(self, g_var_exx, RValue(1));
+}
+
+void Restart(const CommandRow&, CInstance* self, CInstance*, int) {
+    Stmt_Set(FlagsHolder(self), g_var_restart, RValue(1));
+    Stmt_Set(self, g_var_exx, RValue(1));
+}
+
+void FullScreen(const CommandRow&, CInstance* self, CInstance*, int) {
+    Stmt_Builtin(g_fn_window_set_fullscreen, self, {RValue(true)});
+    Stmt_Set(FlagsHolder(self), g_var_fullscreen, RValue(1));
+    Stmt_Set(self, g_var_exx, RValue(1));
+}
+
+void ClipboardText(const CommandRow&, CInstance* self, CInstance* other, int j) {
+    StoreResult(self, other, j,
+                ClipboardHasText(self) ? Block_String(self, Stmt_Builtin(g_fn_clipboard_get_text, self, {}))
+                                       : Stmt_Literal("Dati non disponibili in forma testuale"));
+}
+
+void ClipboardHoldsText(const CommandRow&, CInstance* self, CInstance* other, int j) {
+    StoreResult(self, other, j, Block_String(self, RValue(ClipboardHasText(self) ? 1.0 : 0.0)));
+}
 
 }  // namespace
 
-bool Miscellaneous_Takes(const StmtHead& head) { return Block_FindPhrase(kMixed, head) != nullptr; }
+// words, labels (variable, default, kind), hint, hint key, palette text,
+// keyword place, colouring step and form (and the piece coloured before it)
+// | run, form; in the order the family tries them. The full screen's words
+// hold "intero", which an earlier step colours on its own: a later step
+// makes them one red span again.
+const std::vector<PhraseRow>& Miscellaneous_Rows() {
+    constexpr WordColour Red = WordColour::Red;
+    constexpr ArgKind N = ArgKind::Number, X = ArgKind::Text;
+    constexpr BlockForm Statement = BlockForm::Statement, Value = BlockForm::Value;
+    static const std::vector<PhraseRow> kRows = {
+        {{"esci dal programma", {}, nullptr, nullptr, nullptr, 308, 137, Red}, Leave, Statement},
+        {{"riavvia il programma", {}, nullptr, nullptr, nullptr, 309, 138, Red}, Restart, Statement},
+        {{"imposta schermo intero", {}, "imposta schermo intero", nullptr, nullptr, 310, 207, Red, nullptr, nullptr,
+          nullptr, nullptr, 798},
+         FullScreen, Statement},
+        {{"crea gif animata",
+          {{"(X:", 1, "0", N}, {"(Y:", 2, "0", N}, {"(LARGHEZZA:", 3, "100", N}, {"(ALTEZZA:", 4, "100", N},
+           {"(SECONDI:", 5, "1", N}, {"(NOME:", 6, "animazione salvata.gif", X}},
+          "crea gif animata --> (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SECONDI:) (NOME:)", nullptr,
+          "crea gif animata --> (NOME: )", 311, 206, Red},
+         CreateGif, Statement},
+        {{"copia negli appunti", {{"(TESTO:", 1, "", X}}, "copia negli appunti --> (TESTO:\"\")", nullptr,
+          "copia negli appunti --> (TESTO: )", 475, 226, Red},
+         CopyToClipboard, Statement},
+        {{"ottieni testo dagli appunti", {}, "ottieni testo dagli appunti", nullptr,
+          "testo = ottieni testo dagli appunti", 474, 225, Red},
+         ClipboardText, Value},
+        {{"ottieni risultato controllo se c'è testo negli appunti", {},
+          "ottieni risultato controllo se c'è testo negli appunti", nullptr,
+          "variabile = ottieni risultato controllo se c'è testo negli appunti", 473, 224, WordColour::RedAcrossMarked,
+          " se "},
+         ClipboardHoldsText, Value},
+        // Without either label the pause does nothing.
+        {{"imposta pausa", {{"(SECONDI:", 1, "", N}, {"(RIPRENDI_SE:", 2, "", ArgKind::Flag}},
+          "imposta pausa --> (SECONDI:) (RIPRENDI SE:)", nullptr, nullptr, 312, 139, Red},
+         Pause, Statement},
+    };
+    return kRows;
+}
+
+bool Miscellaneous_Takes(const StmtHead& head) { return Block_FindRow(Miscellaneous_Rows(), head) != nullptr; }
 
 RValue& kxl_Script_funzioni_miste(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_miste", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (const PhraseCommand* command = Block_FindPhrase(kMixed, Stmt_Head(self, j))) command->run(self, other, j);
+    if (const PhraseRow* row = Block_FindRow(Miscellaneous_Rows(), self, j)) row->run(row->row, self, other, j);
     return result;
 }

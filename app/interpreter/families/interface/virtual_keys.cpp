@@ -4,12 +4,14 @@
 // key made with a quoted name is found only by that quoted name. A class
 // holds each setting as written, never evaluated: a key made from it
 // evaluates the settings anew, with the program's variables as they stand.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/families/interface/interface_commands.h"
+#include "app/interpreter/families/interface/interface_rows.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/stack_trace.h"
@@ -17,18 +19,15 @@
 namespace {
 
 constexpr int kObjectKeyClass = game_object::classe_tasto;
-constexpr double kSilver = 12632256;
 
 const NameIdRecord* const kArgs[10] = {&g_var_arg0, &g_var_arg1, &g_var_arg2, &g_var_arg3, &g_var_arg4,
                                        &g_var_arg5, &g_var_arg6, &g_var_arg7, &g_var_arg8, &g_var_arg9};
-// The key's labels in the order the walk tests them, each into arg1..arg9.
-const char* const kLabels[10] = {nullptr,           "(NOME:",          "(X:",           "(Y:",
-                                 "(ETICHETTA:",     "(COLORE_SFONDO:", "(COLORE_TESTO:", "(TRASPARENZA:",
-                                 "(ALTEZZA:",       "(LARGHEZZA:"};
 // A class's variable for each setting arg2..arg9.
 const NameIdRecord* const kClassSettings[10] = {nullptr,         nullptr,      &g_var_xx,    &g_var_yy,
                                                 &g_var_etichetta, &g_var_blend, &g_var_colore_testo, &g_var_alpha,
                                                 &g_var_yscale,   &g_var_xscale};
+
+const CommandArg& ArgOf(const CommandRow& row, int variable) { return Command_ArgFilling(row, variable); }
 
 std::string TextOf(const RValue& value) {
     return value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : "";
@@ -48,34 +47,36 @@ std::vector<CInstance*> InstancesOf(CInstance* self, int object) {
     return found;
 }
 
-RValue RandomName(CInstance* self) {
+// A name left out is the row's NOME default followed by the text of a
+// random number below 9999.
+RValue RandomName(CInstance* self, const CommandRow& row) {
     const RValue drawn = Block_String(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}));
-    return Stmt_Text("senza nome " + std::string(Stmt_TextOf(&drawn)));
+    return Stmt_Text(ArgOf(row, 1).defaultText + std::string(Stmt_TextOf(&drawn)));
 }
+
+const CommandRow& ClassRow();
 
 // A class leaves a setting unset with "*", and its colours with the
 // class defaults themselves.
 bool ClassGives(const RValue* held, int slot) {
     if (!held) return false;
-    if (slot == 5 || slot == 6) {
+    const CommandArg& setting = ArgOf(ClassRow(), slot);
+    if (setting.kind == ArgKind::Colour) {
         if (held->Kind() == VALUE_STRING) return true;
-        return RValue_ToReal(held) != (slot == 5 ? kSilver : 0);
+        return RValue_ToReal(held) != std::strtod(setting.defaultText, nullptr);
     }
-    return !(held->Kind() == VALUE_STRING && Stmt_TextOf(held) == "*");
+    return !(held->Kind() == VALUE_STRING && Stmt_TextOf(held) == setting.defaultText);
 }
 
-void FillDefaults(CInstance* self, RValue held[10], bool keyClass) {
-    held[1] = RandomName(self);
-    const char* const keyDefaults[10] = {nullptr, nullptr, "150", "100", "?", nullptr, nullptr, "1", "75", "150"};
-    for (int k = 2; k <= 9; ++k) held[k] = keyClass ? Stmt_Literal("*") : Stmt_Literal(keyDefaults[k]);
-    held[5] = RValue(kSilver);
-    held[6] = RValue(0.0);
+void FillDefaults(const CommandRow& row, CInstance* self, RValue held[10]) {
+    held[1] = RandomName(self, row);
+    for (int k = 2; k <= 9; ++k) held[k] = Interface_Default(ArgOf(row, k));
 }
 
-int WalkKeyLabels(CInstance* self, CInstance* other, int j, RValue held[10]) {
+int WalkKeyLabels(const CommandRow& row, CInstance* self, CInstance* other, int j, RValue held[10]) {
     const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
-        for (int k = 1; k <= 9; ++k)
-            if (token == kLabels[k]) held[k] = Stmt_TokValue(self, at);
+        for (const CommandArg& arg : row.args)
+            if (arg.arg != kArgByLabel && token == arg.label) held[arg.arg] = Stmt_TokValue(self, at);
     });
     Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Statement)));
     return count;
@@ -83,11 +84,12 @@ int WalkKeyLabels(CInstance* self, CInstance* other, int j, RValue held[10]) {
 
 // A class's settings, then the explicit labels: a label beats its class, a
 // later class the earlier one for what it gives.
-void CreateKey(CInstance* self, CInstance* other, int j) {
+void CreateKey(const CommandRow& row, CInstance* self, CInstance* other, int j) {
     RValue held[10];
-    FillDefaults(self, held, false);
+    FillDefaults(row, self, held);
+    const char* const classLabel = ArgOf(row, kArgByLabel).label;
     Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
-        if (token != "(CLASSE:") return;
+        if (token != classLabel) return;
         const std::string name = TextOf(Stmt_TokValue(self, at));
         RValue given[10];
         bool marked[10] = {};
@@ -103,7 +105,7 @@ void CreateKey(CInstance* self, CInstance* other, int j) {
         for (int k = 2; k <= 9; ++k)
             if (marked[k]) held[k] = given[k];
     });
-    WalkKeyLabels(self, other, j, held);
+    WalkKeyLabels(row, self, other, j, held);
     for (int k = 1; k <= 9; ++k) Stmt_Set(self, *kArgs[k], held[k]);
 
     const RValue created = Stmt_Call(kxl_Script_instance_create, self, other,
@@ -124,10 +126,10 @@ void CreateKey(CInstance* self, CInstance* other, int j) {
     Stmt_Set(self, g_var_exx, RValue(1));
 }
 
-void CreateClass(CInstance* self, CInstance* other, int j) {
+void CreateClass(const CommandRow& row, CInstance* self, CInstance* other, int j) {
     RValue held[10];
-    FillDefaults(self, held, true);
-    WalkKeyLabels(self, other, j, held);
+    FillDefaults(row, self, held);
+    WalkKeyLabels(row, self, other, j, held);
     for (int k = 1; k <= 9; ++k) Stmt_Set(self, *kArgs[k], held[k]);
     const RValue created = Stmt_Call(kxl_Script_instance_create, self, other,
                                      {RValue(0), RValue(0), RValue(double(kObjectKeyClass))});
@@ -139,10 +141,12 @@ void CreateClass(CInstance* self, CInstance* other, int j) {
     Stmt_Set(self, g_var_exx, RValue(1));
 }
 
-void KeyState(CInstance* self, CInstance* other, int j) {
-    RValue name = Stmt_Literal("senza nome");
+// A name left out is NOME's default as it stands, with no number after it.
+void KeyState(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const CommandArg& nameArg = ArgOf(row, 1);
+    RValue name = Stmt_Literal(nameArg.defaultText);
     const int count = Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken token, int at) {
-        if (token == "(NOME:") name = Stmt_TokValue(self, at);
+        if (token == nameArg.label) name = Stmt_TokValue(self, at);
     });
     Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Value)));
     Stmt_Set(self, g_var_arg1, name);
@@ -155,10 +159,11 @@ void KeyState(CInstance* self, CInstance* other, int j) {
     Stmt_Set(self, g_var_exx, RValue(1));
 }
 
-void DestroyKeys(CInstance* self, CInstance* other, int j) {
-    RValue name = RandomName(self);
+void DestroyKeys(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    RValue name = RandomName(self, row);
+    const char* const nameLabel = ArgOf(row, 1).label;
     const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
-        if (token == "(NOME:") name = Stmt_TokValue(self, at);
+        if (token == nameLabel) name = Stmt_TokValue(self, at);
     });
     Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Statement)));
     Stmt_Set(self, g_var_arg1, name);
@@ -166,6 +171,54 @@ void DestroyKeys(CInstance* self, CInstance* other, int j) {
         if (MemberText(key, g_var_nome) == TextOf(name)) Stmt_Builtin(g_fn_instance_destroy, key, {});
     Stmt_Set(self, g_var_exx, RValue(1));
 }
+
+}  // namespace
+
+// words, labels (variable, default, kind; CLASSE read by its name, into no
+// argument variable), hint, hint key, palette text, keyword place,
+// colouring step and form (and the piece coloured before it) | run, form;
+// in the order the family tries them. A class's setting left out is "*",
+// not set, but for its colours, the key's own defaults. The class's phrase
+// found where its leading "se " was coloured on its own keeps that
+// colouring step of the colouring's own.
+const std::vector<PhraseRow>& VirtualKey_Rows() {
+    constexpr WordColour Red = WordColour::Red;
+    constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour, X = ArgKind::Text;
+    constexpr BlockForm Statement = BlockForm::Statement, Value = BlockForm::Value;
+    const auto settings = [](const char* x, const char* y, const char* label, const char* alpha, const char* height,
+                             const char* width) {
+        return std::vector<CommandArg>{{"(NOME:", 1, "senza nome ", X},      {"(X:", 2, x, N},
+                                       {"(Y:", 3, y, N},                     {"(ETICHETTA:", 4, label, X},
+                                       {"(COLORE_SFONDO:", 5, "12632256", C}, {"(COLORE_TESTO:", 6, "0", C},
+                                       {"(TRASPARENZA:", 7, alpha, N},       {"(ALTEZZA:", 8, height, N},
+                                       {"(LARGHEZZA:", 9, width, N}};
+    };
+    const auto withClass = [](std::vector<CommandArg> args) {
+        args.push_back({"(CLASSE:", kArgByLabel, "", X});
+        return args;
+    };
+    static const std::vector<PhraseRow> kRows = {
+        {{"crea tasto virtuale", withClass(settings("150", "100", "?", "1", "75", "150")),
+          "crea tasto virtuale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE SFONDO:) (COLORE TESTO:) "
+          "(TRASPARENZA:) (LARGHEZZA:) (ALTEZZA:) (CLASSE:)",
+          nullptr, "crea tasto virtuale --> ", 317, 110, Red},
+         CreateKey, Statement},
+        {{"crea classe di tasti", settings("*", "*", "*", "*", "*", "*"),
+          "crea classe di tasti --> (NOME:) (ETICHETTA: \" \") (X: 300) (Y: 20) (COLORE SFONDO:) (COLORE TESTO:) "
+          "(TRASPARENZA:) (LARGHEZZA:) (ALTEZZA:)",
+          nullptr, "crea classe di tasti --> ", 320, 776, WordColour::RedAcrossMarked, " di "},
+         CreateClass, Statement},
+        {{"ottieni stato tasto virtuale", {{"(NOME:", 1, "senza nome", X}}, nullptr, nullptr, nullptr, 319, 112, Red},
+         KeyState, Value},
+        {{"distruggi tasto virtuale", {{"(NOME:", 1, "senza nome ", X}}, nullptr, nullptr, nullptr, 318, 111, Red},
+         DestroyKeys, Statement},
+    };
+    return kRows;
+}
+
+namespace {
+
+const CommandRow& ClassRow() { return VirtualKey_Rows()[1].row; }
 
 }  // namespace
 
@@ -179,10 +232,6 @@ RValue& kxl_Script_funzioni_sui_tasti_virtuali(CInstance* self, CInstance* other
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
     if (!VirtualKeys_Takes(Stmt_Head(self, j))) return result;
-    const std::string_view first = Stmt_Tok(self, j);
-    if (first == "crea_tasto_virtuale") CreateKey(self, other, j);
-    else if (first == "crea_classe_di_tasti") CreateClass(self, other, j);
-    else if (Stmt_Tok(self, j + 1) == "f=" && Stmt_Tok(self, j + 2) == "ottieni_stato_tasto_virtuale") KeyState(self, other, j);
-    else if (first == "distruggi_tasto_virtuale") DestroyKeys(self, other, j);
+    if (const PhraseRow* row = Block_FindRow(VirtualKey_Rows(), self, j)) row->run(row->row, self, other, j);
     return result;
 }

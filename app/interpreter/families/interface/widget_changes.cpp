@@ -29,17 +29,20 @@ std::vector<CInstance*> Named(CInstance* self, int object, const std::string& na
     return found;
 }
 
-// NOME and, for the text command, TESTO: tokens as written, every triple
-// tested against both labels.
-void ReadNameAndText(CInstance* self, CInstance* other, int j) {
-    RValue name = Stmt_Literal("!!!errore"), text = Stmt_Literal("!!!errore");
+// The row's labels (NOME, and for the text command TESTO), tokens as
+// written, every triple tested against each, into arg1 and arg2; the
+// removal, which reads no text, leaves NOME's default in arg2 as well.
+void ReadNameAndText(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    RValue held[3];
+    for (const CommandArg& arg : row.args) held[arg.arg] = Stmt_Literal(arg.defaultText);
+    if (row.args.size() == 1) held[2] = held[1];
     const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
-        if (token == "(NOME:") name = Stmt_TokValue(self, at);
-        if (token == "(TESTO:") text = Stmt_TokValue(self, at);
+        for (const CommandArg& arg : row.args)
+            if (token == arg.label) held[arg.arg] = Stmt_TokValue(self, at);
     });
     Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Statement)));
-    Stmt_Set(self, g_var_arg1, name);
-    Stmt_Set(self, g_var_arg2, text);
+    Stmt_Set(self, g_var_arg1, held[1]);
+    Stmt_Set(self, g_var_arg2, held[2]);
 }
 
 std::string Arg(CInstance* self, const NameIdRecord& slot) {
@@ -53,8 +56,8 @@ std::string Interface_BoxLines(const std::string& text, bool multiline) {
     return Stmt_ReplaceAll(text, "/carriage_return/", multiline ? "\n" : " ");
 }
 
-void Interface_SetBoxText(CInstance* self, CInstance* other, int j) {
-    ReadNameAndText(self, other, j);
+void Interface_SetBoxText(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    ReadNameAndText(row, self, other, j);
     const std::string name = Arg(self, g_var_arg1), given = Arg(self, g_var_arg2);
     Stmt_Set(self, g_var_na, Stmt_Text(name));
     Stmt_Set(self, g_var_testo_casella, Stmt_Text(given));
@@ -84,8 +87,8 @@ void Interface_SetBoxText(CInstance* self, CInstance* other, int j) {
     Stmt_Set(self, g_var_exx, RValue(1));
 }
 
-void Interface_Destroy(CInstance* self, CInstance* other, int j) {
-    ReadNameAndText(self, other, j);
+void Interface_Destroy(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    ReadNameAndText(row, self, other, j);
     const std::string name = Arg(self, g_var_arg1);
     // An option group's choices go by themselves once they find it gone.
     for (const int object : {kObjectTextBox, kObjectTextBoxMultiline, kObjectCheckBox, kObjectVirtualKey,

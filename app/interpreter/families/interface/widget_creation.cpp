@@ -6,7 +6,6 @@
 // The widget enters its name into the program's table one step later, at
 // its first alarm (app/runhost/widget_common.cpp).
 #include <cmath>
-#include <initializer_list>
 #include <string>
 
 #include "app/interpreter/command_block.h"
@@ -19,19 +18,12 @@ const NameIdRecord* const kSlots[15] = {&g_var_arg0,  &g_var_arg1,  &g_var_arg2,
                                         &g_var_arg5,  &g_var_arg6,  &g_var_arg7,  &g_var_arg8, &g_var_arg9,
                                         &g_var_arg10, &g_var_arg11, &g_var_arg12, &g_var_arg13, &g_var_arg14};
 
-// Every creation command's first five labels.
+// Every creation command's first five variables; the fifth is "0" whether
+// or not the command reads a label into it.
 enum Slot { kX = 1, kY = 2, kName = 3, kLabel = 4, kDefault = 5, kColour = 6 };
 
-struct Label {
-    const char* label;
-    int slot;
-};
-
-// "The number 32768": a default that is a number, not a text.
-constexpr double kGreen = 32768;
-
-// The default name: the kind's prefix and `string(random(100))`, a real
-// written with two decimals unless it is whole.
+// The default name: the row's NOME default and `string(random(100))`, a
+// real written with two decimals unless it is whole.
 RValue DefaultName(CInstance* self, const char* prefix) {
     const RValue drawn = Block_String(self, Stmt_Builtin(g_fn_random, self, {RValue(100)}));
     return Stmt_Text(std::string(prefix) + std::string(Stmt_TextOf(&drawn)));
@@ -42,29 +34,25 @@ std::string Unquoted(const RValue& value) {
     return Stmt_ReplaceAll(text, "\"", "");
 }
 
-// Writes the defaults into their slots, then every triple of the statement
-// whose label is known (each label tested against every triple, so a label
-// given twice keeps its later value); then creates the widget at the
-// evaluated X and Y, keeps it in `int`, and gives it its name and label.
-CInstance* Create(CInstance* self, CInstance* other, int j, int object, const char* namePrefix,
-                  std::initializer_list<Label> extra, std::initializer_list<std::pair<int, RValue>> defaults) {
+// Writes the row's defaults into their slots, then every triple of the
+// statement whose label the row has (each label tested against every
+// triple, so a label given twice keeps its later value); then creates the
+// widget at the evaluated X and Y, keeps it in `int`, and gives it its name
+// and label.
+CInstance* Create(const CommandRow& row, CInstance* self, CInstance* other, int j, int object) {
     RValue held[15];
-    held[kX] = Stmt_Literal("100");
-    held[kY] = Stmt_Literal("100");
-    held[kName] = DefaultName(self, namePrefix);
-    held[kLabel] = Stmt_Literal("");
     held[kDefault] = Stmt_Literal("0");
-    for (const auto& [slot, value] : defaults) held[slot] = value;
-    const Label common[] = {{"(X:", kX}, {"(Y:", kY}, {"(NOME:", kName}, {"(ETICHETTA:", kLabel}};
+    int last = kDefault;
+    for (const CommandArg& arg : row.args) {
+        if (arg.alias) continue;
+        held[arg.arg] = arg.arg == kName ? DefaultName(self, arg.defaultText) : Interface_Default(arg);
+        last = arg.arg > last ? arg.arg : last;
+    }
     const int count = Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken token, int at) {
-        for (const Label& label : common)
-            if (token == label.label) held[label.slot] = Stmt_TokValue(self, at);
-        for (const Label& label : extra)
-            if (token == label.label) held[label.slot] = Stmt_TokValue(self, at);
+        for (const CommandArg& arg : row.args)
+            if (token == arg.label) held[arg.arg] = Stmt_TokValue(self, at);
     });
     Stmt_Set(self, g_var_fai, RValue(Block_FaiAfter(count, BlockForm::Statement)));
-    int last = kDefault;
-    for (const auto& [slot, value] : defaults) last = slot > last ? slot : last;
     for (int k = 1; k <= last; ++k) Stmt_Set(self, *kSlots[k], held[k]);
 
     const BlockArgs a(self, other, j);
@@ -90,17 +78,10 @@ RValue Slot(CInstance* self, int slot) {
 // length of 0 or an empty range (a step of 0, by which the knob's place
 // would be divided) keeps the knob at the minimum's end and the value at
 // the minimum, never a NaN or an infinity.
-// The vertical slider's length is its height, which the editor's hint once
-// wrote as its width: it takes both, the one written last winning.
-void PlaceKnob(CInstance* self, CInstance* other, int j, int object, const char* lengthLabel,
-               const char* otherLengthLabel) {
+void PlaceKnob(const CommandRow& row, CInstance* self, CInstance* other, int j, int object) {
     const bool horizontal = object == kObjectSliderHorizontal;
     enum { kLength = 7, kMin = 8, kMax = 9 };
-    CInstance* slider = Create(self, other, j, object, "barra_senza_nome_",
-                               {{"(VALORE_PREDEFINITO:", kDefault}, {"(COLORE:", kColour}, {lengthLabel, kLength},
-                                {otherLengthLabel, kLength}, {"(VALORE_MINIMO:", kMin}, {"(VALORE_MASSIMO:", kMax}},
-                               {{kColour, RValue(kGreen)}, {kLength, Stmt_Literal("200")}, {kMin, Stmt_Literal("0")},
-                                {kMax, Stmt_Literal("100")}});
+    CInstance* slider = Create(row, self, other, j, object);
     if (!slider) return Done(self);
     const BlockArgs a(self, other, j);
     const double colour = a.Number(kColour), vmin = a.Number(kMin), vmax = a.Number(kMax);
@@ -127,15 +108,9 @@ void PlaceKnob(CInstance* self, CInstance* other, int j, int object, const char*
 // A text box: its text is never evaluated on the single line, while the
 // multi-line box fills in the expressions embedded in it. Width and height
 // are evaluated like X, so a variable or an expression sizes the box.
-void CreateTextBox(CInstance* self, CInstance* other, int j, bool multiline) {
+void CreateTextBox(const CommandRow& row, CInstance* self, CInstance* other, int j, bool multiline) {
     enum { kText = 7, kWidth = 8, kHeight = 9 };
-    std::initializer_list<Label> single = {{"(COLORE:", kColour}, {"(TESTO:", kText}, {"(LARGHEZZA:", kWidth}};
-    std::initializer_list<Label> both = {
-        {"(COLORE:", kColour}, {"(TESTO:", kText}, {"(LARGHEZZA:", kWidth}, {"(ALTEZZA:", kHeight}};
-    CInstance* box = Create(self, other, j, multiline ? kObjectTextBoxMultiline : kObjectTextBox,
-                            "casella_di_testo_senza_nome_", multiline ? both : single,
-                            {{kColour, RValue(kGreen)}, {kText, Stmt_Literal("")}, {kWidth, Stmt_Literal("200")},
-                             {kHeight, Stmt_Literal("200")}});
+    CInstance* box = Create(row, self, other, j, multiline ? kObjectTextBoxMultiline : kObjectTextBox);
     if (box) {
         std::string text = Interface_BoxLines(Unquoted(Slot(self, kText)), multiline);
         if (multiline) {
@@ -152,16 +127,14 @@ void CreateTextBox(CInstance* self, CInstance* other, int j, bool multiline) {
 
 }  // namespace
 
-void Interface_CreateCheckBox(CInstance* self, CInstance* other, int j) {
-    CInstance* box = Create(self, other, j, kObjectCheckBox, "casella_di_spunta_senza_nome_",
-                            {{"(VALORE_PREDEFINITO:", kDefault}}, {});
+void Interface_CreateCheckBox(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    CInstance* box = Create(row, self, other, j, kObjectCheckBox);
     if (box) Stmt_Set(box, g_var_stato, Slot(self, kDefault));
     Done(self);
 }
 
-void Interface_CreateSwitch(CInstance* self, CInstance* other, int j) {
-    CInstance* knob = Create(self, other, j, kObjectSwitch, "interruttore_senza_nome_",
-                             {{"(VALORE_PREDEFINITO:", kDefault}, {"(COLORE:", kColour}}, {{kColour, RValue(kGreen)}});
+void Interface_CreateSwitch(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    CInstance* knob = Create(row, self, other, j, kObjectSwitch);
     if (knob) {
         Stmt_Set(knob, g_var_stato, Slot(self, kDefault));
         Stmt_Set(knob, g_var_color, RValue(BlockArgs(self, other, j).Number(kColour)));
@@ -169,23 +142,16 @@ void Interface_CreateSwitch(CInstance* self, CInstance* other, int j) {
     Done(self);
 }
 
-void Interface_CreateOptionGroup(CInstance* self, CInstance* other, int j) {
+// The choices fill the variables from 7 on, one each.
+void Interface_CreateOptionGroup(const CommandRow& row, CInstance* self, CInstance* other, int j) {
     constexpr int kFirstChoice = 7, kChoices = 8;
-    static const char* const kChoiceLabels[kChoices] = {"(VALORE_1:", "(VALORE_2:", "(VALORE_3:", "(VALORE_4:",
-                                                        "(VALORE_5:", "(VALORE_6:", "(VALORE_7:", "(VALORE_8:"};
-    const RValue missing = Stmt_Literal("!errore");
-    CInstance* group = Create(
-        self, other, j, kObjectOptionGroup, "gruppo_opzioni_senza_nome_",
-        {{"(VALORE_PREDEFINITO:", kDefault}, {"(COLORE:", kColour}, {kChoiceLabels[0], 7}, {kChoiceLabels[1], 8},
-         {kChoiceLabels[2], 9}, {kChoiceLabels[3], 10}, {kChoiceLabels[4], 11}, {kChoiceLabels[5], 12},
-         {kChoiceLabels[6], 13}, {kChoiceLabels[7], 14}},
-        {{kColour, RValue(kGreen)}, {7, missing}, {8, missing}, {9, missing}, {10, missing}, {11, missing},
-         {12, missing}, {13, missing}, {14, missing}});
+    const char* const missing = Command_Default(row, "(VALORE_1:");
+    CInstance* group = Create(row, self, other, j, kObjectOptionGroup);
     // The count is the highest choice given, not how many were given.
     int count = 0;
     for (int k = 1; k <= kChoices; ++k) {
         const RValue choice = Slot(self, kFirstChoice + k - 1);
-        if (Stmt_TextOf(&choice) != "!errore") count = k;
+        if (Stmt_TextOf(&choice) != missing) count = k;
     }
     Stmt_Set(self, g_var_n_opzioni, RValue(count));
     if (group) {
@@ -197,18 +163,18 @@ void Interface_CreateOptionGroup(CInstance* self, CInstance* other, int j) {
     Done(self);
 }
 
-void Interface_CreateTextBox(CInstance* self, CInstance* other, int j) {
-    CreateTextBox(self, other, j, false);
+void Interface_CreateTextBox(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    CreateTextBox(row, self, other, j, false);
 }
 
-void Interface_CreateTextBoxMultiline(CInstance* self, CInstance* other, int j) {
-    CreateTextBox(self, other, j, true);
+void Interface_CreateTextBoxMultiline(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    CreateTextBox(row, self, other, j, true);
 }
 
-void Interface_CreateSliderHorizontal(CInstance* self, CInstance* other, int j) {
-    PlaceKnob(self, other, j, kObjectSliderHorizontal, "(LARGHEZZA:", "(LARGHEZZA:");
+void Interface_CreateSliderHorizontal(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    PlaceKnob(row, self, other, j, kObjectSliderHorizontal);
 }
 
-void Interface_CreateSliderVertical(CInstance* self, CInstance* other, int j) {
-    PlaceKnob(self, other, j, kObjectSliderVertical, "(ALTEZZA:", "(LARGHEZZA:");
+void Interface_CreateSliderVertical(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    PlaceKnob(row, self, other, j, kObjectSliderVertical);
 }
