@@ -181,6 +181,7 @@ struct PhraseRow {
     BlockForm form = BlockForm::Statement;
 };
 // The first of `rows` the statement names, or null.
+const PhraseRow* Block_FindRow(const std::vector<PhraseRow>& rows, const StmtHead& head);
 const PhraseRow* Block_FindRow(const std::vector<PhraseRow>& rows, CInstance* self, int j);
 
 // `string` of a value, as results are written.

@@ -10,6 +10,7 @@
 #include "app/interpreter/families/direction_game/direction_game_rows.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/elements/element_commands.h"
+#include "app/interpreter/families/external/external_rows.h"
 #include "app/interpreter/families/files/file_rows.h"
 #include "app/interpreter/families/numbers/number_rows.h"
 #include "app/interpreter/families/particles/particle_rows.h"
@@ -41,6 +42,13 @@ const CommandArg* Command_Arg(const CommandRow& row, std::string_view label) {
     return nullptr;
 }
 
+const CommandArg& Command_ArgFilling(const CommandRow& row, int variable) {
+    for (const CommandArg& arg : row.args)
+        if (arg.arg == variable && !arg.alias) return arg;
+    std::fprintf(stderr, "\"%s\" fills no argument variable %d\n", row.words, variable);
+    std::abort();
+}
+
 const char* Command_Default(const CommandRow& row, std::string_view label) {
     if (const CommandArg* arg = Command_Arg(row, label)) return arg->defaultText;
     std::fprintf(stderr, "\"%s\" reads no label %.*s\n", row.words, int(label.size()), label.data());
@@ -69,6 +77,8 @@ const std::vector<const CommandRow*>& Command_Rows() {
         for (const PhraseRow& row : TextFile_Rows()) rows.push_back(&row.row);
         for (const PhraseRow& row : Particle_Rows()) rows.push_back(&row.row);
         for (const PhraseRow& row : Path_Rows()) rows.push_back(&row.row);
+        for (const PhraseRow& row : Arduino_Rows()) rows.push_back(&row.row);
+        rows.push_back(&ExternalFunction_DeclarationRow());
         return rows;
     }();
     return kRows;
