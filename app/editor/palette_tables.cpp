@@ -145,9 +145,6 @@ const std::pair<const char*, const char*> kCallTemplates[] = {
     {"ottieni colore rgb (rosso, verde, blu)", "colore_personalizzato = ottieni colore rgb --> "},
     {"ottieni colore hsv (tinta, saturazione, luminosità)", "colore_personalizzato = ottieni colore hsv --> "},
     {"ottieni miscela colori (mischia due colori insieme)", "colore_personalizzato = ottieni miscela colori da --> "},
-    {"ottieni connessione con Arduino", "Arduino = ottieni connessione con Arduino --> (PORTA: \"COM1\")"},
-    {"invia testo ad Arduino", "invia testo ad Arduino --> (TESTO: )"},
-    {"ottieni testo da Arduino", "testo = ottieni testo da Arduino"},
 };
 
 const Kit kKits[kKitCount] = {

@@ -148,16 +148,16 @@ bool IsToken(const CommandRow& row, std::string_view token) {
 
 }  // namespace
 
-const PhraseRow* Block_FindRow(const std::vector<PhraseRow>& rows, CInstance* self, int j) {
-    return Block_FindRow(rows, Stmt_Head(self, j));
-}
-
 const PhraseRow* Block_FindRow(const std::vector<PhraseRow>& rows, const StmtHead& head) {
     for (const PhraseRow& row : rows)
         if (row.form == BlockForm::Value ? head.valueForm && IsToken(row.row, head.phrase)
                                          : IsToken(row.row, head.first))
             return &row;
     return nullptr;
+}
+
+const PhraseRow* Block_FindRow(const std::vector<PhraseRow>& rows, CInstance* self, int j) {
+    return Block_FindRow(rows, Stmt_Head(self, j));
 }
 
 bool Block_AsksForValue(const std::vector<BlockCommand>& table, const StmtHead& head) {

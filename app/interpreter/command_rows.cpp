@@ -10,6 +10,7 @@
 #include "app/interpreter/families/direction_game/direction_game_rows.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/elements/element_commands.h"
+#include "app/interpreter/families/external/external_rows.h"
 #include "app/interpreter/families/files/file_rows.h"
 #include "app/interpreter/families/interface/interface_commands.h"
 #include "app/interpreter/families/numbers/number_rows.h"
@@ -44,7 +45,7 @@ const CommandArg* Command_Arg(const CommandRow& row, std::string_view label) {
 
 const CommandArg& Command_ArgFilling(const CommandRow& row, int variable) {
     for (const CommandArg& arg : row.args)
-        if (arg.arg == variable) return arg;
+        if (arg.arg == variable && !arg.alias) return arg;
     std::fprintf(stderr, "\"%s\" fills no argument variable %d\n", row.words, variable);
     std::abort();
 }
@@ -78,6 +79,8 @@ const std::vector<const CommandRow*>& Command_Rows() {
         for (const PhraseRow& row : Particle_Rows()) rows.push_back(&row.row);
         for (const PhraseRow& row : Path_Rows()) rows.push_back(&row.row);
         rows.insert(rows.end(), Interface_Rows().begin(), Interface_Rows().end());
+        for (const PhraseRow& row : Arduino_Rows()) rows.push_back(&row.row);
+        rows.push_back(&ExternalFunction_DeclarationRow());
         return rows;
     }();
     return kRows;

@@ -91,6 +91,9 @@ struct CommandRow {
     // connective in them coloured on its own), become one red span again,
     // as RedOverEarlier does; -1: none.
     int colourStepAgain = -1;
+    // A second place of the keyword table that holds the same entry (a
+    // table that lists the phrase twice); -1: none.
+    int keywordAgain = -1;
 };
 
 // The words as the keyword table holds them: the row's keywordEntry where it
@@ -104,9 +107,9 @@ std::string Command_Entry(const CommandRow& row);
 std::string Command_Token(const CommandRow& row);
 // A row's argument of this label (token form), or null.
 const CommandArg* Command_Arg(const CommandRow& row, std::string_view label);
-// The row's label that fills the argument variable; a variable no label of
-// the row fills stops the program, for the family and its row would
-// disagree.
+// The row's label that fills this argument variable, for a family that
+// reads its labels into variables of its own; a variable the row never
+// fills stops the program, for the family and its row would disagree.
 const CommandArg& Command_ArgFilling(const CommandRow& row, int variable);
 // The default of the row's label, for a family that reads its labels by
 // their names; a label the row lacks stops the program, for the family and

@@ -357,7 +357,7 @@ constexpr const char* kKeywords[] = {
     "ottieni tinta da",
     "ottieni saturazione da",
     "ottieni luminosità da",
-    "ottieni colore da questo pixel",
+    nullptr,  // colore di questo pixel
     nullptr,  // differenza colori
     // 288-303, sound.
     nullptr,  // suona
@@ -372,8 +372,8 @@ constexpr const char* kKeywords[] = {
     nullptr,  // riprendi a suonare questo suono
     nullptr,  // se questo suono è in pausa
     nullptr,  // ferma questo suono
-    "ottieni posizione attuale traccia_del_suono",
-    "ottieni lunghezza traccia_del_suono",
+    nullptr,  // posizione attuale traccia del suono
+    nullptr,  // lunghezza traccia del suono
     nullptr,  // modifica posizione ascoltatore
     nullptr,  // ottieni volume microfono
     // 304-312, grid, conversions, screenshots and program control.
@@ -456,16 +456,16 @@ constexpr const char* kKeywords[] = {
     nullptr,  // minuto attuale
     nullptr,  // ora attuale
     nullptr,  // giorno attuale
-    "ottieni nome_del_giorno attuale",
+    nullptr,  // nome del giorno attuale
     nullptr,  // mese attuale
-    "ottieni nome_del_mese attuale",
+    nullptr,  // nome del mese attuale
     nullptr,  // anno attuale
     nullptr,  // una data
     nullptr,  // risultato controllo se la data è oggi
     nullptr,  // elemento da questa data
     nullptr,  // risultato confronto date
     nullptr,  // differenza tra due date
-    "ottieni elemento da questa data",
+    nullptr,  // elemento da questa data, again
     // 385-391, direction game.
     nullptr,  // usa gioco delle direzioni
     nullptr,  // muovi in_alto
@@ -514,7 +514,7 @@ constexpr const char* kKeywords[] = {
     nullptr,  // ottieni un percorso
     nullptr,  // assegna un percorso da seguire a un elemento
     nullptr,  // ferma movimento di un elemento
-    "ottieni risultato controllo se questo elemento è arrivato alla fine_del_percorso assegnato",
+    nullptr,  // risultato controllo se questo elemento è arrivato alla fine del percorso assegnato
     nullptr,  // ottieni velocità percorrenza percorso
     nullptr,  // imposta velocità percorrenza percorso
     // 433-440, timers.
@@ -529,7 +529,7 @@ constexpr const char* kKeywords[] = {
     // 441-446, text files.
     nullptr,  // scrivi su questo file
     nullptr,  // sovrascrivi su questo file
-    "scrivi su questo file",
+    nullptr,  // scrivi su questo file, again
     nullptr,  // scrivi una nuova linea su questo file
     nullptr,  // testo da questo file
     nullptr,  // una riga di testo da questo file
@@ -546,13 +546,14 @@ constexpr const char* kKeywords[] = {
     // 456-457, ciphers.
     nullptr,  // testo cifrato
     nullptr,  // testo decifrato
-    // 458-463, Arduino.
-    "invia testo ad Arduino",
+    // 458-463, Arduino. The family runs none of the three phrases in
+    // between: they are words the table joins, and no command.
+    nullptr,  // invia testo ad Arduino
     "elimina connessione con Arduino",
     "elimina tutte le connessioni con Arduino",
     "ottieni risultato controllo se Arduino è connesso",
-    "ottieni testo da Arduino",
-    "ottieni connessione con Arduino",
+    nullptr,  // ottieni testo da Arduino
+    nullptr,  // ottieni connessione con Arduino
     // 464-472, particles and special effects.
     nullptr,  // effetto speciale animato predefinito
     nullptr,  // generatore di particelle solo per un istante
@@ -568,7 +569,7 @@ constexpr const char* kKeywords[] = {
     nullptr,  // ottieni testo dagli appunti
     nullptr,  // copia negli appunti
     // 476-476, external functions.
-    "importa funzione esterna",
+    nullptr,  // importa funzione esterna
     // 477, the message dialog: no entry before it joins the phrase.
     nullptr,  // mostra messaggio
     // 478-479, the sound commands that stop voices.
@@ -587,14 +588,15 @@ const KeywordTable& Keywords() {
         KeywordTable table;
         std::copy(std::begin(kKeywords), std::end(kKeywords), table.begin());
         static std::deque<std::string> entries;  // a deque keeps every entry where it was made
-        for (const CommandRow* row : Command_Rows()) {
-            if (row->keyword < 0) continue;
-            if (size_t(row->keyword) >= table.size() || table[size_t(row->keyword)]) {
-                std::fprintf(stderr, "keyword %d of \"%s\" is not a free place\n", row->keyword, row->words);
-                std::abort();
+        for (const CommandRow* row : Command_Rows())
+            for (int place : {row->keyword, row->keywordAgain}) {
+                if (place < 0) continue;
+                if (size_t(place) >= table.size() || table[size_t(place)]) {
+                    std::fprintf(stderr, "keyword %d of \"%s\" is not a free place\n", place, row->words);
+                    std::abort();
+                }
+                table[size_t(place)] = entries.emplace_back(Command_Entry(*row)).c_str();
             }
-            table[size_t(row->keyword)] = entries.emplace_back(Command_Entry(*row)).c_str();
-        }
         for (size_t k = 0; k < table.size(); ++k)
             if (!table[k]) {
                 std::fprintf(stderr, "keyword %zu has no row\n", k);
@@ -624,14 +626,9 @@ bool Tokenizer_UsesParticles(const std::string& message) {
 
 namespace {
 
-// Commands the palette, the hints and the table spell apart: each other
-// spelling becomes the one the table (or, for phrases the table lacks, the
-// family) knows. Longer phrases stand before the ones they contain.
+// The two sound readings the table lacks, joined into the tokens their
+// family knows.
 constexpr TokRule kOtherSpellings[] = {
-    {"ottieni il quadrato di", "ottieni il quadratro di"},
-    {"ottieni l'interpolazione linerare tra", "ottieni l'interpolazione lineare tra"},
-    {"ottieni colore di questo pixel", "ottieni_colore_di_questo_pixel"},
-    {"ottieni colore da questo pixel", "ottieni_colore_di_questo_pixel"},
     {"ottieni valore volume di", "ottieni_valore_volume_di"},
     {"ottieni valore intonazione di", "ottieni_valore_intonazione_di"},
 };

@@ -98,10 +98,12 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
         // tokenizer joins in parts of its own has none).
         const std::vector<std::string> typed = Tokens(std::string(row->words) + " --> ");
         EXPECT_TRUE(!typed.empty() && typed[0] == Command_Token(*row)) << testing::PrintToString(typed);
-        if (row->keyword >= 0) {
-            ASSERT_LT(size_t(row->keyword), Tokenizer_Keywords().size());
-            EXPECT_EQ(std::string(Tokenizer_Keywords()[size_t(row->keyword)]), Command_Entry(*row));
+        for (int place : {row->keyword, row->keywordAgain}) {
+            if (place < 0) continue;
+            ASSERT_LT(size_t(place), Tokenizer_Keywords().size());
+            EXPECT_EQ(std::string(Tokenizer_Keywords()[size_t(place)]), Command_Entry(*row));
         }
+        EXPECT_TRUE(row->keywordAgain < 0 || row->keyword >= 0) << "a second place without a first";
         // The hint, found from what a student types, and what it writes.
         if (row->hint) {
             const char* shown = Hint_Template(std::string(row->words) + " --> ");

@@ -87,23 +87,16 @@ const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows() {
         r.push_back(image("disegna fotogramma", "(FOTOGRAMMA:"));
         r.push_back(FromCommand("disegna poligono regolare", Values({1, 2, 3, 4, 5, 6, 7, 8})));
         r.push_back(FromCommand("disegna testo", {{1}, {2}, {3}, {4}, {5}, {6}, {7, true}, {8}, {9}, {10}, {11}, {12}}));
-        // Colour values.
-        const auto colour = [](const char* command, std::vector<RewriteDefault> defaults,
-                               std::vector<RewriteLabel> labels) -> RewriteRow {
-            std::vector<RewriteValue> values;
-            for (const RewriteDefault& made : defaults) values.push_back({made.slot});
-            return {command, std::move(defaults), std::move(labels), std::move(values), RewriteArg0::AfterDefaults};
-        };
-        // A colour command written as a row copies its word after its defaults.
-        const auto colourRow = [](const char* words) {
-            RewriteRow row = FromCommand(words, Values({1, 2, 3}));
+        // Colour values: each copies its word after its defaults.
+        const auto colour = [](const char* words, std::initializer_list<int> slots) {
+            RewriteRow row = FromCommand(words, Values(slots));
             row.arg0 = RewriteArg0::AfterDefaults;
             return row;
         };
-        r.push_back(colourRow("ottieni colore rgb"));
-        r.push_back(colourRow("ottieni colore hsv"));
-        r.push_back(colourRow("ottieni miscela colori da"));
-        r.push_back(colour("ottieni_colore_di_questo_pixel", {RwText(1, "0"), RwText(2, "0")}, {{"(X:", 1}, {"(Y:", 2}}));
+        r.push_back(colour("ottieni colore rgb", {1, 2, 3}));
+        r.push_back(colour("ottieni colore hsv", {1, 2, 3}));
+        r.push_back(colour("ottieni miscela colori da", {1, 2, 3}));
+        r.push_back(colour("ottieni colore di questo pixel", {1, 2}));
         return r;
     }();
     return rows;

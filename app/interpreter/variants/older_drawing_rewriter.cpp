@@ -92,7 +92,7 @@ const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows() {
         r.push_back(FromCommand("ottieni colore rgb", {"(ROSSO:", "(VERDE:", "(BLU:"}));
         r.push_back(FromCommand("ottieni colore hsv", {"(TINTA:", "(SATURAZIONE:", "(LUMINOSITA:"}));
         r.push_back(FromCommand("ottieni miscela colori da", {"(COLORE_1:", "(COLORE_2:", "(VALORE:"}));
-        r.push_back(Positional("ottieni_colore_di_questo_pixel", {P("(X:", "0"), P("(Y:", "0")}));
+        r.push_back(FromCommand("ottieni colore di questo pixel", {"(X:", "(Y:"}));
         return r;
     }();
     return rows;

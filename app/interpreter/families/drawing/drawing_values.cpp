@@ -235,6 +235,11 @@ const std::vector<DrawRow>& Draw_ValueRows() {
           "(FOTOGRAMMI:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:)",
           nullptr, nullptr, 212, 58, Red},
          Draw_CaptureImage, Value},
+        // The table's place holds the palette's spelling; the tokenizer
+        // makes the other one, which a student may type too, the same.
+        {{"ottieni colore di questo pixel", {{"(X:", 1, "0", N}, {"(Y:", 2, "0", N}}, nullptr, nullptr, nullptr, 286,
+          797, WordColour::RedAcrossMarked, " di ", nullptr, nullptr, "ottieni colore da questo pixel"},
+         PixelColour, Value},
     };
     return kRows;
 }
@@ -260,22 +265,8 @@ const std::vector<DrawRow>& Draw_UnguardedRows() {
     return kRows;
 }
 
-namespace {
-
-// A table's blocks written as rows, then those not yet written so: each
-// table finds its command by the very token, so their order is free.
-std::vector<DrawCommand> RowsThen(const std::vector<DrawRow>& rows, std::vector<DrawCommand> rest) {
-    std::vector<DrawCommand> blocks = Draw_Blocks(rows);
-    blocks.insert(blocks.end(), rest.begin(), rest.end());
-    return blocks;
-}
-
-}  // namespace
-
 const std::vector<DrawCommand>& Draw_ValueCommands() {
-    static const std::vector<DrawCommand> kCommands = RowsThen(Draw_ValueRows(), {
-        {"ottieni_colore_di_questo_pixel", {{"(X:", 1, "0"}, {"(Y:", 2, "0"}}, PixelColour, DrawForm::Value},
-    });
+    static const std::vector<DrawCommand> kCommands = Draw_Blocks(Draw_ValueRows());
     return kCommands;
 }
 

@@ -3,7 +3,7 @@
 //
 //   x = ottieni connessione con Arduino --> (PORTA: p) (BAUD: b)   "è connesso" / "connessione non riuscita"
 //   x = ottieni testo da Arduino                                   the framed message, quoted
-//   x = ottieni_testo_da_Arduino_raw                               the received line as it is
+//   x = ottieni testo da Arduino_raw                               the received line as it is
 //   invia testo ad Arduino --> (TESTO: t)
 //
 // The connection lives in the global `arduino` (-99: none). Only while it is
@@ -17,8 +17,9 @@
 #include <string>
 
 #include "app/interpreter/command_block.h"
-#include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/families/external/external_rows.h"
+#include "app/interpreter/family_guards.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/variable_access.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr double kNoConnection = -99;
 constexpr int kLastPort = 29;
 constexpr const char* kRestart = "Riavvia";
-constexpr const char* kDefaultText = "Testo di prova - Nessun testo inserito";
 constexpr double kReadBound = 100;
 
 RValue Connection() {
@@ -65,16 +65,22 @@ void Store(CInstance* self, CInstance* other, int j, RValue value) {
 
 std::string Unquoted(const RValue& value) { return Stmt_ReplaceAll(Stmt_TextOf(&value), "\"", ""); }
 
-void Connect(CInstance* self, CInstance* other, int j) {
+// A port left out is the row's default, which no port is: the ports are
+// tried in turn.
+void Connect(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const CommandArg &portArg = Command_ArgFilling(row, 1), &baudArg = Command_ArgFilling(row, 2);
     const RValue held = Connection();
     if (held.Kind() == VALUE_NUMBER && held.val == kNoConnection) {
-        RValue port = Stmt_Literal("not_set"), baud = Stmt_Literal("9600");
+        RValue port = Stmt_Literal(portArg.defaultText), baud = Stmt_Literal(baudArg.defaultText);
+        const auto evaluated = [&](int at) {
+            return Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, at)});
+        };
         Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken label, int at) {
-            if (label == "(PORTA:") port = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, at)});
-            if (label == "(BAUD:") baud = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, at)});
+            if (label == portArg.label) port = evaluated(at);
+            if (label == baudArg.label) baud = evaluated(at);
         });
         const RValue rate(Expr_StringIsReal(Unquoted(baud)));
-        if (Stmt_TextOf(&port) != "not_set") {
+        if (Stmt_TextOf(&port) != portArg.defaultText) {
             SetConnection(Stmt_CallExtension(self, "arduino_create", {Stmt_Text(Unquoted(port)), rate}));
         } else {
             for (int n = 1; n <= kLastPort; ++n) {
@@ -94,7 +100,7 @@ void Connect(CInstance* self, CInstance* other, int j) {
     }
 }
 
-void TakeMessage(CInstance* self, CInstance* other, int j) {
+void TakeMessage(const CommandRow&, CInstance* self, CInstance* other, int j) {
     RValue read;
     {
         RValue handle = Connection(), bound(kReadBound);
@@ -115,41 +121,58 @@ void TakeMessage(CInstance* self, CInstance* other, int j) {
     Store(self, other, j, message);
 }
 
-void Send(CInstance* self, CInstance* other, int j) {
-    std::string text = kDefaultText;
+void Send(const CommandRow& row, CInstance* self, CInstance* other, int j) {
+    const CommandArg& textArg = Command_ArgFilling(row, 1);
+    std::string text = textArg.defaultText;
     Block_WalkLabels(self, other, j, BlockForm::Statement, [&](BlockLabelToken label, int at) {
-        if (label == "(TESTO:") text = Stmt_Tok(self, at);
+        if (label == textArg.label) text = Stmt_Tok(self, at);
     });
     RValue expanded =
         Stmt_Call(kxl_Script_calculate_expression_in_string, self, other, {Stmt_Text(Stmt_ReplaceAll(text, "\"", ""))});
     Write(self, Unquoted(Block_String(self, expanded)));
 }
 
-void ReadRaw(CInstance* self, CInstance* other, int j) {
+void ReadRaw(const CommandRow&, CInstance* self, CInstance* other, int j) {
     RValue line = Stmt_CallExtension(self, "arduino_read_line", {Connection()});
     Store(self, other, j, Block_String(self, line));
 }
 
-// The family's commands, in the order it tries them.
-const PhraseCommand kCommands[] = {
-    {BlockForm::Value, "ottieni_connessione_con_Arduino", Connect},
-    {BlockForm::Value, "ottieni_testo_da_Arduino", TakeMessage},
-    {BlockForm::Value, "ottieni_testo_da_Arduino_raw", ReadRaw},
-    {BlockForm::Statement, "invia_testo_ad_Arduino", Send},
-};
-
 }  // namespace
 
-bool Arduino_Takes(const StmtHead& head) { return Block_FindPhrase(kCommands, head) != nullptr; }
+// words, labels (variable, default, kind), hint, hint key, palette text,
+// keyword place, colouring step and form | run, form; in the order the
+// family tries them. No phrase of the keyword table is the raw reading: a
+// program writes it as the framed message's words with "_raw" after them,
+// which the table's entry joins with them.
+const std::vector<PhraseRow>& Arduino_Rows() {
+    constexpr WordColour Red = WordColour::Red;
+    constexpr BlockForm Value = BlockForm::Value;
+    static const std::vector<PhraseRow> kRows = {
+        {{"ottieni connessione con Arduino", {{"(PORTA:", 1, "not_set", ArgKind::Text}, {"(BAUD:", 2, "9600"}},
+          "arduino = ottieni connessione con Arduino --> (PORTA:) (BAUD:)", nullptr,
+          "Arduino = ottieni connessione con Arduino --> (PORTA: \"COM1\")", 463, 201, Red},
+         Connect, Value},
+        {{"ottieni testo da Arduino", {}, "nome_variabile = ottieni testo da Arduino", nullptr,
+          "testo = ottieni testo da Arduino", 462, 200, Red},
+         TakeMessage, Value},
+        {{"ottieni testo da Arduino_raw", {}}, ReadRaw, Value},
+        {{"invia testo ad Arduino", {{"(TESTO:", 1, "Testo di prova - Nessun testo inserito", ArgKind::Text}},
+          "invia testo ad Arduino --> (TESTO: \" \")", nullptr, "invia testo ad Arduino --> (TESTO: )", 458, 196, Red},
+         Send, BlockForm::Statement},
+    };
+    return kRows;
+}
+
+bool Arduino_Takes(const StmtHead& head) { return Block_FindRow(Arduino_Rows(), head) != nullptr; }
 
 RValue& kxl_Script_funzioni_arduino(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_arduino", 0);
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    const PhraseCommand* command = Block_FindPhrase(kCommands, Stmt_Head(self, j));
-    if (!command) return result;
-    command->run(self, other, j);
+    const PhraseRow* row = Block_FindRow(Arduino_Rows(), Stmt_Head(self, j));
+    if (!row) return result;
+    row->run(row->row, self, other, j);
     Stmt_Set(self, g_var_exx, RValue(1));
     return result;
 }

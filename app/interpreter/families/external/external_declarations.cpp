@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/families/external/external_rows.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/tokenizer_text.h"
 #include "runtime/core/array.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr std::string_view kDeclaration = "importa_funzione_esterna";
 constexpr std::string_view kFolder = "estensioni/";
 constexpr std::string_view kMessageStart = "Errore nella definizione di una funzione esterna: ";
 // Triples are looked for before this offset from the command word.
@@ -48,7 +48,7 @@ std::string NormalisePart(std::string part) {
 }
 
 struct Declaration {
-    std::string path = "0", exported = "0", signature = "0";
+    std::string path, exported, signature;
     // The library file's name as the program folder holds it: "estensioni/"
     // is a folder of the program's working directory, whatever folder the
     // process was started from.
@@ -61,14 +61,16 @@ std::string WorkingDirectory(CInstance* self) {
     return std::string(Stmt_TextOf(&folder));
 }
 
-// The labelled values of the declaration at word t; a label given twice
-// keeps its later value, others are skipped.
-Declaration ReadDeclaration(const std::vector<std::string>& words, int t) {
+// The labelled values of the declaration at word t, each label left out the
+// row's default (a path given lies in the folder); a label given twice keeps
+// its later value, others are skipped.
+Declaration ReadDeclaration(const CommandRow& row, const std::vector<std::string>& words, int t) {
     const int last = int(words.size()) - 1;
     int triples = 0;
     for (int at = t + 2; at < t + kTripleScanEnd && at <= last && words[size_t(at)].starts_with('('); at += 3)
         ++triples;
-    Declaration declaration;
+    Declaration declaration{Command_Default(row, "(PERCORSO:"), Command_Default(row, "(NOME:"),
+                            Command_Default(row, "(TESTO:")};
     for (int n = 0; n < triples; ++n) {
         const int at = t + 2 + 3 * n;
         const std::string& label = words[size_t(at)];
@@ -147,6 +149,17 @@ void Record(CInstance* self, int i, const ExternalSignature& signature, double d
 
 }  // namespace
 
+// words, labels (read by their names, default, kind), hint, hint key, palette
+// text, keyword place, colouring step and form.
+const CommandRow& ExternalFunction_DeclarationRow() {
+    constexpr ArgKind X = ArgKind::Text;
+    static const CommandRow kRow = {
+        "importa funzione esterna",
+        {{"(PERCORSO:", kArgByLabel, "0", X}, {"(NOME:", kArgByLabel, "0", X}, {"(TESTO:", kArgByLabel, "0", X}},
+        nullptr, nullptr, nullptr, 476, 227, WordColour::Red};
+    return kRow;
+}
+
 ExternalSignature External_ParseSignature(std::string_view written) {
     std::string text = Stmt_ReplaceAll(written, "\"", "");
     text = Stmt_ReplaceAll(text, "-->", "");
@@ -194,10 +207,12 @@ RValue& kxl_Script_parsing_funzioni_esterne(CInstance* self, CInstance*, RValue&
         }));
     }
     const std::string folder = WorkingDirectory(self);
+    const CommandRow& row = ExternalFunction_DeclarationRow();
+    static const std::string kDeclaration = Command_Token(row);
     int total = 0;
     for (int t = 0; t <= ap; ++t) {
         if (words[size_t(t)] != kDeclaration) continue;
-        Declaration declaration = ReadDeclaration(words, t);
+        Declaration declaration = ReadDeclaration(row, words, t);
         declaration.file = folder + declaration.path;
         const bool found = !DLL_ProgramFile(declaration.file.c_str()).empty();
         if (!found) Refuse(self, "il file specificato (" + declaration.path + ") non è stato trovato!");

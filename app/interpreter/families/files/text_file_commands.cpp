@@ -4,7 +4,6 @@
 // Reads look in the save area first and then beside the program. A file
 // that cannot be opened is a fault of the program (program_files.cpp).
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -19,8 +18,6 @@ namespace {
 
 enum class WriteMode { Append, Overwrite, NewLine };
 
-const CommandArg& Arg(const CommandRow& row, int variable) { return Command_ArgFilling(row, variable); }
-
 std::string TokText(CInstance* self, int at) {
     return std::string(Stmt_Tok(self, at));
 }
@@ -28,7 +25,7 @@ std::string TokText(CInstance* self, int at) {
 // A name left out is the default followed by a random number's text.
 template <WriteMode mode>
 void Write(const CommandRow& row, CInstance* self, CInstance* other, int j) {
-    const CommandArg &nameArg = Arg(row, 1), &textArg = Arg(row, 2);
+    const CommandArg &nameArg = Command_ArgFilling(row, 1), &textArg = Command_ArgFilling(row, 2);
     std::string name = nameArg.defaultText + Files_TextOf(self, Stmt_Builtin(g_fn_random, self, {RValue(9999)}));
     std::string text = textArg.defaultText;
     // Neither argument is evaluated: a variable's name is written as it stands.
@@ -63,7 +60,7 @@ void Store(CInstance* self, CInstance* other, int j, const std::string& text) {
 
 // Every line, each followed by a line feed.
 void ReadWhole(const CommandRow& row, CInstance* self, CInstance* other, int j) {
-    const CommandArg& nameArg = Arg(row, 1);
+    const CommandArg& nameArg = Command_ArgFilling(row, 1);
     std::string name = nameArg.defaultText;
     bool evaluated = true;
     Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken label, int at) {
@@ -95,7 +92,7 @@ void ReadWhole(const CommandRow& row, CInstance* self, CInstance* other, int j) 
 // One line: RIGA is read as written (a word counts as 0), and every line
 // before it is skipped.
 void ReadLine(const CommandRow& row, CInstance* self, CInstance* other, int j) {
-    const CommandArg &nameArg = Arg(row, 1), &lineArg = Arg(row, 2);
+    const CommandArg &nameArg = Command_ArgFilling(row, 1), &lineArg = Command_ArgFilling(row, 2);
     std::string name = nameArg.defaultText;
     RValue line = Stmt_Literal(lineArg.defaultText);
     Block_WalkLabels(self, other, j, BlockForm::Value, [&](BlockLabelToken label, int at) {
@@ -119,10 +116,10 @@ void ReadLine(const CommandRow& row, CInstance* self, CInstance* other, int j) {
 
 // words, labels (variable, default, kind), hint, hint key, palette text,
 // keyword place, colouring step and form | run, form; the writes first.
-// "sovrascrivi" holds "scrivi su questo file": the tokenizer's table joins
-// the shorter phrase twice, and the colouring marks it twice, a red span in
-// a red span (in "sovrascrivi" a third), which a row does not say: those
-// readers keep the two writes' places of their own.
+// "sovrascrivi" holds "scrivi su questo file": the tokenizer's table lists
+// the shorter phrase twice (the row's second place), and the colouring marks
+// it twice, a red span in a red span (in "sovrascrivi" a third), which a row
+// does not say: the colouring keeps the two writes' steps of its own.
 const std::vector<PhraseRow>& TextFile_Rows() {
     constexpr WordColour Red = WordColour::Red;
     constexpr ArgKind X = ArgKind::Text, N = ArgKind::Number;
@@ -130,7 +127,8 @@ const std::vector<PhraseRow>& TextFile_Rows() {
     static const std::vector<CommandArg> kWriteArgs = {{"(NOME:", 1, "senza nome ", X}, {"(TESTO:", 2, "testo", X}};
     static const std::vector<PhraseRow> kRows = {
         {{"scrivi su questo file", kWriteArgs,
-          "scrivi su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr, nullptr, 441},
+          "scrivi su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr, nullptr, 441, -1,
+          WordColour::None, nullptr, nullptr, nullptr, nullptr, -1, 443},
          Write<WriteMode::Append>, BlockForm::Statement},
         {{"sovrascrivi su questo file", kWriteArgs,
           "sovrascrivi su questo file --> (NOME: \"percorso e nome del file\") (TESTO: \" \")", nullptr, nullptr, 442},

@@ -168,9 +168,8 @@ void Stop(const CommandRow& row, CInstance* self, CInstance* other, int j) {
 // words, labels (default, kind; read by their names, into no argument
 // variable), hint, hint key, palette text, keyword place, colouring step and
 // form | run, form; in the order the family tries them. "***" names every
-// element. The arrival test keeps the tokenizer's entry joined across "del"
-// and its colouring, and stopping its two colouring steps (a red span in a
-// red span), which a row does not say.
+// element. The arrival test keeps its colouring, and stopping its two
+// colouring steps (a red span in a red span), which a row does not say.
 const std::vector<PhraseRow>& Path_Rows() {
     constexpr WordColour Red = WordColour::Red;
     constexpr ArgKind N = ArgKind::Number, X = ArgKind::Text, K = ArgKind::Choice, F = ArgKind::Flag;
@@ -188,7 +187,7 @@ const std::vector<PhraseRow>& Path_Rows() {
           nullptr, nullptr, 428, 189, Red},
          AssignPath, Statement},
         {{"ottieni risultato controllo se questo elemento è arrivato alla fine del percorso assegnato",
-          {{"(ELEMENTO:", 0, "***", X}}},
+          {{"(ELEMENTO:", 0, "***", X}}, nullptr, nullptr, nullptr, 430},
          ReadOfElement<false>, Value},
         {{"ottieni velocità percorrenza percorso", {{"(ELEMENTO:", 0, "***", X}},
           "ottieni velocità percorrenza percorso --> (ELEMENTO:)", nullptr,

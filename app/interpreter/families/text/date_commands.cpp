@@ -172,10 +172,9 @@ const std::vector<BlockCommand>& Dates() {
 // words, labels (variable, default, kind), hint, hint key, palette text,
 // keyword place, colouring step and form | operation, reading; tried in
 // this order. The clock commands read no labels at all: no count is taken
-// and `arg_count` and `fai` stay as they were. The names of the day and the
-// month keep the tokenizer's entries joined across "del"; the month's two
-// colouring steps with two blanks, the test of today's first one and the
-// day's second keyword place stay the colouring's and the tokenizer's own.
+// and `arg_count` and `fai` stay as they were. The keyword table lists a
+// date's element twice. The month's two colouring steps with two blanks and
+// the first step of today's test stay the colouring's own.
 const std::vector<BlockRow>& Date_Rows() {
     constexpr WordColour Red = WordColour::Red, Over = WordColour::RedOverEarlier, None = WordColour::None;
     constexpr BlockReading Clock = BlockReading::None, Walk = BlockReading::Walk;
@@ -196,11 +195,11 @@ const std::vector<BlockRow>& Date_Rows() {
         {{"ottieni giorno attuale", {}, "nome_variabile = ottieni giorno attuale", nullptr, nullptr, 374, 152, Red},
          NowPart<g_fn_date_get_day>, Clock},
         {{"ottieni nome del giorno attuale", {}, "nome_variabile = ottieni nome del giorno attuale", nullptr, nullptr,
-          -1, 153, Over},
+          375, 153, Over},
          TodaysName, Clock},
         {{"ottieni mese attuale", {}, "nome_variabile = ottieni mese attuale", nullptr, nullptr, 376, -1, None},
          NowPart<g_fn_date_get_month>, Clock},
-        {{"ottieni nome del mese attuale", {}, "nome_variabile = ottieni nome del mese attuale", nullptr, nullptr, -1,
+        {{"ottieni nome del mese attuale", {}, "nome_variabile = ottieni nome del mese attuale", nullptr, nullptr, 377,
           795, Over},
          ThisMonthsName, Clock},
         {{"ottieni anno attuale", {}, "nome_variabile = ottieni anno attuale", nullptr, nullptr, 378, 156, Red},
@@ -217,7 +216,7 @@ const std::vector<BlockRow>& Date_Rows() {
          IsToday, Walk},
         {{"ottieni elemento da questa data", {{"(DATA:", 1, "0", N}, {"(ELEMENTO:", 2, "\"secondo\"", ArgKind::Choice}},
           "nome_variabile = ottieni elemento da questa data --> (ELEMENTO: \"nome del giorno\") (DATA: )", nullptr,
-          nullptr, 381, 161, Red},
+          nullptr, 381, 161, Red, nullptr, nullptr, nullptr, nullptr, -1, 384},
          Element, Walk},
         {{"ottieni risultato confronto date", kTwoDates,
           "nome_variabile = ottieni risultato confronto date --> (DATA 1: ) (DATA 2: )", nullptr, nullptr, 382, 159,

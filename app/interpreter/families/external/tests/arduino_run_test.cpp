@@ -130,6 +130,26 @@ TEST_F(ArduinoRun, ABoardOnItsPortIsConnectedAndExchangesTexts) {
     EXPECT_EQ(board.Received(), std::string("Riavvia\0città\0", 15));
 }
 
+// A send that gives no text sends the family's own, and the raw reading,
+// written as the framed reading's words with "_raw", takes the line that
+// came as it is, frame marks and all, without its line end; a frame with no
+// line stores an empty one.
+TEST_F(ArduinoRun, ASendWithoutTextSendsTheDefaultAndTheRawReadingTakesTheLine) {
+    Board board;
+    ASSERT_FALSE(board.path.empty());
+    const std::string program = "INIZIA\na = ottieni connessione con Arduino --> (PORTA: \"" + board.path +
+                                "\")\ninvia testo ad Arduino\nCICLO CONTINUO\nr = ottieni testo da Arduino_raw\n"
+                                "ultima = 0\n";
+    std::vector<std::string> lines;
+    const ProgramRunResult result = Run(program, 10, [&](int frame) {
+        if (frame == 6) board.Send("[inizio]7[fine]\r\n");
+        if (frame >= 6) lines.push_back(ProgramValue("r"));
+    });
+    EXPECT_EQ(result.messages, std::vector<std::string>{});
+    EXPECT_EQ(lines, (std::vector<std::string>{"", "[inizio]7[fine]", "", ""}));
+    EXPECT_EQ(board.Received(), std::string("Riavvia\0Testo di prova - Nessun testo inserito\0", 47));
+}
+
 // Without "(PORTA:" the ports COM1, COM2 ... are opened in turn: the devices
 // that cannot be opened are passed over, and once the fourth connects no
 // later one is opened.

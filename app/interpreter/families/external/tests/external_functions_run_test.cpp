@@ -137,6 +137,9 @@ TEST_F(ExternalFunctionsRun, ADeclarationThatCannotBeDefinedReturnsToTheEditor) 
          "la funzione \"sottrai\" non è stata trovata nel file specificato (estensioni/libprova.so)!"},
         {Declare("libprova.so", "pesa", "ottieni pesa --> (A: 0 ) (B: 0 ) (C: 0 ) (D: 0 ) (E: 'x' )"),
          "una funzione con più di quattro argomenti non può avere argomenti di testo (ottieni_pesa)!"},
+        // A path left out is the declaration's default, outside the folder.
+        {"importa funzione esterna --> (NOME: \"somma\") (TESTO: \"ottieni somma --> (A: 0 ) (B: 0 )\")\n",
+         "il file specificato (0) non è stato trovato!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declaration);
