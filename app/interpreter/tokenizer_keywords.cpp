@@ -624,17 +624,6 @@ bool Tokenizer_UsesParticles(const std::string& message) {
            Tok_Count(Command_Named("ottieni generatore di particelle").words, message) >= 1;
 }
 
-namespace {
-
-// The two sound readings the table lacks, joined into the tokens their
-// family knows.
-constexpr TokRule kOtherSpellings[] = {
-    {"ottieni valore volume di", "ottieni_valore_volume_di"},
-    {"ottieni valore intonazione di", "ottieni_valore_intonazione_di"},
-};
-
-}  // namespace
-
 std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
     // The words a student types of a command whose entry the table spells
     // otherwise, and its other spellings, become the entry and the words.
@@ -642,7 +631,12 @@ std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
         if (row->keywordEntry) Tok_ReplaceAll(message, row->words, row->keywordEntry);
         if (row->otherSpelling) Tok_ReplaceAll(message, row->otherSpelling, row->words);
     }
-    Tok_ApplyRules(message, kOtherSpellings);
+    // The two sound readings have no place in the table: their words are
+    // joined into their rows' tokens on their own.
+    for (const char* reading : {"ottieni valore volume di", "ottieni valore intonazione di"}) {
+        const CommandRow& row = Command_Named(reading);
+        Tok_ReplaceAll(message, row.words, Command_Token(row));
+    }
     std::vector<std::string> table(Keywords().begin(), Keywords().end());
     for (std::string& entry : table) {
         if (entry.find(' ') == std::string::npos) continue;  // nothing to join
