@@ -34,7 +34,8 @@
 // picture every frame: the second time the same part is met the picture is
 // kept aside, and from then on the part's draws give way to one copy of it.
 // Its other calls still run, so the state, the clears of depth and stencil
-// and the buffers are as the part would have left them.
+// and the buffers are as the part would have left them; only its clears of
+// that texture's colour go, as the copy writes every byte they would.
 #include <algorithm>
 #include <array>
 #include <cstring>
