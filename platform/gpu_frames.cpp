@@ -34,7 +34,8 @@
 // picture every frame: the second time the same part is met the picture is
 // kept aside, and from then on the part's draws give way to one copy of it.
 // Its other calls still run, so the state, the clears of depth and stencil
-// and the buffers are as the part would have left them.
+// and the buffers are as the part would have left them; only its clears of
+// that texture's colour go, as the copy writes every byte they would.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -91,6 +92,11 @@ struct Held {
     PlatGpuBuffer* ringWrite = nullptr;
     // A draw, which a kept picture of the frame's first part stands for.
     bool draw = false;
+    // A clear of one whole colour texture and nothing else: a kept picture
+    // put over that texture overwrites every byte it would write, so it is
+    // left out then, and only its clear of depth and stencil (if any) runs.
+    PlatGpuTexture* clearsColourOf = nullptr;
+    std::function<void()> runBesidesColour;
 };
 
 // An object the frame names: its place, and whether and how it was used:
@@ -200,8 +206,13 @@ void EndHeldPart(uint64_t part) {
         std::vector<Held> held;
         held.swap(f.held);
         f.holding = false;
-        for (Held& h : held)
-            if (!h.draw) h.run();
+        for (Held& h : held) {
+            if (h.draw) continue;
+            if (h.clearsColourOf != target)
+                h.run();
+            else if (h.runBesidesColour)
+                h.runBesidesColour();
+        }
         GpuExec_PutKeptPicture(target);
         ++f.partsKept;
         return;
@@ -223,7 +234,7 @@ bool Hold(uint64_t digest, std::function<void()> run, bool state = false) {
     if (!g_frames.holding) return false;
     if (g_frames.matched < g_frames.model.size() && g_frames.model[g_frames.matched] == digest) {
         ++g_frames.matched;
-        g_frames.held.push_back(Held{std::move(run), state, nullptr});
+        g_frames.held.push_back(Held{std::move(run), state, nullptr, false, nullptr, {}});
         g_frames.partReads = Combine(g_frames.partReads, reads);
         return true;
     }
@@ -265,7 +276,7 @@ void ReadInPart(const PlatGpuTexture* texture) {
 // while the frame is held, but no part of its digests.
 bool HoldQuietly(std::function<void()> run, PlatGpuBuffer* ringWrite = nullptr) {
     if (!g_frames.open || !g_frames.holding) return false;
-    g_frames.held.push_back(Held{std::move(run), false, ringWrite});
+    g_frames.held.push_back(Held{std::move(run), false, ringWrite, false, nullptr, {}});
     return true;
 }
 
@@ -376,7 +387,7 @@ void GpuFrame_ActNow(uint64_t digest) {
 
 bool GpuFrame_Defer(std::function<void()> run) {
     if (!Holding()) return false;
-    g_frames.held.push_back(Held{std::move(run), true, nullptr});
+    g_frames.held.push_back(Held{std::move(run), true, nullptr, false, nullptr, {}});
     return true;
 }
 
@@ -529,7 +540,18 @@ void PlatGpu_Clear(uint32_t which, const float rgba[4], float depth, uint8_t ste
             for (PlatGpuTexture* t : b.colours) Use(d, t, true, true);
         }
         if (!b.toWindow && (which & 6)) Use(d, b.depth, (which & 6) == 6, true);
-        if (Hold(d.h, [=] { GpuExec_Clear(which, colour.data(), depth, stencil); })) return;
+        if (Hold(d.h, [=] { GpuExec_Clear(which, colour.data(), depth, stencil); })) {
+            // A whole clear of the one colour texture bound: a kept picture
+            // over it writes every byte this would (a limited clear keeps
+            // the rest, and no picture is put while a limit holds).
+            if ((which & 1) && !b.toWindow && b.colours[0] && !b.colours[1] && !b.colours[2] && !b.colours[3]) {
+                Held& h = g_frames.held.back();
+                h.clearsColourOf = b.colours[0];
+                if (const uint32_t rest = which & ~1u)
+                    h.runBesidesColour = [=] { GpuExec_Clear(rest, colour.data(), depth, stencil); };
+            }
+            return;
+        }
     }
     GpuExec_Clear(which, colour.data(), depth, stencil);
 }

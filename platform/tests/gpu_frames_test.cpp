@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -364,6 +365,47 @@ void main() {
         ++frames;
     }
     PlatGpu_DestroyProgram(tint);
+}
+
+// A kept picture put over its target writes every byte of it, so the part's
+// clear of that colour is left out then; the depth the same clear empties
+// still is. Each frame's right half is drawn testing and writing depth after
+// the part: were the depth the last frame wrote left in place, the band
+// would fail the test and the kept picture's black would show through.
+TEST_F(GpuFramesTest, AKeptPictureTakesThePlaceOfItsPartsColourClearButNotOfItsDepthClear) {
+    PlatGpuTextureDesc desc;
+    desc.width = desc.height = kSize;
+    desc.renderTarget = true;
+    desc.format = PlatGpuFormat::Depth24Stencil8;
+    PlatGpuTexture* depth = PlatGpu_CreateTexture(desc, nullptr);
+    ASSERT_NE(depth, nullptr);
+    PlatGpuDepthStencilState none, tested;
+    tested.depthEnable = true;
+    tested.depthFunc = 2;  // less
+    const uint32_t rights[] = {kRed, kBlue, kRed, kBlue, kRed, kBlue};
+    int64_t kept = 0;
+    for (size_t f = 0; f < std::size(rights); ++f) {
+        const int64_t before = PlatGpu_FramePartsKept();
+        PlatGpu_BeginFrame();
+        // Into each texture by turns, as the application surface trades places.
+        PlatGpuTexture* target = targets[(f + 1) % 2];
+        PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
+        PlatGpu_SetRenderTargets(colours, depth);
+        PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
+        PlatGpu_SetScissor(0, 0, kSize, kSize);
+        PlatGpu_ApplyDepthStencil(none, 0);
+        const float black[4] = {0, 0, 0, 1};
+        PlatGpu_Clear(7, black, 1.0f, 0);
+        DrawLeftHalf(kGreen, 0);
+        PlatGpu_ApplyDepthStencil(tested, 0);
+        DrawBand(0, 1, rights[f], 96, program);
+        EXPECT_FALSE(EndFrameShowing(target)) << "frame " << f;
+        kept += PlatGpu_FramePartsKept() - before;
+        EXPECT_EQ(Shown(), rights[f] == kRed ? "00ff00ff ff0000ff" : "00ff00ff 0000ffff") << "frame " << f;
+    }
+    EXPECT_GE(kept, 2) << "the kept picture stood for the part";
+    PlatGpu_ApplyDepthStencil(PlatGpuDepthStencilState(), 0);
+    PlatGpu_DestroyTexture(depth);
 }
 
 // A target freed while it is bound, inside a frame: the frame's draws after

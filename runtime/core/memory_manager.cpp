@@ -401,6 +401,45 @@ int64_t g_valueFreeCount = 0;
 
 }  // namespace
 
+namespace {
+
+// The pools' chunks lie side by side in runs of 2 MB aligned to 2 MB, which
+// from the second run on are asked to stand on huge pages: a frame that
+// walks a thousand instances reads their cells, texts and small arrays
+// across thousands of pages, and on small pages nearly every one of them
+// misses the processor's cache of addresses. Runs are never given back, as
+// the chunks carved from them are not. Under "MemoryManagerMutex".
+struct PoolChunks {
+    static constexpr size_t kRun = size_t(2) << 20;
+    uintptr_t next = 0, end = 0;
+    int runs = 0;
+};
+PoolChunks g_poolChunks;
+
+}  // namespace
+
+void* MemoryManager::AllocPoolChunk(size_t size) {
+    size = (size + 63) & ~size_t(63);
+    MutexScope hold(MemoryManager_Lock());
+    PoolChunks& chunks = g_poolChunks;
+    if (chunks.end - chunks.next < size) {
+        const size_t bytes = (size + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
+        void* run = std::aligned_alloc(PoolChunks::kRun, bytes);
+        if (!run) AllocationFailed(bytes);
+        // Only a hint, and not for the first run: a small game never waits
+        // at its start for the kernel to clear or gather a huge page.
+        if (chunks.runs++ > 0) madvise(run, bytes, MADV_HUGEPAGE);
+        // What is left of the run before goes unused: the runs are few.
+        chunks.next = reinterpret_cast<uintptr_t>(run);
+        chunks.end = chunks.next + bytes;
+        g_guardedBytes += (int64_t)bytes;
+        if (g_guardedBytes > g_guardedPeak) g_guardedPeak = g_guardedBytes;
+    }
+    void* chunk = reinterpret_cast<void*>(chunks.next);
+    chunks.next += size;
+    return chunk;
+}
+
 Mutex* MemoryManager_Lock() {
     Mutex* lock = g_managerLock.load(std::memory_order_acquire);
     return lock ? lock : Mutex_CreateOnce(g_managerLock, "MemoryManagerMutex");

@@ -7,13 +7,14 @@
 // An aligned block carved from a bigger one keeps, when it moved, the marker
 // 0x1234abcd at -8 and the distance back to its block (bit 31 set) at -4.
 // Two pools outside the size classes serve collected objects' member cells
-// (ValuePool) and the interpreter's 32 KB stack pages.
+// (ValuePool) and the interpreter's 32 KB stack pages. The pools' chunks are
+// no guarded blocks: they lie side by side in runs of 2 MB (AllocPoolChunk).
 //
 // Any thread may allocate and free. Locks are always taken in this order:
 //   a block's striped lock  <  a pool's lock  <  "MemoryManagerMutex"
-// (a pool takes a new chunk through Alloc while it holds its own lock, so the
-// manager's lock is innermost; nothing that holds it ever takes a pool lock,
-// and the statistics read the pools' counts without their locks).
+// (a pool takes a new chunk through AllocPoolChunk while it holds its own
+// lock, so the manager's lock is innermost; nothing that holds it ever takes
+// a pool lock, and the statistics read the pools' counts without their locks).
 // Each thread keeps a short cache of free cells per size class, so most small
 // allocations and frees take no lock at all; cached cells count as free.
 //
@@ -29,6 +30,9 @@ class MemoryManager {
 public:
     static void* Alloc(size_t size, const char* file, int line, bool clear);
     static void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear);
+    // A chunk of a pool's cells, never given back: carved one after another
+    // from runs of 2 MB aligned to 2 MB (see PoolChunks in the source).
+    static void* AllocPoolChunk(size_t size);
     static void Free(void* address);
     static void* Realloc(void* address, size_t size, const char* file, int line);
     template <typename T>
