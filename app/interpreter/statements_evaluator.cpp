@@ -1071,12 +1071,11 @@ template <typename TableOf>
         } else if (!WriteTen(computed, reduced, sizeof reduced, &length, &read)) {
             return false;
         }
-        // The final value drops its trailing zeros and point.
+        // The final value drops its trailing zeros and point; a fixed text
+        // always has its point ("0" and "-0" end in no zero to drop).
         std::string_view finished(reduced, length);
-        if (finished.find('.') != std::string_view::npos) {
-            while (!finished.empty() && finished.back() == '0') finished.remove_suffix(1);
-            if (!finished.empty() && finished.back() == '.') finished.remove_suffix(1);
-        }
+        while (length > 2 && finished.back() == '0') finished.remove_suffix(1);
+        if (finished.back() == '.') finished.remove_suffix(1);
         if (finished.size() > sizeof value->text) return false;
         std::memcpy(value->text, finished.data(), finished.size());
         value->length = finished.size();

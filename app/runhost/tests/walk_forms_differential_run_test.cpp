@@ -11,10 +11,13 @@
 // quotients by zero, brackets, texts joined and repeated, texts mixed with
 // numbers (a conversion error ends the run the same way on both), names made
 // inside a loop and names no statement makes, steps, conditions on numbers
-// and on texts, counted loops with `ripetizione` (in any expression too),
+// and on texts, values grown pass after pass past 9 * 10^5 and far past
+// 2^53, counted loops with `ripetizione` (in any expression too),
 // nested, loops that test after their body (now and then one left as an
 // error ends the run), `se` blocks nested in a loop that turns them on and
-// off, a program run again once edited, a table written and read, a user
+// off, a program run again once edited, a table written and read (its cells
+// summed, rows and columns of any expression, the tables of the name made
+// again or destroyed in the same pass), a user
 // function called in a loop, and drawing statements whose arguments are
 // expressions, in the start section and in the loop section that runs every
 // frame.
@@ -102,7 +105,8 @@ private:
     inline static const std::vector<std::string> kEdges = {
         "0.99999999995", "0.00000000005", "0.00000000004", "2.99999999999", "-0.00000000006", "123456.78901234567",
         "9007199254740993", "8796093022208.5", "123456789012345678901234567890", "999999999999999",
-        "1000000000000000", "0.1", "-7.5"};
+        "1000000000000000", "0.1", "-7.5", "900000.0000000001", "899999.99999999995", "987654.321",
+        "4503599627370495.5", "26747109992174762490078489368265078232580096", "-18446744073709551616"};
 
     std::string Number() {
         switch (m_dice.Below(8)) {
@@ -237,19 +241,56 @@ private:
         }
         if (kind < 80 && depth < 2) return Chain(depth);
         if (kind < 83 && function) return Target() + " = ottieni doppio --> (N: " + Expression(2) + ")\n";
-        if (kind < 89 && table) {
-            const std::string row = std::to_string(1 + m_dice.Below(6)),
-                              column = std::to_string(1 + m_dice.Below(2));
-            if (m_dice.Chance(50))
-                return "modifica tabella --> (NOME: t) (RIGA: " + row + ") (COLONNA: " + column +
-                       ") (NUOVO VALORE: " + Expression(2) + ")\n";
-            return Target() + " = ottieni dato da tabella --> (NOME: t) (RIGA: " + row +
-                   ") (COLONNA: " + column + ")\n";
-        }
+        if (kind < 89 && table) return TableStatement(depth);
+        if (kind < 91 && depth < 2) return Growth();
         if (kind < 94) return Drawing();
         // The source is read first: the target may add a name and move the list.
         const std::string source = m_dice.Pick(m_names);
         return Target() + " = " + source + "\n";
+    }
+
+    // A row or column: a number, the loop counter, a name's value (large,
+    // negative or a fraction: its leading whole number, or no cell at all),
+    // a sum, a fraction or a text.
+    std::string Index(int size) {
+        const int kind = m_dice.Below(100);
+        if (kind < 55) return std::to_string(1 + m_dice.Below(size));
+        if (kind < 70) return "ripetizione";
+        if (kind < 80) return m_dice.Pick(m_names);
+        if (kind < 88) return "1 + " + std::to_string(m_dice.Below(size));
+        if (kind < 95) return std::to_string(m_dice.Below(size)) + ".7";
+        return "\"" + m_dice.Pick(kWords) + "\"";
+    }
+
+    // A table's cell written, read into a name and summed, or the tables of
+    // the name changed in the same pass: made again (the last of the name
+    // gives the cell) or destroyed (no table: the read gives 0).
+    std::string TableStatement(int depth) {
+        const std::string name = m_dice.Chance(90) ? "t" : "t2";
+        const std::string at = "(NOME: " + name + ") (RIGA: " + Index(6) + ") (COLONNA: " + Index(2) + ")";
+        const int kind = m_dice.Below(100);
+        if (kind < 40) return "modifica tabella --> " + at + " (NUOVO VALORE: " + Expression(2) + ")\n";
+        if (kind < 94 || depth == 0) {
+            const std::string target = Target();
+            std::string text = target + " = ottieni dato da tabella --> " + at + "\n";
+            if (m_dice.Chance(50)) {
+                const std::string sum = m_dice.Pick(m_names);
+                text += sum + " = " + sum + " + " + target + "\n";
+            }
+            return text;
+        }
+        if (kind < 97) return "crea tabella --> (NOME: " + name + ") (RIGHE: 6) (COLONNE: 2)\n";
+        return "distruggi tabella --> (NOME: " + name + ")\n";
+    }
+
+    // A value grown or shrunk pass after pass, through every range its
+    // ten-decimal text is made in: past 9 * 10^5, past 2^53 and far past it.
+    std::string Growth() {
+        const std::string name = m_dice.Pick(m_names);
+        static const std::vector<std::string> steps = {" * 7.5", " * 1.5 + 0.25", " * 13 / 3", " * -3.3",
+                                                       " / 3 + 1000000", " * 1.0001"};
+        return "ripeti per " + std::to_string(10 + m_dice.Below(30)) + " volte {\n" + name + " = " + name +
+               m_dice.Pick(steps) + "\n}\n";
     }
 
     // `se` blocks nested three deep, inside a counted loop whose passes turn
