@@ -64,25 +64,40 @@ void WriteDecimals(uint64_t decimals, char* out) {
 }
 
 // size = mantissa / 2^shift below 9 * 10^5, shift >= 1: the exact product
-// with 10^10 rounded to a whole number, a tie to the even one. The whole
-// number is below 2^53, a double exactly, and divided by 10^10 it is the
-// text's reading.
-size_t WriteBelowLimit(uint64_t mantissa, int shift, char* out, double* read) {
-    uint64_t digits = 0;
+// with 10^10 rounded to a whole number, a tie to the even one. It is below
+// 2^53, a double exactly, and divided by 10^10 it is the text's reading.
+uint64_t TenBillionths(uint64_t mantissa, int shift) {
     // At 2^-75 and below, the product is far below one half: it rounds to 0.
-    if (shift < 128) {
-        const unsigned __int128 product = (unsigned __int128)mantissa * kTenTo10;
-        const unsigned __int128 one = 1;
-        digits = uint64_t(product >> shift);
-        const unsigned __int128 rest = product & ((one << shift) - 1), half = one << (shift - 1);
-        if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
-    }
+    if (shift >= 128) return 0;
+    const unsigned __int128 product = (unsigned __int128)mantissa * kTenTo10;
+    const unsigned __int128 one = 1;
+    uint64_t digits = uint64_t(product >> shift);
+    const unsigned __int128 rest = product & ((one << shift) - 1), half = one << (shift - 1);
+    if (rest > half || (rest == half && (digits & 1) != 0)) ++digits;
+    return digits;
+}
+
+size_t WriteBelowLimit(uint64_t mantissa, int shift, char* out, double* read) {
+    const uint64_t digits = TenBillionths(mantissa, shift);
     const uint64_t units = digits / kTenTo10;
     size_t at = units == 0 ? (out[0] = '0', 1) : FixedTen_WriteDigits(units, out);
     out[at++] = '.';
     WriteDecimals(digits % kTenTo10, out + at);
     *read = double(digits) / 1e10;
     return at + 10;
+}
+
+// The double's mantissa and the power of two below it: size = mantissa *
+// 2^shift; a subnormal has no leading one and the lowest exponent's scale.
+struct Parts {
+    uint64_t mantissa;
+    int shift;
+};
+Parts PartsOf(double size) {
+    const uint64_t bits = std::bit_cast<uint64_t>(size);
+    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
+    const int biased = int(bits >> 52);
+    return {biased != 0 ? fraction | (uint64_t(1) << 52) : fraction, (biased != 0 ? biased : 1) - 1075};
 }
 
 // 9 * 10^5 <= size < 2^53: mantissa / 2^shift with 1 <= shift <= 33.
@@ -167,22 +182,25 @@ size_t FixedTen_Write(double value, char* out, double* read) {
     const double size = std::fabs(value);
     size_t at = 0;
     if (std::signbit(value)) out[at++] = '-';
-    const uint64_t bits = std::bit_cast<uint64_t>(size);
-    const uint64_t fraction = bits & ((uint64_t(1) << 52) - 1);
-    const int biased = int(bits >> 52);
-    // A subnormal has no leading one and the lowest exponent's scale.
-    const uint64_t mantissa = biased != 0 ? fraction | (uint64_t(1) << 52) : fraction;
-    const int shift = (biased != 0 ? biased : 1) - 1075;
-    if (shift >= 0) {
-        at += WriteWholeShifted(mantissa, shift, out + at);
+    const Parts parts = PartsOf(size);
+    if (parts.shift >= 0) {
+        at += WriteWholeShifted(parts.mantissa, parts.shift, out + at);
         *read = value;
     } else if (size < 9e5) {
         double number = 0;
-        at += WriteBelowLimit(mantissa, -shift, out + at, &number);
+        at += WriteBelowLimit(parts.mantissa, -parts.shift, out + at, &number);
         *read = std::signbit(value) ? -number : number;
     } else {
-        at += WriteWithFraction(mantissa, -shift, out + at);
+        at += WriteWithFraction(parts.mantissa, -parts.shift, out + at);
         *read = value;
     }
     return at;
+}
+
+double FixedTen_Read(double value) {
+    const double size = std::fabs(value);
+    if (!(size < 9e5)) return value;
+    const Parts parts = PartsOf(size);
+    const double number = double(TenBillionths(parts.mantissa, -parts.shift)) / 1e10;
+    return std::signbit(value) ? -number : number;
 }

@@ -18,6 +18,9 @@ inline constexpr size_t kFixedTenMost = 330;
 // returns its length; *read is the number the text reads back as, correctly
 // rounded, as the general reading gives it.
 size_t FixedTen_Write(double value, char* out, double* read);
+// The same reading alone, with no text made: what an intermediate value of a
+// reduction needs.
+double FixedTen_Read(double value);
 
 // The digits of 1 <= value < 10^8, most significant first: made as one word,
 // four digits a lane, then two, then one, and written as eight bytes at out,

@@ -406,7 +406,7 @@ enum class Reading : uint8_t { General, Exact };
 // its text and read back, as the passes do; the text is made only where that
 // can change the number (a whole number's digits read back as the same
 // number). False where a value stops being a plain number (an infinity).
-// Never inlined: its buffer for an exact text would otherwise sit in the
+// Never inlined: the general reading's text would otherwise sit in the
 // frame of every nested evaluation that reduces a plain sum, and a deep
 // expression would find the stack short sooner (far sooner under the
 // address sanitizer, which keeps each local apart).
@@ -430,9 +430,8 @@ enum class Reading : uint8_t { General, Exact };
                     if (!Expr_IsPlainNumber(written)) return false;
                     read = Expr_StringIsReal(written);
                 } else {
-                    char written[kMostFixedText];
-                    size_t length = 0;
-                    if (!WriteTen(computed, written, sizeof written, &length, &read)) return false;
+                    if (computed - computed != 0) return false;
+                    read = FixedTen_Read(computed);
                 }
             }
             left = {read, computed, items[k].op};

@@ -1,5 +1,6 @@
 // The fast fixed text with ten decimals against the general conversion, byte
-// for byte, and its reading against the general reading of the same text.
+// for byte, and its reading, with the text or alone, against the general
+// reading of the same text.
 #include "app/interpreter/fixed_ten.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,8 @@ std::string Differs(double value) {
     std::from_chars(general.data(), general.data() + general.size(), reading);
     if (std::bit_cast<uint64_t>(read) != std::bit_cast<uint64_t>(reading))
         return "reading of " + general + ": " + std::to_string(read);
+    if (std::bit_cast<uint64_t>(FixedTen_Read(value)) != std::bit_cast<uint64_t>(reading))
+        return "reading alone of " + general + ": " + std::to_string(FixedTen_Read(value));
     return {};
 }
 

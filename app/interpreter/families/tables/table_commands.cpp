@@ -123,13 +123,13 @@ bool Matches(const TableCommand& command, CInstance* self, int j) {
 // nome " and a random number, the name a table gets when the program gives
 // none.
 void Run(const TableCommand& command, CInstance* self, CInstance* other, int j) {
-    TableArgs a{self, other, j, std::vector<std::string>(17)};
     const std::vector<CommandArg>& labels = command.row->row.args;
     // The cell read, whose every label has a default, counts its triples
     // first: on the compiled walk its statement's record may take it whole.
     const bool read = command.row->operate == Table_Read;
     const int count = read ? Block_Count(self, other, j) : 0;
     if (read && Table_ReadKept(self, other, j, count, labels)) return;
+    TableArgs a{self, other, j, std::vector<std::string>(17)};
     for (const CommandArg& label : labels)
         a.slot[size_t(label.arg)] = label.defaultText ? label.defaultText : RandomName(self);
     // The values are taken as written: each command evaluates what it needs.
