@@ -26,6 +26,7 @@
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/families/tables/table_commands.h"
+#include "app/interpreter/families/tables/table_reads.h"
 #include "app/interpreter/walk_form.h"
 #include "runtime/core/array.h"
 #include "runtime/core/convert.h"
@@ -98,14 +99,25 @@ using Records = std::vector<std::unique_ptr<ReadRecord>>;
 std::unordered_map<const CInstance*, Records>& g_records = *new std::unordered_map<const CInstance*, Records>;
 size_t g_recordCount = 0;
 int g_reading = 0;
+// The instance read last and its records: a loop reads in one instance.
+const CInstance* g_lastSelf = nullptr;
+Records* g_last = nullptr;
+
+void Forget() {
+    g_records.clear();
+    g_recordCount = 0;
+    g_lastSelf = nullptr;
+    g_last = nullptr;
+}
 
 ReadRecord* RecordOf(CInstance* self, int j) {
     if (j < 0 || Stmt_ReferenceWalk() || g_blockLabelsKept) return nullptr;
-    if (g_recordCount >= kMostRecords && g_reading == 0) {
-        g_records.clear();
-        g_recordCount = 0;
+    if (g_recordCount >= kMostRecords && g_reading == 0) Forget();
+    if (self != g_lastSelf || !g_last) {
+        g_last = &g_records[self];
+        g_lastSelf = self;
     }
-    Records& records = g_records[self];
+    Records& records = *g_last;
     if (size_t(j) >= records.size()) records.resize(size_t(j) + 1);
     std::unique_ptr<ReadRecord>& record = records[size_t(j)];
     if (!record) {
@@ -209,4 +221,8 @@ bool Table_ReadKept(CInstance* self, CInstance* other, int j, int count, const s
     if (!Evaluated(self, other, *record->column, &column) || !Evaluated(self, other, *record->row, &row)) return true;
     ReadCell(self, other, j, record->name, row, column);
     return true;
+}
+
+void Table_ForgetReads() {
+    if (g_reading == 0) Forget();
 }
