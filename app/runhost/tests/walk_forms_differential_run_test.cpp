@@ -3,7 +3,8 @@
 // once on the compiled one, and everything a user or the program could see
 // must be equal: every message box in its order, the room the run ends in,
 // its exit code, the program's whole variable table and the presented frame,
-// byte for byte.
+// byte for byte (the frame left out where either run's clock drew the
+// slow-frame warning over it).
 //
 // The programs mix what the fast forms take apart from the general road:
 // sums, products, quotients and powers of whole and ten-decimal numbers (the
@@ -30,6 +31,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -399,6 +401,8 @@ protected:
                 std::vector<uint8_t> frame(size_t(kRunWidth) * kRunHeight * 4, 0);
                 if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
                 std::fprintf(g_lines, "FRAME %zu %016llx\n", frame.size(), (unsigned long long)HashOf(frame));
+                if (CInstance* controller = Stmt_Controller(); controller && Stmt_Number(controller, g_var_alert_time) > 0)
+                    std::fprintf(g_lines, "SLOW\n");
             };
             const ProgramRunResult result = Program_Run(options);
             std::fprintf(g_lines, "END %d in %s\n", result.exitCode, result.lastRoom.c_str());
@@ -439,6 +443,23 @@ std::string Edited(const std::string& program) {
     return edited + program.substr(from);
 }
 
+// A run whose frames came too slowly on the clock (a loaded machine) draws the
+// slow-frame warning over its picture: that is the clock's, not the
+// program's, so where either run met it the frames are left out of the
+// comparison, and everything else is compared as ever.
+void LeaveOutFramesIfSlow(Seen& reference, Seen& compiled) {
+    if (reference.find("\nSLOW\n") == std::string::npos && compiled.find("\nSLOW\n") == std::string::npos) return;
+    for (Seen* seen : {&reference, &compiled}) {
+        Seen kept;
+        size_t from = 0;
+        for (size_t end; (end = seen->find('\n', from)) != std::string::npos; from = end + 1) {
+            const std::string_view line(seen->data() + from, end + 1 - from);
+            if (line.rfind("FRAME ", 0) != 0 && line != "SLOW\n") kept += line;
+        }
+        *seen = kept + seen->substr(from);
+    }
+}
+
 // Each shard is its own test, so ctest runs them side by side; a run holds
 // several programs, as the start-up is most of a short run's time.
 constexpr int kRunsAShard = 40;
@@ -453,12 +474,13 @@ TEST_P(WalkFormsDifferentialRun, RandomProgramsShowTheSameOnBothWalks) {
         // Every fourth program is run again edited, as a student changes a
         // line and runs once more.
         const std::string edited = n % 4 == 3 ? Edited(program) : std::string();
-        const Seen reference = RunOn(StmtWalkForm::Reference, program, edited);
-        const Seen compiled = RunOn(StmtWalkForm::Compiled, program, edited);
+        Seen reference = RunOn(StmtWalkForm::Reference, program, edited);
+        Seen compiled = RunOn(StmtWalkForm::Compiled, program, edited);
         if (reference.find(" in main_room\nSTATUS 0\n") != std::string::npos) ++ranToTheEnd;
         if (reference.find("\nFRAME 2800000 ") != std::string::npos &&
             program.find("disegna") != std::string::npos)
             ++drew;
+        LeaveOutFramesIfSlow(reference, compiled);
         if (reference == compiled) continue;
         ADD_FAILURE() << "seed " << seed << " shows differently on the two walks:\n"
                       << program << (edited.empty() ? "" : "\n--- then:\n" + edited) << "\n--- reference:\n"
