@@ -49,14 +49,20 @@ int Block_Count(CInstance* self, CInstance* other, int j);
 // The index in `tok` of the first triple's label.
 constexpr int Block_FirstLabel(int j, BlockForm form) { return j + (form == BlockForm::Value ? 4 : 2); }
 
+// The walk over `count` triples counted already (Block_Count), as
+// Block_WalkLabels walks them.
+template <class Visit>
+void Block_WalkCountedLabels(CInstance* self, int j, BlockForm form, int count, Visit&& visit) {
+    const int first = Block_FirstLabel(j, form);
+    for (int n = 0; n < count; ++n) visit(BlockLabelToken(Stmt_Tok(self, first + 3 * n)), first + 3 * n + 1);
+}
 // Counts the triples and calls visit(label, valueAt) for each of them in
 // order: the label token and the index in `tok` of its value token.
 // Returns the count. The label texts stay valid while `tok` is unchanged.
 template <class Visit>
 int Block_WalkLabels(CInstance* self, CInstance* other, int j, BlockForm form, Visit&& visit) {
     const int count = Block_Count(self, other, j);
-    const int first = Block_FirstLabel(j, form);
-    for (int n = 0; n < count; ++n) visit(BlockLabelToken(Stmt_Tok(self, first + 3 * n)), first + 3 * n + 1);
+    Block_WalkCountedLabels(self, j, form, count, visit);
     return count;
 }
 

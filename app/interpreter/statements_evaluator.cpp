@@ -23,6 +23,7 @@
 #include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/expressions_plan.h"
 #include "app/interpreter/expressions_scope.h"
+#include "app/interpreter/fixed_ten.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 #include "runtime/core/convert.h"
@@ -216,30 +217,13 @@ inline bool ReadDigits(const char* text, size_t count, uint64_t* value) {
     return true;
 }
 
-// The digits of 1 <= value < 10^8, most significant first, as ReadDigits
-// reads them back: made as one word, four digits a lane, then two, then one,
-// and written as eight bytes at out, of which the count returned are the
-// digits. Costs a fraction of the general conversion on every value written.
-inline size_t WriteDigits(uint64_t value, char* out) {
-    uint64_t word = (value / 10000) | ((value % 10000) << 32);
-    const uint64_t hundreds = ((word * 10486) >> 20) & 0x0000007F0000007Fu;
-    word = hundreds | ((word - hundreds * 100) << 16);
-    const uint64_t tens = ((word * 103) >> 10) & 0x000F000F000F000Fu;
-    word = tens | ((word - tens * 10) << 8);
-    // The leading zero digits are the lowest zero bytes; value is no zero.
-    const int leading = std::countr_zero(word) / 8;
-    word = (word >> (8 * leading)) + 0x3030303030303030u;
-    std::memcpy(out, &word, sizeof word);
-    return size_t(8 - leading);
-}
-
 // A whole number's text, as std::to_chars writes it, into at least 24 bytes.
 inline size_t WriteWhole(int64_t value, char* out) {
     const uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
     if (magnitude == 0 || magnitude >= 100000000) return size_t(std::to_chars(out, out + 24, value).ptr - out);
-    if (value >= 0) return WriteDigits(magnitude, out);
+    if (value >= 0) return FixedTen_WriteDigits(magnitude, out);
     out[0] = '-';
-    return 1 + WriteDigits(magnitude, out + 1);
+    return 1 + FixedTen_WriteDigits(magnitude, out + 1);
 }
 
 // A whole number of at most fifteen digits, as `real` reads it: every such
@@ -346,49 +330,13 @@ double ReadPlain(const std::string& text) {
 
 // A finite value's fixed text with ten decimals, as the reductions write it,
 // into out (false where it does not fit), and the number that text reads
-// back as. From 2^43 on a double's step is 2^-9 or more, which ten decimals
-// write exactly: the text reads back as the value itself.
+// back as (fixed_ten.h).
 constexpr size_t kMostFixedText = 400;
-
-// The fixed text with ten decimals of a value below 9 * 10^5 in size, as
-// to_chars writes it, made from the value times 10^10 as a whole number: the
-// product's rounding error is exact (a fused multiply-add gives it), so the
-// exact product is rounded to the nearest whole number, a tie to the even
-// one, which is the decimal rounding of the value's exact binary digits. The
-// whole number is below 2^53, a double exactly, and divided by 10^10 it is
-// the text's reading.
-inline size_t WriteTenBelowLimit(double value, char* out, double* read) {
-    const double size = std::fabs(value);
-    const double product = size * 1e10;
-    const double error = std::fma(size, 1e10, -product);
-    double whole = std::floor(product);
-    // The exact fraction past `whole` against one half, by its sign alone:
-    // a sum rounded to nearest keeps its exact sign.
-    const double past = ((product - whole) - 0.5) + error;
-    if (past > 0 || (past == 0 && std::fmod(whole, 2) != 0)) whole += 1;
-    const uint64_t digits = uint64_t(whole);
-    size_t at = 0;
-    if (std::signbit(value)) out[at++] = '-';
-    const uint64_t units = digits / 10000000000u;
-    at += units == 0 ? (out[at] = '0', 1) : WriteDigits(units, out + at);
-    out[at++] = '.';
-    uint64_t decimals = digits % 10000000000u;
-    for (size_t k = 10; k-- > 0; decimals /= 10) out[at + k] = char('0' + decimals % 10);
-    const double number = whole / 1e10;
-    *read = std::signbit(value) ? -number : number;
-    return at + 10;
-}
+static_assert(kMostFixedText >= kFixedTenMost);
 
 bool WriteTen(double value, char* out, size_t capacity, size_t* length, double* read) {
-    if (value - value != 0) return false;
-    if (std::fabs(value) < 9e5 && capacity >= 24) {
-        *length = WriteTenBelowLimit(value, out, read);
-        return true;
-    }
-    const std::to_chars_result end = std::to_chars(out, out + capacity, value, std::chars_format::fixed, 10);
-    if (end.ec != std::errc()) return false;
-    *length = size_t(end.ptr - out);
-    *read = std::fabs(value) >= 8796093022208.0 ? value : ReadPlainNumber(std::string_view(out, *length));
+    if (value - value != 0 || capacity < kFixedTenMost) return false;
+    *length = FixedTen_Write(value, out, read);
     return true;
 }
 
@@ -458,7 +406,7 @@ enum class Reading : uint8_t { General, Exact };
 // its text and read back, as the passes do; the text is made only where that
 // can change the number (a whole number's digits read back as the same
 // number). False where a value stops being a plain number (an infinity).
-// Never inlined: its buffer for an exact text would otherwise sit in the
+// Never inlined: the general reading's text would otherwise sit in the
 // frame of every nested evaluation that reduces a plain sum, and a deep
 // expression would find the stack short sooner (far sooner under the
 // address sanitizer, which keeps each local apart).
@@ -482,9 +430,8 @@ enum class Reading : uint8_t { General, Exact };
                     if (!Expr_IsPlainNumber(written)) return false;
                     read = Expr_StringIsReal(written);
                 } else {
-                    char written[kMostFixedText];
-                    size_t length = 0;
-                    if (!WriteTen(computed, written, sizeof written, &length, &read)) return false;
+                    if (computed - computed != 0) return false;
+                    read = FixedTen_Read(computed);
                 }
             }
             left = {read, computed, items[k].op};
@@ -1124,12 +1071,11 @@ template <typename TableOf>
         } else if (!WriteTen(computed, reduced, sizeof reduced, &length, &read)) {
             return false;
         }
-        // The final value drops its trailing zeros and point.
+        // The final value drops its trailing zeros and point; a fixed text
+        // always has its point ("0" and "-0" end in no zero to drop).
         std::string_view finished(reduced, length);
-        if (finished.find('.') != std::string_view::npos) {
-            while (!finished.empty() && finished.back() == '0') finished.remove_suffix(1);
-            if (!finished.empty() && finished.back() == '.') finished.remove_suffix(1);
-        }
+        while (length > 2 && finished.back() == '0') finished.remove_suffix(1);
+        if (finished.back() == '.') finished.remove_suffix(1);
         if (finished.size() > sizeof value->text) return false;
         std::memcpy(value->text, finished.data(), finished.size());
         value->length = finished.size();

@@ -8,10 +8,12 @@
 Each program declares a few variables, then assigns them random values in
 random order (whole and decimal numbers, negative ones, sums, products,
 quotients, powers, brackets, texts, copies of other variables, `non`, names
-never declared), some of them again and again in loops and in `se` blocks and
+never declared), some of them again and again in loops (values grown pass
+after pass far past 9 * 10^5 and 2^53 among them) and in `se` blocks and
 `ripeti finche` loops whose conditions compare names, the loop counter,
-numbers and texts joined by the logic words, and shows each value
-with `debug`. Every message box and the room each run ends in are compared
+numbers and texts joined by the logic words, writes and reads the cells of a
+table into sums while loops make the table's name again or destroy it, and
+shows each value with `debug`. Every message box and the room each run ends in are compared
 byte for byte; the first programs that differ are written out (--keep) so
 the difference can be read. A faster evaluator must show exactly what the
 old one showed, errors and their order included.
@@ -40,6 +42,10 @@ def number(rng):
         return f"{rng.randint(0, 99)}.{rng.randint(0, 999)}"
     if kind < 0.9:
         return "0"
+    if kind < 0.95:
+        # Either side of where the ten-decimal texts change how they are made.
+        return rng.choice(["900000.0000000001", "899999.99999999995", "987654.321", "4503599627370495.5",
+                           "26747109992174762490078489368265078232580096", "18446744073709551616"])
     return f"-{rng.randint(0, 9)}.{rng.randint(0, 99)}"
 
 
@@ -69,8 +75,38 @@ def expression(rng, declared, depth=0):
     return (" " if spaced else "").join(p for p in parts if p != "" or not spaced)
 
 
-def statement(rng, declared):
+def index(rng, declared):
+    kind = rng.random()
+    if kind < 0.6:
+        return str(rng.randint(1, 4))
+    if kind < 0.75:
+        return "ripetizione"
+    if kind < 0.9:
+        return rng.choice(declared)
+    return f"{rng.randint(0, 3)}.7"
+
+
+def table_statement(rng, declared, looped):
+    at = f"(NOME: t) (RIGA: {index(rng, declared)}) (COLONNA: {index(rng, declared)})"
+    kind = rng.random()
+    if kind < 0.4:
+        return [f"modifica tabella --> {at} (NUOVO VALORE: {expression(rng, declared, 1)})"]
+    if kind < 0.94 or not looped:
+        name, total = rng.choice(declared), rng.choice(declared)
+        lines = [f"{name} = ottieni dato da tabella --> {at}"]
+        if rng.random() < 0.6:
+            lines.append(f"{total} = {total} + {name}")
+        return lines
+    if kind < 0.97:
+        return ["crea tabella --> (NOME: t)"]
+    return ["distruggi tabella --> (NOME: t)"]
+
+
+def statement(rng, declared, looped=False):
     name = rng.choice(declared)
+    kind = rng.random()
+    if kind < 0.12:
+        return table_statement(rng, declared, looped)
     kind = rng.random()
     if kind < 0.05:
         return [f"{name} = non {rng.choice(declared + ['vero', 'falso', '0', '1'])}"]
@@ -112,6 +148,7 @@ def program(rng):
         # back to itself expands until the run's time limit, which no two runs
         # meet at the same statement.
         lines.append(f"{name} = {number(rng) if rng.random() < 0.8 else expression(rng, [])}")
+    lines.append("crea tabella --> (NOME: t)")
     for _ in range(rng.randint(4, 12)):
         kind = rng.random()
         if kind < 0.2:
@@ -121,9 +158,9 @@ def program(rng):
                     # A block the loop's passes turn on and off, a value its
                     # condition reads changed in the same pass.
                     lines.append(f"se {condition(rng, declared)} {{")
-                    lines += statement(rng, declared)
+                    lines += statement(rng, declared, True)
                     lines.append("}")
-                lines += statement(rng, declared)
+                lines += statement(rng, declared, True)
             lines.append("}")
         elif kind < 0.3:
             # The logic words apply from the left: the counter's comparison
@@ -135,6 +172,10 @@ def program(rng):
             lines.append("w = w + 1")
             lines.append("}")
             lines.append("debug w")
+        elif kind < 0.37:
+            name = rng.choice(declared)
+            step = rng.choice([" * 7.5", " * 1.5 + 0.25", " * 13 / 3", " * -3.3", " * 1.0001"])
+            lines += [f"ripeti per {rng.randint(10, 120)} volte {{", f"{name} = {name}{step}", "}"]
         else:
             lines += statement(rng, declared)
         if rng.random() < 0.6:

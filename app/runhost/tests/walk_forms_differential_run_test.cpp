@@ -3,7 +3,8 @@
 // once on the compiled one, and everything a user or the program could see
 // must be equal: every message box in its order, the room the run ends in,
 // its exit code, the program's whole variable table and the presented frame,
-// byte for byte.
+// byte for byte (the frame left out where either run's clock drew the
+// slow-frame warning over it).
 //
 // The programs mix what the fast forms take apart from the general road:
 // sums, products, quotients and powers of whole and ten-decimal numbers (the
@@ -13,10 +14,14 @@
 // inside a loop and names no statement makes, steps, conditions on numbers
 // and on texts (chains of comparisons joined by every logic word, "non"
 // before some, their sides names, the counter, numbers, texts and names
-// changed in the same pass or not yet made), counted loops with `ripetizione` (in any expression too),
+// changed in the same pass or not yet made), values grown pass after pass
+// past 9 * 10^5 and far past 2^53, counted loops with `ripetizione` (in any
+// expression too),
 // nested, loops that test after their body (now and then one left as an
 // error ends the run), `se` blocks nested in a loop that turns them on and
-// off, a program run again once edited, a table written and read, a user
+// off, a program run again once edited, a table written and read (its cells
+// summed, rows and columns of any expression, the tables of the name made
+// again or destroyed in the same pass), a user
 // function called in a loop, and drawing statements whose arguments are
 // expressions, in the start section and in the loop section that runs every
 // frame.
@@ -29,6 +34,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,7 +110,8 @@ private:
     inline static const std::vector<std::string> kEdges = {
         "0.99999999995", "0.00000000005", "0.00000000004", "2.99999999999", "-0.00000000006", "123456.78901234567",
         "9007199254740993", "8796093022208.5", "123456789012345678901234567890", "999999999999999",
-        "1000000000000000", "0.1", "-7.5"};
+        "1000000000000000", "0.1", "-7.5", "900000.0000000001", "899999.99999999995", "987654.321",
+        "4503599627370495.5", "26747109992174762490078489368265078232580096", "-18446744073709551616"};
 
     std::string Number() {
         switch (m_dice.Below(8)) {
@@ -258,19 +265,56 @@ private:
         }
         if (kind < 80 && depth < 2) return Chain(depth);
         if (kind < 83 && function) return Target() + " = ottieni doppio --> (N: " + Expression(2) + ")\n";
-        if (kind < 89 && table) {
-            const std::string row = std::to_string(1 + m_dice.Below(6)),
-                              column = std::to_string(1 + m_dice.Below(2));
-            if (m_dice.Chance(50))
-                return "modifica tabella --> (NOME: t) (RIGA: " + row + ") (COLONNA: " + column +
-                       ") (NUOVO VALORE: " + Expression(2) + ")\n";
-            return Target() + " = ottieni dato da tabella --> (NOME: t) (RIGA: " + row +
-                   ") (COLONNA: " + column + ")\n";
-        }
+        if (kind < 89 && table) return TableStatement(depth);
+        if (kind < 91 && depth < 2) return Growth();
         if (kind < 94) return Drawing();
         // The source is read first: the target may add a name and move the list.
         const std::string source = m_dice.Pick(m_names);
         return Target() + " = " + source + "\n";
+    }
+
+    // A row or column: a number, the loop counter, a name's value (large,
+    // negative or a fraction: its leading whole number, or no cell at all),
+    // a sum, a fraction or a text.
+    std::string Index(int size) {
+        const int kind = m_dice.Below(100);
+        if (kind < 55) return std::to_string(1 + m_dice.Below(size));
+        if (kind < 70) return "ripetizione";
+        if (kind < 80) return m_dice.Pick(m_names);
+        if (kind < 88) return "1 + " + std::to_string(m_dice.Below(size));
+        if (kind < 95) return std::to_string(m_dice.Below(size)) + ".7";
+        return "\"" + m_dice.Pick(kWords) + "\"";
+    }
+
+    // A table's cell written, read into a name and summed, or the tables of
+    // the name changed in the same pass: made again (the last of the name
+    // gives the cell) or destroyed (no table: the read gives 0).
+    std::string TableStatement(int depth) {
+        const std::string name = m_dice.Chance(90) ? "t" : "t2";
+        const std::string at = "(NOME: " + name + ") (RIGA: " + Index(6) + ") (COLONNA: " + Index(2) + ")";
+        const int kind = m_dice.Below(100);
+        if (kind < 40) return "modifica tabella --> " + at + " (NUOVO VALORE: " + Expression(2) + ")\n";
+        if (kind < 94 || depth == 0) {
+            const std::string target = Target();
+            std::string text = target + " = ottieni dato da tabella --> " + at + "\n";
+            if (m_dice.Chance(50)) {
+                const std::string sum = m_dice.Pick(m_names);
+                text += sum + " = " + sum + " + " + target + "\n";
+            }
+            return text;
+        }
+        if (kind < 97) return "crea tabella --> (NOME: " + name + ") (RIGHE: 6) (COLONNE: 2)\n";
+        return "distruggi tabella --> (NOME: " + name + ")\n";
+    }
+
+    // A value grown or shrunk pass after pass, through every range its
+    // ten-decimal text is made in: past 9 * 10^5, past 2^53 and far past it.
+    std::string Growth() {
+        const std::string name = m_dice.Pick(m_names);
+        static const std::vector<std::string> steps = {" * 7.5", " * 1.5 + 0.25", " * 13 / 3", " * -3.3",
+                                                       " / 3 + 1000000", " * 1.0001"};
+        return "ripeti per " + std::to_string(10 + m_dice.Below(30)) + " volte {\n" + name + " = " + name +
+               m_dice.Pick(steps) + "\n}\n";
     }
 
     // `se` blocks nested three deep, inside a counted loop whose passes turn
@@ -379,6 +423,8 @@ protected:
                 std::vector<uint8_t> frame(size_t(kRunWidth) * kRunHeight * 4, 0);
                 if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
                 std::fprintf(g_lines, "FRAME %zu %016llx\n", frame.size(), (unsigned long long)HashOf(frame));
+                if (CInstance* controller = Stmt_Controller(); controller && Stmt_Number(controller, g_var_alert_time) > 0)
+                    std::fprintf(g_lines, "SLOW\n");
             };
             const ProgramRunResult result = Program_Run(options);
             std::fprintf(g_lines, "END %d in %s\n", result.exitCode, result.lastRoom.c_str());
@@ -419,6 +465,23 @@ std::string Edited(const std::string& program) {
     return edited + program.substr(from);
 }
 
+// A run whose frames came too slowly on the clock (a loaded machine) draws the
+// slow-frame warning over its picture: that is the clock's, not the
+// program's, so where either run met it the frames are left out of the
+// comparison, and everything else is compared as ever.
+void LeaveOutFramesIfSlow(Seen& reference, Seen& compiled) {
+    if (reference.find("\nSLOW\n") == std::string::npos && compiled.find("\nSLOW\n") == std::string::npos) return;
+    for (Seen* seen : {&reference, &compiled}) {
+        Seen kept;
+        size_t from = 0;
+        for (size_t end; (end = seen->find('\n', from)) != std::string::npos; from = end + 1) {
+            const std::string_view line(seen->data() + from, end + 1 - from);
+            if (line.rfind("FRAME ", 0) != 0 && line != "SLOW\n") kept += line;
+        }
+        *seen = kept + seen->substr(from);
+    }
+}
+
 // Each shard is its own test, so ctest runs them side by side; a run holds
 // several programs, as the start-up is most of a short run's time.
 constexpr int kRunsAShard = 40;
@@ -433,12 +496,13 @@ TEST_P(WalkFormsDifferentialRun, RandomProgramsShowTheSameOnBothWalks) {
         // Every fourth program is run again edited, as a student changes a
         // line and runs once more.
         const std::string edited = n % 4 == 3 ? Edited(program) : std::string();
-        const Seen reference = RunOn(StmtWalkForm::Reference, program, edited);
-        const Seen compiled = RunOn(StmtWalkForm::Compiled, program, edited);
+        Seen reference = RunOn(StmtWalkForm::Reference, program, edited);
+        Seen compiled = RunOn(StmtWalkForm::Compiled, program, edited);
         if (reference.find(" in main_room\nSTATUS 0\n") != std::string::npos) ++ranToTheEnd;
         if (reference.find("\nFRAME 2800000 ") != std::string::npos &&
             program.find("disegna") != std::string::npos)
             ++drew;
+        LeaveOutFramesIfSlow(reference, compiled);
         if (reference == compiled) continue;
         ADD_FAILURE() << "seed " << seed << " shows differently on the two walks:\n"
                       << program << (edited.empty() ? "" : "\n--- then:\n" + edited) << "\n--- reference:\n"

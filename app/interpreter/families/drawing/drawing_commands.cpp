@@ -299,7 +299,12 @@ bool Unguarded(const DrawCommand& block, const StmtHead& head) {
 }  // namespace
 
 bool Draw_Takes(const StmtHead& head) {
-    if (Stmt_Contains(head.first, "disegna") || (head.valueForm && Stmt_Contains(head.phrase, "ottieni"))) return true;
+    if (Stmt_Contains(head.first, "disegna")) return true;
+    // Another family's "ottieni" value command (a table's cell, an element's
+    // property) is none of the drawing's: the handler would pass it by.
+    if (head.valueForm && Stmt_Contains(head.phrase, "ottieni"))
+        for (const DrawCommand& command : Draw_ValueCommands())
+            if (head.phrase == command.token) return true;
     for (const DrawCommand& block : Draw_UnguardedCommands())
         if (Unguarded(block, head)) return true;
     return false;

@@ -1,7 +1,8 @@
 // The table family's frame (guard, the order its blocks are tried in, the
 // label walk into slots), the table record's cells, and the commands that
-// create, change, read, fill and destroy tables. Drawing is in
-// table_drawing.cpp, export and import in table_csv.cpp.
+// create, change, fill and destroy tables. The cell read is in
+// table_reads.cpp, drawing in table_drawing.cpp, export and import in
+// table_csv.cpp.
 #include "app/interpreter/families/tables/table_commands.h"
 #include "app/interpreter/family_guards.h"
 
@@ -34,17 +35,6 @@ bool Evaluate(CInstance* self, CInstance* other, const std::string& text, std::s
     return Expr_CalculateString(self, other, text, value);
 }
 
-// A row or column read as the runtime reads an index from a text: its
-// leading whole number ("2.7" is 2); false for a text that begins with none.
-bool LeadingWhole(const std::string& text, int* index) {
-    const RValue value = Stmt_Text(text);
-    ErrorSuppressScope quiet;
-    const int whole = RValue_ToInt32(&value);
-    if (quiet.Pending()) return false;
-    *index = whole;
-    return true;
-}
-
 void Create(const TableArgs& a) {
     CInstance* table = Table_Create(a.self, a.other, 0, 0, a.slot[1]);
     if (!table) return;
@@ -75,23 +65,6 @@ void Change(const TableArgs& a) {
 
 void Destroy(const TableArgs& a) {
     for (CInstance* table : Table_Named(a.slot[1])) Stmt_Builtin(g_fn_instance_destroy, table, {});
-}
-
-// The cell as held, or the number 0 when no table has the name; a cell the
-// table does not have reads as the empty text. The last table visited gives
-// the value.
-void Read(const TableArgs& a) {
-    std::string column, row;
-    if (!Evaluate(a.self, a.other, a.slot[2], &column) || !Evaluate(a.self, a.other, a.slot[3], &row)) return;
-    RValue output(0.0);
-    for (CInstance* table : Table_Named(a.slot[1])) {
-        int r = 0, c = 0;
-        const RValue* cell =
-            LeadingWhole(row, &r) && LeadingWhole(column, &c) ? Table_Cell(table, r, c) : nullptr;
-        output = cell ? Block_String(a.self, *cell) : Stmt_Text("");
-    }
-    Stmt_Set(a.self, g_var_output_result, output);
-    Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, a.self, a.other, {RValue(a.j)});
 }
 
 // Columns 1 to 15 from row 1 down: each value is stored only when a "|"
@@ -150,15 +123,24 @@ bool Matches(const TableCommand& command, CInstance* self, int j) {
 // nome " and a random number, the name a table gets when the program gives
 // none.
 void Run(const TableCommand& command, CInstance* self, CInstance* other, int j) {
-    TableArgs a{self, other, j, std::vector<std::string>(17)};
     const std::vector<CommandArg>& labels = command.row->row.args;
+    // The cell read, whose every label has a default, counts its triples
+    // first: on the compiled walk its statement's record may take it whole.
+    const bool read = command.row->operate == Table_Read;
+    const int count = read ? Block_Count(self, other, j) : 0;
+    if (read && Table_ReadKept(self, other, j, count, labels)) return;
+    TableArgs a{self, other, j, std::vector<std::string>(17)};
     for (const CommandArg& label : labels)
         a.slot[size_t(label.arg)] = label.defaultText ? label.defaultText : RandomName(self);
     // The values are taken as written: each command evaluates what it needs.
-    Block_WalkLabels(self, other, j, command.row->form, [&](BlockLabelToken token, int at) {
+    const auto give = [&](BlockLabelToken token, int at) {
         for (const CommandArg& label : labels)
             if (token == label.label) a.slot[size_t(label.arg)] = std::string(Stmt_Tok(self, at));
-    });
+    };
+    if (read)
+        Block_WalkCountedLabels(self, j, command.row->form, count, give);
+    else
+        Block_WalkLabels(self, other, j, command.row->form, give);
     command.row->operate(a);
 }
 
@@ -194,7 +176,7 @@ const std::vector<TableRow>& Tables_CommandRows() {
         {{"ottieni dato da tabella", {{"(NOME:", 1, "senza nome", T}, {"(RIGA:", 3, "0", N}, {"(COLONNA:", 2, "0", N}},
           "nome_variabile = ottieni dato da tabella --> (NOME:) (RIGA:) (COLONNA:)", nullptr,
           "variabile = ottieni dato da tabella --> (NOME: ) (RIGA: ) (COLONNA: )", 323, 144, Red},
-         BlockForm::Value, Read},
+         BlockForm::Value, Table_Read},
         {{"riempi tabella", FillLabels(), "riempi tabella --> (NOME:) (COLONNA 1:) (COLONNA 2:)", nullptr,
           "riempi tabella --> (NOME: ) (COLONNA 1: )", 324, 143, Red},
          Statement, Fill},
@@ -209,19 +191,36 @@ const std::vector<TableRow>& Tables_CommandRows() {
     return kRows;
 }
 
-std::vector<CInstance*> Table_Named(const std::string& name) {
-    std::vector<CInstance*> tables;
+namespace {
+
+// Calls visit(table) for each table of the name, in the order a
+// with-statement over `tabella` visits them.
+template <class Visit>
+void VisitNamed(const std::string& name, Visit&& visit) {
     CInstance* visited = nullptr;
     CInstance* previous = nullptr;
     RValue target{double(kObjectTabella)};
     WithIterator iterator;
     if (VM_WithBegin(&iterator, &visited, &previous, &target) > 0) {
         do {
-            if (Stmt_TextOf(Stmt_Member(visited, g_var_nome)) == name) tables.push_back(visited);
+            if (Stmt_TextOf(Stmt_Member(visited, g_var_nome)) == name) visit(visited);
         } while (VM_WithNext(&iterator, &visited));
     }
     VM_WithEnd(&iterator, &visited, &previous);
+}
+
+}  // namespace
+
+std::vector<CInstance*> Table_Named(const std::string& name) {
+    std::vector<CInstance*> tables;
+    VisitNamed(name, [&](CInstance* table) { tables.push_back(table); });
     return tables;
+}
+
+CInstance* Table_LastNamed(const std::string& name) {
+    CInstance* last = nullptr;
+    VisitNamed(name, [&](CInstance* table) { last = table; });
+    return last;
 }
 
 CInstance* Table_Create(CInstance* self, CInstance* other, double x, double y, const std::string& name) {

@@ -33,6 +33,8 @@ struct TableArgs {
 // The tables of a name, in the order a with-statement over `tabella`
 // visits them; collected first, so a command may destroy the one it visits.
 std::vector<CInstance*> Table_Named(const std::string& name);
+// The last of them, null where no table has the name.
+CInstance* Table_LastNamed(const std::string& name);
 // A new, empty table of the name, as the table object's create event makes it.
 CInstance* Table_Create(CInstance* self, CInstance* other, double x, double y, const std::string& name);
 
@@ -59,6 +61,11 @@ struct TableRow {
 const std::vector<TableRow>& Tables_CommandRows();
 
 // The commands in other files.
+void Table_Read(const TableArgs& a);
+// The cell read at j whose `count` triples are counted, taken whole by the
+// statement's record on the compiled walk; false, with nothing done, where
+// the general road must take it (labels: the command's row's).
+bool Table_ReadKept(CInstance* self, CInstance* other, int j, int count, const std::vector<CommandArg>& labels);
 void Table_Draw(const TableArgs& a);
 void Table_Export(const TableArgs& a);
 void Table_Import(const TableArgs& a);

@@ -303,6 +303,36 @@ TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
         << "both tables of the name changed";
 }
 
+// The same reads run pass after pass while the loop changes what they read:
+// the cell written anew, a second table of the name made (the cell comes
+// from the last table the search visits, the first made, which has it),
+// every table of the name destroyed (no table: the number 0), rows and
+// columns from the counter.
+TEST_F(TablesFilesRun, ReadsInALoopFollowTheTablesTheLoopChanges) {
+    const Outcome o = RunProgram(
+        "crea tabella --> (NOME: t)\n"
+        "modifica tabella --> (NOME: t) (RIGA: 2) (COLONNA: 2) (NUOVO VALORE: 7)\n"
+        "somma = 0\n"
+        "ripeti per 6 volte {\n"
+        "modifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 2) (NUOVO VALORE: ripetizione * 10)\n"
+        "v = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 2)\n"
+        "somma = somma + v\n"
+        "w = ottieni dato da tabella --> (NOME: t) (RIGA: 2) (COLONNA: ripetizione - ripetizione + 2)\n"
+        "diagonale = ottieni dato da tabella --> (NOME: t) (RIGA: ripetizione) (COLONNA: ripetizione)\n"
+        "se ripetizione = 2 {\nw2 = w\nd2 = diagonale\n}\n"
+        "se ripetizione = 3 {\ncrea tabella --> (NOME: t)\n}\n"
+        "se ripetizione = 4 {\nw4 = w\nv4 = v\n}\n"
+        "se ripetizione = 5 {\ndistruggi tabella --> (NOME: t)\n}\n"
+        "}\n");
+    EXPECT_EQ(o.run.exitCode, 0);
+    EXPECT_TRUE(o.run.messages.empty());
+    const std::map<std::string, std::string> expected = {
+        {"somma", "150"}, {"w2", "7"}, {"d2", "7"}, {"w4", "7"}, {"v4", "40"}, {"v", kZero}, {"w", kZero},
+    };
+    for (const auto& [name, text] : expected) EXPECT_EQ(o.variables.at(name), text) << name;
+    EXPECT_EQ(o.tables, 0);
+}
+
 // A table grows as far as the program writes: rows past ten thousand and
 // columns past a thousand keep what lands there, and the export writes them.
 TEST_F(TablesFilesRun, ATableKeepsCellsFarPastTheRowsAndColumnsItWasMadeWith) {
