@@ -161,7 +161,7 @@ private:
             const bool spaced = m_dice.Chance(80);
             // A quotient by zero ends the run: most divide by a number that is none.
             std::string operand =
-                (op == "/" || op == "^") && m_dice.Chance(85)
+                (op == "/" || op == "^") && m_dice.Chance(92)
                     ? std::to_string(1 + m_dice.Below(9)) + (m_dice.Chance(50) ? ".5" : "")
                     : Operand(depth, false);
             if (op == "/" && m_dice.Chance(1))
