@@ -411,6 +411,7 @@ namespace {
 // the chunks carved from them are not. Under "MemoryManagerMutex".
 struct PoolChunks {
     static constexpr size_t kRun = size_t(2) << 20;
+    static constexpr size_t kLead = 64;
     uintptr_t next = 0, end = 0;
     int runs = 0;
 };
@@ -423,15 +424,19 @@ void* MemoryManager::AllocPoolChunk(size_t size) {
     MutexScope hold(MemoryManager_Lock());
     PoolChunks& chunks = g_poolChunks;
     if (chunks.end - chunks.next < size) {
-        const size_t bytes = (size + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
+        const size_t bytes = (size + PoolChunks::kLead + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
         void* run = std::aligned_alloc(PoolChunks::kRun, bytes);
         if (!run) AllocationFailed(bytes);
         // Only a hint, and not for the first run: a small game never waits
         // at its start for the kernel to clear or gather a huge page.
         if (chunks.runs++ > 0) madvise(run, bytes, MADV_HUGEPAGE);
-        // What is left of the run before goes unused: the runs are few.
-        chunks.next = reinterpret_cast<uintptr_t>(run);
-        chunks.end = chunks.next + bytes;
+        // What is left of the run before goes unused: the runs are few. The
+        // first chunk starts a line in, on zeros: a look for a guarded
+        // block's header before a cell of it (IsAllocated of any address)
+        // reads inside the run, never before it.
+        std::memset(run, 0, PoolChunks::kLead);
+        chunks.next = reinterpret_cast<uintptr_t>(run) + PoolChunks::kLead;
+        chunks.end = reinterpret_cast<uintptr_t>(run) + bytes;
         g_guardedBytes += (int64_t)bytes;
         if (g_guardedBytes > g_guardedPeak) g_guardedPeak = g_guardedBytes;
     }
