@@ -196,6 +196,11 @@ void Part_SetGlobalCell(const NameIdRecord& variable, int index, const RValue& v
 // form | run, form; in the order the family tries them. The generator's
 // value command keeps its colouring: a red span in a red span, which a row
 // does not say.
+// The effects' choices, as every hint that names them shows them: adjacent
+// literals join at compile time, so a macro keeps the one list.
+#define ORVENA_EFFECT_CHOICES                                                                   \
+    "(EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|" \
+    "\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\")"
 const std::vector<PhraseRow>& Particle_Rows() {
     constexpr WordColour Red = WordColour::Red, Over = WordColour::RedOverEarlier;
     constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour, X = ArgKind::Text, K = ArgKind::Choice;
@@ -213,29 +218,25 @@ const std::vector<PhraseRow>& Particle_Rows() {
            {"(DIMENSIONE:", 0, "\"medio\"", K}, {"(COLORE:", 0, "0", C}, {"(EFFETTO:", 0, "0", K}},
           "disegna effetto speciale animato predefinito --> (X:) (Y:) (Z:\"sopra\"|\"sotto\") "
           "(DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) "
-          "(EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|"
-          "\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\")",
+          ORVENA_EFFECT_CHOICES,
           nullptr, nullptr, 464, 202, Red},
          EffectAtPoint, Statement},
         {{"disegna effetto speciale su un elemento", onElements("*_*_*"),
           "disegna effetto speciale su un elemento --> (ELEMENTO:) "
-          "(EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|"
-          "\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") "
-          "(DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
+          ORVENA_EFFECT_CHOICES
+          " (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
           nullptr, nullptr, 472, 184, Red},
          EffectOnElements, Statement},
         {{"disegna effetto speciale su un elemento quando viene distrutto", onElements("***"),
           "disegna effetto speciale su un elemento quando viene distrutto --> (ELEMENTO:) "
-          "(EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|"
-          "\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") "
-          "(DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
+          ORVENA_EFFECT_CHOICES
+          " (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
           "su un elemento quando viene distrutto", nullptr, 471, 186, Over},
          MarkElements<true>, Statement},
         {{"disegna effetto speciale su un elemento quando viene creato", onElements("***"),
           "disegna effetto speciale su un elemento quando viene creato --> (ELEMENTO:) "
-          "(EFFETTO: \"nuvola\"|\"esplosione\"|\"ellisse\"|\"pixel\"|\"sfera\"|\"anello\"|\"fumo\"|"
-          "\"fumo che sale\"|\"fuoco d'artificio\"|\"bagliore\"|\"pioggia\"|\"neve\"|\"scintilla\"|\"stella\") "
-          "(DIMENSIONE:  \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
+          ORVENA_EFFECT_CHOICES
+          " (DIMENSIONE:  \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
           "su un elemento quando viene creato", nullptr, 470, 185, Over},
          MarkElements<false>, Statement},
         {{"disegna direttamente delle particelle",
@@ -280,6 +281,7 @@ const std::vector<PhraseRow>& Particle_Rows() {
     };
     return kRows;
 }
+#undef ORVENA_EFFECT_CHOICES
 
 // The particle and effect family: offered every statement start at j.
 bool Particles_Takes(const StmtHead& head) {
