@@ -12,38 +12,53 @@ constexpr float kMargin = 1.0f / 32.0f;
 // centre, and testing them costs more than their triangles.
 constexpr int32_t kLongestRun = 16;
 
-// Is any pixel centre inside the convex polygon of points a..b closed by the
-// chord from b back to a, or within the margin of it? sign is the rim's
-// winding, so every edge's inside is the same side.
-bool SliverHoldsACentre(const float* x, const float* y, int32_t a, int32_t b, float sign) {
-    float minX = x[a], maxX = x[a], minY = y[a], maxY = y[a];
-    for (int32_t i = a + 1; i <= b; ++i) {
-        minX = std::min(minX, x[i]), maxX = std::max(maxX, x[i]);
-        minY = std::min(minY, y[i]), maxY = std::max(maxY, y[i]);
+// A rim's edge as its inward normal n, of the edge's length, and offset c: a
+// point q is inside while n.q + c >= 0, and within the margin of it while
+// (n.q + c)^2 <= margin^2 n.n as well. sign is the rim's winding, so every
+// edge's inside is the same side. No root and no division: a sliver's test
+// makes one edge, a rim's trimming a hundred or so. False for an edge of no
+// length.
+struct Edge {
+    float nx, ny, c, reach;  // reach: margin^2 n.n
+    bool Holds(float qx, float qy) const {
+        const float d = nx * qx + ny * qy + c;
+        return d >= 0.0f || d * d <= reach;
     }
-    // Each edge as its inward unit normal n and offset c: a point q is inside
-    // or within the margin while n.q + c >= 0.
-    struct Edge {
-        float nx, ny, c;
-    } edges[kLongestRun + 1];
+};
+bool EdgeOf(const float* x, const float* y, int32_t from, int32_t to, float sign, Edge& edge) {
+    const float ex = x[to] - x[from], ey = y[to] - y[from];
+    const float lengthSquared = ex * ex + ey * ey;
+    if (lengthSquared == 0.0f) return false;
+    const float nx = -sign * ey, ny = sign * ex;
+    edge = {nx, ny, -(nx * x[from] + ny * y[from]), kMargin * kMargin * lengthSquared};
+    return true;
+}
+
+struct Box {
+    float minX, maxX, minY, maxY;
+};
+
+// Is any pixel centre inside the convex polygon of rim points a..b closed by
+// the chord from b back to a, or within the margin of it? rim[i] is the edge
+// from point i to i + 1 where has[i]; box bounds the points a..b. The chord
+// is tested first: a sliver is thin, and most centres of its box lie past it.
+bool SliverHoldsACentre(const float* x, const float* y, const Edge* rim, const bool* has, int32_t a, int32_t b,
+                        float sign, const Box& box) {
+    Edge edges[kLongestRun + 1];
     int32_t n = 0;
-    auto add = [&](int32_t from, int32_t to) {
-        const float ex = x[to] - x[from], ey = y[to] - y[from];
-        const float length = std::sqrt(ex * ex + ey * ey);
-        if (length == 0.0f) return;
-        const float nx = -sign * ey / length, ny = sign * ex / length;
-        edges[n++] = {nx, ny, kMargin - (nx * x[from] + ny * y[from])};
-    };
-    for (int32_t i = a; i < b; ++i) add(i, i + 1);
-    add(b, a);
-    const int32_t left = int32_t(std::ceil(minX - kMargin - 0.5f)), right = int32_t(std::floor(maxX + kMargin - 0.5f));
-    const int32_t top = int32_t(std::ceil(minY - kMargin - 0.5f)), bottom = int32_t(std::floor(maxY + kMargin - 0.5f));
+    if (EdgeOf(x, y, b, a, sign, edges[n])) ++n;
+    for (int32_t i = a; i < b; ++i)
+        if (has[i]) edges[n++] = rim[i];
+    const int32_t left = int32_t(std::ceil(box.minX - kMargin - 0.5f));
+    const int32_t right = int32_t(std::floor(box.maxX + kMargin - 0.5f));
+    const int32_t top = int32_t(std::ceil(box.minY - kMargin - 0.5f));
+    const int32_t bottom = int32_t(std::floor(box.maxY + kMargin - 0.5f));
     for (int32_t row = top; row <= bottom; ++row) {
         const float cy = float(row) + 0.5f;
         for (int32_t column = left; column <= right; ++column) {
             const float cx = float(column) + 0.5f;
             bool inside = true;
-            for (int32_t e = 0; e < n && inside; ++e) inside = edges[e].nx * cx + edges[e].ny * cy + edges[e].c >= 0.0f;
+            for (int32_t e = 0; e < n && inside; ++e) inside = edges[e].Holds(cx, cy);
             if (inside) return true;
         }
     }
@@ -63,10 +78,21 @@ int32_t Rim_Trim(const float* x, const float* y, int32_t count, bool* keep) {
     }
     if (area == 0.0) return count;
     const float sign = area > 0.0 ? 1.0f : -1.0f;
+    // Each rim edge is worked out once: every sliver that holds it reads it.
+    Edge rim[kRimTrimMaxPoints];
+    bool has[kRimTrimMaxPoints];
+    for (int32_t i = 0; i + 1 < count; ++i) has[i] = EdgeOf(x, y, i, i + 1, sign, rim[i]);
     int32_t kept = 1;
     for (int32_t a = 0; a < count - 1;) {
         int32_t b = a + 1;
-        while (b + 1 < count && b + 1 - a <= kLongestRun && !SliverHoldsACentre(x, y, a, b + 1, sign)) ++b;
+        Box box{std::min(x[a], x[b]), std::max(x[a], x[b]), std::min(y[a], y[b]), std::max(y[a], y[b])};
+        while (b + 1 < count && b + 1 - a <= kLongestRun) {
+            const Box grown{std::min(box.minX, x[b + 1]), std::max(box.maxX, x[b + 1]), std::min(box.minY, y[b + 1]),
+                            std::max(box.maxY, y[b + 1])};
+            if (SliverHoldsACentre(x, y, rim, has, a, b + 1, sign, grown)) break;
+            box = grown;
+            ++b;
+        }
         for (int32_t i = a + 1; i < b; ++i) keep[i] = false;
         ++kept;
         a = b;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "runtime/draw/rim_trim.h"
@@ -26,15 +27,18 @@ Rim Ellipse(double cx, double cy, double rx, double ry, int32_t segments, bool r
 
 // The pixel centres inside the convex polygon of the kept points, as one
 // string of 0s and 1s over a box around it.
-std::vector<bool> Covered(const Rim& rim, const std::vector<bool>& keep) {
+std::vector<bool> Covered(const Rim& rim, const std::vector<bool>& keep, int32_t from = -40, int32_t to = 120) {
     std::vector<double> x, y;
     for (size_t i = 0; i < rim.x.size(); ++i)
         if (keep[i]) x.push_back(rim.x[i]), y.push_back(rim.y[i]);
     double area = 0;
     for (size_t i = 0; i + 1 < x.size(); ++i) area += x[i] * y[i + 1] - x[i + 1] * y[i];
+    // A rim trimmed to a line (where no centre lies inside at all) covers
+    // nothing, as a fan of no area draws nothing.
     std::vector<bool> covered;
-    for (int32_t row = -40; row < 120; ++row)
-        for (int32_t column = -40; column < 120; ++column) {
+    if (area == 0) return std::vector<bool>(size_t((to - from) * (to - from)), false);
+    for (int32_t row = from; row < to; ++row)
+        for (int32_t column = from; column < to; ++column) {
             const double px = column + 0.5, py = row + 0.5;
             bool inside = true;
             for (size_t i = 0; i + 1 < x.size() && inside; ++i)
@@ -80,6 +84,24 @@ TEST(RimTrimTest, TheTrimmedRimEnclosesTheSamePixelCentres) {
             last = i;
         }
         EXPECT_EQ(Covered(rim, keep), Covered(rim, std::vector<bool>(size_t(count), true)));
+    }
+}
+
+// Small rims anywhere within a pixel, where the margin decides most: an edge
+// test that trims a sliver a centre lies in shows as a pixel lost.
+TEST(RimTrimTest, RandomSmallRimsKeepTheirPixelCentres) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const int32_t segmentChoices[] = {24, 64, 128};
+    for (int32_t round = 0; round < 600; ++round) {
+        const double rx = 0.2 + 12 * unit(random), ry = round % 3 ? rx : 0.2 + 12 * unit(random);
+        const Rim rim = Ellipse(20 + unit(random), 20 + unit(random), rx, ry, segmentChoices[round % 3], round % 2);
+        const int32_t count = int32_t(rim.x.size());
+        bool kept[kRimTrimMaxPoints];
+        Rim_Trim(rim.x.data(), rim.y.data(), count, kept);
+        ASSERT_EQ(Covered(rim, std::vector<bool>(kept, kept + count), 4, 38),
+                  Covered(rim, std::vector<bool>(size_t(count), true), 4, 38))
+            << "round " << round << ": radii " << rx << ", " << ry;
     }
 }
 
