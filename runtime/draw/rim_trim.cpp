@@ -16,8 +16,8 @@ constexpr int32_t kLongestRun = 16;
 // point q is inside while n.q + c >= 0, and within the margin of it while
 // (n.q + c)^2 <= margin^2 n.n as well. sign is the rim's winding, so every
 // edge's inside is the same side. No root and no division: a sliver's test
-// makes one edge, a rim's trimming a hundred or so. False for an edge of no
-// length.
+// makes one edge, a rim's trimming a hundred or so. An edge of no length is
+// all zeros, which every point is inside: it bounds nothing.
 struct Edge {
     float nx, ny, c, reach;  // reach: margin^2 n.n
     bool Holds(float qx, float qy) const {
@@ -25,13 +25,12 @@ struct Edge {
         return d >= 0.0f || d * d <= reach;
     }
 };
-bool EdgeOf(const float* x, const float* y, int32_t from, int32_t to, float sign, Edge& edge) {
+Edge EdgeOf(const float* x, const float* y, int32_t from, int32_t to, float sign) {
     const float ex = x[to] - x[from], ey = y[to] - y[from];
     const float lengthSquared = ex * ex + ey * ey;
-    if (lengthSquared == 0.0f) return false;
+    if (lengthSquared == 0.0f) return {0.0f, 0.0f, 0.0f, 0.0f};
     const float nx = -sign * ey, ny = sign * ex;
-    edge = {nx, ny, -(nx * x[from] + ny * y[from]), kMargin * kMargin * lengthSquared};
-    return true;
+    return {nx, ny, -(nx * x[from] + ny * y[from]), kMargin * kMargin * lengthSquared};
 }
 
 struct Box {
@@ -40,15 +39,9 @@ struct Box {
 
 // Is any pixel centre inside the convex polygon of rim points a..b closed by
 // the chord from b back to a, or within the margin of it? rim[i] is the edge
-// from point i to i + 1 where has[i]; box bounds the points a..b. The chord
-// is tested first: a sliver is thin, and most centres of its box lie past it.
-bool SliverHoldsACentre(const float* x, const float* y, const Edge* rim, const bool* has, int32_t a, int32_t b,
-                        float sign, const Box& box) {
-    Edge edges[kLongestRun + 1];
-    int32_t n = 0;
-    if (EdgeOf(x, y, b, a, sign, edges[n])) ++n;
-    for (int32_t i = a; i < b; ++i)
-        if (has[i]) edges[n++] = rim[i];
+// from point i to i + 1; box bounds the points a..b. The chord is tested
+// first: a sliver is thin, and most centres of its box lie past it.
+bool SliverHoldsACentre(const Edge* rim, int32_t a, int32_t b, const Edge& chord, const Box& box) {
     const int32_t left = int32_t(std::ceil(box.minX - kMargin - 0.5f));
     const int32_t right = int32_t(std::floor(box.maxX + kMargin - 0.5f));
     const int32_t top = int32_t(std::ceil(box.minY - kMargin - 0.5f));
@@ -57,8 +50,9 @@ bool SliverHoldsACentre(const float* x, const float* y, const Edge* rim, const b
         const float cy = float(row) + 0.5f;
         for (int32_t column = left; column <= right; ++column) {
             const float cx = float(column) + 0.5f;
+            if (!chord.Holds(cx, cy)) continue;
             bool inside = true;
-            for (int32_t e = 0; e < n && inside; ++e) inside = edges[e].Holds(cx, cy);
+            for (int32_t i = a; i < b && inside; ++i) inside = rim[i].Holds(cx, cy);
             if (inside) return true;
         }
     }
@@ -80,8 +74,7 @@ int32_t Rim_Trim(const float* x, const float* y, int32_t count, bool* keep) {
     const float sign = area > 0.0 ? 1.0f : -1.0f;
     // Each rim edge is worked out once: every sliver that holds it reads it.
     Edge rim[kRimTrimMaxPoints];
-    bool has[kRimTrimMaxPoints];
-    for (int32_t i = 0; i + 1 < count; ++i) has[i] = EdgeOf(x, y, i, i + 1, sign, rim[i]);
+    for (int32_t i = 0; i + 1 < count; ++i) rim[i] = EdgeOf(x, y, i, i + 1, sign);
     int32_t kept = 1;
     for (int32_t a = 0; a < count - 1;) {
         int32_t b = a + 1;
@@ -89,7 +82,7 @@ int32_t Rim_Trim(const float* x, const float* y, int32_t count, bool* keep) {
         while (b + 1 < count && b + 1 - a <= kLongestRun) {
             const Box grown{std::min(box.minX, x[b + 1]), std::max(box.maxX, x[b + 1]), std::min(box.minY, y[b + 1]),
                             std::max(box.maxY, y[b + 1])};
-            if (SliverHoldsACentre(x, y, rim, has, a, b + 1, sign, grown)) break;
+            if (SliverHoldsACentre(rim, a, b + 1, EdgeOf(x, y, b + 1, a, sign), grown)) break;
             box = grown;
             ++b;
         }
