@@ -99,6 +99,21 @@ const Case kCases[] = {
      "\"ciaoXX\""},
     {"ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: t) (TESTO INSERITO: \"XX\")",
      "\"XXla palla\""},
+    // Whole positions written out, with a sign, leading zeros or past 32 bits.
+    {"ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+     "(TESTO INSERITO: \"XX\") (POSIZIONE: 0002)",
+     "\"cXXiao\""},
+    {"ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+     "(TESTO INSERITO: \"XX\") (POSIZIONE: -3)",
+     "\"XXciao\""},
+    {"ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+     "(TESTO INSERITO: \"XX\") (POSIZIONE: -0)",
+     "\"XXciao\""},
+    {"ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+     "(TESTO INSERITO: \"XX\") (POSIZIONE: 99999999999999)",
+     "\"ciaoXX\""},
+    {"ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: 003)", "\"a\""},
+    {"ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: -1) (LUNGHEZZA: 0003)", "\"c\""},
     // Pieces stop at TESTO's quotes.
     {"ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: 2) (LUNGHEZZA: 2)", "\"ia\""},
     {"ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: 2) (LUNGHEZZA: 0)", "\"\""},

@@ -82,6 +82,20 @@ RValue Whole(double number) { return RValue(std::clamp(std::trunc(number), -2147
 
 bool IsQuoted(const std::string& text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
 
+// A number argument as the evaluator gives it. A whole number written out,
+// perhaps after a minus, is its own value: read without the evaluator's
+// round trip through its text, which is most of what a position costs in a
+// loop. Fifteen digits at most, so the double holds it exactly.
+double NumberArgument(const BlockArgs& a, int slot) {
+    const std::string text = Written(a, slot);
+    const size_t digitsFrom = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t digits = text.size() - digitsFrom;
+    if (digits >= 1 && digits <= 15 &&
+        std::all_of(text.begin() + long(digitsFrom), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return AsNumber(text);
+    return AsNumber(Evaluated(a, text));
+}
+
 // 1. The digits of a text, without quotes.
 BlockOutcome Digits(const BlockArgs& a) {
     std::string text = Evaluated(a, Written(a, 1));
@@ -96,7 +110,7 @@ BlockOutcome Digits(const BlockArgs& a) {
 // 2. The character at a position, in new quotes.
 BlockOutcome CharacterAt(const BlockArgs& a) {
     const std::string text = Unquoted(Evaluated(a, Written(a, 1)));
-    const double position = AsNumber(Evaluated(a, Written(a, 2)));
+    const double position = NumberArgument(a, 2);
     return Quoted(TextOf(Call(a, g_fn_string_char_at, {T(text), Whole(position)})));
 }
 
@@ -203,7 +217,7 @@ BlockOutcome Appended(const BlockArgs& a, RValue& text, std::string_view body, c
 BlockOutcome Insert(const BlockArgs& a) {
     RValue text = Stmt_Call(kxl_Script_calculate_string, a.self, a.other, {T(Expanded(a, Written(a, 1)))});
     const std::string inserted = Unquoted(Evaluated(a, Expanded(a, Written(a, 2))));
-    const double position = AsNumber(Evaluated(a, Written(a, 3)));
+    const double position = NumberArgument(a, 3);
     std::string_view body;
     if (StoredBody(text, &body) && PastTheEnd(position, g_stored.steps)) return Appended(a, text, body, inserted);
     const std::string unquoted = Unquoted(Expr_ValueText(text));
@@ -216,8 +230,8 @@ BlockOutcome Insert(const BlockArgs& a) {
 // text the window is clipped to the characters between its quotes.
 BlockOutcome Piece(const BlockArgs& a) {
     const std::string text = Expanded(a, Written(a, 1));
-    const double position = AsNumber(Evaluated(a, Written(a, 3)));
-    const double count = AsNumber(Evaluated(a, Written(a, 2)));
+    const double position = NumberArgument(a, 3);
+    const double count = NumberArgument(a, 2);
     if (!IsQuoted(text)) return Quoted(TextOf(Call(a, g_fn_string_copy, {T(text), Whole(position), Whole(count)})));
     const std::string inner = text.substr(1, text.size() - 2);
     // Whole positions as the builtins cut them, worked in doubles so no
