@@ -323,12 +323,16 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
         return RunQuickIf(self, other, stretch, i, index, members);
     RValueArray* tok = stretch.tok;
     if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
-    if (Stmt_TextOf(Array_ElementAt(tok, i) + 1) == "f=") return RunQuickValue(self, other, stretch, i, index, members);
-    if (i >= 1 && Stmt_TextOf(Array_ElementAt(tok, i) - 1) == "f=") return RunQuickWord(self, stretch, i, index, members);
     StmtQuickAssignment found;
-    if (!Stmt_AssignQuickValue(self, stretch.controller, Array_ElementAt(tok, i), i, &found) ||
-        !NoHandlerRuns(self, i, found.answers, stretch))
+    if (!Stmt_AssignQuickValue(self, stretch.controller, Array_ElementAt(tok, i), i, &found)) {
+        // A value command, or its command word: asked only of what is no
+        // quick assignment, which a loop meets most.
+        const RValue* cells = Array_ElementAt(tok, i);
+        if (Stmt_TextOf(cells + 1) == "f=") return RunQuickValue(self, other, stretch, i, index, members);
+        if (i >= 1 && Stmt_TextOf(cells - 1) == "f=") return RunQuickWord(self, stretch, i, index, members);
         return Quick::Not;
+    }
+    if (!NoHandlerRuns(self, i, found.answers, stretch)) return Quick::Not;
     // The statement's one call of the guard: counted off, or made whole.
     if (!Stmt_WalkGoesOnUnread()) {
         members.Flush();
