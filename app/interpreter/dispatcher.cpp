@@ -12,6 +12,7 @@
 
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/expressions_compiled.h"
+#include "app/interpreter/families/tables/table_reads.h"
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_decisions.h"
@@ -256,9 +257,18 @@ uint32_t IfHandler() {
 }
 const uint32_t kIfHandler = IfHandler();
 
+// The bit of the table family's handler.
+uint32_t TablesHandler() {
+    for (int k = 0; k < kHandlerCount; ++k)
+        if (kHandlers[k].script == kxl_Script_funzioni_sulle_tabelle) return uint32_t(1) << k;
+    return 0;
+}
+const uint32_t kTablesHandler = TablesHandler();
+
 // What quick statements find as they start, looked up once for a stretch of
 // them: nothing between two of them makes or destroys an instance or writes
-// a member but a table's value in place.
+// a member but a table's value in place and the members a value command
+// leaves (its count, its result and the store's marks).
 struct Stretch : StmtWalkFacts {
     // The handlers asked for an idle answer that give it, once asked.
     uint32_t idle = 0;
@@ -302,6 +312,9 @@ enum class Quick {
 // written by then.
 Quick RunQuickIf(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index,
                  QuickMembers& members);
+Quick RunQuickValue(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index,
+                    QuickMembers& members);
+Quick RunQuickWord(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members);
 
 Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
     const StmtMemberMemo& memo = g_stmtMemberMemo;
@@ -311,9 +324,15 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
     RValueArray* tok = stretch.tok;
     if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;
-    if (!Stmt_AssignQuickValue(self, stretch.controller, Array_ElementAt(tok, i), i, &found) ||
-        !NoHandlerRuns(self, i, found.answers, stretch))
+    if (!Stmt_AssignQuickValue(self, stretch.controller, Array_ElementAt(tok, i), i, &found)) {
+        // A value command, or its command word: asked only of what is no
+        // quick assignment, which a loop meets most.
+        const RValue* cells = Array_ElementAt(tok, i);
+        if (Stmt_TextOf(cells + 1) == "f=") return RunQuickValue(self, other, stretch, i, index, members);
+        if (i >= 1 && Stmt_TextOf(cells - 1) == "f=") return RunQuickWord(self, stretch, i, index, members);
         return Quick::Not;
+    }
+    if (!NoHandlerRuns(self, i, found.answers, stretch)) return Quick::Not;
     // The statement's one call of the guard: counted off, or made whole.
     if (!Stmt_WalkGoesOnUnread()) {
         members.Flush();
@@ -347,6 +366,40 @@ Quick RunQuickIf(CInstance* self, CInstance* other, Stretch& stretch, int i, Wal
         if (!Stmt_WalkGoesOn()) return Quick::Stopped;
     }
     Stmt_IfQuickWrite(self, program, block, holds, entries);
+    return Quick::Ran;
+}
+
+// A value command at i the same way, where the table family's handler alone
+// runs and the walk can take its cell read whole (Table_ReadQuickValue): the
+// read looks at none of the walk's members, so they wait as they do for a
+// quick assignment.
+Quick RunQuickValue(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index,
+                    QuickMembers& members) {
+    TableQuickRead found;
+    if (!Table_ReadQuickValue(self, other, stretch.controller, stretch.tok, i, &found) ||
+        !NoHandlerRuns(self, i, found.answers, stretch, kTablesHandler) || !(*found.answers & kTablesHandler))
+        return Quick::Not;
+    if (!Stmt_WalkGoesOnUnread()) {
+        members.Flush();
+        index.Starts(i);
+        if (!Stmt_WalkGoesOn()) return Quick::Stopped;
+    }
+    Table_ReadQuickWrite(self, found);
+    Stmt_NoteTaken();
+    return Quick::Ran;
+}
+
+// The command word of a value command, which the walk meets as a start of
+// its own after the command ran: where no handler runs anything for it, its
+// whole step comes down to the guard and the walk's members, which wait.
+Quick RunQuickWord(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
+    uint32_t* answers = Table_ReadWordQuick(self, stretch.tok, i);
+    if (!answers || !NoHandlerRuns(self, i, answers, stretch, kTablesHandler)) return Quick::Not;
+    if (!Stmt_WalkGoesOnUnread()) {
+        members.Flush();
+        index.Starts(i);
+        if (!Stmt_WalkGoesOn()) return Quick::Stopped;
+    }
     return Quick::Ran;
 }
 

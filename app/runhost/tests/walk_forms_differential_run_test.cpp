@@ -21,7 +21,7 @@
 // error ends the run), `se` blocks nested in a loop that turns them on and
 // off, a program run again once edited, a table written and read (its cells
 // summed, rows and columns of any expression, the tables of the name made
-// again or destroyed in the same pass), a user
+// again or destroyed in the same pass, or read in a loop of many passes), a user
 // function called in a loop, and drawing statements whose arguments are
 // expressions, in the start section and in the loop section that runs every
 // frame.
@@ -93,6 +93,7 @@ public:
             }
             const int statements = 3 + m_dice.Below(8);
             for (int k = 0; k < statements; ++k) start += Statement(0, function, table);
+            if (table && m_dice.Chance(20)) start += TableLoop("t", TableCell("t"));
             const int looped = m_dice.Below(3);
             for (int k = 0; k < looped; ++k) loop += Statement(1, function, table);
             if (m_dice.Chance(40)) loop += Drawing();
@@ -286,14 +287,19 @@ private:
         return "\"" + m_dice.Pick(kWords) + "\"";
     }
 
+    std::string TableCell(const std::string& name) {
+        return "(NOME: " + name + ") (RIGA: " + Index(6) + ") (COLONNA: " + Index(2) + ")";
+    }
+
     // A table's cell written, read into a name and summed, or the tables of
     // the name changed in the same pass: made again (the last of the name
     // gives the cell) or destroyed (no table: the read gives 0).
     std::string TableStatement(int depth) {
         const std::string name = m_dice.Chance(90) ? "t" : "t2";
-        const std::string at = "(NOME: " + name + ") (RIGA: " + Index(6) + ") (COLONNA: " + Index(2) + ")";
+        const std::string at = TableCell(name);
         const int kind = m_dice.Below(100);
         if (kind < 40) return "modifica tabella --> " + at + " (NUOVO VALORE: " + Expression(2) + ")\n";
+        if (kind < 55 && depth < 2) return TableLoop(name, at);
         if (kind < 94 || depth == 0) {
             const std::string target = Target();
             std::string text = target + " = ottieni dato da tabella --> " + at + "\n";
@@ -305,6 +311,35 @@ private:
         }
         if (kind < 97) return "crea tabella --> (NOME: " + name + ") (RIGHE: 6) (COLONNE: 2)\n";
         return "distruggi tabella --> (NOME: " + name + ")\n";
+    }
+
+    // A cell written, then read and summed pass after pass, enough passes for
+    // the read to be taken whole after its first, its row or column perhaps the counter
+    // (past the table's end in later passes); at one pass the cell is written,
+    // or the tables of the name destroyed or made again, before the read or
+    // after it.
+    std::string TableLoop(const std::string& name, const std::string& at) {
+        const int passes = 5 + m_dice.Below(20);
+        const std::string target = Target();
+        const std::string sum = m_dice.Pick(m_names);
+        std::string event;
+        const int kind = m_dice.Below(4);
+        switch (kind) {
+        case 0: event = "modifica tabella --> " + TableCell(name) + " (NUOVO VALORE: " + Expression(2) + ")\n"; break;
+        case 1: event = "distruggi tabella --> (NOME: " + name + ")\n"; break;
+        case 2: event = "crea tabella --> (NOME: " + name + ") (RIGHE: 6) (COLONNE: 2)\n"; break;
+        default: break;
+        }
+        if (!event.empty())
+            event = "se ripetizione = " + std::to_string(1 + m_dice.Below(passes)) + " {\n" + event + "}\n";
+        // Summed in some loops only, never after a table made again: a read of
+        // an empty cell ends the run at the sum.
+        std::string read = target + " = ottieni dato da tabella --> " + at + "\n";
+        if (kind != 2 && m_dice.Chance(50)) read += sum + " = " + sum + " + " + target + "\n";
+        const std::string body = m_dice.Chance(50) ? event + read : read + event;
+        // The cell is written first: an empty one would end most runs at the sum.
+        return "modifica tabella --> " + at + " (NUOVO VALORE: " + Number() + ")\nripeti per " +
+               std::to_string(passes) + " volte {\n" + body + "}\n";
     }
 
     // A value grown or shrunk pass after pass, through every range its

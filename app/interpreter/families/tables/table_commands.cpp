@@ -263,6 +263,13 @@ void Table_SetCell(CInstance* table, int row, int column, const RValue& value) {
 
 bool Tables_Takes(const StmtHead& head) { return Guard_Mentions(head, "tabella"); }
 
+bool Tables_CommandAt(CInstance* self, int j) {
+    if (!Tables_Takes(Stmt_Head(self, j))) return false;
+    for (const TableCommand& command : Tables())
+        if (Matches(command, self, j)) return true;
+    return false;
+}
+
 RValue& kxl_Script_funzioni_sulle_tabelle(CInstance* self, CInstance* other, RValue& result, int argc,
                                           RValue** args) {
     StackTraceFrame frame("kxl_Script_funzioni_sulle_tabelle", 0);

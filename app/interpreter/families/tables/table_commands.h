@@ -62,6 +62,9 @@ const std::vector<TableRow>& Tables_CommandRows();
 
 // The commands in other files.
 void Table_Read(const TableArgs& a);
+// Whether the family's handler runs a command for the statement at j (its
+// guard lets it look and one of its rows matches); where not, it does nothing.
+bool Tables_CommandAt(CInstance* self, int j);
 // The cell read at j whose `count` triples are counted, taken whole by the
 // statement's record on the compiled walk; false, with nothing done, where
 // the general road must take it (labels: the command's row's).

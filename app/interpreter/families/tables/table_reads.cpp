@@ -13,6 +13,13 @@
 // triples is the one it was made for, the slots read as they did. Anything
 // else makes it anew from the tokens; the reference walk keeps none.
 //
+// A loop's read can also be taken by the walk itself, as a quick assignment
+// is (Table_ReadQuickValue, then Table_ReadQuickWrite): the record found by
+// the statement's start, its row and column compiled values that need no
+// evaluator, the cell a text, the target's entry found once while the
+// variable tables' facts stand. Everything the whole step would write stands
+// written as it would leave it; anything else takes the whole step.
+//
 // What it leaves out changes nothing anyone sees: the slots are the
 // statement's own (no member holds them), `string` of a text without a NUL
 // byte is that text, and a plain row or column of digits is the whole number
@@ -31,13 +38,14 @@
 #include "runtime/core/array.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/error_report.h"
+#include "runtime/script/script_world.h"
 
 namespace {
 
 // A row or column read as the runtime reads an index from a text: its
 // leading whole number ("2.7" is 2); false for a text that begins with none.
 // Up to nine digits alone are that number under any reading.
-bool LeadingWhole(const std::string& text, int* index) {
+bool LeadingWhole(std::string_view text, int* index) {
     if (!text.empty() && text.size() <= 9) {
         int whole = 0;
         bool digits = true;
@@ -64,21 +72,21 @@ bool LeadingWhole(const std::string& text, int* index) {
 // What the command reads once its row and column are evaluated: the cell as
 // held, or the number 0 when no table has the name; a cell the table does not
 // have reads as the empty text. The last table of the name gives the value.
+RValue CellRead(CInstance* self, const std::string& name, std::string_view row, std::string_view column) {
+    CInstance* table = Table_LastNamed(name);
+    if (!table) return RValue(0.0);
+    int r = 0, c = 0;
+    const RValue* cell = LeadingWhole(row, &r) && LeadingWhole(column, &c) ? Table_Cell(table, r, c) : nullptr;
+    if (!cell) return Stmt_Text("");
+    if (cell->Kind() == VALUE_STRING && cell->pRefString &&
+        !std::memchr(Stmt_TextOf(cell).data(), 0, Stmt_TextOf(cell).size()))
+        return *cell;
+    return Block_String(self, *cell);
+}
+
 void ReadCell(CInstance* self, CInstance* other, int j, const std::string& name, const std::string& row,
               const std::string& column) {
-    RValue output(0.0);
-    if (CInstance* table = Table_LastNamed(name)) {
-        int r = 0, c = 0;
-        const RValue* cell = LeadingWhole(row, &r) && LeadingWhole(column, &c) ? Table_Cell(table, r, c) : nullptr;
-        if (!cell)
-            output = Stmt_Text("");
-        else if (cell->Kind() == VALUE_STRING && cell->pRefString &&
-                 !std::memchr(Stmt_TextOf(cell).data(), 0, Stmt_TextOf(cell).size()))
-            output = *cell;
-        else
-            output = Block_String(self, *cell);
-    }
-    Stmt_Set(self, g_var_output_result, output);
+    Stmt_Set(self, g_var_output_result, CellRead(self, name, row, column));
     Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
 }
 
@@ -89,6 +97,23 @@ struct ReadRecord {
     std::string name;
     std::unique_ptr<ExprKept> row, column;
     bool busy = false;  // a read of it is running (its evaluation may run another statement)
+    // tok[j] to tok[j + 3] as the statement's whole step last read them
+    // through this record, held: while they are those very texts (and the
+    // triples' tokens the ones it was made from) the handlers' answers for
+    // them and the command they match stand.
+    RValue head[4];
+    bool headKept = false;
+    uint32_t answers = kUnknownAnswers;
+    // The command word at j + 2 is a statement start of its own to the walk,
+    // which the table family's handler runs nothing for where `wordIdle`;
+    // the handlers' answers for its tokens.
+    bool wordIdle = false;
+    uint32_t wordAnswers = kUnknownAnswers;
+    // The target's entry in self's table (-1: the window's or a new one),
+    // with the facts it was found under.
+    int entry = -1;
+    ExprFacts entryFacts;
+    bool entryFound = false;
 };
 
 // Statements kept over all instances; past it every record goes, at a read
@@ -132,13 +157,47 @@ const RValue* TokenAt(RValueArray* tokens, int index) {
     return tokens && index >= 0 && index < Array_Length(tokens) ? Array_ElementAt(tokens, index) : nullptr;
 }
 
+// The `count` cells of the array from `first` on, where they all lie in it.
+const RValue* CellsAt(RValueArray* tokens, int first, int count) {
+    return tokens && first >= 0 && count <= Array_Length(tokens) - first ? Array_ElementAt(tokens, first) : nullptr;
+}
+
+// Whether the cell holds the very text record `held` holds.
+bool SameText(const RValue& now, const RValue& held) {
+    return now.Kind() == VALUE_STRING && now.pRefString && now.pRefString == held.pRefString;
+}
+
+// tok[from + k] for the head's tokens from k = from on.
+bool HoldsHead(const ReadRecord& record, RValueArray* tokens, int j, int from = 0) {
+    const RValue* cells = CellsAt(tokens, j, 4);
+    if (!cells) return false;
+    for (int n = from; n < 4; ++n)
+        if (!SameText(cells[n], record.head[n])) return false;
+    return true;
+}
+
+// After the record holds for the statement's tokens.
+void KeepHead(ReadRecord* record, CInstance* self, RValueArray* tokens, int j) {
+    if (record->headKept && HoldsHead(*record, tokens, j)) return;
+    for (int n = 0; n < 4; ++n) {
+        const RValue* now = TokenAt(tokens, j + n);
+        record->head[n] = now ? *now : RValue();
+    }
+    record->answers = kUnknownAnswers;
+    record->wordIdle = !Tables_CommandAt(self, j + 2);
+    record->wordAnswers = kUnknownAnswers;
+    record->entryFound = false;
+    record->headKept = true;
+}
+
 bool HoldsTokens(const ReadRecord& record, RValueArray* tokens, int first, int count) {
     if (record.count != count) return false;
-    for (int n = 0; n < 2 * count; ++n) {
-        const RValue* now = TokenAt(tokens, first + 3 * (n / 2) + n % 2);
-        if (!now || now->Kind() != VALUE_STRING || now->pRefString != record.tokens[size_t(n)].pRefString)
+    const RValue* cells = count > 0 ? CellsAt(tokens, first, 3 * count - 1) : nullptr;
+    if (count > 0 && !cells) return false;
+    for (int n = 0; n < 2 * count; ++n)
+        if (cells[3 * (n / 2) + n % 2].Kind() != VALUE_STRING ||
+            cells[3 * (n / 2) + n % 2].pRefString != record.tokens[size_t(n)].pRefString)
             return false;
-    }
     return true;
 }
 
@@ -166,6 +225,8 @@ bool MakeRecord(ReadRecord* record, CInstance* self, RValueArray* tokens, int j,
     record->column = std::make_unique<ExprKept>(slot[2]);
     record->row = std::make_unique<ExprKept>(slot[3]);
     record->count = count;
+    // The command word's answers read the first label too: asked anew.
+    record->headKept = false;
     return true;
 }
 
@@ -215,12 +276,105 @@ bool Table_ReadKept(CInstance* self, CInstance* other, int j, int count, const s
     const int first = Block_FirstLabel(j, BlockForm::Value);
     if (!HoldsTokens(*record, tokens, first, count) && !MakeRecord(record, self, tokens, j, first, count, labels))
         return false;
+    KeepHead(record, self, tokens, j);
     Stmt_NoteFastForm();
     Reading reading(record);
     std::string column, row;
     if (!Evaluated(self, other, *record->column, &column) || !Evaluated(self, other, *record->row, &row)) return true;
     ReadCell(self, other, j, record->name, row, column);
     return true;
+}
+
+namespace {
+
+// A row or column's text by its compiled value alone, as the whole step
+// reads it; false where the evaluator would have to run. The text lies in
+// `value` or in the cell it shares.
+bool QuickText(CInstance* self, CInstance* other, CInstance* controller, const ExprFacts& now, ExprKept& kept,
+               ExprQuickValue* value, std::string_view* text) {
+    if (!Expr_RunKept(self, other, controller, now, kept, value)) return false;
+    if (value->shared && (value->shared->Kind() != VALUE_STRING || !value->shared->pRefString)) return false;
+    *text = value->shared ? Stmt_TextOf(value->shared) : std::string_view(value->text, value->length);
+    // The whole step reads the text up to a NUL byte.
+    return text->find('\0') == std::string_view::npos;
+}
+
+ReadRecord* RecordAt(const CInstance* self, int j) {
+    Records* records = self == g_lastSelf ? g_last : nullptr;
+    if (!records) {
+        auto found = g_records.find(self);
+        if (found == g_records.end()) return nullptr;
+        records = &found->second;
+    }
+    return j >= 0 && size_t(j) < records->size() ? (*records)[size_t(j)].get() : nullptr;
+}
+
+// An instance's own member written as the runtime's write leaves it.
+void SetMember(CInstance* self, const NameIdRecord& variable, const RValue& value) {
+    if (Stmt_SetPlainCell(Stmt_Member(self, variable), value)) Stmt_NoteVariableWrite(self, variable, -1);
+    else Stmt_Set(self, variable, value);
+}
+
+}  // namespace
+
+bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, RValueArray* tokens, int j,
+                          TableQuickRead* found) {
+    if (!self || Stmt_ReferenceWalk() || g_blockLabelsKept || g_ManagedWriteCheck.check) return false;
+    ReadRecord* record = RecordAt(self, j);
+    if (!record || record->busy || record->count <= 0 || !HoldsHead(*record, tokens, j) ||
+        !HoldsTokens(*record, tokens, Block_FirstLabel(j, BlockForm::Value), record->count))
+        return false;
+    // The count the command's first step takes: the one remembered for j.
+    const RValue* remembered = Stmt_ElementAt(self, g_var_mem_argn, j);
+    if (!remembered || remembered->Kind() != VALUE_NUMBER || remembered->val != record->count) return false;
+    const ExprFacts now = Expr_FactsNow(self, controller);
+    ExprQuickValue columnValue, rowValue;
+    std::string_view column, row;
+    if (!QuickText(self, other, controller, now, *record->column, &columnValue, &column) ||
+        !QuickText(self, other, controller, now, *record->row, &rowValue, &row))
+        return false;
+    // No table of the name: the number the store turns into a text its own way.
+    RValue output = CellRead(self, record->name, row, column);
+    if (output.Kind() != VALUE_STRING) return false;
+    if (!record->entryFound || !(record->entryFacts == now)) {
+        // The walk runs its own step statements before any handler: a target
+        // of their names takes the whole step.
+        const std::string_view target = Stmt_TextOf(&record->head[0]);
+        record->entry = target == "aumenta" || target == "diminuisci" ? -1 : Stmt_ValueResultEntry(self, target);
+        record->entryFacts = now;
+        record->entryFound = true;
+    }
+    if (record->entry < 0) return false;
+    found->answers = &record->answers;
+    found->entry = record->entry;
+    found->count = *remembered;
+    found->output = output;
+    Stmt_NoteFastForm();
+    return true;
+}
+
+uint32_t* Table_ReadWordQuick(CInstance* self, RValueArray* tokens, int i) {
+    if (!self || Stmt_ReferenceWalk() || g_blockLabelsKept) return nullptr;
+    // What the word's answers and the handler read: tok[i] to tok[i + 2], the
+    // last of them the first label.
+    ReadRecord* record = RecordAt(self, i - 2);
+    if (!record || record->count <= 0 || !record->wordIdle || !HoldsHead(*record, tokens, i - 2, 2)) return nullptr;
+    const RValue* label = CellsAt(tokens, Block_FirstLabel(i - 2, BlockForm::Value), 1);
+    if (!label || !SameText(*label, record->tokens[0])) return nullptr;
+    Stmt_NoteFastForm();
+    return &record->wordAnswers;
+}
+
+void Table_ReadQuickWrite(CInstance* self, const TableQuickRead& found) {
+    // What the command's count, its read and the store leave, in the end.
+    SetMember(self, g_var_arg_count, found.count);
+    SetMember(self, g_var_output_result, found.output);
+    SetMember(self, g_var_aggiorna_variabile, RValue(1));
+    SetMember(self, g_var_vux, RValue(found.entry));
+    if (Stmt_SetPlainCellElement(Stmt_Member(self, g_var_val), found.entry, found.output))
+        Stmt_NoteVariableWrite(self, g_var_val, found.entry);
+    else
+        Stmt_SetElement(self, g_var_val, found.entry, found.output);
 }
 
 void Table_ForgetReads() {

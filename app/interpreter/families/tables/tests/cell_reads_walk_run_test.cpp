@@ -1,0 +1,130 @@
+// A loop's cell reads, which the compiled walk takes whole after their first
+// pass, seen from a run on both walks: every message, the program's whole
+// variable table and the members the read and its store leave must be the
+// same bytes, whatever the loop does to the table meanwhile (a cell written
+// late, rows past the end, cells the table pads with 0, the tables of the
+// name destroyed or made again, a target that is a window name or is made in
+// the loop).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/interpreter/statements_state.h"
+#include "app/interpreter/walk_form.h"
+#include "app/runhost/tests/app_run_support.h"
+#include "runtime/core/value_print.h"
+
+namespace {
+
+std::string TextOf(const RValue* value) {
+    if (!value) return "<none>";
+    if (value->Kind() == VALUE_STRING) return "\"" + std::string(Stmt_TextOf(value)) + "\"";
+    return RValue_ToText(value);
+}
+
+class CellReadsWalkRun : public AppRunTest {
+protected:
+    CellReadsWalkRun() : AppRunTest("cell_reads_walk_run") {}
+    void TearDown() override {
+        Stmt_SetWalkForm(m_form);
+        AppRunTest::TearDown();
+    }
+
+    struct Seen {
+        std::vector<std::string> messages;
+        std::string state;  // the variable table and the walk's members as the last frame starts
+    };
+
+    Seen RunOn(StmtWalkForm form, const std::string& program) {
+        Stmt_SetWalkForm(form);
+        constexpr int kFrames = 2;
+        Seen seen;
+        const ProgramRunResult result = Run(program, kFrames + 1, [&](int frame) {
+            if (frame != kFrames) return;
+            CInstance* controller = Stmt_Controller();
+            if (!controller) return;
+            const int size = int(Stmt_Number(controller, g_var_vari_size));
+            for (int v = 0; v < size; ++v)
+                seen.state += TextOf(Stmt_ElementAt(controller, g_var_vari, v)) + " = " +
+                              TextOf(Stmt_ElementAt(controller, g_var_val, v)) + "\n";
+            for (const NameIdRecord* member : {&g_var_arg_count, &g_var_output_result, &g_var_vux,
+                                               &g_var_aggiorna_variabile, &g_var_tkk, &g_var_exx, &g_var_j})
+                seen.state += TextOf(Stmt_Member(controller, *member)) + "\n";
+        });
+        seen.messages = result.messages;
+        return seen;
+    }
+
+private:
+    StmtWalkForm m_form = g_stmtWalkForm;
+};
+
+struct ReadsCase {
+    const char* name;
+    const char* program;
+    std::vector<std::string> messages;
+};
+
+const ReadsCase kCases[] = {
+    {"ATextCellSummed",
+     "INIZIA\ns = 0\ncrea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 2) (COLONNA: 1) "
+     "(NUOVO VALORE: 7)\nripeti per 40 volte {\nv = ottieni dato da tabella --> (NOME: t) (RIGA: 2) (COLONNA: 1)\n"
+     "s = s + v\n}\ndebug s\ndebug v\nCICLO CONTINUO\n",
+     {"280", "7"}},
+    // Written anew at the loop's fifth pass.
+    {"ACellWrittenAgain",
+     "INIZIA\ns = 0\ncrea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) "
+     "(NUOVO VALORE: 1)\nripeti per 12 volte {\n"
+     "se ripetizione = 5 {\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 3)\n}\n"
+     "v = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\ns = s + v\n}\n"
+     "debug s\nCICLO CONTINUO\n",
+     {"28"}},
+    // Rows past the table's last, and a column before the one written.
+    {"RowsPastTheEndAndPaddedCells",
+     "INIZIA\ncrea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 3) (COLONNA: 3) (NUOVO VALORE: 9)\n"
+     "ripeti per 10 volte {\nv = ottieni dato da tabella --> (NOME: t) (RIGA: ripetizione) (COLONNA: 3)\n"
+     "p = ottieni dato da tabella --> (NOME: t) (RIGA: 3) (COLONNA: 1)\nse ripetizione = 3 {\ndebug v\n}\n}\n"
+     "debug p\nCICLO CONTINUO\n",
+     {"9", ""}},
+    // No table of the name from the fourth pass (the number 0, stored as a
+    // text of thirty decimals), then a new one, empty.
+    {"TheTableDestroyedThenMadeAgain",
+     "INIZIA\ncrea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 5)\n"
+     "ripeti per 9 volte {\nse ripetizione = 4 {\ndistruggi tabella --> (NOME: t)\n}\n"
+     "se ripetizione = 7 {\ncrea tabella --> (NOME: t)\n}\n"
+     "v = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\n"
+     "se ripetizione = 3 {\ndebug v\n}\nse ripetizione = 5 {\ndebug v\n}\n}\n"
+     "debug v + 1\nCICLO CONTINUO\n",
+     {"5", "0.000000000000000000000000000000", ""}},
+    // A target the loop makes, and one that is the window's width.
+    {"TargetsMadeInTheLoopAndTheWindow",
+     "INIZIA\ncrea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 640)\n"
+     "ripeti per 6 volte {\nnuovo = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\n"
+     "larghezza_finestra = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\n}\n"
+     "debug nuovo\nCICLO CONTINUO\n",
+     {"640"}},
+    // A sum of a text cell ends the run with the evaluator's error at the
+    // pass that first reads it.
+    {"ATextThatIsNoNumber",
+     "INIZIA\ns = 0\ncrea tabella --> (NOME: t)\nripeti per 8 volte {\n"
+     "se ripetizione = 6 {\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: \"x\")\n}\n"
+     "se ripetizione < 6 {\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 2)\n}\n"
+     "v = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\ns = s * 1 + v\n}\nCICLO CONTINUO\n",
+     {}},
+};
+
+TEST_F(CellReadsWalkRun, BothWalksLeaveTheSameBytes) {
+    for (const ReadsCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Seen reference = RunOn(StmtWalkForm::Reference, c.program);
+        const Seen compiled = RunOn(StmtWalkForm::Compiled, c.program);
+        if (!c.messages.empty()) {
+            EXPECT_EQ(reference.messages, c.messages);
+        }
+        EXPECT_EQ(compiled.messages, reference.messages);
+        EXPECT_EQ(compiled.state, reference.state);
+    }
+}
+
+}  // namespace
