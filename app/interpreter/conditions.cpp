@@ -449,10 +449,10 @@ bool Shaped(CInstance* self, int j, CondKeptPtr& kept) {
 
 }  // namespace
 
-bool Cond_DecideKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept, bool* holds, int* entries) {
+bool Cond_DecideKept(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept, bool* holds,
+                     int* entries) {
     if (Stmt_ReferenceWalk() || !Shaped(self, j, kept)) return false;
     CondValue values[2 * kMostSteps];
-    CInstance* controller = Stmt_Controller();
     const ExprFacts now = Expr_FactsNow(self, controller);
     for (size_t v = 0; v < kept->operands.size(); ++v) {
         CondKept::Operand& operand = kept->operands[v];
@@ -493,7 +493,8 @@ void Cond_NoteDecided(CInstance* self, int j, int entries) {
 std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept) {
     if (Stmt_ReferenceWalk()) return Cond_Evaluate(self, other, j);
     int entries = 0;
-    if (bool holds; Cond_DecideKept(self, other, j, kept, &holds, &entries)) {
+    CInstance* controller = Stmt_Controller();
+    if (bool holds; Cond_DecideKept(self, other, controller, j, kept, &holds, &entries)) {
         Cond_NoteDecided(self, j, entries);
         return holds ? "1" : "0";
     }
@@ -509,7 +510,6 @@ std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKept
     std::string texts[2 * kMostSteps];
     bool general[2 * kMostSteps] = {};
     CondValue values[2 * kMostSteps];
-    CInstance* controller = Stmt_Controller();
     ExprFacts now = Expr_FactsNow(self, controller);
     for (size_t v = 0; v < operands; ++v) {
         CondKept::Operand& operand = kept->operands[v];

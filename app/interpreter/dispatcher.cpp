@@ -340,7 +340,7 @@ Quick RunQuickIf(CInstance* self, CInstance* other, Stretch& stretch, int i, Wal
         return Quick::Not;
     bool holds = false;
     int entries = 0;
-    if (!Stmt_IfQuickDecide(self, other, program, block, &holds, &entries)) return Quick::Not;
+    if (!Stmt_IfQuickDecide(self, other, stretch.controller, program, block, &holds, &entries)) return Quick::Not;
     if (!Stmt_WalkGoesOnUnread()) {
         members.Flush();
         index.Starts(i);
@@ -393,7 +393,14 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         carry->self = self;
         carry->facts = stretch;
     };
-    for (int i = from < 0 ? 0 : from; i < to; ++i) {
+    // A pass that ends with the facts standing may run the body again at
+    // once, the loop's own step between two passes taken by the loop's
+    // answer; the walk then starts over at its first index.
+    const int first = from < 0 ? 0 : from;
+    const auto againAtOnce = [&] {
+        return found && first < to && carry && carry->again && carry->again(carry->loop, stretch.controller);
+    };
+    for (int i = first; i < to || (againAtOnce() && (i = first, true)); ++i) {
         if (!found) {
             stretch = Stretch();
             stretch.controller = Stmt_Controller();
@@ -425,7 +432,11 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
             if (passed != i) {
                 index.Passed(passed - 1);
                 i = passed;
-                if (i >= to) break;
+                // The pass ends here: the loop's step follows, as after its last statement.
+                if (i >= to) {
+                    --i;
+                    continue;
+                }
             }
         }
         const RValue* start = marks && i < Array_Length(marks) ? Array_ElementAt(marks, i) : nullptr;
