@@ -449,9 +449,11 @@ bool Shaped(CInstance* self, int j, CondKeptPtr& kept) {
 
 }  // namespace
 
-bool Cond_DecideKept(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept, bool* holds,
-                     int* entries) {
-    if (Stmt_ReferenceWalk() || !Shaped(self, j, kept)) return false;
+namespace {
+
+// Cond_DecideKept once the kept form stands for the condition as the tokens hold it.
+bool DecideShaped(CInstance* self, CInstance* other, CInstance* controller, CondKeptPtr& kept, bool* holds,
+                  int* entries) {
     CondValue values[2 * kMostSteps];
     const ExprFacts now = Expr_FactsNow(self, controller);
     for (size_t v = 0; v < kept->operands.size(); ++v) {
@@ -482,6 +484,20 @@ bool Cond_DecideKept(CInstance* self, CInstance* other, CInstance* controller, i
     if (!DecideSteps(kept->steps, kept->count, values, holds)) return false;
     *entries = int(kept->tokens.size()) - 1;
     return true;
+}
+
+}  // namespace
+
+bool Cond_DecideKept(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept, bool* holds,
+                     int* entries) {
+    if (Stmt_ReferenceWalk() || !Shaped(self, j, kept)) return false;
+    return DecideShaped(self, other, controller, kept, holds, entries);
+}
+
+bool Cond_DecideKeptAgain(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept,
+                          bool* holds, int* entries) {
+    if (Stmt_ReferenceWalk() || !kept || !kept->shaped || kept->j != j) return false;
+    return DecideShaped(self, other, controller, kept, holds, entries);
 }
 
 void Cond_NoteDecided(CInstance* self, int j, int entries) {

@@ -45,6 +45,11 @@ std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKept
 // for a stretch of statements that make and destroy no instance.
 bool Cond_DecideKept(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept, bool* holds,
                      int* entries);
+// The same where the last call decided this very condition and neither the
+// token array nor the program's count of tokens was written since: the
+// tokens are not checked again.
+bool Cond_DecideKeptAgain(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept,
+                          bool* holds, int* entries);
 // What Cond_Evaluate writes for a condition so decided: `iff` and `pre_maxx`.
 void Cond_NoteDecided(CInstance* self, int j, int entries);
 

@@ -397,11 +397,19 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
     // once, the loop's own step between two passes taken by the loop's
     // answer; the walk then starts over at its first index.
     const int first = from < 0 ? 0 : from;
+    // How many times the facts were found, and how many when the loop last
+    // ran the body again: the same count tells the facts stood since.
+    int finds = 0, findsAgain = -1;
     const auto againAtOnce = [&] {
-        return found && first < to && carry && carry->again && carry->again(carry->loop, stretch.controller);
+        if (!found || first >= to || !carry || !carry->again ||
+            !carry->again(carry->loop, stretch.controller, finds == findsAgain))
+            return false;
+        findsAgain = finds;
+        return true;
     };
     for (int i = first; i < to || (againAtOnce() && (i = first, true)); ++i) {
         if (!found) {
+            ++finds;
             stretch = Stretch();
             stretch.controller = Stmt_Controller();
             stretch.program = Stmt_ProgramOf(self);

@@ -250,12 +250,15 @@ struct WhileLoop {
 // no room asked for, the instance standing, the passes within their limit
 // and the guard's call counted off without a reading. Otherwise nothing is
 // done, and RunWhile takes the step once the walk has ended.
-bool WhileAgainAtOnce(void* context, CInstance* controller) {
+bool WhileAgainAtOnce(void* context, CInstance* controller, bool stood) {
     const WhileLoop& loop = *static_cast<const WhileLoop*>(context);
     bool holds = false;
     int entries = 0;
-    if (!Cond_DecideKept(loop.self, loop.other, controller, loop.j, loop.program->Condition(loop.block), &holds,
-                         &entries) ||
+    CondKeptPtr& condition = loop.program->Condition(loop.block);
+    // Where the facts stood since the last pass, the condition was decided
+    // then and no token was written.
+    if (!(stood ? Cond_DecideKeptAgain : Cond_DecideKept)(loop.self, loop.other, controller, loop.j, condition,
+                                                          &holds, &entries) ||
         !holds || g_NewRoom != -1 || Stmt_InstanceGone(loop.self) || *loop.tenta == kWhileLimit ||
         !Stmt_WalkGoesOnUnread())
         return false;
@@ -334,7 +337,7 @@ struct RepeatLoop {
 // nothing stops it: no room asked for, the instance standing and the guard's
 // call counted off without a reading. Otherwise nothing is done, and the
 // loop takes the step once the walk has ended.
-bool RepeatAgainAtOnce(void* context, CInstance*) {
+bool RepeatAgainAtOnce(void* context, CInstance*, bool) {
     const RepeatLoop& loop = *static_cast<const RepeatLoop*>(context);
     if (*loop.ran + 1 >= loop.passes || g_NewRoom != -1 || Stmt_InstanceGone(loop.self) || !Stmt_WalkGoesOnUnread())
         return false;
