@@ -449,10 +449,12 @@ bool Shaped(CInstance* self, int j, CondKeptPtr& kept) {
 
 }  // namespace
 
-bool Cond_DecideKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept, bool* holds, int* entries) {
-    if (Stmt_ReferenceWalk() || !Shaped(self, j, kept)) return false;
+namespace {
+
+// Cond_DecideKept once the kept form stands for the condition as the tokens hold it.
+bool DecideShaped(CInstance* self, CInstance* other, CInstance* controller, CondKeptPtr& kept, bool* holds,
+                  int* entries) {
     CondValue values[2 * kMostSteps];
-    CInstance* controller = Stmt_Controller();
     const ExprFacts now = Expr_FactsNow(self, controller);
     for (size_t v = 0; v < kept->operands.size(); ++v) {
         CondKept::Operand& operand = kept->operands[v];
@@ -484,6 +486,20 @@ bool Cond_DecideKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept
     return true;
 }
 
+}  // namespace
+
+bool Cond_DecideKept(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept, bool* holds,
+                     int* entries) {
+    if (Stmt_ReferenceWalk() || !Shaped(self, j, kept)) return false;
+    return DecideShaped(self, other, controller, kept, holds, entries);
+}
+
+bool Cond_DecideKeptAgain(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept,
+                          bool* holds, int* entries) {
+    if (Stmt_ReferenceWalk() || !kept || !kept->shaped || kept->j != j) return false;
+    return DecideShaped(self, other, controller, kept, holds, entries);
+}
+
 void Cond_NoteDecided(CInstance* self, int j, int entries) {
     SetCount(self, g_var_iff, j);
     SetCount(self, g_var_pre_maxx, entries);
@@ -493,7 +509,8 @@ void Cond_NoteDecided(CInstance* self, int j, int entries) {
 std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept) {
     if (Stmt_ReferenceWalk()) return Cond_Evaluate(self, other, j);
     int entries = 0;
-    if (bool holds; Cond_DecideKept(self, other, j, kept, &holds, &entries)) {
+    CInstance* controller = Stmt_Controller();
+    if (bool holds; Cond_DecideKept(self, other, controller, j, kept, &holds, &entries)) {
         Cond_NoteDecided(self, j, entries);
         return holds ? "1" : "0";
     }
@@ -509,7 +526,6 @@ std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKept
     std::string texts[2 * kMostSteps];
     bool general[2 * kMostSteps] = {};
     CondValue values[2 * kMostSteps];
-    CInstance* controller = Stmt_Controller();
     ExprFacts now = Expr_FactsNow(self, controller);
     for (size_t v = 0; v < operands; ++v) {
         CondKept::Operand& operand = kept->operands[v];

@@ -41,7 +41,15 @@ std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKept
 // its truth and its count of entries (what Cond_Evaluate writes into
 // `pre_maxx`), or false, with nothing written, where any operand or value
 // needs the evaluator or the reduction (and on the reference walk).
-bool Cond_DecideKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept, bool* holds, int* entries);
+// `controller` is Stmt_Controller() as it is now, which a walk finds once
+// for a stretch of statements that make and destroy no instance.
+bool Cond_DecideKept(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept, bool* holds,
+                     int* entries);
+// The same where the last call decided this very condition and neither the
+// token array nor the program's count of tokens was written since: the
+// tokens are not checked again.
+bool Cond_DecideKeptAgain(CInstance* self, CInstance* other, CInstance* controller, int j, CondKeptPtr& kept,
+                          bool* holds, int* entries);
 // What Cond_Evaluate writes for a condition so decided: `iff` and `pre_maxx`.
 void Cond_NoteDecided(CInstance* self, int j, int entries);
 

@@ -359,7 +359,7 @@ Quick RunQuickIf(CInstance* self, CInstance* other, Stretch& stretch, int i, Wal
         return Quick::Not;
     bool holds = false;
     int entries = 0;
-    if (!Stmt_IfQuickDecide(self, other, program, block, &holds, &entries)) return Quick::Not;
+    if (!Stmt_IfQuickDecide(self, other, stretch.controller, program, block, &holds, &entries)) return Quick::Not;
     if (!Stmt_WalkGoesOnUnread()) {
         members.Flush();
         index.Starts(i);
@@ -446,8 +446,23 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         carry->self = self;
         carry->facts = stretch;
     };
-    for (int i = from < 0 ? 0 : from; i < to; ++i) {
+    // A pass that ends with the facts standing may run the body again at
+    // once, the loop's own step between two passes taken by the loop's
+    // answer; the walk then starts over at its first index.
+    const int first = from < 0 ? 0 : from;
+    // How many times the facts were found, and how many when the loop last
+    // ran the body again: the same count tells the facts stood since.
+    int finds = 0, findsAgain = -1;
+    const auto againAtOnce = [&] {
+        if (!found || first >= to || !carry || !carry->again ||
+            !carry->again(carry->loop, stretch.controller, finds == findsAgain))
+            return false;
+        findsAgain = finds;
+        return true;
+    };
+    for (int i = first; i < to || (againAtOnce() && (i = first, true)); ++i) {
         if (!found) {
+            ++finds;
             stretch = Stretch();
             stretch.controller = Stmt_Controller();
             stretch.program = Stmt_ProgramOf(self);
@@ -478,7 +493,11 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
             if (passed != i) {
                 index.Passed(passed - 1);
                 i = passed;
-                if (i >= to) break;
+                // The pass ends here: the loop's step follows, as after its last statement.
+                if (i >= to) {
+                    --i;
+                    continue;
+                }
             }
         }
         const RValue* start = marks && i < Array_Length(marks) ? Array_ElementAt(marks, i) : nullptr;

@@ -50,6 +50,9 @@ struct ExprCompiled {
     std::vector<Operand> operands;
     std::vector<std::vector<Operand>> groups;  // Grouped: each group's own operands, a linear text
     RValue literal;            // Literal: the text
+    // Literal: the text is a plain number's, read as `literalNumber`.
+    bool literalReadable = false;
+    double literalNumber = 0;
     std::vector<int> entries;  // the controller's entries the whole text names
     bool plainName = false;    // the text is a name alone
 };

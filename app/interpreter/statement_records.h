@@ -78,9 +78,10 @@ private:
 // assignment is, in two steps: its condition decided by the compiled form
 // alone, which only reads (false, with nothing done, where the statement
 // must take its whole path), then what the statement writes for that
-// truth: its members and its block's marks.
-bool Stmt_IfQuickDecide(CInstance* self, CInstance* other, StmtProgram* program, const StmtBlockRecord* block,
-                        bool* holds, int* entries);
+// truth: its members and its block's marks. `controller` is
+// Stmt_Controller() as it is now.
+bool Stmt_IfQuickDecide(CInstance* self, CInstance* other, CInstance* controller, StmtProgram* program,
+                        const StmtBlockRecord* block, bool* holds, int* entries);
 void Stmt_IfQuickWrite(CInstance* self, StmtProgram* program, const StmtBlockRecord* block, bool holds, int entries);
 
 // Compiles self's code as it stands, just tokenized and its statement starts

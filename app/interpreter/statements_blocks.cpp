@@ -175,9 +175,9 @@ RValue& kxl_Script_execute_if_ext(CInstance* self, CInstance* other, RValue& res
     return result;
 }
 
-bool Stmt_IfQuickDecide(CInstance* self, CInstance* other, StmtProgram* program, const StmtBlockRecord* block,
-                        bool* holds, int* entries) {
-    return Cond_DecideKept(self, other, block->at, program->Condition(block), holds, entries);
+bool Stmt_IfQuickDecide(CInstance* self, CInstance* other, CInstance* controller, StmtProgram* program,
+                        const StmtBlockRecord* block, bool* holds, int* entries) {
+    return Cond_DecideKept(self, other, controller, block->at, program->Condition(block), holds, entries);
 }
 
 // What the statement's whole path writes for a condition decided at once,
@@ -235,6 +235,40 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
 
 namespace {
 
+// A compiled `ripeti finche` between two passes of its body's walk.
+struct WhileLoop {
+    CInstance* self;
+    CInstance* other;
+    int j;
+    StmtProgram* program;
+    const StmtBlockRecord* block;
+    int* tenta;
+};
+
+// The loop's step between two passes, where it runs the body again with
+// nothing but its counts written: the condition decided at once and true,
+// no room asked for, the instance standing, the passes within their limit
+// and the guard's call counted off without a reading. Otherwise nothing is
+// done, and RunWhile takes the step once the walk has ended.
+bool WhileAgainAtOnce(void* context, CInstance* controller, bool stood) {
+    const WhileLoop& loop = *static_cast<const WhileLoop*>(context);
+    bool holds = false;
+    int entries = 0;
+    CondKeptPtr& condition = loop.program->Condition(loop.block);
+    // Where the facts stood since the last pass, the condition was decided
+    // then and no token was written.
+    if (!(stood ? Cond_DecideKeptAgain : Cond_DecideKept)(loop.self, loop.other, controller, loop.j, condition,
+                                                          &holds, &entries) ||
+        !holds || g_NewRoom != -1 || Stmt_InstanceGone(loop.self) || *loop.tenta == kWhileLimit ||
+        !Stmt_WalkGoesOnUnread())
+        return false;
+    Stmt_NoteFastForm();
+    Cond_NoteDecided(loop.self, loop.j, entries);
+    Stmt_SetNumber(loop.self, g_var_ripetizione, Stmt_Number(loop.self, g_var_ripetizione) + 1);
+    Stmt_SetNumber(loop.self, g_var_tenta, ++*loop.tenta);
+    return true;
+}
+
 // The passes of the `ripeti finche` at j whose body ends at c, its body
 // unmarked: in the token array, or, with a compiled program, in its marks.
 void RunWhile(CInstance* self, CInstance* other, int j, int c, StmtProgram* program) {
@@ -252,11 +286,18 @@ void RunWhile(CInstance* self, CInstance* other, int j, int c, StmtProgram* prog
     // all that is written between two passes otherwise: the walk's facts are
     // carried from one pass to the next, as a counted loop carries them.
     StmtWalkCarry carry;
+    WhileLoop loop{self, other, j, program, block, &tenta};
+    if (block) {
+        carry.again = WhileAgainAtOnce;
+        carry.loop = &loop;
+    }
     int entries = 0;
     for (;;) {
         Stmt_Walk(self, other, j + 4, c, program ? &carry : nullptr);
         bool goesOn = false;
-        if (bool holds; block && Cond_DecideKept(self, other, j, program->Condition(block), &holds, &entries)) {
+        CInstance* controller = carry.held ? carry.facts.controller : Stmt_Controller();
+        if (bool holds;
+            block && Cond_DecideKept(self, other, controller, j, program->Condition(block), &holds, &entries)) {
             Cond_NoteDecided(self, j, entries);
             goesOn = holds;
         } else {
@@ -282,6 +323,28 @@ void RunWhile(CInstance* self, CInstance* other, int j, int c, StmtProgram* prog
         }
         Stmt_Set(self, g_var_tenta, RValue(++tenta));
     }
+}
+
+// A `ripeti per` between two passes of its body's walk: the passes it runs
+// of its own, and how many of them have run.
+struct RepeatLoop {
+    CInstance* self;
+    long long passes;
+    long long* ran;
+};
+
+// The loop's step between two passes, where a pass of its own is left and
+// nothing stops it: no room asked for, the instance standing and the guard's
+// call counted off without a reading. Otherwise nothing is done, and the
+// loop takes the step once the walk has ended.
+bool RepeatAgainAtOnce(void* context, CInstance*, bool) {
+    const RepeatLoop& loop = *static_cast<const RepeatLoop*>(context);
+    if (*loop.ran + 1 >= loop.passes || g_NewRoom != -1 || Stmt_InstanceGone(loop.self) || !Stmt_WalkGoesOnUnread())
+        return false;
+    Stmt_NoteFastForm();
+    Stmt_SetNumber(loop.self, g_var_ripetizione, Stmt_Number(loop.self, g_var_ripetizione) + 1);
+    ++*loop.ran;
+    return true;
 }
 
 }  // namespace
@@ -321,7 +384,11 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     const long long passes = own <= 0 ? 0 : own >= 2147483647.0 ? 2147483647LL : (long long)own;
     // Between two passes only the count below is written.
     StmtWalkCarry carry;
-    for (long long k = 0; k < passes && !RunLeaving() && !Stmt_InstanceGone(self); ++k) {
+    long long k = 0;
+    RepeatLoop loop{self, passes, &k};
+    carry.again = RepeatAgainAtOnce;
+    carry.loop = &loop;
+    for (; k < passes && !RunLeaving() && !Stmt_InstanceGone(self); ++k) {
         Stmt_Walk(self, other, j + 4, c, &carry);
         Stmt_SetNumber(self, g_var_ripetizione, Stmt_Number(self, g_var_ripetizione) + 1);
     }

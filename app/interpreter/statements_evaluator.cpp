@@ -971,6 +971,7 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
             // A lone minus is edited into a sum by the splitter; any other
             // piece as written is the value.
             compiled->literal = Stmt_Text(pieces[0]);
+            compiled->literalReadable = ReadOperand(pieces[0], &compiled->literalNumber);
             compiled->shape = ExprCompiled::Shape::Literal;
         } else {
             return;
@@ -1088,22 +1089,32 @@ template <typename TableOf>
 
 }  // namespace
 
-bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value) {
+namespace {
+
+// Whether a program variable the text names holds quoted text, which the
+// evaluator expands.
+bool NamesQuotedText(CInstance* controller, const ExprCompiled& compiled) {
+    if (compiled.entries.empty()) return false;
+    const RValue* named = Stmt_ProgramValueAmong(controller, compiled.entries);
+    return named && Stmt_TextOf(named).substr(0, 1) == "\"";
+}
+
+// Expr_RunCompiled where `unnamed` tells the text names no quoted text.
+bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value,
+                 bool unnamed) {
     using Kind = ExprCompiled::Operand::Kind;
     // Only the outermost call has a plan: a value evaluated inside another's
     // pass takes the evaluator's checks of a nested call.
     if (compiled.shape == ExprCompiled::Shape::None || g_depth != 0 || !controller) return false;
-    // A text that names a program variable holding quoted text is expanded.
-    if (!compiled.entries.empty())
-        if (const RValue* named = Stmt_ProgramValueAmong(controller, compiled.entries);
-            named && Stmt_TextOf(named).substr(0, 1) == "\"")
-            return false;
+    if (!unnamed && NamesQuotedText(controller, compiled)) return false;
     const auto tableOf = [&](const ExprCompiled::Operand& operand) {
         return operand.kind == Kind::Own || operand.kind == Kind::Repetition ? self : controller;
     };
     switch (compiled.shape) {
     case ExprCompiled::Shape::Literal:
         value->shared = &compiled.literal;
+        value->readable = compiled.literalReadable;
+        value->number = compiled.literalNumber;
         return true;
     case ExprCompiled::Shape::Entry: {
         // The entry's text comes back as it is, unless the splitter would
@@ -1145,6 +1156,12 @@ bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled
     return false;
 }
 
+}  // namespace
+
+bool Expr_RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value) {
+    return RunCompiled(self, controller, compiled, value, false);
+}
+
 
 bool Expr_RunKept(CInstance* self, CInstance* other, CInstance* controller, const ExprFacts& now, ExprKept& kept,
                   ExprQuickValue* value) {
@@ -1159,12 +1176,15 @@ bool Expr_RunKept(CInstance* self, CInstance* other, CInstance* controller, cons
     if (!kept.compiled) return false;
     // A name alone whose program variable holds a text is that text, the
     // evaluator's first answer, where the compiled run gives up on it.
-    if (kept.form.plainName)
+    // Either way the run need not look the names up again.
+    if (kept.form.plainName) {
         if (const RValue* named = Stmt_ProgramValueAmong(controller, kept.form.entries);
             named && Stmt_TextOf(named).substr(0, 1) == "\"") {
             value->shared = named;
             return true;
         }
+        return RunCompiled(self, controller, kept.form, value, true);
+    }
     return Expr_RunCompiled(self, controller, kept.form, value);
 }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/interpreter/tests/statements_test_support.h"
+#include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/wait_only_clock.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/timing.h"
@@ -250,6 +251,70 @@ TEST_F(StatementsRun, ARipetiFincheThatNeverEndsStopsAtItsLimit) {
                               "Ciclo 'ripeti finche' fallito! Un ciclo 'finche' non è terminato dopo 250000 passaggi: "
                               "molto probabilmente hai scritto un ciclo infinito. Controlla il tuo codice e riprova!"});
     EXPECT_EQ(g_returnedTo, kRoomEditor);
+}
+
+// A loop whose passes the compiled walk runs one after another in a single
+// walk leaves what the text walk leaves, pass by pass a walk of its own: the
+// values, the messages, the walk's members and the loops' counts. Each
+// program's loop is run to its end, some pass of it taken the whole way.
+TEST_F(StatementsRun, LoopsRunPassAfterPassInOneWalkLeaveWhatTheTextWalkLeaves) {
+    const char* const programs[] = {
+        "INIZIA\nx = 0\nripeti finche x < 50 {\nx = x + 1\n}\nCICLO CONTINUO\n",
+        // A block at the body's end turns on partway, its condition read by
+        // the loop's too.
+        "INIZIA\nx = 0\ny = 0\nripeti finche x < 40 e y < 30 {\nx = x + 1\nse x > 20 {\ny = y + 2\n}\n}\n"
+        "CICLO CONTINUO\n",
+        "INIZIA\nx = 0\nripeti per 30 volte {\nx = x + ripetizione\n}\nCICLO CONTINUO\n",
+        // One pass shows a message: the passes after it run in one walk again.
+        "INIZIA\nx = 0\nripeti per 12 volte {\nx = x + 1\nse x = 6 {\ndebug x\n}\n}\ndebug ripetizione\n"
+        "CICLO CONTINUO\n",
+        "INIZIA\nn = 0\nripeti per 3 volte {\nx = 0\nripeti finche x < 5 {\nx = x + 1\nn = n + 1\n}\n}\n"
+        "CICLO CONTINUO\n",
+        // A text the condition compares, written within the body.
+        "INIZIA\ns = \"no\"\nn = 0\nripeti finche s != \"fine\" {\nn = n + 1\nse n > 7 {\ns = \"fine\"\n}\n}\n"
+        "CICLO CONTINUO\n",
+    };
+    struct Seen {
+        std::map<std::string, std::string> variables;
+        std::vector<std::string> members, messages;
+    };
+    const auto run = [&](StmtWalkForm form, const char* program) {
+        Stmt_SetWalkForm(form);
+        Seen seen;
+        const size_t before = Messages().size();
+        RunProgram(program, [&](CInstance* self) {
+            RunStart(self);
+            seen.variables = Variables(self);
+            for (const NameIdRecord* member : {&g_var_j, &g_var_tkk, &g_var_exx, &g_var_iff, &g_var_pre_maxx,
+                                               &g_var_RES, &g_var_attiva, &g_var_ripetizione, &g_var_tenta})
+                if (const RValue* held = Stmt_Member(self, *member); !held || held->Kind() == VALUE_UNSET ||
+                                                                     held->Kind() == VALUE_UNDEFINED)
+                    seen.members.push_back("(none)");
+                else  // the text walk's tokens carry the marks a compiled program holds apart
+                    seen.members.push_back(Stmt_ReplaceAll(
+                        Stmt_ReplaceAll(held->Kind() == VALUE_STRING ? held->CStrOrEmpty() : RValue_ToText(held),
+                                        kWhileMark, ""),
+                        kIfSkipMark, ""));
+        });
+        const std::vector<std::string> all = Messages();
+        seen.messages.assign(all.begin() + std::ptrdiff_t(before), all.end());
+        return seen;
+    };
+    const StmtWalkForm form = g_stmtWalkForm;
+    for (const char* program : programs) {
+        const Seen text = run(StmtWalkForm::Reference, program);
+        const uint64_t fastBefore = g_stmtFastForms;
+        const Seen compiled = run(StmtWalkForm::Compiled, program);
+        EXPECT_GT(g_stmtFastForms, fastBefore) << program;
+        EXPECT_EQ(compiled.variables, text.variables) << program;
+        EXPECT_EQ(compiled.members, text.members) << program;
+        EXPECT_EQ(compiled.messages, text.messages) << program;
+    }
+    Stmt_SetWalkForm(form);
+    // The values themselves, as a check that the loops ran.
+    EXPECT_EQ(run(StmtWalkForm::Compiled, programs[1]).variables["y"], "30");
+    EXPECT_EQ(run(StmtWalkForm::Compiled, programs[3]).messages, (std::vector<std::string>{"6", "12"}));
+    Stmt_SetWalkForm(form);
 }
 
 // A clock that moves by its step at every reading on the main thread: the
