@@ -16,6 +16,7 @@
 #include "app/base/runhost_glue.h"
 #include "platform/gpu.h"
 #include "runtime/core/array.h"
+#include "runtime/core/instance.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
@@ -246,6 +247,7 @@ TEST_F(ElementsRun, TheTextsOfAnElementOfNoCodeAreTheLastDrawsWhoeverReadsThem) 
         return std::string("?");
     };
     std::vector<std::string> texts;
+    CInstance *p = nullptr, *q = nullptr, *r = nullptr;
     const ProgramRunResult result = Run(
         "INIZIA\n"
         "crea un esemplare --> (NOME: p) (X: 100) (Y: 200) (VELOCITA: 1.5) (SCALA ASSE X: 0.5)\n"
@@ -258,32 +260,40 @@ TEST_F(ElementsRun, TheTextsOfAnElementOfNoCodeAreTheLastDrawsWhoeverReadsThem) 
         "CICLO CONTINUO\n"
         "modifica un elemento --> (NOME: q) (X: X + 1)\n",
         9, [&](int frames) {
-            CInstance* p = Named("p");
-            CInstance* r = Named("r");
-            if (!p || !r) return;
+            // Found once: a read of their names would make what is owed.
+            if (frames == 2) p = Named("p"), q = Named("q"), r = Named("r");
+            if (!p || !q || !r) return;
             if (frames == 4 || frames == 7) {
                 for (const NameIdRecord* text : {&g_var_xx, &g_var_xscale, &g_var_sp})
                     texts.push_back(Rh_String(Rh_Get(p, *text)));
                 for (const char* label : {"X", "SCALA_ASSE_X", "VELOCITA"}) texts.push_back(entryOf(p, label));
             }
             if (frames == 5) Rh_SetBuiltin(r, g_var_x, RValue(40.75));
+            if (frames == 6) {
+                std::string walked = "(none)";
+                r->ForEachMember([&](int slot, const RValue* value) {
+                    if (slot == g_var_xx.id) walked = Rh_String(*value);
+                });
+                texts.push_back(walked);
+            }
             if (frames == 8) {
                 const RValue* cell = Rh_Own(r, g_var_xx);
                 texts.push_back(cell ? Rh_String(*cell) : "(none)");
                 texts.push_back(entryOf(r, "X"));
                 texts.push_back(Rh_String(Rh_Get(r, g_var_angle)));
-                if (CInstance* q = Named("q"))
-                    for (const NameIdRecord* text : {&g_var_xx, &g_var_alpha}) texts.push_back(Rh_String(Rh_Get(q, *text)));
+                for (const NameIdRecord* text : {&g_var_xx, &g_var_alpha}) texts.push_back(Rh_String(Rh_Get(q, *text)));
             }
         });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.messages, (std::vector<std::string>{"51 0.50", "51.50 0.50", "52 0.50", "52.50 0.50", "53 0.50",
                                                          "53.50 0.50", "54 0.50", "54.50 0.50"}));
     // p's texts of x, its scale and its speed, then its table's, at frames 4
-    // and 7; r's text of x from its cell and its table's X, its angle, q's x
-    // and alpha, at frame 8.
-    EXPECT_EQ(texts, (std::vector<std::string>{"106", "0.50", "1.50", "106", "0.50", "1.50", "110.50", "0.50", "1.50",
-                                               "110.50", "0.50", "1.50", "37.75", "37.75", "10.12", "17.25", "0.50"}));
+    // and 7, with r's text of x as the walk over its members finds it at
+    // frame 6 between them; r's text of x from its cell and its table's X,
+    // its angle, q's x and alpha, at frame 8.
+    EXPECT_EQ(texts, (std::vector<std::string>{"106", "0.50", "1.50", "106", "0.50", "1.50", "39.75", "110.50", "0.50",
+                                               "1.50", "110.50", "0.50", "1.50", "37.75", "37.75", "10.12", "17.25",
+                                               "0.50"}));
 }
 
 // What a draw found of an element's texts holds only while they are the
