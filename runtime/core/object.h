@@ -284,7 +284,10 @@ public:
     void CreateMemberMap();
     // Number of members, and a visit in map order: visit(slot, value). No
     // member may be added while visiting.
-    int MemberCount() const { return m_pMembers ? m_pMembers->m_used : 0; }
+    int MemberCount() const {
+        SettleMembersIfDue();
+        return m_pMembers ? m_pMembers->m_used : 0;
+    }
     template <typename Visit>
     void ForEachMember(Visit&& visit) const {
         SettleMembersIfDue();
