@@ -17,6 +17,7 @@
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/member_cells.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
@@ -131,6 +132,9 @@ public:
         number = m_value.val;
         return true;
     }
+    // Whether the last look noted a held text that is the one TextOf gives
+    // the value it noted.
+    bool Spelled() const { return m_spelled && m_held.Kind() == VALUE_STRING; }
     // `spelled`: the held text is the one TextOf gives the value.
     void Note(const RValue& value, const RValue* held, bool spelled = false) {
         if (held && held->Kind() == VALUE_STRING && held->pRefString && Kept(value)) {
@@ -284,6 +288,17 @@ struct ElementMemo {
     const void* after = nullptr;
     // Every entry's label as that look found it; read only when it is taken again.
     std::vector<TableEntry> table;
+    // The built-in values the texts spell once any refresh owed is made, and
+    // the entries it walks. `owed`: the refresh of the last draw is put off
+    // until something looks up one of the element's members (the instance
+    // is marked so, QVInlineMembers::due). `deferrable`: the last refresh
+    // made left every entry that follows a built-in spelling its value, so
+    // a later one gives each the text of its last value alone (see
+    // ElementTexts_RefreshWhenRead).
+    bool owed = false;
+    bool deferrable = false;
+    int spelledEntries = -1;
+    RValue spelledNow[kMirrorCount];
 };
 
 // The memos by their instances: open addressing with linear probing, so a
@@ -337,6 +352,11 @@ public:
         m_count = 0;
     }
     size_t size() const { return m_count; }
+    template <typename Visit>
+    void ForEach(Visit&& visit) const {
+        for (const Slot& slot : m_slots)
+            if (slot.owner) visit(slot.owner, *slot.memo);
+    }
 
 private:
     struct Slot {
@@ -375,6 +395,22 @@ ElementMemo* g_last = nullptr;
 // ended by its process, a room left): beyond it they all start again.
 constexpr size_t kMostMemos = 1 << 15;
 
+// While it stands, the element's members are looked up with no refresh owed
+// made first: finding a cell reads none of the values a refresh writes.
+class QuietLookups {
+public:
+    explicit QuietLookups(CInstance* self) : m_self(self), m_due(self->m_inlineMembers.due) {
+        self->m_inlineMembers.due = 0;
+    }
+    ~QuietLookups() { m_self->m_inlineMembers.due = m_due; }
+    QuietLookups(const QuietLookups&) = delete;
+    QuietLookups& operator=(const QuietLookups&) = delete;
+
+private:
+    CInstance* m_self;
+    uint32_t m_due;
+};
+
 // The element's own cell of a variable, to read or to write in place (see
 // SetVariable); null where it holds none.
 RValue* OwnCell(CInstance* self, const NameIdRecord& variable) {
@@ -388,10 +424,23 @@ void FetchAhead(const void* from, size_t bytes) {
     for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(static_cast<const char*>(from) + at);
 }
 
+void Settle(CInstance* self, ElementMemo& memo);
+ElementMemo& MemoOf(CInstance* self);
+
+// Every refresh owed made, before the memos that owe them go.
+void SettleAll() {
+    std::vector<const CInstance*> owing;
+    g_memos.ForEach([&](const CInstance* owner, const ElementMemo& memo) {
+        if (memo.owed) owing.push_back(owner);
+    });
+    for (const CInstance* owner : owing) Settle(const_cast<CInstance*>(owner), MemoOf(const_cast<CInstance*>(owner)));
+}
+
 ElementMemo& MemoOf(CInstance* self) {
     if (self != g_lastOwner || !g_last) {
         ElementMemo* before = g_last;
         if (g_memos.size() >= kMostMemos && !g_memos.Find(self)) {
+            SettleAll();
             g_memos.Clear();
             before = nullptr;
         }
@@ -406,6 +455,7 @@ ElementMemo& MemoOf(CInstance* self) {
     ElementMemo& memo = *g_last;
     const uint32_t freed = MemberCells_FreedCount();
     if (!memo.found || memo.freed != freed) {
+        const QuietLookups quiet(self);
         for (int k = 0; k < kMirrorCount; ++k) memo.mirrorCells[k] = OwnCell(self, *kMirrors[k]->field);
         for (size_t k = 0; k < std::size(kTimers); ++k) memo.timerCells[k] = Rh_Own(self, *kTimers[k]->field);
         memo.names = Rh_Own(self, g_var_vari);
@@ -468,7 +518,10 @@ RValue ValueIn(CInstance* self, const RValue* cell, const NameIdRecord& variable
 RValue* FrameCell(CInstance* self, ElementMemo& memo, const NameIdRecord& variable) {
     for (int k = 0; k < kFrameVariableCount; ++k) {
         if (kFrameVariables[k] != &variable) continue;
-        if (!memo.frameCells[k] && variable.id >= VARIABLE_SLOT_BASE) memo.frameCells[k] = OwnCell(self, variable);
+        if (!memo.frameCells[k] && variable.id >= VARIABLE_SLOT_BASE) {
+            const QuietLookups quiet(self);
+            memo.frameCells[k] = OwnCell(self, variable);
+        }
         return memo.frameCells[k];
     }
     return OwnCell(self, variable);
@@ -609,16 +662,28 @@ void ElementTexts_CountDownTimers(CInstance* self) {
     }
 }
 
-void ElementTexts_Refresh(CInstance* self, int entries) {
-    ElementMemo& memo = MemoOf(self);
-    // The mirrors' built-in variables are the ones the table's entries of
-    // values follow: each is read once, for both.
-    RValue now[kMirrorCount];
+namespace {
+
+// The mirrors' built-in variables are the ones the table's entries of
+// values follow: each is read once, for both.
+void ReadMirrored(CInstance* self, RValue (&now)[kMirrorCount]) {
+    for (int k = 0; k < kMirrorCount; ++k) Rh_GetBuiltinInto(self, *kMirrors[k]->builtin, now[k]);
+}
+
+// Every entry the refresh writes on a draw follows a mirror's built-in or
+// counts a timer's steps: a refresh put off reads no built-in but those it
+// was given.
+static_assert([] {
+    for (const ElementProperty& p : kElementProperties)
+        if (p.refresh == PropertyRefresh::EveryDraw && !p.Steps() && !p.stepped) return false;
+    return true;
+}());
+
+// The refresh of ElementTexts_Refresh for the built-in values `now`.
+void RefreshTexts(CInstance* self, ElementMemo& memo, const RValue (&now)[kMirrorCount], int entries) {
     std::string other;
     for (int k = 0; k < kMirrorCount; ++k) {
         const NameIdRecord* text = kMirrors[k]->field;
-        const NameIdRecord* builtin = kMirrors[k]->builtin;
-        Rh_GetBuiltinInto(self, *builtin, now[k]);
         RValue* held = Cell(self, memo.mirrorCells[k], *text);
         if (memo.mirrors[k].Still(now[k], held)) continue;
         const std::string_view written = TextOf(now[k], other);
@@ -718,7 +783,78 @@ void ElementTexts_Refresh(CInstance* self, int entries) {
     }
 }
 
+// RefreshTexts, and what it leaves noted for a refresh put off after it.
+void RefreshWith(CInstance* self, ElementMemo& memo, const RValue (&now)[kMirrorCount], int entries) {
+    RefreshTexts(self, memo, now, entries);
+    bool spelled = true;
+    for (size_t d = 0; d < memo.drawn.size(); ++d)
+        if (!memo.drawn[d].property->Steps() && !memo.drawn[d].seen.Spelled()) spelled = false;
+    memo.deferrable = spelled;
+    memo.spelledEntries = entries;
+    std::copy(std::begin(now), std::end(now), std::begin(memo.spelledNow));
+}
+
+// The refresh owed made, with the values of the draw that owed it.
+void Settle(CInstance* self, ElementMemo& memo) {
+    self->m_inlineMembers.due = 0;
+    if (!memo.owed) return;
+    memo.owed = false;
+    RValue now[kMirrorCount];
+    std::copy(std::begin(memo.spelledNow), std::end(memo.spelledNow), std::begin(now));
+    RefreshWith(self, memo, now, memo.spelledEntries);
+}
+
+// Whether an entry that spells `before` in the text TextOf gives it ends
+// with the text TextOf gives `after` when the refresh of `after` comes: it
+// does, unless that text reads as `after` and is not the one `after` gives
+// (a refresh keeps a text that reads as the value). Integers are written
+// exactly, so two different ones are told apart with nothing written.
+bool EndsSpelling(const RValue& before, const RValue& after) {
+    if (before.Kind() == after.Kind() && before.v64 == after.v64) return true;
+    if (before.Kind() != VALUE_NUMBER || after.Kind() != VALUE_NUMBER) return false;
+    const auto whole = [](double n) { return n > -1e15 && n < 1e15 && n == double(int64_t(n)) && !std::signbit(n); };
+    if (whole(before.val) && whole(after.val)) return before.val != after.val;
+    std::string other;
+    const std::string was(TextOf(before, other));
+    if (was == TextOf(after, other)) return true;
+    return Expr_StringIsReal(Stmt_Text(was)) != after.val;
+}
+
+void SettleLookedUp(QVObjectBase* object) {
+    CInstance* self = static_cast<CInstance*>(object);
+    if (!g_memos.Find(self)) return;
+    Settle(self, MemoOf(self));
+}
+
+}  // namespace
+
+void ElementTexts_Refresh(CInstance* self, int entries) {
+    ElementMemo& memo = MemoOf(self);
+    Settle(self, memo);
+    RValue now[kMirrorCount];
+    ReadMirrored(self, now);
+    RefreshWith(self, memo, now, entries);
+}
+
+void ElementTexts_RefreshWhenRead(CInstance* self, int entries) {
+    ElementMemo& memo = MemoOf(self);
+    RValue now[kMirrorCount];
+    ReadMirrored(self, now);
+    bool spells = memo.deferrable && memo.spelledEntries == entries;
+    for (int k = 0; k < kMirrorCount && spells; ++k) spells = EndsSpelling(memo.spelledNow[k], now[k]);
+    if (!spells) {
+        Settle(self, memo);
+        RefreshWith(self, memo, now, entries);
+        return;
+    }
+    std::copy(std::begin(now), std::end(now), std::begin(memo.spelledNow));
+    memo.owed = true;
+    g_QVObjectServices.settleMembers = SettleLookedUp;
+    self->m_inlineMembers.due = 1;
+}
+
 void ElementTexts_Forget(CInstance* self) {
+    if (g_memos.Find(self)) Settle(self, MemoOf(self));
     if (self == g_lastOwner) g_lastOwner = nullptr, g_last = nullptr;
     g_memos.Erase(self);
 }

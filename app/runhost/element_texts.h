@@ -60,5 +60,15 @@ void ElementTexts_CountDownTimers(CInstance* self);
 // built-in variable where the entry no longer spells the same number (one
 // that still does keeps the text the program gave it).
 void ElementTexts_Refresh(CInstance* self, int entries);
+// The same refresh, for an element whose own code reads none of it: the
+// texts are written when the first lookup of any of the element's members
+// comes (the runtime's, whoever makes it: the program's reads, the element
+// commands, a saved game, a debugger's view), with the built-in values of
+// this draw, so every reader finds the bytes the refresh would have written
+// now. A draw after one whose refresh is still owed leaves the texts as the
+// later refresh alone writes them: each text of a mirror is its value's, and
+// an entry that spelled the value the same way keeps doing so, so only
+// where the refresh would keep another spelling is the one owed made first.
+void ElementTexts_RefreshWhenRead(CInstance* self, int entries);
 // The element goes: what its draws kept of it goes with it.
 void ElementTexts_Forget(CInstance* self);

@@ -384,7 +384,11 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     // The loop section runs from the second draw on, once the code is known.
     const bool runs = time > 1 && (noCode || !Rh_Equals(ElementTexts_Get(self, g_var_code_index), -4));
     const int size = runs ? int(Rh_Number(ElementTexts_Get(self, g_var_vari_size))) : 0;
-    ElementTexts_Refresh(self, size);
+    // An element of no code runs nothing that reads its texts on this draw.
+    if (noCode)
+        ElementTexts_RefreshWhenRead(self, size);
+    else
+        ElementTexts_Refresh(self, size);
     if (!runs) return;
     // The table's walk leaves its counter where the last entry put it.
     if (size > 0) ElementTexts_Set(self, g_var_vv, RValue(size - 1));

@@ -123,11 +123,13 @@ public:
     // directly: they are its inline block for its whole life, so a step's
     // variable access skips loading and testing the pointer to them.
     RValue* GetMemberRef(int slot) {
+        if (Value_Seldom(m_inlineMembers.due != 0)) SettleMembers();
         RValue* cell = m_inlineMembers.Find(slot);
         if (!Value_Seldom(cell == nullptr)) return cell;
         return GetMemberRefPastInline(slot);
     }
     RValue* FindMember(int slot) const {
+        if (Value_Seldom(m_inlineMembers.due != 0)) SettleMembers();
         if (RValue* cell = const_cast<QVInlineMembers&>(m_inlineMembers).Find(slot)) return cell;
         return FindMapMember(slot);
     }

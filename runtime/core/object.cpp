@@ -137,6 +137,11 @@ void QVObjectBase::FreeMemberCell(RValue* cell) {
     ValuePool_Free(cell, nullptr);
 }
 
+void QVObjectBase::SettleMembers() const {
+    m_pInline->due = 0;
+    g_QVObjectServices.settleMembers(const_cast<QVObjectBase*>(this));
+}
+
 RValue* QVObjectBase::GetVarRef(int slot) {
     if (!m_pMembers) CreateMemberMap();
     RValue* found = FindMember(slot);

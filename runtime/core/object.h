@@ -154,6 +154,9 @@ struct QVObjectServices {
     // weak references are cleared or it is deleted (nothing).
     void (*instanceRemovePhysics)(CInstance* instance) = [](CInstance*) {};
     void (*instanceDetach)(CInstance* instance) = [](CInstance*) {};
+    // Writes the members an object was owed (QVInlineMembers::due), asked
+    // by the first lookup of any member once the mark is down.
+    void (*settleMembers)(QVObjectBase* object) = [](QVObjectBase*) {};
     // Makes an instance an instance of an object.
     void (*instanceSetObjectIndex)(CInstance* instance, int32_t objectIndex, bool joinLists) =
         CInstance_StoreObjectIndex;
@@ -177,6 +180,11 @@ struct QVInlineMembers {
     static constexpr int kCount = 3;
     static constexpr int32_t kFree = INT32_MIN;
     int32_t slots[kCount] = {kFree, kFree, kFree};
+    // Set while some of the object's members are owed a write its owner put
+    // off until they are read (QVObjectServices::settleMembers): every
+    // lookup of a member asks it first. In the line's padding, which the
+    // lookup loads anyway.
+    uint32_t due = 0;
     RValue cells[kCount];
 
     // Written out, so each hit is one compare and a branch straight to its
@@ -191,6 +199,7 @@ struct QVInlineMembers {
     }
     bool Holds(const RValue* cell) const { return cell >= cells && cell < cells + kCount; }
 };
+static_assert(sizeof(QVInlineMembers) == 64, "the inline cells and their slots fill one line");
 
 class QVObjectBase : public CInstanceBase {
 public:
@@ -241,14 +250,24 @@ public:
         // Inline cells never hold an id of the slot array, so they are asked
         // first. Slot ids index the slot array directly; an id beyond it goes
         // to the map rather than past the end of the array.
-        if (m_pInline)
+        if (m_pInline) {
+            if (Value_Seldom(m_pInline->due != 0)) SettleMembers();
             if (RValue* cell = m_pInline->Find(slot)) return cell;
+        }
         return GetMemberRefPastInline(slot);
     }
     RValue* FindMember(int slot) const {
-        if (m_pInline)
+        if (m_pInline) {
+            if (Value_Seldom(m_pInline->due != 0)) SettleMembers();
             if (RValue* cell = m_pInline->Find(slot)) return cell;
+        }
         return FindMapMember(slot);
+    }
+    // The members owed a write are written now, the mark taken down first
+    // (the writes look members up themselves).
+    void SettleMembers() const;
+    void SettleMembersIfDue() const {
+        if (m_pInline && Value_Seldom(m_pInline->due != 0)) SettleMembers();
     }
     // The rest of GetMemberRef once the inline cells have not held the slot.
     RValue* GetMemberRefPastInline(int slot) {
@@ -265,9 +284,13 @@ public:
     void CreateMemberMap();
     // Number of members, and a visit in map order: visit(slot, value). No
     // member may be added while visiting.
-    int MemberCount() const { return m_pMembers ? m_pMembers->m_used : 0; }
+    int MemberCount() const {
+        SettleMembersIfDue();
+        return m_pMembers ? m_pMembers->m_used : 0;
+    }
     template <typename Visit>
     void ForEachMember(Visit&& visit) const {
+        SettleMembersIfDue();
         if (m_pMembers) m_pMembers->ForEach([&](QVMemberMap::Entry& e) { visit(e.key, e.value); });
     }
 

@@ -128,7 +128,9 @@ void WriteFields(WireWriter& out, FieldReader& read, const Field (&fields)[N]) {
 // a positive stored hash).
 template <typename Visit>
 void ForEachUsedMember(const QVObjectBase* object, Visit&& visit) {
-    if (!object || !object->m_pMembers) return;
+    if (!object) return;
+    object->SettleMembersIfDue();
+    if (!object->m_pMembers) return;
     object->m_pMembers->ForEach([&](QVMemberMap::Entry& entry) {
         if (entry.hash > 0) visit(entry.key, entry.value);
     });

@@ -44,6 +44,7 @@ void Strings(int32_t index, const char* object, const char* field, const char* a
 // then member map), unset ones included.
 std::vector<std::pair<int32_t, RValue*>> Entries(QVObjectBase* object) {
     std::vector<std::pair<int32_t, RValue*>> entries;
+    object->SettleMembersIfDue();
     if (object->m_pSlots)
         for (uint32_t i = 0; i < object->m_slotCount; ++i)
             if (object->m_pSlots[i].kind != VALUE_UNSET) entries.emplace_back(int32_t(i), &object->m_pSlots[i]);

@@ -139,6 +139,7 @@ std::vector<int32_t> Rollback_InstanceIds(const uint8_t* list, int32_t size) {
 std::vector<std::pair<int32_t, const RValue*>> Rollback_SortedMembers(const QVObjectBase* object) {
     std::vector<std::pair<int32_t, const RValue*>> members;
     if (!object) return members;
+    object->SettleMembersIfDue();
     if (object->m_pSlots)
         for (uint32_t i = 0; i < object->m_slotCount; ++i)
             if (object->m_pSlots[i].kind != VALUE_UNSET) members.emplace_back(int32_t(i), &object->m_pSlots[i]);

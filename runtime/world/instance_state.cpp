@@ -197,6 +197,7 @@ void CInstance::CopyFrom(const CInstance* source, bool join) {
 
     // Script variables: each value under the same slot; strings, arrays and
     // structs are shared, not cloned.
+    source->SettleMembersIfDue();
     if (source->m_pSlots && m_pSlots) {
         uint32_t count = source->m_slotCount < m_slotCount ? source->m_slotCount : m_slotCount;
         for (uint32_t i = 0; i < count; ++i) CopyValueInto(this, &m_pSlots[i], &source->m_pSlots[i]);

@@ -301,7 +301,9 @@ TEST_F(StartUpTest, NoServiceEntryIsLeftAtItsDefault) {
     std::string game = PackGame();
     ASSERT_EQ(RunProgram({"-game", game, "-headless"}), 0);
     const std::map<std::string, std::set<size_t>> kWaiting = {
-        {"QVObjectServices", {}},
+        // Nothing of the runtime marks an object's members as owed: the
+        // application that does installs the write of them.
+        {"QVObjectServices", {Entry(&QVObjectServices::settleMembers)}},
         {"GCServices", {}},
         {"GraphicsServices", {}},
         {"InputServices",

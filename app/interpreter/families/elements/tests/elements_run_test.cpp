@@ -16,6 +16,7 @@
 #include "app/base/runhost_glue.h"
 #include "platform/gpu.h"
 #include "runtime/core/array.h"
+#include "runtime/core/instance.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/input/io_messages.h"
@@ -229,6 +230,70 @@ TEST_F(ElementsRun, TheTextsOfAnElementsStateFollowItsSpeedAndItsCodeFrameByFram
     EXPECT_EQ(texts, (std::vector<std::string>{"106",   "0.25",  "1", "1",    "10.12", "11", "1",
                                                "0.10",  "0.50",  "0", "109",  "0.25",  "1",  "1",
                                                "10.12", "11.50", "1", "0.10", "0.50",  "0"}));
+}
+
+// An element of no code, moved by its speed, whose texts nothing reads for
+// some draws, reads as the last draw left it whoever reads it and however:
+// the program's change that takes its X every frame, a read of its texts
+// or of its table's entries now and then, of a text's own cell, a walk over
+// all its members, a frame it was changed between two draws; the element
+// whose code reads its texts moves beside them.
+TEST_F(ElementsRun, TheTextsOfAnElementOfNoCodeAreTheLastDrawsWhoeverReadsThem) {
+    const auto entryOf = [](CInstance* e, const std::string& label) {
+        const RValue names = Rh_Get(e, g_var_vari);
+        if (names.Kind() == VALUE_ARRAY)
+            for (int v = 0; v < Array_Length(names.pArray); ++v)
+                if (Rh_String(*Array_ElementAt(names.pArray, v)) == label) return Rh_String(Rh_Get(e, g_var_val, v));
+        return std::string("?");
+    };
+    std::vector<std::string> texts;
+    CInstance *p = nullptr, *q = nullptr, *r = nullptr;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: p) (X: 100) (Y: 200) (VELOCITA: 1.5) (SCALA ASSE X: 0.5)\n"
+        "crea un esemplare --> (NOME: q) (X: 10) (Y: 20) (VELOCITA: 0.25) (TRASPARENZA: 0.5)\n"
+        "crea un esemplare --> (NOME: r) (X: -3) (Y: 20) (VELOCITA: -1) (ROTAZIONE: 10.125)\n"
+        "crea un esemplare --> (NOME: s) (X: 50) (Y: 50) (VELOCITA: 0.5)\n"
+        "s esegue al suo interno questo codice {\n"
+        "debug \"<X> <VELOCITA>\"\n"
+        "}\n"
+        "CICLO CONTINUO\n"
+        "modifica un elemento --> (NOME: q) (X: X + 1)\n",
+        9, [&](int frames) {
+            // Found once: a read of their names would make what is owed.
+            if (frames == 2) p = Named("p"), q = Named("q"), r = Named("r");
+            if (!p || !q || !r) return;
+            if (frames == 4 || frames == 7) {
+                for (const NameIdRecord* text : {&g_var_xx, &g_var_xscale, &g_var_sp})
+                    texts.push_back(Rh_String(Rh_Get(p, *text)));
+                for (const char* label : {"X", "SCALA_ASSE_X", "VELOCITA"}) texts.push_back(entryOf(p, label));
+            }
+            if (frames == 5) Rh_SetBuiltin(r, g_var_x, RValue(40.75));
+            if (frames == 6) {
+                std::string walked = "(none)";
+                r->ForEachMember([&](int slot, const RValue* value) {
+                    if (slot == g_var_xx.id) walked = Rh_String(*value);
+                });
+                texts.push_back(walked);
+            }
+            if (frames == 8) {
+                const RValue* cell = Rh_Own(r, g_var_xx);
+                texts.push_back(cell ? Rh_String(*cell) : "(none)");
+                texts.push_back(entryOf(r, "X"));
+                texts.push_back(Rh_String(Rh_Get(r, g_var_angle)));
+                for (const NameIdRecord* text : {&g_var_xx, &g_var_alpha}) texts.push_back(Rh_String(Rh_Get(q, *text)));
+            }
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.messages, (std::vector<std::string>{"51 0.50", "51.50 0.50", "52 0.50", "52.50 0.50", "53 0.50",
+                                                         "53.50 0.50", "54 0.50", "54.50 0.50"}));
+    // p's texts of x, its scale and its speed, then its table's, at frames 4
+    // and 7, with r's text of x as the walk over its members finds it at
+    // frame 6 between them; r's text of x from its cell and its table's X,
+    // its angle, q's x and alpha, at frame 8.
+    EXPECT_EQ(texts, (std::vector<std::string>{"106", "0.50", "1.50", "106", "0.50", "1.50", "39.75", "110.50", "0.50",
+                                               "1.50", "110.50", "0.50", "1.50", "37.75", "37.75", "10.12", "17.25",
+                                               "0.50"}));
 }
 
 // What a draw found of an element's texts holds only while they are the
