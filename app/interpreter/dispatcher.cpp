@@ -305,6 +305,16 @@ enum class Quick {
     Stopped,  // the guard was asked and stops the walk
 };
 
+// A quick statement's one call of the guard: counted off, or, where the
+// guard reads its clock, made whole with `j` and the members written first.
+// False where it stops the walk.
+bool GuardLetsOn(int i, WalkIndex& index, QuickMembers& members) {
+    if (Stmt_WalkGoesOnUnread()) return true;
+    members.Flush();
+    index.Starts(i);
+    return Stmt_WalkGoesOn();
+}
+
 // The statement at i run as the walk's whole step would run it, where that
 // step comes down to the assignment's compiled form: no handler runs and the
 // statement's scope of kept cells would keep the walk's own. Where the guard
@@ -333,12 +343,7 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
         return Quick::Not;
     }
     if (!NoHandlerRuns(self, i, found.answers, stretch)) return Quick::Not;
-    // The statement's one call of the guard: counted off, or made whole.
-    if (!Stmt_WalkGoesOnUnread()) {
-        members.Flush();
-        index.Starts(i);
-        if (!Stmt_WalkGoesOn()) return Quick::Stopped;
-    }
+    if (!GuardLetsOn(i, index, members)) return Quick::Stopped;
     if (!Stmt_AssignQuickWrite(self, found)) return Quick::Guarded;
     Stmt_NoteFastForm();
     Stmt_NoteTaken();
@@ -360,11 +365,7 @@ Quick RunQuickIf(CInstance* self, CInstance* other, Stretch& stretch, int i, Wal
     bool holds = false;
     int entries = 0;
     if (!Stmt_IfQuickDecide(self, other, stretch.controller, program, block, &holds, &entries)) return Quick::Not;
-    if (!Stmt_WalkGoesOnUnread()) {
-        members.Flush();
-        index.Starts(i);
-        if (!Stmt_WalkGoesOn()) return Quick::Stopped;
-    }
+    if (!GuardLetsOn(i, index, members)) return Quick::Stopped;
     Stmt_IfQuickWrite(self, program, block, holds, entries);
     return Quick::Ran;
 }
@@ -379,11 +380,7 @@ Quick RunQuickValue(CInstance* self, CInstance* other, Stretch& stretch, int i, 
     if (!Table_ReadQuickValue(self, other, stretch.controller, stretch.tok, i, &found) ||
         !NoHandlerRuns(self, i, found.answers, stretch, kTablesHandler) || !(*found.answers & kTablesHandler))
         return Quick::Not;
-    if (!Stmt_WalkGoesOnUnread()) {
-        members.Flush();
-        index.Starts(i);
-        if (!Stmt_WalkGoesOn()) return Quick::Stopped;
-    }
+    if (!GuardLetsOn(i, index, members)) return Quick::Stopped;
     Table_ReadQuickWrite(self, found);
     Stmt_NoteTaken();
     return Quick::Ran;
@@ -395,11 +392,7 @@ Quick RunQuickValue(CInstance* self, CInstance* other, Stretch& stretch, int i, 
 Quick RunQuickWord(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
     uint32_t* answers = Table_ReadWordQuick(self, stretch.tok, i);
     if (!answers || !NoHandlerRuns(self, i, answers, stretch, kTablesHandler)) return Quick::Not;
-    if (!Stmt_WalkGoesOnUnread()) {
-        members.Flush();
-        index.Starts(i);
-        if (!Stmt_WalkGoesOn()) return Quick::Stopped;
-    }
+    if (!GuardLetsOn(i, index, members)) return Quick::Stopped;
     return Quick::Ran;
 }
 
