@@ -669,6 +669,66 @@ TEST_F(DrawingCommandsRun, AMovingCircleOverTheGridLeavesTheGridWhole) {
     EXPECT_GE(keptAfter - keptBefore, 6) << "the frames' first part came from a kept picture";
 }
 
+// The grid's background changes mid-run under a moving circle: the picture
+// kept of the old grid no longer stands for the frame's first part, and the
+// one kept of the new grid does once it repeats. A frame before and two
+// after read back: every pixel away from the circle is the old or the new
+// grid exactly, the place the circle left holds the new grid (no pixel of
+// the old picture under it), and the new picture was kept and put.
+TEST_F(DrawingCommandsRun, AGridChangedUnderAMovingCircleIsKeptAnewAndShowsWhole) {
+    std::vector<uint8_t> frames[3];
+    int64_t keptAt9 = 0, keptAt13 = 0;
+    Draw("t = t + 10\nse t = 60 allora\nimposta griglia --> (COLORE_SFONDO: nero) (COLORE_LINEE: 255)\n.\n"
+         "disegna cerchio --> (X: 300 + t) (Y: 362) (RAGGIO: 10) (COLORE: blu)",
+         nullptr,
+         [&](int frame) {
+             if (frame == 9) keptAt9 = PlatGpu_FramePartsKept();
+             const int slot = frame == 5 ? 0 : frame == 12 ? 1 : frame == 13 ? 2 : -1;
+             if (slot < 0) return;
+             std::vector<uint8_t>& shown = frames[slot];
+             shown.assign(size_t(kWidth) * kHeight * 4, 0);
+             if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, shown.data())) shown.clear();
+             keptAt13 = PlatGpu_FramePartsKept();
+         },
+         "t = 0\n");
+    for (const std::vector<uint8_t>& frame : frames) ASSERT_EQ(frame.size(), size_t(kWidth) * kHeight * 4);
+    int centres[3] = {};
+    for (int f = 0; f < 3; ++f) {
+        int first = -1, last = -1;
+        for (int x = 0; x < kWidth; ++x)
+            if (NearColour(FramePixel(frames[f], kWidth, x, 362), kBlue, 40)) last = x, first = first < 0 ? x : first;
+        ASSERT_GE(first, 0) << "no circle in frame " << f;
+        centres[f] = (first + last) / 2;
+    }
+    EXPECT_EQ(centres[2] - centres[1], 10);
+    const auto nearCircle = [&](int x, int y, int centre) {
+        return std::abs(y - 362) <= 12 && std::abs(x - centre) <= 12;
+    };
+    // Outside the circles the two frames after the change are the same, and
+    // the one before differs from them wherever the old white showed.
+    int differing = 0, oldWhite = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            if (nearCircle(x, y, centres[0]) || nearCircle(x, y, centres[1]) || nearCircle(x, y, centres[2])) continue;
+            if (FramePixel(frames[1], kWidth, x, y) != FramePixel(frames[2], kWidth, x, y)) ++differing;
+            if (FramePixel(frames[2], kWidth, x, y) == kWhite) ++oldWhite;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(oldWhite, 0) << "the old grid's white shows through the new";
+    EXPECT_EQ(FramePixel(frames[0], kWidth, 26, 310), kWhite) << "the old grid's cell";
+    for (int f = 1; f < 3; ++f) {
+        EXPECT_EQ(FramePixel(frames[f], kWidth, 26, 310), kBlack) << "the new grid's cell";
+        EXPECT_EQ(FramePixel(frames[f], kWidth, 25, 310), kRed) << "the new grid's line";
+    }
+    // Where the circle was in frame 12, frame 13 shows the new grid: the
+    // row 25 pixels above holds the same (the grid repeats every 25).
+    for (int dx = -8; dx <= 8; dx += 4)
+        EXPECT_EQ(FramePixel(frames[2], kWidth, centres[1] - 10 + dx, 362),
+                  FramePixel(frames[2], kWidth, centres[1] - 10 + dx, 337))
+            << "where the circle was, " << dx;
+    EXPECT_GE(keptAt13 - keptAt9, 2) << "the new grid's picture stood for the first part";
+}
+
 // The states an empty program's first frame draws with: a software renderer
 // generates (or loads) code for each. Every batch draws from where its
 // buffer begins, the opaque shapes on the white pixel share their state with
