@@ -772,6 +772,10 @@ bool GpuExec_CanPutKeptPicture(const PlatGpuTexture* to) {
            g_gpu.keptInternal == StorageOf(to->desc).internal;
 }
 
+// A copy on this thread, not a pass drawn with the picture: Mesa's software
+// renderer shades a pass over the whole target pixel by pixel, which at the
+// run room's size costs its threads more than this thread saves, even handed
+// to them at once to overlap the frame's own work.
 void GpuExec_PutKeptPicture(PlatGpuTexture* to) {
     if (!GpuExec_CanPutKeptPicture(to)) return;
     MakeColourStorage(to);
