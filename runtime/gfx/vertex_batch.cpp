@@ -49,6 +49,12 @@ constexpr int64_t kVerticesPerHandOver = 8192;
 // takes few draws. The parts are drawn in order with the same state, so
 // they fill the same pixels.
 constexpr int32_t kFirstPartVertices = 1024;
+// A fan list is drawn in parts of one size, each handed over: a frame of a
+// thousand small circles drawn at one place fills one tile of the
+// rasteriser's, one thread's work, and what it fills after the last
+// hand-over the present waits for; parts that doubled would leave it the
+// largest. At this size a part still takes a few hundred circles.
+constexpr int32_t kFanPartVertices = 4096;
 
 struct RingRecord {
     PlatGpuBuffer* buffer = nullptr;
@@ -331,8 +337,9 @@ void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t coun
     bool overCapacity = g_batch.count + count > g_batch.capacity;
     const bool changed = texture != g_batch.texture || type != g_batch.type || layout != g_batch.layout ||
                          fanSize != g_batch.fanSize || g_States.AnyDirty() != 0 || g_batch.noMerge;
-    const bool partDone =
-        !changed && !overCapacity && type == PRIM_QUADLIST && g_batch.count + count > g_batch.partVertices;
+    const bool partDone = !changed && !overCapacity &&
+                          ((type == PRIM_QUADLIST && g_batch.count + count > g_batch.partVertices) ||
+                           (type == PRIM_FANLIST && g_batch.count + count > kFanPartVertices));
     if (changed)
         g_batch.partVertices = kFirstPartVertices;
     else if ((partDone || overCapacity) && g_batch.partVertices < (1 << 30))
@@ -514,7 +521,8 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
     else
         PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
     g_verticesSinceHandOver += count;
-    if (g_verticesSinceHandOver >= kVerticesPerHandOver || (type == PRIM_QUADLIST && count >= kFirstPartVertices)) {
+    if (g_verticesSinceHandOver >= kVerticesPerHandOver ||
+        ((type == PRIM_QUADLIST || type == PRIM_FANLIST) && count >= kFirstPartVertices)) {
         PlatGpu_Flush();
         g_verticesSinceHandOver = 0;
     }

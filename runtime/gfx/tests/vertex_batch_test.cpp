@@ -119,10 +119,10 @@ TEST_F(BatchTest, FansDrawAsTriangleLists) {
     EXPECT_TRUE(Near(ScreenPixel(40, 40), kBlack));
 }
 
-// Fan lists share their indices: fans past one draw's 16-bit worth must land
-// where their own vertices say, each fan's triangles meet only its own
-// centre, and fans of other sizes share the batch, a smaller one padded to
-// the size of the others and a larger one widening those before it.
+// Fan lists share their indices: a long run of fans, drawn in parts, lands
+// where its own vertices say, each fan's triangles meet only its own centre,
+// and fans of other sizes share the batch, a smaller one padded to the size
+// of the others and a larger one widening those before it.
 TEST_F(BatchTest, FanListsDrawEveryFanThroughSharedIndices) {
     Graphics::Clear(kBlack, 1.0f, 0, 7);
     auto square = [](int32_t size, float x0, float y0, float x1, float y1, uint32_t colour) {
@@ -140,7 +140,7 @@ TEST_F(BatchTest, FanListsDrawEveryFanThroughSharedIndices) {
     square(6, 16, 0, 24, 8, kGreen);
     Graphics::Flush();
     const int64_t drawn = Batches() - before;
-    EXPECT_LT(drawn, 10) << "equal fans merge";
+    EXPECT_LT(drawn, kFans / 100) << "equal fans merge";
     square(4, 0, 16, 8, 24, kRed);     // half a square: three rim points
     square(5, 16, 16, 24, 24, kBlue);  // three quarters
     square(6, 32, 16, 40, 24, kGreen);
