@@ -131,8 +131,8 @@ bool PixelMapNow(float z, PixelMap& map) {
 
 // The rim points of a fan of one colour that change no pixel are left out
 // of it: the software rasteriser, which pays for every vertex and triangle,
-// gets about two thirds of them for a circle of radius 10 at precision 64,
-// and the batch takes fans of several sizes. Small shapes only: a large
+// gets about a third of them for a circle of radius 10 at precision 64, and
+// the batch takes fans of several sizes. Small shapes only: a large
 // rim's slivers hold pixel centres anyway. The last rim asked about is
 // remembered by its shape and where it falls within a pixel, so a row of
 // equal circles at whole-pixel steps is trimmed once. Answers the points to

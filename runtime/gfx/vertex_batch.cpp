@@ -53,7 +53,7 @@ constexpr int32_t kFirstPartVertices = 1024;
 // thousand small circles drawn at one place fills one tile of the
 // rasteriser's, one thread's work, and what it fills after the last
 // hand-over the present waits for; parts that doubled would leave it the
-// largest. At this size a part still takes a few hundred circles.
+// largest. At this size a part still takes some two hundred small circles.
 constexpr int32_t kFanPartVertices = 4096;
 
 struct RingRecord {
