@@ -129,18 +129,18 @@ bool PixelMapNow(float z, PixelMap& map) {
     return true;
 }
 
-// Rim points of a fan of one colour that change no pixel take the place of
-// the point before them: their triangles have no area, the fan keeps its
-// size (and so its batch), and a software rasteriser, which pays for every
-// triangle, gets about a third of them for a circle of radius 10 at
-// precision 64. Small shapes only: a large rim's slivers hold pixel centres
-// anyway. The last rim asked about is remembered by its shape and where it
-// falls within a pixel, so a row of equal circles at whole-pixel steps is
-// trimmed once.
-void TrimRim(Vertex16* rim, int32_t count, float cx, float cy, float rx, float ry) {
+// The rim points of a fan of one colour that change no pixel are left out
+// of it: the software rasteriser, which pays for every vertex and triangle,
+// gets about a third of them for a circle of radius 10 at precision 64, and
+// the batch takes fans of several sizes. Small shapes only: a large
+// rim's slivers hold pixel centres anyway. The last rim asked about is
+// remembered by its shape and where it falls within a pixel, so a row of
+// equal circles at whole-pixel steps is trimmed once. Answers the points to
+// keep, or null to keep them all; kept counts them.
+const bool* TrimRim(float z, int32_t count, float cx, float cy, float rx, float ry, int32_t& kept) {
     constexpr float kLargest = 96.0f, kOutside = 64.0f;
     PixelMap map;
-    if (count > kRimTrimMaxPoints || !PixelMapNow(rim[0].z, map)) return;
+    if (count > kRimTrimMaxPoints || !PixelMapNow(z, map)) return nullptr;
     // The ellipse's extent in pixels, from its centre and the map.
     const float ox = map.a * cx + map.b * cy + map.c, oy = map.d * cx + map.e * cy + map.f;
     const float halfWidth = std::sqrt(map.a * rx * map.a * rx + map.b * ry * map.b * ry);
@@ -150,26 +150,29 @@ void TrimRim(Vertex16* rim, int32_t count, float cx, float cy, float rx, float r
     if (!(halfWidth * 2.0f <= kLargest && halfHeight * 2.0f <= kLargest) || ox - halfWidth < float(vx) - kOutside ||
         oy - halfHeight < float(vy) - kOutside || ox + halfWidth > float(vx + vw) + kOutside ||
         oy + halfHeight > float(vy + vh) + kOutside)
-        return;
+        return nullptr;
     struct Last {
         float shape[8];
-        int32_t count = 0;
+        int32_t count = 0, kept = 0;
         bool keep[kRimTrimMaxPoints];
     };
     static Last last;
     const float shape[8] = {map.a, map.b, map.d, map.e, ox - std::floor(ox), oy - std::floor(oy), rx, ry};
     if (last.count != count || !std::equal(shape, shape + 8, last.shape)) {
+        const float* cosT = GR_Draw_Cos_Table();
+        const float* sinT = GR_Draw_Sin_Table();
         float px[kRimTrimMaxPoints], py[kRimTrimMaxPoints];
         for (int32_t i = 0; i < count; ++i) {
-            px[i] = map.a * rim[i].x + map.b * rim[i].y + map.c;
-            py[i] = map.d * rim[i].x + map.e * rim[i].y + map.f;
+            const float x = cx + rx * cosT[i], y = cy + ry * sinT[i];
+            px[i] = map.a * x + map.b * y + map.c;
+            py[i] = map.d * x + map.e * y + map.f;
         }
-        Rim_Trim(px, py, count, last.keep);
+        last.kept = Rim_Trim(px, py, count, last.keep);
         std::copy(shape, shape + 8, last.shape);
         last.count = count;
     }
-    for (int32_t i = 1; i < count; ++i)
-        if (!last.keep[i]) rim[i] = rim[i - 1];
+    kept = last.kept;
+    return last.keep;
 }
 
 void RoundRect(float x1, float y1, float x2, float y2, float radiusX, float radiusY, uint32_t centre, uint32_t edge,
@@ -345,13 +348,17 @@ void GR_Draw_Ellipse_Colours(float x1, float y1, float x2, float y2, uint32_t ce
         return;
     }
     // The centre and the p + 1 rim points once each (the last closes the
-    // rim with the table's own last entry): the triangles (centre, i, i + 1)
-    // come from shared indices, about a third of the vertices of a list.
-    auto* v = static_cast<Vertex16*>(Graphics::AllocFans(GR_Primitive_Texture(), VertexKind::Untextured, p + 2));
+    // rim with the table's own last entry), less those a fan of one colour
+    // does without: the triangles (centre, i, i + 1) come from shared
+    // indices, about a third of the vertices of a list.
+    int32_t kept = p + 1;
+    const bool* keep = centre == edge ? TrimRim(z, p + 1, cx, cy, rx, ry, kept) : nullptr;
+    if (!keep) kept = p + 1;
+    auto* v = static_cast<Vertex16*>(Graphics::AllocFans(GR_Primitive_Texture(), VertexKind::Untextured, kept + 1));
     if (!v) return;
     v[0] = Vertex16{cx, cy, z, centre};
-    for (int32_t i = 0; i <= p; ++i) v[i + 1] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
-    if (centre == edge) TrimRim(v + 1, p + 1, cx, cy, rx, ry);
+    for (int32_t i = 0, n = 1; i <= p; ++i)
+        if (!keep || keep[i]) v[n++] = Vertex16{cx + rx * cosT[i], cy + ry * sinT[i], z, edge};
 }
 
 void GR_Draw_Ellipse(float x1, float y1, float x2, float y2, bool outline) {

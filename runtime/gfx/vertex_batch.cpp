@@ -9,6 +9,7 @@
 // old contents), so a frame that draws without end holds no more than that.
 #include "runtime/gfx/vertex_batch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,6 +49,12 @@ constexpr int64_t kVerticesPerHandOver = 8192;
 // takes few draws. The parts are drawn in order with the same state, so
 // they fill the same pixels.
 constexpr int32_t kFirstPartVertices = 1024;
+// A fan list is drawn in parts of one size, each handed over: a frame of a
+// thousand small circles drawn at one place fills one tile of the
+// rasteriser's, one thread's work, and what it fills after the last
+// hand-over the present waits for; parts that doubled would leave it the
+// largest. At this size a part still takes some two hundred small circles.
+constexpr int32_t kFanPartVertices = 4096;
 
 struct RingRecord {
     PlatGpuBuffer* buffer = nullptr;
@@ -66,7 +73,12 @@ struct Batch {
     int32_t layout = 0;
     int32_t stride = 1;
     bool noMerge = false;
-    int32_t fanSize = 0;  // of a fan list
+    // A fan list's fans each take fanSize vertices, the largest fan's size:
+    // a smaller fan is padded with copies of its last vertex, whose
+    // triangles have no area. The last fan reserved holds lastFanUsed of
+    // its own until the next reservation or draw pads it.
+    int32_t fanSize = 0;
+    int32_t lastFanUsed = 0;
     uint8_t* store = nullptr;
     int32_t storeBytes = 0;
     int32_t capacity = 0;  // in vertices
@@ -221,6 +233,36 @@ void EmptyBatch() {
     g_batch.count = 0;
     g_batch.type = -1;
     g_batch.fanSize = 0;
+    g_batch.lastFanUsed = 0;
+}
+
+void CopyLastVertex(uint8_t* fan, int32_t used, int32_t size, int32_t stride) {
+    for (int32_t i = used; i < size; ++i)
+        std::memcpy(fan + int64_t(i) * stride, fan + int64_t(used - 1) * stride, size_t(stride));
+}
+
+void PadLastFan() {
+    if (g_batch.type != PRIM_FANLIST || g_batch.lastFanUsed >= g_batch.fanSize || g_batch.count < g_batch.fanSize)
+        return;
+    uint8_t* last = g_batch.store + int64_t(g_batch.count - g_batch.fanSize) * g_batch.stride;
+    CopyLastVertex(last, g_batch.lastFanUsed, g_batch.fanSize, g_batch.stride);
+    g_batch.lastFanUsed = g_batch.fanSize;
+}
+
+// Spreads the batched fans to size vertices each, when the store holds them
+// and one more fan: the last fan first, so none is overwritten before it
+// moves.
+void WidenFans(int32_t size) {
+    const int32_t fans = g_batch.count / g_batch.fanSize, old = g_batch.fanSize, stride = g_batch.stride;
+    if (int64_t(fans + 1) * size > g_batch.capacity) return;
+    for (int32_t f = fans - 1; f >= 0; --f) {
+        uint8_t* to = g_batch.store + int64_t(f) * size * stride;
+        std::memmove(to, g_batch.store + int64_t(f) * old * stride, size_t(old) * size_t(stride));
+        CopyLastVertex(to, old, size, stride);
+    }
+    g_batch.count = fans * size;
+    g_batch.fanSize = size;
+    g_batch.lastFanUsed = size;
 }
 
 }  // namespace
@@ -291,11 +333,13 @@ bool TargetsTakeOpaqueCopy() {
 
 void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t count, int32_t fanSize) {
     ++g_stats.reservations;
+    PadLastFan();
     bool overCapacity = g_batch.count + count > g_batch.capacity;
     const bool changed = texture != g_batch.texture || type != g_batch.type || layout != g_batch.layout ||
                          fanSize != g_batch.fanSize || g_States.AnyDirty() != 0 || g_batch.noMerge;
-    const bool partDone =
-        !changed && !overCapacity && type == PRIM_QUADLIST && g_batch.count + count > g_batch.partVertices;
+    const bool partDone = !changed && !overCapacity &&
+                          ((type == PRIM_QUADLIST && g_batch.count + count > g_batch.partVertices) ||
+                           (type == PRIM_FANLIST && g_batch.count + count > kFanPartVertices));
     if (changed)
         g_batch.partVertices = kFirstPartVertices;
     else if ((partDone || overCapacity) && g_batch.partVertices < (1 << 30))
@@ -343,7 +387,17 @@ void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t c
 
 void* AllocFans(NativeTexture* texture, VertexKind kind, int32_t fanSize) {
     if (fanSize < 3) return nullptr;
-    return Reserve(PRIM_FANLIST, texture, static_cast<int32_t>(kind), fanSize, fanSize);
+    const int32_t layout = static_cast<int32_t>(kind);
+    int32_t size = fanSize;
+    if (g_batch.type == PRIM_FANLIST && texture == g_batch.texture && layout == g_batch.layout && !g_batch.noMerge &&
+        g_States.AnyDirty() == 0) {
+        PadLastFan();
+        if (fanSize > g_batch.fanSize) WidenFans(fanSize);
+        size = std::max(fanSize, g_batch.fanSize);
+    }
+    void* fan = Reserve(PRIM_FANLIST, texture, layout, size, size);
+    g_batch.lastFanUsed = fanSize;
+    return fan;
 }
 
 void ReturnVertices(int32_t count) {
@@ -352,6 +406,7 @@ void ReturnVertices(int32_t count) {
 }
 
 void Flush() {
+    PadLastFan();
     if (g_batch.type != -1 && g_batch.count > 0) {
         bool fan = g_batch.type == PRIM_TRIANGLEFAN;
         int32_t drawCount = fan ? (g_batch.count >= 3 ? 3 * (g_batch.count - 2) : 0)
@@ -466,7 +521,8 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
     else
         PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
     g_verticesSinceHandOver += count;
-    if (g_verticesSinceHandOver >= kVerticesPerHandOver || (type == PRIM_QUADLIST && count >= kFirstPartVertices)) {
+    if (g_verticesSinceHandOver >= kVerticesPerHandOver ||
+        ((type == PRIM_QUADLIST || type == PRIM_FANLIST) && count >= kFirstPartVertices)) {
         PlatGpu_Flush();
         g_verticesSinceHandOver = 0;
     }
@@ -600,7 +656,10 @@ void ForgetBatchTexture(NativeTexture* texture) {
 }
 
 int32_t BatchVertexCount() { return g_batch.count; }
-const void* BatchVertices() { return g_batch.store; }
+const void* BatchVertices() {
+    PadLastFan();
+    return g_batch.store;
+}
 BatchStats& FrameStats() { return g_stats; }
 
 int32_t RingBufferSizes(int32_t* sizes, int32_t max) {

@@ -30,10 +30,11 @@ enum : int32_t {
     // Four vertices a quad, corners in order around it: drawn as the
     // triangles (0, 1, 2) and (2, 3, 0) of each through shared indices.
     PRIM_QUADLIST = 7,
-    // Fans of one size each, centre first then the rim: fan k's triangles
-    // are (0, i, i + 1) of its own vertices, drawn through shared indices,
-    // so a filled circle sends each rim point once instead of twice plus
-    // its centre every triangle. Reserved with Graphics::AllocFans.
+    // Fans, centre first then the rim, each padded to the batch's largest
+    // fan with copies of its last vertex: fan k's triangles are (0, i, i + 1)
+    // of its own vertices, drawn through shared indices, so a filled circle
+    // sends each rim point once instead of twice plus its centre every
+    // triangle. Reserved with Graphics::AllocFans.
     PRIM_FANLIST = 8,
 };
 
@@ -95,8 +96,10 @@ void* AllocVerts(int32_t type, NativeTexture* texture, int32_t layout, int32_t c
 inline void* AllocVerts(int32_t type, NativeTexture* texture, VertexKind kind, int32_t count) {
     return AllocVerts(type, texture, static_cast<int32_t>(kind), count);
 }
-// Room for one fan of fanSize vertices (at least 3) in a fan list; fans of
-// another size start a batch of their own.
+// Room for one fan of fanSize vertices (at least 3) in a fan list. Fans of
+// several sizes share a batch: a smaller one is padded by the batch, a
+// larger one widens the fans before it where the store holds them (else it
+// starts a batch of its own).
 void* AllocFans(NativeTexture* texture, VertexKind kind, int32_t fanSize);
 void ReturnVertices(int32_t count);
 void Flush();

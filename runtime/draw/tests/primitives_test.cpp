@@ -424,12 +424,12 @@ TEST_F(ShapeVerticesTest, ACircleOfOneColourLightsTheWholeFansPixelsWithFewerTri
         Call("draw_clear", {RValue(0.0)});
         Graphics::Flush();
         GR_Draw_Circle(c.x, c.y, c.r, false);
-        ASSERT_EQ(Graphics::BatchVertexCount(), kPrecision + 2);
-        const Vertex16* fan = Batched<Vertex16>();
-        int32_t triangles = 0;
-        for (int32_t i = 1; i <= kPrecision; ++i)
-            triangles += fan[i].x != fan[i + 1].x || fan[i].y != fan[i + 1].y;
+        // A fan alone in its batch keeps just the points it draws.
+        const int32_t triangles = Graphics::BatchVertexCount() - 2;
         EXPECT_EQ(triangles < kPrecision, c.fewer) << triangles;
+        const Vertex16* fan = Batched<Vertex16>();
+        for (int32_t i = 1; i <= triangles; ++i)
+            EXPECT_TRUE(fan[i].x != fan[i + 1].x || fan[i].y != fan[i + 1].y) << "point " << i << " repeated";
         const std::vector<uint32_t> trimmed = frame();
         Call("draw_clear", {RValue(0.0)});
         Graphics::Flush();
@@ -454,6 +454,84 @@ TEST_F(ShapeVerticesTest, ACircleOfOneColourLightsTheWholeFansPixelsWithFewerTri
         Matrix_Identity(world);
         Graphics::SetMatrix(MATRIX_WORLD, world);
     }
+}
+
+// Circles of many sizes in one frame, filled and outlined, opaque and
+// translucent, one colour and two, share their batches with fans of other
+// sizes: the frame is the one of every filled circle sent whole as
+// triangles, byte for byte.
+TEST_F(ShapeVerticesTest, CirclesOfManySizesInOneFrameLightWhatTheirWholeFansLight) {
+    constexpr int32_t kW = 320, kH = 240;
+    struct Shape {
+        float x, y, r;
+        double alpha;
+        bool outline;
+        uint32_t centre;  // a colour of its own at the centre, else 0
+    } shapes[] = {
+        {20.5f, 20, 1, 1, false, 0},      {30, 20.25f, 2, 1, false, 0},    {40.7f, 21, 3, 1, false, 0},
+        {70.37f, 30.81f, 10, 1, false, 0}, {120, 90, 40, 1, false, 0},     {45, 24, 10, 1, true, 0},
+        {20, 60.5f, 3, 1, false, 0},       {200.5f, 120.2f, 60, 1, false, 0}, {90, 40, 10, 0.5, false, 0},
+        {100.2f, 45.6f, 10, 0.5, false, 0}, {60, 200, 150, 0.5, false, 0},  {20, 80, 2, 0.5, false, 0},
+        {140, 100, 40, 0.5, true, 0},     {30, 120, 10, 1, false, 0x00FF00}, {31, 125, 1, 1, false, 0},
+        {280.6f, 30.3f, 40, 0.5, false, 0}, {300, 220, 10, 1, false, 0},    {10.5f, 230.5f, 1, 0.5, false, 0},
+    };
+    const int32_t surface = int32_t(double(Call("surface_create", Args({kW, kH}))));
+    GR_Draw_Set_Circle_Precision(64);
+    const float* cosT = GR_Draw_Cos_Table();
+    const float* sinT = GR_Draw_Sin_Table();
+    auto frame = [&](bool whole) -> std::vector<uint8_t> {
+        EXPECT_EQ(double(Call("surface_set_target", {RValue(double(surface))})), 1.0);
+        Call("draw_clear", {RValue(0.0)});
+        uint32_t rgb = 0x2040E0;
+        for (const Shape& s : shapes) {
+            rgb = (rgb * 2654435761u + 0x9E3779B9u) & 0xFFFFFF;
+            Call("draw_set_colour", {RValue(double(rgb))});
+            Call("draw_set_alpha", {RValue(s.alpha)});
+            if (!whole || s.outline) {
+                if (s.centre)
+                    GR_Draw_Circle_Colour(s.x, s.y, s.r, int32_t(s.centre), int32_t(rgb), s.outline);
+                else
+                    GR_Draw_Circle(s.x, s.y, s.r, s.outline);
+                continue;
+            }
+            // The circle's own centre and radius, reckoned as it reckons them.
+            const float x1 = s.x - s.r, x2 = s.x + s.r;
+            const float r = std::fabs(x1 - x2) / 2.0f;
+            const float cx = (x1 + x2) / 2.0f + g_PrimitiveOffsetX;
+            const float cy = ((s.y - s.r) + (s.y + s.r)) / 2.0f + g_PrimitiveOffsetY;
+            const uint32_t alpha = GR_Draw_Get_Colour() >> 24;
+            const uint32_t edge = Colour_CombineAlpha(rgb, alpha);
+            const uint32_t centre = s.centre ? Colour_CombineAlpha(s.centre, alpha) : edge;
+            auto* v = static_cast<Vertex16*>(
+                Graphics::AllocVerts(PRIM_TRIANGLELIST, GR_Primitive_Texture(), VertexKind::Untextured, 3 * 64));
+            if (!v) return {};
+            const float z = GR_Draw_Get_Depth();
+            for (int32_t i = 0; i < 64; ++i) {
+                v[3 * i] = Vertex16{cx, cy, z, centre};
+                v[3 * i + 1] = Vertex16{cx + r * cosT[i], cy + r * sinT[i], z, edge};
+                v[3 * i + 2] = Vertex16{cx + r * cosT[i + 1], cy + r * sinT[i + 1], z, edge};
+            }
+        }
+        Graphics::Flush();
+        Call("surface_reset_target");
+        uint8_t* pixels = GR_Surface_Read_Part(surface, 0, 0, kW, kH);
+        std::vector<uint8_t> bytes;
+        EXPECT_NE(pixels, nullptr);
+        if (pixels) bytes.assign(pixels, pixels + size_t(kW) * kH * 4);
+        MemoryManager::Free(pixels);
+        return bytes;
+    };
+    const std::vector<uint8_t> batched = frame(false), whole = frame(true);
+    ASSERT_EQ(batched.size(), whole.size());
+    size_t lit = 0, differing = 0, first = batched.size();
+    for (size_t i = 0; i < batched.size(); i += 4) {
+        lit += whole[i] | whole[i + 1] | whole[i + 2];
+        const bool differs = !std::equal(&batched[i], &batched[i] + 4, &whole[i]);
+        differing += differs;
+        if (differs && first == batched.size()) first = i / 4;
+    }
+    EXPECT_GT(lit, size_t(kW) * kH / 4);
+    EXPECT_EQ(differing, 0u) << "first at " << first % kW << ", " << first / kW;
 }
 
 // The vertex store holds 1001 vertices; more are dropped, never written past it.

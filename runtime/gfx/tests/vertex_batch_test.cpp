@@ -119,9 +119,10 @@ TEST_F(BatchTest, FansDrawAsTriangleLists) {
     EXPECT_TRUE(Near(ScreenPixel(40, 40), kBlack));
 }
 
-// Fan lists share their indices: fans past one draw's 16-bit worth must land
-// where their own vertices say, each fan's triangles meet only its own
-// centre, and a fan of another size starts a batch of its own.
+// Fan lists share their indices: a long run of fans, drawn in parts, lands
+// where its own vertices say, each fan's triangles meet only its own centre,
+// and fans of other sizes share the batch, a smaller one padded to the size
+// of the others and a larger one widening those before it.
 TEST_F(BatchTest, FanListsDrawEveryFanThroughSharedIndices) {
     Graphics::Clear(kBlack, 1.0f, 0, 7);
     auto square = [](int32_t size, float x0, float y0, float x1, float y1, uint32_t colour) {
@@ -137,19 +138,39 @@ TEST_F(BatchTest, FanListsDrawEveryFanThroughSharedIndices) {
     square(6, 0, 0, 8, 8, kRed);
     for (int32_t i = 1; i < kFans - 1; ++i) square(6, 40, 40, 40, 40, kBlue);  // no area
     square(6, 16, 0, 24, 8, kGreen);
-    const int64_t drawn = Batches() - before;
-    EXPECT_LT(drawn, 10) << "equal fans merge";
-    square(4, 0, 16, 8, 24, kRed);  // half a square: three rim points
-    EXPECT_EQ(Graphics::BatchVertexCount(), 4);
     Graphics::Flush();
-    EXPECT_EQ(Batches() - before, drawn + 2);
+    const int64_t drawn = Batches() - before;
+    EXPECT_LT(drawn, kFans / 100) << "equal fans merge";
+    square(4, 0, 16, 8, 24, kRed);     // half a square: three rim points
+    square(5, 16, 16, 24, 24, kBlue);  // three quarters
+    square(6, 32, 16, 40, 24, kGreen);
+    square(4, 48, 16, 56, 24, kRed);
+    EXPECT_EQ(Graphics::BatchVertexCount(), 4 * 6);
+    Graphics::Flush();
+    EXPECT_EQ(Batches() - before, drawn + 1);
     EXPECT_TRUE(Near(ScreenPixel(1, 6), kRed)) << "the first fan, all round its centre";
     EXPECT_TRUE(Near(ScreenPixel(6, 1), kRed));
     EXPECT_TRUE(Near(ScreenPixel(17, 6), kGreen)) << "the last fan, past the first draw";
     EXPECT_TRUE(Near(ScreenPixel(22, 1), kGreen));
     EXPECT_TRUE(Near(ScreenPixel(12, 4), kBlack)) << "no triangle between two fans";
-    EXPECT_TRUE(Near(ScreenPixel(6, 17), kRed)) << "the smaller fan's top-right half";
-    EXPECT_TRUE(Near(ScreenPixel(1, 22), kBlack)) << "and not its other half";
+    struct Probe {
+        int32_t x, y;
+        uint32_t colour;
+        const char* what;
+    } probes[] = {
+        {6, 17, kRed, "the first small fan's top-right half"},
+        {1, 22, kBlack, "and not its other half"},
+        {20, 17, kBlue, "the widened fan's top"},
+        {23, 20, kBlue, "its right"},
+        {20, 23, kBlue, "its bottom"},
+        {17, 20, kBlack, "and not its left"},
+        {33, 20, kGreen, "the largest fan whole"},
+        {38, 20, kGreen, ""},
+        {54, 17, kRed, "a small fan after the largest"},
+        {49, 22, kBlack, "padded, not closed"},
+        {28, 20, kBlack, "nothing between the fans"},
+    };
+    for (const Probe& p : probes) EXPECT_TRUE(Near(ScreenPixel(p.x, p.y), p.colour)) << p.x << ", " << p.y << ": " << p.what;
 }
 
 TEST_F(BatchTest, UnknownVertexFormatIsLoggedAndStridesOne) {
