@@ -439,7 +439,6 @@ void Flush() {
                             record->buffer, g_batch.fanSize, AllOpaque(g_batch.store, g_batch.count, g_batch.layout, g_batch.texture));
             record->writeOffset += bytes;
             ++g_stats.batches;
-    ++g_FrameVertexBatches;
             ++g_FrameVertexBatches;
         }
         EmptyBatch();

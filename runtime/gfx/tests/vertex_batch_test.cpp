@@ -34,6 +34,7 @@ TEST_F(BatchTest, EqualRequestsMergeAndAnyChangeBreaksTheBatch) {
     };
     for (const auto& c : cases) {
         int64_t before = Batches();
+        const uint32_t shownBefore = g_FrameVertexBatches;  // what the overlay shows
         Graphics::AllocVerts(c.type, texture, 24, 6);
         c.between();
         Graphics::AllocVerts(c.type, texture, 24, 6);
@@ -42,6 +43,7 @@ TEST_F(BatchTest, EqualRequestsMergeAndAnyChangeBreaksTheBatch) {
         }
         Graphics::Flush();
         EXPECT_EQ(Batches() - before, c.draws) << c.name;
+        EXPECT_EQ(int64_t(g_FrameVertexBatches - shownBefore), c.draws) << c.name;
     }
 }
 
