@@ -72,8 +72,10 @@ bool LeadingWhole(std::string_view text, int* index) {
 // What the command reads once its row and column are evaluated: the cell as
 // held, or the number 0 when no table has the name; a cell the table does not
 // have reads as the empty text. The last table of the name gives the value.
+// The compiled walk's reads find the table by the kept lookup, the
+// reference walk's by the walk over the tables.
 RValue CellRead(CInstance* self, const std::string& name, std::string_view row, std::string_view column) {
-    CInstance* table = Table_LastNamed(name);
+    CInstance* table = Stmt_ReferenceWalk() ? Table_LastNamed(name) : Table_LastNamedKept(name);
     if (!table) return RValue(0.0);
     int r = 0, c = 0;
     const RValue* cell = LeadingWhole(row, &r) && LeadingWhole(column, &c) ? Table_Cell(table, r, c) : nullptr;
