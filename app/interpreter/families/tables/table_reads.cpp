@@ -69,6 +69,16 @@ bool LeadingWhole(std::string_view text, int* index) {
     return true;
 }
 
+// Whether the text holds a NUL byte. Cells, rows and columns are mostly a
+// few bytes, for which a call of memchr costs more than the bytes; a pass of
+// a loop's read asks it three times.
+bool HoldsNul(std::string_view text) {
+    if (text.size() > 32) return std::memchr(text.data(), 0, text.size()) != nullptr;
+    for (char c : text)
+        if (c == '\0') return true;
+    return false;
+}
+
 // What the command reads once its row and column are evaluated: the cell as
 // held, or the number 0 when no table has the name; a cell the table does not
 // have reads as the empty text. The last table of the name gives the value.
@@ -80,9 +90,7 @@ RValue CellRead(CInstance* self, const std::string& name, std::string_view row, 
     int r = 0, c = 0;
     const RValue* cell = LeadingWhole(row, &r) && LeadingWhole(column, &c) ? Table_Cell(table, r, c) : nullptr;
     if (!cell) return Stmt_Text("");
-    if (cell->Kind() == VALUE_STRING && cell->pRefString &&
-        !std::memchr(Stmt_TextOf(cell).data(), 0, Stmt_TextOf(cell).size()))
-        return *cell;
+    if (cell->Kind() == VALUE_STRING && cell->pRefString && !HoldsNul(Stmt_TextOf(cell))) return *cell;
     return Block_String(self, *cell);
 }
 
@@ -298,7 +306,7 @@ bool QuickText(CInstance* self, CInstance* other, CInstance* controller, const E
     if (value->shared && (value->shared->Kind() != VALUE_STRING || !value->shared->pRefString)) return false;
     *text = value->shared ? Stmt_TextOf(value->shared) : std::string_view(value->text, value->length);
     // The whole step reads the text up to a NUL byte.
-    return text->find('\0') == std::string_view::npos;
+    return !HoldsNul(*text);
 }
 
 ReadRecord* RecordAt(const CInstance* self, int j) {
