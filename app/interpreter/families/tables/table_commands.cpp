@@ -278,6 +278,12 @@ void KeepTables(KeptTables* kept) {
 
 }  // namespace
 
+void Table_ForgetKeptTables() {
+    g_keptTables.made = false;
+    g_keptTables.tables.clear();
+    g_keptTables.names.clear();
+}
+
 CInstance* Table_LastNamedKept(const std::string& name) {
     KeptTables& kept = g_keptTables;
     if (!kept.made || kept.listChanges != g_InstanceListChanges || (kept.keepable && !KeptNamesHold(kept)))

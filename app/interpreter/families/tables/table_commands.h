@@ -40,6 +40,8 @@ CInstance* Table_LastNamed(const std::string& name);
 // of an instance and no table's name was written: for the compiled walk's
 // reads, which meet the same tables pass after pass.
 CInstance* Table_LastNamedKept(const std::string& name);
+// What the kept lookup holds let go: a new run's instances are others.
+void Table_ForgetKeptTables();
 // A new, empty table of the name, as the table object's create event makes it.
 CInstance* Table_Create(CInstance* self, CInstance* other, double x, double y, const std::string& name);
 
