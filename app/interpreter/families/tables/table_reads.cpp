@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/interpreter/expressions.h"
@@ -388,7 +389,7 @@ bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controll
     found->answers = &record->answers;
     found->entry = record->entry;
     found->count = *remembered;
-    found->output = output;
+    found->output = std::move(output);
     Stmt_NoteFastForm();
     return true;
 }
