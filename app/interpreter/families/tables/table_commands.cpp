@@ -194,20 +194,28 @@ const std::vector<TableRow>& Tables_CommandRows() {
 
 namespace {
 
-// Calls visit(table) for each table of the name, in the order a
-// with-statement over `tabella` visits them.
+// Calls visit(table) for each table, in the order a with-statement over
+// `tabella` visits them.
 template <class Visit>
-void VisitNamed(const std::string& name, Visit&& visit) {
+void VisitTables(Visit&& visit) {
     CInstance* visited = nullptr;
     CInstance* previous = nullptr;
     RValue target{double(kObjectTabella)};
     WithIterator iterator;
     if (VM_WithBegin(&iterator, &visited, &previous, &target) > 0) {
         do {
-            if (Stmt_TextOf(Stmt_Member(visited, g_var_nome)) == name) visit(visited);
+            visit(visited);
         } while (VM_WithNext(&iterator, &visited));
     }
     VM_WithEnd(&iterator, &visited, &previous);
+}
+
+// The same for each table of the name.
+template <class Visit>
+void VisitNamed(const std::string& name, Visit&& visit) {
+    VisitTables([&](CInstance* table) {
+        if (Stmt_TextOf(Stmt_Member(table, g_var_nome)) == name) visit(table);
+    });
 }
 
 }  // namespace
@@ -259,19 +267,12 @@ void KeepTables(KeptTables* kept) {
     kept->tables.clear();
     kept->names.clear();
     kept->keepable = true;
-    CInstance* visited = nullptr;
-    CInstance* previous = nullptr;
-    RValue target{double(kObjectTabella)};
-    WithIterator iterator;
-    if (VM_WithBegin(&iterator, &visited, &previous, &target) > 0) {
-        do {
-            const RValue* name = Stmt_Member(visited, g_var_nome);
-            if (!IsTextRecord(name)) kept->keepable = false;
-            kept->tables.push_back(visited);
-            kept->names.push_back(IsTextRecord(name) ? *name : RValue());
-        } while (VM_WithNext(&iterator, &visited));
-    }
-    VM_WithEnd(&iterator, &visited, &previous);
+    VisitTables([&](CInstance* table) {
+        const RValue* name = Stmt_Member(table, g_var_nome);
+        if (!IsTextRecord(name)) kept->keepable = false;
+        kept->tables.push_back(table);
+        kept->names.push_back(IsTextRecord(name) ? *name : RValue());
+    });
     kept->listChanges = g_InstanceListChanges;
     kept->made = true;
 }
