@@ -6,6 +6,7 @@
 
 int64_t g_InstanceCreationStamp = 0;
 uint64_t g_InstanceMotionWrites = 0;
+uint64_t g_InstanceListChanges = 0;
 std::atomic<int64_t> g_InstancePathRecords{0};
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists)

@@ -93,6 +93,17 @@ inline void Instance_NoteMotion() {
     ++g_InstanceMotionWrites;
 }
 
+// Counts every change of which instances a walk over an object's instances
+// meets, or of the order it meets them in: an instance joining or leaving an
+// object's lists, made, copied or destroyed (or marked for a managed
+// destruction), deactivated or activated, changed to another object, the
+// step's pending lists cleared and any restore of an instance's flags. One
+// who keeps what such a walk found may keep it while the count stands.
+extern uint64_t g_InstanceListChanges;
+inline void Instance_NoteListChange() {
+    ++g_InstanceListChanges;
+}
+
 // How many instances hold a path and timeline record: while none does, the
 // advance walk reads no instance's. Atomic because the collector thread runs
 // the destructors of the instances it frees, which count theirs down.

@@ -42,6 +42,7 @@ void CInstance::MakeSolid() {
 
 void CInstance::RestoreFlags(uint32_t flags) {
     if (flags & INSTANCE_SOLID) g_InstanceCollisionMarks = true;
+    Instance_NoteListChange();
     m_instanceFlags = flags;
 }
 

@@ -116,6 +116,7 @@ void Run_AddPendingParticleRemoval(int32_t id) {
 }
 
 void Run_ClearPendingActivation() {
+    if (g_PendingActivation.count > 0) Instance_NoteListChange();
     g_PendingActivation.count = 0;
 }
 
@@ -125,6 +126,8 @@ void Run_FlushPending() {
     // Activation moves only what was (de)activated since the last flush, and
     // every (de)activation is listed as pending: with none, the walk over
     // all the room's instances is skipped, as it runs after every pass.
+    // A walk over an object's instances reads the pending lists too.
+    if (g_PendingActivation.count > 0 || g_PendingObjectChange.count > 0) Instance_NoteListChange();
     if (room && g_PendingActivation.count > 0) g_RunWorld.applyActivation(room);
     g_PendingActivation.count = 0;
 

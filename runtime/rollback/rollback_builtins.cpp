@@ -386,6 +386,7 @@ int32_t DestroyManagedDue(CRoom* room, bool roomEnd) {
             due.push_back(instance);
     for (CInstance* instance : due) {
         const bool withEvent = (instance->m_instanceFlags & INSTANCE_MANAGED_DESTROY_EVENT) != 0;
+        Instance_NoteListChange();
         instance->m_instanceFlags &= ~uint32_t(INSTANCE_AWAITING_MANAGED_DESTROY | INSTANCE_MANAGED_DESTROY_EVENT);
         Instance_Destroy(instance, instance, instance->m_id, withEvent, true);
     }

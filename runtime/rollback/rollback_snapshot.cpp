@@ -637,6 +637,7 @@ bool Rollback_ReadInstances(RollbackByteReader& in, const std::vector<int32_t>& 
     for (CInstance* instance : doomed) {
         // One still awaiting its managed destruction is no longer live: the
         // mark goes first, so the destruction finds it.
+        Instance_NoteListChange();
         instance->m_instanceFlags &= ~uint32_t(INSTANCE_AWAITING_MANAGED_DESTROY | INSTANCE_MANAGED_DESTROY_EVENT);
         Instance_Destroy(instance, instance, instance->m_id, false, true);
     }

@@ -98,6 +98,7 @@ CObject::~CObject() {
     delete m_pEvents;
     m_directInstances.Clear();
     m_allInstances.Clear();
+    Instance_NoteListChange();
 }
 
 CEvent* CObject::GetEvent(int32_t type, int32_t number) const {
@@ -124,11 +125,13 @@ bool CObject::IsChildOf(int32_t objectIndex) const {
 }
 
 void CObject::AddInstance(CInstance* instance) {
+    Instance_NoteListChange();
     m_directInstances.Append(instance);
     for (CObject* object = this; object; object = object->m_pParent) object->m_allInstances.Append(instance);
 }
 
 void CObject::RemoveInstance(CInstance* instance) {
+    Instance_NoteListChange();
     m_directInstances.Remove(instance);
     for (CObject* object = this; object; object = object->m_pParent) object->m_allInstances.Remove(instance);
 }
@@ -179,6 +182,8 @@ bool CObject::SetParent(int32_t parentIndex) {
     for (CObject* up = parent; up; up = up->m_pParent)
         if (up == this) return false;
     if (m_pParent) m_pParent->m_pChildren->Remove(m_index);
+    // Which instances a walk over an ancestor meets changes with it.
+    Instance_NoteListChange();
     m_pParent = parent;
     m_parentIndex = parentIndex;
     if (parent) parent->m_pChildren->Insert(m_index, this);
@@ -257,6 +262,7 @@ bool Object_Delete(int32_t index) {
     // parent forgets the child, and its instances lose their object.
     if (object->m_pParent) object->m_pParent->m_pChildren->Remove(index);
     object->m_pChildren->ForEach([](CObjectChildMap::Entry& e) { e.value->m_pParent = nullptr; });
+    Instance_NoteListChange();
     while (object->m_directInstances.m_pFirst) {
         CInstance* instance = object->m_directInstances.m_pFirst->m_pInstance;
         object->RemoveInstance(instance);
@@ -272,6 +278,7 @@ void Object_ClearInstanceLists() {
         [](CObject* object, void*) {
             object->m_directInstances.Clear();
             object->m_allInstances.Clear();
+            Instance_NoteListChange();
         },
         nullptr);
 }

@@ -512,6 +512,7 @@ const std::vector<CInstance*>& Room_GetDeactivatedInstances(CRoom* room, Instanc
 }
 
 void Instance_MarkListCachesDirty() {
+    Instance_NoteListChange();
     g_activeCache.dirty = true;
     g_deactivatedCache.dirty = true;
 }
@@ -520,6 +521,7 @@ void Instance_MarkListCachesDirty() {
 // room that ends (or goes) marks the ones it holds, so neither its next visit
 // nor a room given its memory is handed the instances it had then.
 void Room_MarkListCachesDirty(const CRoom* room) {
+    Instance_NoteListChange();
     for (ListCache* cache : {&g_activeCache, &g_deactivatedCache})
         if (cache->room == room) cache->dirty = true;
 }
@@ -529,6 +531,7 @@ bool g_destroyedSinceSweep = false;
 }  // namespace
 
 void Instance_NoteDestroyed(CInstance* instance) {
+    Instance_NoteListChange();
     (instance->m_instanceFlags & INSTANCE_DEACTIVATED ? g_deactivatedCache : g_activeCache).dirty = true;
     g_destroyedSinceSweep = true;
 }

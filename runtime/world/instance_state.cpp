@@ -78,6 +78,7 @@ void CInstance::SetObjectIndex(int32_t objectIndex, bool join) {
 }
 
 void CInstance::ChangeObject(int32_t objectIndex) {
+    Instance_NoteListChange();
     PointerList_AddUnique(&g_PendingObjectChange, this);
     m_instanceFlags |= INSTANCE_OBJECT_CHANGED;
     m_objectIndex = objectIndex;
@@ -119,12 +120,14 @@ void CInstance::FinishObjectChange() {
 }
 
 void CInstance::Deactivate() {
+    Instance_NoteListChange();
     if (!(m_instanceFlags & INSTANCE_ON_INACTIVE_LIST)) PointerList_AddUnique(&g_PendingActivation, this);
     if (!(m_instanceFlags & INSTANCE_DEACTIVATED)) Instance_MarkListCachesDirty();
     m_instanceFlags |= INSTANCE_DEACTIVATED;
 }
 
 void CInstance::Activate() {
+    Instance_NoteListChange();
     if (m_instanceFlags & INSTANCE_DEACTIVATED) Instance_NoteMotion();
     if (m_instanceFlags & INSTANCE_ON_INACTIVE_LIST) PointerList_AddUnique(&g_PendingActivation, this);
     if (m_instanceFlags & INSTANCE_DEACTIVATED) {

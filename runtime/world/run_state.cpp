@@ -50,12 +50,14 @@ void RemoveFrom(PointerList& list, CInstance* instance) {
 }  // namespace
 
 void Run_RemoveFromPendingLists(CInstance* instance) {
+    Instance_NoteListChange();
     RemoveFrom(g_PendingActivation, instance);
     RemoveFrom(g_PendingObjectChange, instance);
     RemoveFrom(g_PendingLayerMove, instance);
 }
 
 void Run_ClearPendingLists() {
+    Instance_NoteListChange();
     g_PendingActivation.count = 0;
     g_PendingObjectChange.count = 0;
     g_PendingLayerMove.count = 0;

@@ -18,6 +18,7 @@
 #include "runtime/core/chash.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/error_report.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/script/variable_access.h"
 #include "runtime/script/vm_exec.h"
@@ -193,20 +194,28 @@ const std::vector<TableRow>& Tables_CommandRows() {
 
 namespace {
 
-// Calls visit(table) for each table of the name, in the order a
-// with-statement over `tabella` visits them.
+// Calls visit(table) for each table, in the order a with-statement over
+// `tabella` visits them.
 template <class Visit>
-void VisitNamed(const std::string& name, Visit&& visit) {
+void VisitTables(Visit&& visit) {
     CInstance* visited = nullptr;
     CInstance* previous = nullptr;
     RValue target{double(kObjectTabella)};
     WithIterator iterator;
     if (VM_WithBegin(&iterator, &visited, &previous, &target) > 0) {
         do {
-            if (Stmt_TextOf(Stmt_Member(visited, g_var_nome)) == name) visit(visited);
+            visit(visited);
         } while (VM_WithNext(&iterator, &visited));
     }
     VM_WithEnd(&iterator, &visited, &previous);
+}
+
+// The same for each table of the name.
+template <class Visit>
+void VisitNamed(const std::string& name, Visit&& visit) {
+    VisitTables([&](CInstance* table) {
+        if (Stmt_TextOf(Stmt_Member(table, g_var_nome)) == name) visit(table);
+    });
 }
 
 }  // namespace
@@ -221,6 +230,69 @@ CInstance* Table_LastNamed(const std::string& name) {
     CInstance* last = nullptr;
     VisitNamed(name, [&](CInstance* table) { last = table; });
     return last;
+}
+
+namespace {
+
+// Every table a walk over `tabella` meets, in its order, each with its name's
+// cell as the walk found it, held so that no other text takes its address.
+// It stands while the runtime's count of changes to the instance lists
+// stands and every table's name is still that very text record (a text
+// never changes in place, so a rename of any kind writes another).
+struct KeptTables {
+    uint64_t listChanges = 0;
+    bool made = false;
+    // A name no text: the walk reads it as the empty text, which a held
+    // record cannot stand for; the kept lookup is not made then.
+    bool keepable = false;
+    std::vector<CInstance*> tables;
+    std::vector<RValue> names;
+};
+// Never torn down: the texts it holds are let go with the process.
+KeptTables& g_keptTables = *new KeptTables;
+
+bool IsTextRecord(const RValue* value) {
+    return value && value->Kind() == VALUE_STRING && value->pRefString;
+}
+
+bool KeptNamesHold(const KeptTables& kept) {
+    for (size_t n = 0; n < kept.tables.size(); ++n)
+        if (const RValue* now = Stmt_Member(kept.tables[n], g_var_nome);
+            !IsTextRecord(now) || now->pRefString != kept.names[n].pRefString)
+            return false;
+    return true;
+}
+
+void KeepTables(KeptTables* kept) {
+    kept->tables.clear();
+    kept->names.clear();
+    kept->keepable = true;
+    VisitTables([&](CInstance* table) {
+        const RValue* name = Stmt_Member(table, g_var_nome);
+        if (!IsTextRecord(name)) kept->keepable = false;
+        kept->tables.push_back(table);
+        kept->names.push_back(IsTextRecord(name) ? *name : RValue());
+    });
+    kept->listChanges = g_InstanceListChanges;
+    kept->made = true;
+}
+
+}  // namespace
+
+void Table_ForgetKeptTables() {
+    g_keptTables.made = false;
+    g_keptTables.tables.clear();
+    g_keptTables.names.clear();
+}
+
+CInstance* Table_LastNamedKept(const std::string& name) {
+    KeptTables& kept = g_keptTables;
+    if (!kept.made || kept.listChanges != g_InstanceListChanges || (kept.keepable && !KeptNamesHold(kept)))
+        KeepTables(&kept);
+    if (!kept.keepable) return Table_LastNamed(name);
+    for (size_t n = kept.tables.size(); n-- > 0;)
+        if (Stmt_TextOf(&kept.names[n]) == name) return kept.tables[n];
+    return nullptr;
 }
 
 CInstance* Table_Create(CInstance* self, CInstance* other, double x, double y, const std::string& name) {

@@ -35,6 +35,13 @@ struct TableArgs {
 std::vector<CInstance*> Table_Named(const std::string& name);
 // The last of them, null where no table has the name.
 CInstance* Table_LastNamed(const std::string& name);
+// The same, with the walk over the tables kept from one call to the next
+// while nothing made, destroyed, deactivated, activated or changed the object
+// of an instance and no table's name was written: for the compiled walk's
+// reads, which meet the same tables pass after pass.
+CInstance* Table_LastNamedKept(const std::string& name);
+// What the kept lookup holds let go: a new run's instances are others.
+void Table_ForgetKeptTables();
 // A new, empty table of the name, as the table object's create event makes it.
 CInstance* Table_Create(CInstance* self, CInstance* other, double x, double y, const std::string& name);
 

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/interpreter/expressions.h"
@@ -69,19 +70,48 @@ bool LeadingWhole(std::string_view text, int* index) {
     return true;
 }
 
+// Whether the text holds a NUL byte. Cells, rows and columns are mostly a
+// few bytes, for which a call of memchr costs more than the bytes; a pass of
+// a loop's read asks it three times.
+bool HoldsNul(std::string_view text) {
+    if (text.size() > 32) return std::memchr(text.data(), 0, text.size()) != nullptr;
+    for (char c : text)
+        if (c == '\0') return true;
+    return false;
+}
+
 // What the command reads once its row and column are evaluated: the cell as
-// held, or the number 0 when no table has the name; a cell the table does not
-// have reads as the empty text. The last table of the name gives the value.
+// held, or the number 0 when no table has the name (CellRead); a cell the
+// table does not have, or an index that reads as none, reads as the empty
+// text. The last table of the name gives the value: the compiled walk's
+// reads find it by the kept lookup, the reference walk's by the walk over
+// the tables.
+RValue CellAt(CInstance* self, CInstance* table, bool indexed, int r, int c) {
+    const RValue* cell = indexed ? Table_Cell(table, r, c) : nullptr;
+    if (!cell) return Stmt_Text("");
+    if (cell->Kind() == VALUE_STRING && cell->pRefString && !HoldsNul(Stmt_TextOf(cell))) return *cell;
+    return Block_String(self, *cell);
+}
+
 RValue CellRead(CInstance* self, const std::string& name, std::string_view row, std::string_view column) {
-    CInstance* table = Table_LastNamed(name);
+    CInstance* table = Stmt_ReferenceWalk() ? Table_LastNamed(name) : Table_LastNamedKept(name);
     if (!table) return RValue(0.0);
     int r = 0, c = 0;
-    const RValue* cell = LeadingWhole(row, &r) && LeadingWhole(column, &c) ? Table_Cell(table, r, c) : nullptr;
-    if (!cell) return Stmt_Text("");
-    if (cell->Kind() == VALUE_STRING && cell->pRefString &&
-        !std::memchr(Stmt_TextOf(cell).data(), 0, Stmt_TextOf(cell).size()))
-        return *cell;
-    return Block_String(self, *cell);
+    const bool indexed = LeadingWhole(row, &r) && LeadingWhole(column, &c);
+    return CellAt(self, table, indexed, r, c);
+}
+
+// A row or column written as up to nine digits alone: the whole number any
+// evaluation of it reads as an index (the evaluator's value of the digits is
+// that number, and LeadingWhole of its text that whole); -1 for any other.
+int WrittenWhole(std::string_view text) {
+    if (text.empty() || text.size() > 9) return -1;
+    int whole = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        whole = whole * 10 + (c - '0');
+    }
+    return whole;
 }
 
 void ReadCell(CInstance* self, CInstance* other, int j, const std::string& name, const std::string& row,
@@ -96,6 +126,8 @@ struct ReadRecord {
     std::vector<RValue> tokens;
     std::string name;
     std::unique_ptr<ExprKept> row, column;
+    // The row and column where written as digits alone (WrittenWhole), else -1.
+    int rowWhole = -1, columnWhole = -1;
     bool busy = false;  // a read of it is running (its evaluation may run another statement)
     // tok[j] to tok[j + 3] as the statement's whole step last read them
     // through this record, held: while they are those very texts (and the
@@ -224,6 +256,8 @@ bool MakeRecord(ReadRecord* record, CInstance* self, RValueArray* tokens, int j,
     record->name = slot[1];
     record->column = std::make_unique<ExprKept>(slot[2]);
     record->row = std::make_unique<ExprKept>(slot[3]);
+    record->columnWhole = WrittenWhole(slot[2]);
+    record->rowWhole = WrittenWhole(slot[3]);
     record->count = count;
     // The command word's answers read the first label too: asked anew.
     record->headKept = false;
@@ -296,7 +330,7 @@ bool QuickText(CInstance* self, CInstance* other, CInstance* controller, const E
     if (value->shared && (value->shared->Kind() != VALUE_STRING || !value->shared->pRefString)) return false;
     *text = value->shared ? Stmt_TextOf(value->shared) : std::string_view(value->text, value->length);
     // The whole step reads the text up to a NUL byte.
-    return text->find('\0') == std::string_view::npos;
+    return !HoldsNul(*text);
 }
 
 ReadRecord* RecordAt(const CInstance* self, int j) {
@@ -328,13 +362,20 @@ bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controll
     const RValue* remembered = Stmt_ElementAt(self, g_var_mem_argn, j);
     if (!remembered || remembered->Kind() != VALUE_NUMBER || remembered->val != record->count) return false;
     const ExprFacts now = Expr_FactsNow(self, controller);
-    ExprQuickValue columnValue, rowValue;
-    std::string_view column, row;
-    if (!QuickText(self, other, controller, now, *record->column, &columnValue, &column) ||
-        !QuickText(self, other, controller, now, *record->row, &rowValue, &row))
-        return false;
+    int r = record->rowWhole, c = record->columnWhole;
+    bool indexed = true;
+    if (c < 0 || r < 0) {
+        ExprQuickValue columnValue, rowValue;
+        std::string_view column, row;
+        if (!QuickText(self, other, controller, now, *record->column, &columnValue, &column) ||
+            !QuickText(self, other, controller, now, *record->row, &rowValue, &row))
+            return false;
+        indexed = LeadingWhole(column, &c) && LeadingWhole(row, &r);
+    }
     // No table of the name: the number the store turns into a text its own way.
-    RValue output = CellRead(self, record->name, row, column);
+    CInstance* table = Table_LastNamedKept(record->name);
+    if (!table) return false;
+    RValue output = CellAt(self, table, indexed, r, c);
     if (output.Kind() != VALUE_STRING) return false;
     if (!record->entryFound || !(record->entryFacts == now)) {
         // The walk runs its own step statements before any handler: a target
@@ -348,7 +389,7 @@ bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controll
     found->answers = &record->answers;
     found->entry = record->entry;
     found->count = *remembered;
-    found->output = output;
+    found->output = std::move(output);
     Stmt_NoteFastForm();
     return true;
 }
@@ -379,4 +420,5 @@ void Table_ReadQuickWrite(CInstance* self, const TableQuickRead& found) {
 
 void Table_ForgetReads() {
     if (g_reading == 0) Forget();
+    Table_ForgetKeptTables();
 }

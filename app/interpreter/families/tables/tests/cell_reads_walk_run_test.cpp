@@ -3,8 +3,8 @@
 // variable table and the members the read and its store leave must be the
 // same bytes, whatever the loop does to the table meanwhile (a cell written
 // late, rows past the end, cells the table pads with 0, the tables of the
-// name destroyed or made again, a target that is a window name or is made in
-// the loop).
+// name destroyed or made again, a table of the name made in the loop beside
+// another, a target that is a window name or is made in the loop).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,6 +97,15 @@ const ReadsCase kCases[] = {
      "se ripetizione = 3 {\ndebug v\n}\nse ripetizione = 5 {\ndebug v\n}\n}\n"
      "debug v + 1\nCICLO CONTINUO\n",
      {"5", "0.000000000000000000000000000000", ""}},
+    // A table of the name made at the fourth pass while another table
+    // stands: the reads before it find none (the number 0), the reads after
+    // it the new table's cell.
+    {"ATableOfTheNameMadeInTheLoop",
+     "INIZIA\ns = 0\ncrea tabella --> (NOME: altra)\nripeti per 8 volte {\nse ripetizione = 4 {\n"
+     "crea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 5)\n}\n"
+     "v = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\ns = s * 10 + v\n}\n"
+     "debug s\nCICLO CONTINUO\n",
+     {"55555"}},
     // A target the loop makes, and one that is the window's width.
     {"TargetsMadeInTheLoopAndTheWindow",
      "INIZIA\ncrea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 640)\n"
