@@ -19,6 +19,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// For Xlib's process-wide locks, which a fork must not copy held (PlatMessageBox_GuardForks).
+#include <X11/Xlibint.h>
+#include <pthread.h>
+#undef min  // macros of Xlibint.h
+#undef max
 #endif
 
 namespace {
@@ -337,7 +342,35 @@ void PlatWindow_ReleasePicture() {
     if (g_held.gc) XFreeGC(g_held.display, g_held.gc);
     g_held = HeldPicture{};
 }
+
+// Xlib's lock of its locale data, which it takes before its process-wide
+// lock where it takes both (a locale's names become quarks); its own
+// headers declare only the other one.
+extern "C" LockInfoPtr _Xi18n_lock;
+
+namespace {
+// The locks the fork in progress holds, taken in Xlib's order.
+thread_local LockInfoPtr t_forkLocks[2] = {nullptr, nullptr};
+
+void TakeXlibLocks() {
+    t_forkLocks[0] = _Xi18n_lock;
+    t_forkLocks[1] = _Xglobal_lock;
+    for (LockInfoPtr lock : t_forkLocks)
+        if (lock) _XLockMutex(lock);
+}
+void ReleaseXlibLocks() {
+    for (int k = 1; k >= 0; --k)
+        if (t_forkLocks[k]) _XUnlockMutex(t_forkLocks[k]);
+    t_forkLocks[0] = t_forkLocks[1] = nullptr;
+}
+}  // namespace
+
+void PlatMessageBox_GuardForks() {
+    static const bool installed = pthread_atfork(TakeXlibLocks, ReleaseXlibLocks, ReleaseXlibLocks) == 0;
+    (void)installed;
+}
 #else
+void PlatMessageBox_GuardForks() {}
 uint64_t PlatWindow_X11Id(uint64_t) { return 0; }
 bool PlatWindow_CentreDialogs(uint64_t, PlatDialogPlace&) { return true; }
 void PlatWindow_FrontDialogs(uint64_t) {}
@@ -358,6 +391,7 @@ PlatMessageBox::~PlatMessageBox() { Cancel(); }
 bool PlatMessageBox::Start(uint64_t window, PlatMessageBoxKind kind, const std::string& caption,
                            const std::string& text, const std::vector<PlatMessageBoxButton>& buttons) {
     if (m_thread.joinable()) return false;
+    PlatMessageBox_GuardForks();
     m_shared = std::make_shared<Shared>();
     m_answer = -1;
     m_window = window;

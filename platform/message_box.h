@@ -59,6 +59,17 @@ private:
     int m_centreTries = 0;
 };
 
+// SDL draws its box in a child process that it forks from the helper thread,
+// and the child's first step is to open a display of its own, which takes
+// Xlib's process-wide lock. A fork copies a lock as it stands: made while
+// another thread was inside one of Xlib's process-wide locks (the main
+// thread's frames take it, and so does setting an error handler), it gave a
+// child that waited for it forever, a box asked for and never shown. Installs,
+// once, fork handlers that make every fork of the process wait until no
+// other thread holds those locks and hand them to parent and child free.
+// Start installs them before its first box; called again, nothing happens.
+void PlatMessageBox_GuardForks();
+
 // The window's X11 window id, 0 where it has none (another video driver).
 uint64_t PlatWindow_X11Id(uint64_t window);
 // Moves the dialog windows that belong to the window (transient for it and
