@@ -155,6 +155,9 @@ void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, R
 // else holds that text (RValue_SetPlainElementTextInPlace), else a text value
 // made of them and written.
 void Stmt_SetElementText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text);
+// tok[index] written, and the code's compiled program told (statement_records.h):
+// the road every family takes to write its own code's tokens as it runs.
+void Stmt_SetToken(CInstance* self, int index, RValue value);
 // The element's own text grown where it lies, `piece` put in at byte `at`,
 // on the same terms, in a buffer the caller knows to hold `capacity` bytes
 // (RValue_GrowPlainElementTextInPlace); false, with nothing done, otherwise.
@@ -302,6 +305,11 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
 // that runs one of its commands notes it (the command frame does so for
 // every family that counts its arguments). See untaken_statements.h.
 void Stmt_NoteTaken();
+// The handlers the dispatcher offers a statement to, a bit each in the order
+// of its table: worked out from the three tokens `head` holds, and as the
+// compiled walk finds it kept for the statement at j.
+uint32_t Stmt_Offers(const StmtHead& head);
+uint32_t Stmt_OffersKept(CInstance* self, int j);
 
 // A line of 71 underscores, which frames the offending text of a report.
 const std::string& Stmt_Rule();

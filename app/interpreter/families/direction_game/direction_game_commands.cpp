@@ -94,7 +94,7 @@ const CommandRow& UseGameRow() {
 const char* DefaultOf(const CommandRow& row, std::string_view label) { return Command_Arg(row, label)->defaultText; }
 
 void Deactivate(CInstance* self, int j) {
-    Stmt_SetElement(self, g_var_tok, j, Stmt_Text(std::string(kQueuedMoveMark) + std::string(Stmt_Tok(self, j))));
+    Stmt_SetToken(self, j, Stmt_Text(std::string(kQueuedMoveMark) + std::string(Stmt_Tok(self, j))));
 }
 
 void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, const Move& move) {

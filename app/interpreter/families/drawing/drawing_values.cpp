@@ -41,7 +41,7 @@ void TextStyle(const DrawArgs& a) {
                                 "forzata del programma.")});
         Stmt_Set(a.self, g_var_arg4, Stmt_Text("100"));
         // Later runs of the same statement read 100 and say nothing.
-        if (a.ValueAt(4) >= 0) Stmt_SetElement(a.self, g_var_tok, a.ValueAt(4), Stmt_Text("100"));
+        if (a.ValueAt(4) >= 0) Stmt_SetToken(a.self, a.ValueAt(4), Stmt_Text("100"));
     }
     const bool given = TextOf(a.Text(1)) != "Not found";
     bool made = false;
