@@ -31,6 +31,7 @@
 #include "app/interpreter/conditions.h"
 
 class CInstance;
+struct RValue;
 struct RValueArray;
 
 enum class StmtBlockKind : uint8_t { If, While, Repeat };
@@ -88,6 +89,10 @@ private:
     std::vector<uint8_t> m_marks;  // the marks held, and kStart
     std::vector<uint32_t> m_offers;  // a slot a token, as many as m_marks
 };
+
+// tok[index] of self written, and its compiled program told: the road every
+// writer of a code's tokens takes while the code runs.
+void Stmt_SetToken(CInstance* self, int index, RValue value);
 
 // A `se` statement with its record taken by the walk itself, as a quick
 // assignment is, in two steps: its condition decided by the compiled form

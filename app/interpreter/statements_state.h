@@ -155,9 +155,6 @@ void Stmt_SetElement(CInstance* self, const NameIdRecord& variable, int index, R
 // else holds that text (RValue_SetPlainElementTextInPlace), else a text value
 // made of them and written.
 void Stmt_SetElementText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text);
-// tok[index] written, and the code's compiled program told (statement_records.h):
-// the road every family takes to write its own code's tokens as it runs.
-void Stmt_SetToken(CInstance* self, int index, RValue value);
 // The element's own text grown where it lies, `piece` put in at byte `at`,
 // on the same terms, in a buffer the caller knows to hold `capacity` bytes
 // (RValue_GrowPlainElementTextInPlace); false, with nothing done, otherwise.

@@ -19,6 +19,7 @@
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_commands.h"
+#include "app/interpreter/statement_records.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/object.h"
