@@ -102,8 +102,8 @@ void StmtProgram::TokensWritten(int from, int to) {
 void Stmt_SetToken(CInstance* self, int index, RValue value) {
     const int length = Stmt_ArrayLength(self, g_var_tok);
     Stmt_SetElement(self, g_var_tok, index, std::move(value));
-    // An answer at j read tok[j] to tok[j + 2]; a write past the end also
-    // gives the cells it grew over, which read as no text before, a value.
+    // An answer at j read tok[j] to tok[j + 2]; a write past the end grows
+    // the array, and the answers that read past its old end read new cells.
     if (StmtProgram* program = Stmt_ProgramOf(self)) program->TokensWritten(std::min(index, length) - 2, index);
 }
 
