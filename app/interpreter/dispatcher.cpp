@@ -82,6 +82,17 @@ uint32_t Offered(const StmtHead& head) {
 
 StmtDecisions& g_decisions = StmtDecisions::Made(Offered);
 
+// The guards' answers for the statement at j: the compiled program's slot
+// where the code has one that reaches j, else the entry kept by the tokens'
+// texts.
+uint32_t OfferedAt(CInstance* self, StmtProgram* program, int j) {
+    if (uint32_t* slot = program ? program->OffersAt(j) : nullptr) {
+        if (*slot == StmtProgram::kUnknownOffers) *slot = Offered(Stmt_Head(self, j));
+        return *slot;
+    }
+    return g_decisions.At(self, j);
+}
+
 // The statement index `j` holds, as every handler reads it; -1 for a value
 // that is no whole number in range, which each handler then reads its own way.
 int IndexIn(const RValue& j) {
@@ -146,6 +157,10 @@ uint64_t g_taken = 0;
 }  // namespace
 
 void Stmt_NoteTaken() { ++g_taken; }
+
+uint32_t Stmt_Offers(const StmtHead& head) { return Offered(head); }
+
+uint32_t Stmt_OffersKept(CInstance* self, int j) { return OfferedAt(self, Stmt_ProgramOf(self), j); }
 
 namespace {
 
@@ -285,7 +300,7 @@ bool Unset(CInstance* table, const NameIdRecord& variable) {
 // other handler asked is idle. An assignment's answers are kept beside its
 // compiled form.
 bool NoHandlerRuns(CInstance* self, int i, uint32_t* kept, Stretch& stretch, uint32_t runs = 0) {
-    if (*kept == kUnknownAnswers) *kept = g_decisions.At(self, i);
+    if (*kept == kUnknownAnswers) *kept = OfferedAt(self, stretch.program, i);
     const uint32_t answers = *kept & ~runs;
     if ((answers & ~kIdleAsked) != 0) return false;
     if (answers == 0) return true;
@@ -549,7 +564,8 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         // all, so it is not called, and the next handler sees what it would
         // have seen; so too a handler that tells it is idle now. The answers
         // are those kept for j while its tokens read the same
-        // (statements_decisions.h); j and the answers are read anew after
+        // (statement_records.h, statements_decisions.h for a code without a
+        // compiled program); j and the answers are read anew after
         // every handler that ran: it may have written tokens or moved j. A
         // handler not called changed nothing, so they hold after it.
         uint32_t pending = kAllHandlers;
@@ -567,7 +583,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
                 answers = kAllHandlers;
                 if (at >= 0 && !reference) {
                     Stmt_NoteFastForm();
-                    answers = g_decisions.At(self, at);
+                    answers = OfferedAt(self, Stmt_ProgramOf(self), at);
                 }
                 read = true;
             }

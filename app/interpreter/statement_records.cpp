@@ -23,6 +23,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
@@ -94,6 +95,18 @@ void StmtProgram::Unmark(int from, int to, uint8_t mark) {
         m_marks[size_t(i)] &= uint8_t(~mark);
 }
 
+void StmtProgram::TokensWritten(int from, int to) {
+    for (int i = std::max(from, 0); i <= to && size_t(i) < m_offers.size(); ++i) m_offers[size_t(i)] = kUnknownOffers;
+}
+
+void Stmt_SetToken(CInstance* self, int index, RValue value) {
+    const int length = Stmt_ArrayLength(self, g_var_tok);
+    Stmt_SetElement(self, g_var_tok, index, std::move(value));
+    // An answer at j read tok[j] to tok[j + 2]; a write past the end grows
+    // the array, and the answers that read past its old end read new cells.
+    if (StmtProgram* program = Stmt_ProgramOf(self)) program->TokensWritten(std::min(index, length) - 2, index);
+}
+
 void Stmt_CompileProgram(CInstance* self) {
     Stmt_ForgetProgram(self);
     if (Stmt_ReferenceWalk() || !self) return;
@@ -146,6 +159,7 @@ void Stmt_CompileProgram(CInstance* self) {
     program->m_conditions.resize(program->m_blocks.size());
     const int cells = Array_Length(starts);
     program->m_marks.assign(size_t(std::max(length, cells)), 0);
+    program->m_offers.assign(program->m_marks.size(), StmtProgram::kUnknownOffers);
     for (int i = 0; i < cells; ++i)
         if (StartsAt(starts, i)) program->m_marks[size_t(i)] = StmtProgram::kStart;
     for (const StmtBlockRecord& block : program->m_blocks)

@@ -5,7 +5,8 @@
 // block statements read their ranges here and set the marks here, so the
 // token array stays as the tokenizer left it; the walk passes over a
 // statement whose first token carries a mark, as it passes over a marked
-// token, which no handler recognises.
+// token, which no handler recognises. It also holds the families' guard
+// answers by statement start, decided on the first offer.
 //
 // A code is compiled only where the held marks mean what the marks in the
 // text mean: every brace a non-text token holds is a token "{" or "}" of its
@@ -18,7 +19,9 @@
 // Invariant: a record serves the code it was made from while the instance's
 // statement-start array (tok_ok) is the one made with it; the only thing
 // that makes a record stale is the code tokenized again, which makes that
-// array anew and compiles again. Only the compiled walk makes records.
+// array anew and compiles again; a guard answer goes besides with a write of
+// one of the tokens it read (Stmt_SetToken). Only the compiled walk makes
+// records.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +31,7 @@
 #include "app/interpreter/conditions.h"
 
 class CInstance;
+struct RValue;
 struct RValueArray;
 
 enum class StmtBlockKind : uint8_t { If, While, Repeat };
@@ -64,6 +68,17 @@ public:
     // its first evaluation.
     CondKeptPtr& Condition(const StmtBlockRecord* block) { return m_conditions[size_t(block - m_blocks.data())]; }
 
+    // The families' guard answers for the statement at j (which handlers the
+    // dispatcher offers it to), kUnknownOffers until first asked; null past
+    // the code's tokens. An answer is a pure function of tok[j], tok[j+1] and
+    // tok[j+2], so it stands until one of them is written, and every write of
+    // a compiled code's tokens at run time goes through Stmt_SetToken, which
+    // drops the answers it reaches.
+    static constexpr uint32_t kUnknownOffers = ~uint32_t(0);
+    uint32_t* OffersAt(int j) { return size_t(j) < m_offers.size() ? &m_offers[size_t(j)] : nullptr; }
+    // Every answer that read a token from `from` to `to`, both included, dropped.
+    void TokensWritten(int from, int to);
+
 private:
     friend void Stmt_CompileProgram(CInstance* self);
     friend StmtProgram* Stmt_ProgramOf(CInstance* self);
@@ -72,7 +87,12 @@ private:
     std::vector<StmtBlockRecord> m_blocks;   // by `at`, ascending
     std::vector<CondKeptPtr> m_conditions;   // a cell each record
     std::vector<uint8_t> m_marks;  // the marks held, and kStart
+    std::vector<uint32_t> m_offers;  // a slot a token, as many as m_marks
 };
+
+// tok[index] of self written, and its compiled program told: the road every
+// writer of a code's tokens takes while the code runs.
+void Stmt_SetToken(CInstance* self, int index, RValue value);
 
 // A `se` statement with its record taken by the walk itself, as a quick
 // assignment is, in two steps: its condition decided by the compiled form

@@ -2,7 +2,10 @@
 // statement start. The dispatcher offers every statement to each of its
 // handlers in turn, and a handler's guard reads only tok[j], tok[j+1] and
 // tok[j+2] (family_guards.h); a loop body runs the same statements again and
-// again, so the answers are kept beside the index they were found at.
+// again, so the answers are kept beside the index they were found at. A code
+// with a compiled program keeps them in its program instead
+// (statement_records.h); these entries serve every other code on the
+// compiled walk, whose tokens the text walk's marks write.
 //
 // Why this is sound: an entry holds the very texts its answer was decided
 // from, and is used only after they are found equal to the tokens now at j.

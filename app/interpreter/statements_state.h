@@ -302,6 +302,11 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
 // that runs one of its commands notes it (the command frame does so for
 // every family that counts its arguments). See untaken_statements.h.
 void Stmt_NoteTaken();
+// The handlers the dispatcher offers a statement to, a bit each in the order
+// of its table: worked out from the three tokens `head` holds, and as the
+// compiled walk finds it kept for the statement at j.
+uint32_t Stmt_Offers(const StmtHead& head);
+uint32_t Stmt_OffersKept(CInstance* self, int j);
 
 // A line of 71 underscores, which frames the offending text of a report.
 const std::string& Stmt_Rule();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
@@ -113,6 +114,39 @@ TEST_F(StatementRecordsRun, AProgramRunAgainEditedIsCompiledAgain) {
         SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
         EXPECT_EQ(RunOn(form, first).messages, std::vector<std::string>{"1"});
         EXPECT_EQ(RunOn(form, second).messages, std::vector<std::string>{"2"});
+    }
+}
+
+// A queued move marks its statement's first token as the statement runs,
+// and the direction game's guard answers no for the marked text: what the
+// walk keeps of the statement's guard answers follows the write.
+TEST_F(StatementRecordsRun, AMoveMarkedAsItRunsChangesWhatItsStatementIsOfferedTo) {
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+        Stmt_SetWalkForm(form);
+        bool compiled = false;
+        int marked = -1;
+        uint32_t held = 0, now = 0, unmarked = 0;
+        const ProgramRunResult result =
+            Run("INIZIA\nusa gioco delle direzioni\nmuovi in basso --> (CASELLE: 1)\nCICLO CONTINUO\n", 3,
+                [&](int frame) {
+                    CInstance* controller = Stmt_Controller();
+                    if (frame != 2 || !controller) return;
+                    compiled = Stmt_ProgramOf(controller) != nullptr;
+                    for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
+                        if (Stmt_TextAt(controller, g_var_tok, k).starts_with(kQueuedMoveMark)) marked = k;
+                    if (marked < 0) return;
+                    const StmtHead head = Stmt_Head(controller, marked);
+                    held = Stmt_OffersKept(controller, marked);
+                    now = Stmt_Offers(head);
+                    unmarked =
+                        Stmt_Offers({head.first.substr(kQueuedMoveMark.size()), head.valueForm, head.phrase, head.second});
+                });
+        EXPECT_EQ(result.messages, std::vector<std::string>{});
+        ASSERT_GE(marked, 0) << "the move was queued and its token marked";
+        EXPECT_EQ(compiled, form == StmtWalkForm::Compiled);
+        EXPECT_NE(now, unmarked);
+        EXPECT_EQ(held, now);
     }
 }
 

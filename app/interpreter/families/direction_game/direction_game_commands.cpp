@@ -19,6 +19,7 @@
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_commands.h"
+#include "app/interpreter/statement_records.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
@@ -94,7 +95,7 @@ const CommandRow& UseGameRow() {
 const char* DefaultOf(const CommandRow& row, std::string_view label) { return Command_Arg(row, label)->defaultText; }
 
 void Deactivate(CInstance* self, int j) {
-    Stmt_SetElement(self, g_var_tok, j, Stmt_Text(std::string(kQueuedMoveMark) + std::string(Stmt_Tok(self, j))));
+    Stmt_SetToken(self, j, Stmt_Text(std::string(kQueuedMoveMark) + std::string(Stmt_Tok(self, j))));
 }
 
 void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, const Move& move) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/object.h"
@@ -41,7 +42,7 @@ void TextStyle(const DrawArgs& a) {
                                 "forzata del programma.")});
         Stmt_Set(a.self, g_var_arg4, Stmt_Text("100"));
         // Later runs of the same statement read 100 and say nothing.
-        if (a.ValueAt(4) >= 0) Stmt_SetElement(a.self, g_var_tok, a.ValueAt(4), Stmt_Text("100"));
+        if (a.ValueAt(4) >= 0) Stmt_SetToken(a.self, a.ValueAt(4), Stmt_Text("100"));
     }
     const bool given = TextOf(a.Text(1)) != "Not found";
     bool made = false;
