@@ -24,38 +24,30 @@ namespace {
 // cannot grow the store.
 constexpr size_t kMostKept = 1024;
 
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+struct KeptKey {
+    const CInstance* self;
+    std::string_view text;  // the kept expression's own text, or the text looked up
 };
-using KeptTexts = std::unordered_map<std::string, std::unique_ptr<ExprKept>, TextHash, std::equal_to<>>;
+struct KeptHash {
+    size_t operator()(const KeptKey& key) const {
+        return std::hash<std::string_view>()(key.text) ^ (std::hash<const void*>()(key.self) * 31);
+    }
+};
+struct KeptSame {
+    bool operator()(const KeptKey& a, const KeptKey& b) const { return a.self == b.self && a.text == b.text; }
+};
+// Each key's text is its expression's, which lives as long as the entry.
 // Never torn down: the compiled forms hold texts of the memory manager,
 // which go with the process.
-std::unordered_map<const CInstance*, KeptTexts>& g_kept = *new std::unordered_map<const CInstance*, KeptTexts>;
-size_t g_keptCount = 0;
-// The instance that ran last and its texts: a loop runs in one instance.
-const CInstance* g_lastSelf = nullptr;
-KeptTexts* g_last = nullptr;
-
-void Forget() {
-    g_kept.clear();
-    g_keptCount = 0;
-    g_lastSelf = nullptr;
-    g_last = nullptr;
-}
+using Kept = std::unordered_map<KeptKey, std::unique_ptr<ExprKept>, KeptHash, KeptSame>;
+Kept& g_kept = *new Kept;
 
 ExprKept* KeptFor(const CInstance* self, std::string_view text) {
-    if (self != g_lastSelf || !g_last) {
-        g_last = &g_kept[self];
-        g_lastSelf = self;
-    }
-    if (auto found = g_last->find(text); found != g_last->end()) return found->second.get();
-    if (g_keptCount >= kMostKept) {
-        Forget();
-        return KeptFor(self, text);
-    }
-    ++g_keptCount;
-    return g_last->emplace(std::string(text), std::make_unique<ExprKept>(std::string(text))).first->second.get();
+    if (auto found = g_kept.find({self, text}); found != g_kept.end()) return found->second.get();
+    if (g_kept.size() >= kMostKept) g_kept.clear();
+    auto kept = std::make_unique<ExprKept>(std::string(text));
+    const KeptKey key{self, kept->text};
+    return g_kept.emplace(key, std::move(kept)).first->second.get();
 }
 
 }  // namespace
@@ -71,4 +63,4 @@ bool TextArg_KeptValue(CInstance* self, CInstance* other, std::string_view text,
     return true;
 }
 
-void TextArg_ForgetKept() { Forget(); }
+void TextArg_ForgetKept() { g_kept.clear(); }
