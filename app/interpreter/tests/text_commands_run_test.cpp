@@ -234,6 +234,8 @@ const NamedPosition kNamedPositions[] = {
      "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
     {"007", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciaociao\") "
             "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"ciaociXXao\""},
+    // "q = +3" leaves the lone "+" in q, which reads as 0; a "+3" kept as
+    // written (by a replacement) reads as 3.
     {"+3", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
            "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
     {"ottieni testo con parola sostituita --> (TESTO: x3) (PAROLA: \"x\") (NUOVA PAROLA: \"+\")",
