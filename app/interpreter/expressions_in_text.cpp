@@ -103,6 +103,8 @@ std::optional<std::string> PartValue(CInstance* self, CInstance* other, const st
 }  // namespace
 
 std::string Expr_FillInText(CInstance* self, CInstance* other, const std::string& original) {
+    // Most texts have nothing to fill in and no mark to drop.
+    if (original.find('<') == std::string::npos && !Expr_Contains(original, kCipherMark)) return original;
     std::string text = original;
     if (Expr_Contains(text, kCipherMark)) {
         Tok_ReplaceAll(text, kCipherMark, "");

@@ -204,6 +204,98 @@ TEST_F(StatementsRun, TextCipherAndDateCommandsStoreTheirWorkedTexts) {
     EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
+// Positions and counts held by a name: one name takes every kind of value in
+// turn, each read by the statement after it, as the evaluator gives its text
+// (a text in quotes and an empty one read as 0, a fraction cut to its whole
+// part, a spelling of its own read as the number it spells, a number past 32
+// bits past the end); and a name no statement makes.
+struct NamedPosition {
+    const char* value;      // what "q = " gives q, or null for none
+    const char* statement;  // what follows "target = "
+    const char* stored;
+};
+const NamedPosition kNamedPositions[] = {
+    {"2", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+          "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"cXXiao\""},
+    {"-3", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+           "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
+    {"0", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+          "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
+    {"3.9", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+            "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"ciXXao\""},
+    {"-1.5", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+             "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
+    {"\"3\"", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+               "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
+    {"\"\"", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+              "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
+    {"ottieni numero da testo --> (TESTO: \"ciao\")",
+     "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+     "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
+    {"007", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciaociao\") "
+            "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"ciaociXXao\""},
+    // "q = +3" leaves the lone "+" in q, which reads as 0; a "+3" kept as
+    // written (by a replacement) reads as 3.
+    {"+3", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+           "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
+    {"ottieni testo con parola sostituita --> (TESTO: x3) (PAROLA: \"x\") (NUOVA PAROLA: \"+\")",
+     "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+     "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"ciXXao\""},
+    {"ottieni lunghezza testo --> (TESTO: \"ab\")",
+     "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+     "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"cXXiao\""},
+    {"4294967298", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+                   "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"ciaoXX\""},
+    {"-4294967298", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+                    "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
+    {"123456789012345678901234567890", "ottieni testo con inserito altro testo a una determinata posizione --> "
+                                       "(TESTO: \"ciao\") (TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"ciaoXX\""},
+    {"2", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+          "(TESTO INSERITO: \"XX\") (POSIZIONE: q + 1)", "\"ciXXao\""},
+    {nullptr, "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
+              "(TESTO INSERITO: \"XX\") (POSIZIONE: mai)", "\"XXciao\""},
+    {"3", "ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: q)",
+     "\"a\""},
+    {"4294967298", "ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: q)",
+     "\"\""},
+    {"\"x\"", "ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"ciao\") (POSIZIONE: q)",
+     "\"c\""},
+    {"2", "ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: q) (LUNGHEZZA: q)", "\"ia\""},
+    {"-1", "ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: q) (LUNGHEZZA: mai)", "\"\""},
+    {"002.5", "ottieni un pezzo di questo testo --> (TESTO: \"ciao\") (POSIZIONE: 1) (LUNGHEZZA: q)", "\"ci\""},
+};
+
+TEST_F(StatementsRun, PositionsHeldByNamesReadAsTheEvaluatorGivesThem) {
+    std::string program = "INIZIA\n";
+    for (size_t k = 0; k < std::size(kNamedPositions); ++k) {
+        if (kNamedPositions[k].value) program += std::string("q = ") + kNamedPositions[k].value + "\n";
+        program += "v" + std::to_string(k) + " = " + kNamedPositions[k].statement + "\n";
+    }
+    program += "CICLO CONTINUO\n";
+    RunProgram(program, [](CInstance* self) {
+        RunStart(self);
+        g_after = Variables(self);
+    });
+    for (size_t k = 0; k < std::size(kNamedPositions); ++k)
+        EXPECT_EQ(g_after["v" + std::to_string(k)], kNamedPositions[k].stored)
+            << (kNamedPositions[k].value ? kNamedPositions[k].value : "(no value)") << ": "
+            << kNamedPositions[k].statement;
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+
+    // In a loop the name's value changes kind from pass to pass: -3, -1, a
+    // text in quotes, 3, past 32 bits, 7; each pass reads the one it holds.
+    const std::string insert = "ottieni testo con inserito altro testo a una determinata posizione --> ";
+    RunProgram("INIZIA\nt = \"ciao\"\nk = 0\nripeti per 6 volte {\nk = k + 1\nq = k * 2 - 5\n"
+               "se k = 3 {\nq = \"2\"\n}\nse k = 5 {\nq = 4294967298\n}\n"
+               "t = " + insert + "(TESTO: t) (TESTO INSERITO: k) (POSIZIONE: q)\n}\nCICLO CONTINUO\n",
+               [](CInstance* self) {
+                   RunStart(self);
+                   g_after = Variables(self);
+               });
+    EXPECT_EQ(g_after["t"], "\"3241ci6ao5\"");
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
 // Texts grown by inserts, at their end and elsewhere: every insert stores
 // what the insert builtin gives for the text as it stands, whatever was
 // inserted before it, with accented letters, positions 0, 1, past the end,

@@ -24,7 +24,7 @@
 // again or destroyed in the same pass, or read in a loop of many passes), a user
 // function called in a loop, and drawing statements whose arguments are
 // expressions, in the start section and in the loop section that runs every
-// frame.
+// frame; and text commands whose positions and counts are names of any value.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -269,6 +269,7 @@ private:
         if (kind < 89 && table) return TableStatement(depth);
         if (kind < 91 && depth < 2) return Growth();
         if (kind < 94) return Drawing();
+        if (kind < 97) return TextCommand();
         // The source is read first: the target may add a name and move the list.
         const std::string source = m_dice.Pick(m_names);
         return Target() + " = " + source + "\n";
@@ -350,6 +351,24 @@ private:
                                                        " / 3 + 1000000", " * 1.0001"};
         return "ripeti per " + std::to_string(10 + m_dice.Below(30)) + " volte {\n" + name + " = " + name +
                m_dice.Pick(steps) + "\n}\n";
+    }
+
+    // A text grown, cut or read at a position, kept in a name of its own the
+    // sums never read; the position and the count are whatever a side of a
+    // comparison is (a name of any value, the counter, a text, a name none
+    // makes, a number) or now and then an expression.
+    std::string TextCommand() {
+        const std::string text = "u" + m_own;
+        const auto position = [&] { return m_dice.Chance(20) ? Expression(1) : Side(); };
+        const int kind = m_dice.Below(100);
+        if (kind < 60)
+            return text + " = ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: " + text +
+                   ") (TESTO INSERITO: \"" + m_dice.Pick(kWords) + "\") (POSIZIONE: " + position() + ")\n";
+        if (kind < 80)
+            return "c" + text + " = ottieni il simbolo di un testo a una determinata posizione --> (TESTO: " + text +
+                   ") (POSIZIONE: " + position() + ")\n";
+        return "c" + text + " = ottieni un pezzo di questo testo --> (TESTO: \"" + m_dice.Pick(kWords) +
+               "abc\") (POSIZIONE: " + position() + ") (LUNGHEZZA: " + position() + ")\n";
     }
 
     // `se` blocks nested three deep, inside a counted loop whose passes turn
