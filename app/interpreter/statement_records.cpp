@@ -40,6 +40,9 @@ auto& g_dropped = *new std::vector<std::unique_ptr<StmtProgram>>;
 // The last instance asked for and what it had: the walk asks at every pass.
 CInstance* g_lastSelf = nullptr;
 StmtProgram* g_lastProgram = nullptr;
+uint64_t g_stamps = 0;
+
+uint64_t NewStamp() { return ++g_stamps; }
 
 void ForgetLast() {
     g_lastSelf = nullptr;
@@ -96,6 +99,7 @@ void StmtProgram::Unmark(int from, int to, uint8_t mark) {
 }
 
 void StmtProgram::TokensWritten(int from, int to) {
+    m_stamp = NewStamp();
     for (int i = std::max(from, 0); i <= to && size_t(i) < m_offers.size(); ++i) m_offers[size_t(i)] = kUnknownOffers;
 }
 
@@ -139,6 +143,7 @@ void Stmt_CompileProgram(CInstance* self) {
     auto program = std::make_unique<StmtProgram>();
     program->m_self = self;
     program->m_starts = starts;
+    program->m_stamp = NewStamp();
     for (int j = 0; j < length; ++j) {
         const std::string_view first = Stmt_Tok(self, j);
         if (first == "se") {
@@ -189,6 +194,8 @@ void Stmt_ForgetPrograms() {
 
 void Stmt_ForgetProgram(CInstance* self) {
     if (const auto it = g_programs.find(self); it != g_programs.end()) {
+        // A walk still running the dropped code holds a pointer to it.
+        it->second->m_stamp = NewStamp();
         g_dropped.push_back(std::move(it->second));
         g_programs.erase(it);
     }

@@ -76,13 +76,21 @@ public:
     // drops the answers it reaches.
     static constexpr uint32_t kUnknownOffers = ~uint32_t(0);
     uint32_t* OffersAt(int j) { return size_t(j) < m_offers.size() ? &m_offers[size_t(j)] : nullptr; }
-    // Every answer that read a token from `from` to `to`, both included, dropped.
+    // Every answer that read a token from `from` to `to`, both included,
+    // dropped, and the stamp renewed.
     void TokensWritten(int from, int to);
+    // A number no program ever had before, renewed with every write of the
+    // code's tokens and as the program is dropped: a family's record checked
+    // against the tokens under a stamp still matches them while the program
+    // has that stamp.
+    uint64_t Stamp() const { return m_stamp; }
 
 private:
     friend void Stmt_CompileProgram(CInstance* self);
     friend StmtProgram* Stmt_ProgramOf(CInstance* self);
+    friend void Stmt_ForgetProgram(CInstance* self);
     CInstance* m_self = nullptr;
+    uint64_t m_stamp = 0;
     const RValueArray* m_starts = nullptr;  // the tok_ok it was made with
     std::vector<StmtBlockRecord> m_blocks;   // by `at`, ascending
     std::vector<CondKeptPtr> m_conditions;   // a cell each record

@@ -35,6 +35,7 @@
 #include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/families/tables/table_commands.h"
 #include "app/interpreter/families/tables/table_reads.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/walk_form.h"
 #include "runtime/core/array.h"
 #include "runtime/core/convert.h"
@@ -135,6 +136,12 @@ struct ReadRecord {
     // them and the command they match stand.
     RValue head[4];
     bool headKept = false;
+    // The stamp of self's compiled program under which head and tokens were
+    // last found to be tok's cells, and that tok (0 and null: not found so):
+    // a compiled code's tokens are written only through Stmt_SetToken, which
+    // renews the stamp, so while it stands they need no comparison.
+    uint64_t stamp = 0;
+    const RValueArray* stampTokens = nullptr;
     uint32_t answers = kUnknownAnswers;
     // The command word at j + 2 is a statement start of its own to the walk,
     // which the table family's handler runs nothing for where `wordIdle`;
@@ -220,6 +227,7 @@ void KeepHead(ReadRecord* record, CInstance* self, RValueArray* tokens, int j) {
     record->wordAnswers = kUnknownAnswers;
     record->entryFound = false;
     record->headKept = true;
+    record->stamp = 0;
 }
 
 bool HoldsTokens(const ReadRecord& record, RValueArray* tokens, int first, int count) {
@@ -240,6 +248,7 @@ bool MakeRecord(ReadRecord* record, CInstance* self, RValueArray* tokens, int j,
                 const std::vector<CommandArg>& labels) {
     record->count = -1;
     record->tokens.clear();
+    record->stamp = 0;
     std::vector<std::string> slot(4);
     for (const CommandArg& label : labels) slot[size_t(label.arg)] = label.defaultText;
     for (int n = 0; n < 2 * count; ++n) {
@@ -343,6 +352,18 @@ ReadRecord* RecordAt(const CInstance* self, int j) {
     return j >= 0 && size_t(j) < records->size() ? (*records)[size_t(j)].get() : nullptr;
 }
 
+// Whether the record's head and tokens were found to be tok's cells under
+// the compiled program's stamp as it stands; never for a code without one.
+bool Stamped(const ReadRecord& record, const RValueArray* tokens, const StmtProgram* program) {
+    return program && record.stamp == program->Stamp() && record.stampTokens == tokens && tokens;
+}
+
+// The record just found to hold for tok as it is.
+void Stamp(ReadRecord* record, const RValueArray* tokens, const StmtProgram* program) {
+    record->stamp = program ? program->Stamp() : 0;
+    record->stampTokens = tokens;
+}
+
 // An instance's own member written as the runtime's write leaves it.
 void SetMember(CInstance* self, const NameIdRecord& variable, const RValue& value) {
     if (Stmt_SetPlainCell(Stmt_Member(self, variable), value)) Stmt_NoteVariableWrite(self, variable, -1);
@@ -351,13 +372,17 @@ void SetMember(CInstance* self, const NameIdRecord& variable, const RValue& valu
 
 }  // namespace
 
-bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, RValueArray* tokens, int j,
-                          TableQuickRead* found) {
+bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, RValueArray* tokens,
+                          const StmtProgram* program, int j, TableQuickRead* found) {
     if (!self || Stmt_ReferenceWalk() || g_blockLabelsKept || g_ManagedWriteCheck.check) return false;
     ReadRecord* record = RecordAt(self, j);
-    if (!record || record->busy || record->count <= 0 || !HoldsHead(*record, tokens, j) ||
-        !HoldsTokens(*record, tokens, Block_FirstLabel(j, BlockForm::Value), record->count))
-        return false;
+    if (!record || record->busy || record->count <= 0) return false;
+    if (!Stamped(*record, tokens, program)) {
+        if (!HoldsHead(*record, tokens, j) ||
+            !HoldsTokens(*record, tokens, Block_FirstLabel(j, BlockForm::Value), record->count))
+            return false;
+        Stamp(record, tokens, program);
+    }
     // The count the command's first step takes: the one remembered for j.
     const RValue* remembered = Stmt_ElementAt(self, g_var_mem_argn, j);
     if (!remembered || remembered->Kind() != VALUE_NUMBER || remembered->val != record->count) return false;
@@ -394,14 +419,17 @@ bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controll
     return true;
 }
 
-uint32_t* Table_ReadWordQuick(CInstance* self, RValueArray* tokens, int i) {
+uint32_t* Table_ReadWordQuick(CInstance* self, RValueArray* tokens, const StmtProgram* program, int i) {
     if (!self || Stmt_ReferenceWalk() || g_blockLabelsKept) return nullptr;
     // What the word's answers and the handler read: tok[i] to tok[i + 2], the
     // last of them the first label.
     ReadRecord* record = RecordAt(self, i - 2);
-    if (!record || record->count <= 0 || !record->wordIdle || !HoldsHead(*record, tokens, i - 2, 2)) return nullptr;
-    const RValue* label = CellsAt(tokens, Block_FirstLabel(i - 2, BlockForm::Value), 1);
-    if (!label || !SameText(*label, record->tokens[0])) return nullptr;
+    if (!record || record->count <= 0 || !record->wordIdle) return nullptr;
+    if (!Stamped(*record, tokens, program)) {
+        if (!HoldsHead(*record, tokens, i - 2, 2)) return nullptr;
+        const RValue* label = CellsAt(tokens, Block_FirstLabel(i - 2, BlockForm::Value), 1);
+        if (!label || !SameText(*label, record->tokens[0])) return nullptr;
+    }
     Stmt_NoteFastForm();
     return &record->wordAnswers;
 }

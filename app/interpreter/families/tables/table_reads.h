@@ -8,6 +8,7 @@
 
 class CInstance;
 struct RValueArray;
+class StmtProgram;
 
 // Every read's record dropped: a new run tokenizes its program, and the
 // instances of the one before are gone.
@@ -19,8 +20,9 @@ void Table_ForgetReads();
 // no record made by its whole step yet, a row or column the evaluator must
 // take, no table of the name, a cell that is not a text, a target with no
 // entry of its own), then written, leaving what the whole step leaves.
-// `controller` is Stmt_Controller() and `tokens` self's `tok` as they are
-// now; nothing of the program's may be written between the two steps.
+// `controller` is Stmt_Controller(), `tokens` self's `tok` and `program`
+// Stmt_ProgramOf(self) as they are now; nothing of the program's may be
+// written between the two steps.
 struct TableQuickRead {
     // The handlers' answers for the statement's tokens, kept beside its
     // record for the walk (kUnknownAnswers until then).
@@ -29,8 +31,8 @@ struct TableQuickRead {
     RValue count;   // the count of triples its first step takes
     RValue output;  // the cell
 };
-bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, RValueArray* tokens, int j,
-                          TableQuickRead* found);
+bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, RValueArray* tokens,
+                          const StmtProgram* program, int j, TableQuickRead* found);
 void Table_ReadQuickWrite(CInstance* self, const TableQuickRead& found);
 
 // The command word of such a read, at i, which the walk takes for a
@@ -38,4 +40,4 @@ void Table_ReadQuickWrite(CInstance* self, const TableQuickRead& found);
 // table family's handler runs nothing for it (the read's record made and
 // holding), for the walk to pass it as its whole step would (nothing run,
 // the walk's members written); null otherwise.
-uint32_t* Table_ReadWordQuick(CInstance* self, RValueArray* tokens, int i);
+uint32_t* Table_ReadWordQuick(CInstance* self, RValueArray* tokens, const StmtProgram* program, int i);

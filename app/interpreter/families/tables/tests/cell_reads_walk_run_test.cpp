@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
@@ -133,6 +134,49 @@ TEST_F(CellReadsWalkRun, BothWalksLeaveTheSameBytes) {
         }
         EXPECT_EQ(compiled.messages, reference.messages);
         EXPECT_EQ(compiled.state, reference.state);
+    }
+}
+
+// The read's value tokens written over between frames, by the road every
+// writer of a running code's tokens takes: from the fourth pass on the
+// statement reads what it now says, though its record was made and taken
+// whole from the tokens it had.
+TEST_F(CellReadsWalkRun, AReadWhoseTokenIsWrittenBetweenFramesReadsWhatItNowSays) {
+    struct Written {
+        const char* label;  // the written token follows this label of the read
+        const char* text;
+        std::vector<std::string> messages;
+    };
+    const Written kWritten[] = {
+        {"(RIGA:", "2", {"7", "7", "7", "9", "9"}},
+        {"(NOME:", "u", {"7", "7", "7", "4", "4"}},
+    };
+    const char* program =
+        "INIZIA\ncrea tabella --> (NOME: t)\ncrea tabella --> (NOME: u)\n"
+        "modifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 7)\n"
+        "modifica tabella --> (NOME: t) (RIGA: 2) (COLONNA: 1) (NUOVO VALORE: 9)\n"
+        "modifica tabella --> (NOME: u) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 4)\n"
+        "CICLO CONTINUO\nv = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\ndebug v\n";
+    for (const Written& w : kWritten) {
+        SCOPED_TRACE(w.label);
+        for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+            SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+            Stmt_SetWalkForm(form);
+            int at = -1;
+            const ProgramRunResult result = Run(program, 6, [&](int frame) {
+                CInstance* controller = Stmt_Controller();
+                if (frame != 4 || !controller) return;
+                bool read = false;
+                for (int k = 0; k + 1 < Stmt_ArrayLength(controller, g_var_tok) && at < 0; ++k) {
+                    const std::string_view token = Stmt_TextAt(controller, g_var_tok, k);
+                    read = read || token == "ottieni_dato_da_tabella";
+                    if (read && token == w.label) at = k + 1;
+                }
+                if (at >= 0) Stmt_SetToken(controller, at, Stmt_Text(w.text));
+            });
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(result.messages, w.messages);
+        }
     }
 }
 
