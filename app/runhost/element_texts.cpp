@@ -283,11 +283,9 @@ struct ElementMemo {
     const void* valuesArraySeen = nullptr;
     const void* namesArraySeen = nullptr;
     // The memo asked for after this one last time: the passes and the draw
-    // meet the elements in the same order frame after frame. Fetched ahead;
-    // read through only while no memo has gone since it was noted
-    // (`afterErasures`), as it may be one that went.
+    // meet the elements in the same order frame after frame. Fetched ahead
+    // only, never read through: it may have gone since.
     const void* after = nullptr;
-    uint64_t afterErasures = 0;
     // Every entry's label as that look found it; read only when it is taken again.
     std::vector<TableEntry> table;
     // The built-in values the texts spell once any refresh owed is made, and
@@ -302,10 +300,6 @@ struct ElementMemo {
     int spelledEntries = -1;
     RValue spelledNow[kMirrorCount];
 };
-
-// How many times a memo went (or all of them): a memo's `after` noted at
-// another count may name one no longer there.
-uint64_t g_memoErasures = 0;
 
 // The memos by their instances: open addressing with linear probing, so a
 // lookup is a multiply, a shift and most often one slot, where a node map
@@ -331,7 +325,6 @@ public:
         return *m_slots[at].memo;
     }
     void Erase(const CInstance* owner) {
-        ++g_memoErasures;
         if (m_slots.empty()) return;
         const size_t mask = m_slots.size() - 1;
         size_t at = Home(owner);
@@ -355,7 +348,6 @@ public:
         }
     }
     void Clear() {
-        ++g_memoErasures;
         for (Slot& slot : m_slots) delete slot.memo, slot = {};
         m_count = 0;
     }
@@ -454,7 +446,7 @@ ElementMemo& MemoOf(CInstance* self) {
         }
         g_last = &g_memos.Of(self);
         g_lastOwner = self;
-        if (before) before->after = g_last, before->afterErasures = g_memoErasures;
+        if (before) before->after = g_last;
         // The next element's memo is on its way while this one is drawn.
         // (The line before it holds the map's link and key, which the
         // lookup reads.)
@@ -585,8 +577,10 @@ RValue TimerSecondsOf(const RValue& frames) {
     return RValue(Expr_StringIsReal(frames) / kElementStepsPerSecond);
 }
 
-// Asks for the cells and kept entries the element's draw reads.
-void FetchCellsAhead(const ElementMemo& memo) {
+}  // namespace
+
+void ElementTexts_Prefetch(CInstance* self) {
+    const ElementMemo& memo = MemoOf(self);
     for (const RValue* cell : memo.mirrorCells) FetchAhead(cell, 1);
     for (const RValue* cell : memo.timerCells) FetchAhead(cell, 1);
     for (const RValue* cell : memo.frameCells) FetchAhead(cell, 1);
@@ -596,17 +590,6 @@ void FetchCellsAhead(const ElementMemo& memo) {
     FetchAhead(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
     FetchAhead(memo.valuesArraySeen, 1);
     FetchAhead(memo.namesArraySeen, 1);
-}
-
-}  // namespace
-
-void ElementTexts_Prefetch(CInstance* self) {
-    FetchCellsAhead(MemoOf(self));
-}
-
-void ElementTexts_PrefetchNext(CInstance* self) {
-    const ElementMemo& memo = MemoOf(self);
-    if (memo.after && memo.afterErasures == g_memoErasures) FetchCellsAhead(*static_cast<const ElementMemo*>(memo.after));
 }
 
 void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text) {

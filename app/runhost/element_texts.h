@@ -18,9 +18,6 @@ struct RValue;
 // cells, its table), so that the loads overlap the drawing before them. It
 // changes nothing a reader sees.
 void ElementTexts_Prefetch(CInstance* self);
-// The same for the element drawn after this one last frame, while this
-// one's drawing goes on: its loads are under way before its draw begins.
-void ElementTexts_PrefetchNext(CInstance* self);
 // Rh_Set of a text, left out where the instance's own variable (or that
 // entry of its own array) holds that text already: a reader finds the same
 // text either way. A variable of its own goes through the cell the draw

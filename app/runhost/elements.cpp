@@ -364,7 +364,6 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
     const bool drawn = Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {sprite}));
     if (drawn && !Rh_Equals(sprite, 0)) Rh_Call(self, other, g_fn_draw_self);
-    ElementTexts_PrefetchNext(self);
     // A picture written as a number is the sprite of that number.
     const ElementPicture picture = ElementTexts_Picture(self);
     if (picture.numbered) Rh_SetBuiltin(self, g_var_sprite_index, RValue(picture.number));
