@@ -137,13 +137,19 @@ protected:
     // for our own box the program's log, which records it.
     std::string Shown(const RwBox& box) { return GetParam().withProgram ? Rw_CommandLine(box.pid) : Rw_Log(rw); }
 
-    // A real key to the box, which goes away.
+    // A real key to the box, which goes away. Only that box is waited for:
+    // the program's next box can be up before the screen is looked at again.
     void Press(const RwBox& box, const char* key) {
         XRaiseWindow(Dpy(rw), box.id);
         XSetInputFocus(Dpy(rw), box.id, RevertToPointerRoot, CurrentTime);
         XSync(Dpy(rw), False);
         Hold(rw, key);
-        ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Boxes(rw).empty(); })) << "the box is still up";
+        const auto gone = [&] {
+            for (const RwBox& up : Rw_Boxes(rw))
+                if (up.id == box.id) return false;
+            return true;
+        };
+        ASSERT_TRUE(Rw_WaitFor(gone)) << "the box is still up";
         XSetInputFocus(Dpy(rw), rw.window, RevertToPointerRoot, CurrentTime);
         XSync(Dpy(rw), False);
     }
