@@ -90,11 +90,16 @@ constexpr auto kTimers = ElementProperties_Where<[](const ElementProperty& p) {
     return p.Steps() && p.refresh == PropertyRefresh::EveryDraw;
 }>();
 // The other variables an element's events read or write on every frame.
-const NameIdRecord* const kFrameVariables[] = {&g_var_time,     &g_var_code_index, &g_var_disegna_percorso,
+constexpr const NameIdRecord* kFrameVariables[] = {&g_var_time,     &g_var_code_index, &g_var_disegna_percorso,
                                                &g_var_vari_size, &g_var_vv,        &g_var_immagine,
                                                &g_var_outside,  &g_var_DISEGNA,    &g_var_totale_tok,
                                                &g_var_vari,     &g_var_intersect,  &g_var_enter};
 constexpr int kFrameVariableCount = int(std::size(kFrameVariables));
+constexpr int FrameIndex(const NameIdRecord& variable) {
+    for (int k = 0; k < kFrameVariableCount; ++k)
+        if (kFrameVariables[k] == &variable) return k;
+    return -1;
+}
 
 // What the last look at one kept text found: the value it stands for and
 // the text held, each with a count of its own, so that neither can be freed
@@ -436,6 +441,26 @@ void SettleAll() {
     for (const CInstance* owner : owing) Settle(const_cast<CInstance*>(owner), MemoOf(const_cast<CInstance*>(owner)));
 }
 
+// The memo's cells found again where a member's cell was given back since
+// they were found (or never were).
+void FindCells(CInstance* self, ElementMemo& memo) {
+    const QuietLookups quiet(self);
+    for (int k = 0; k < kMirrorCount; ++k) memo.mirrorCells[k] = OwnCell(self, *kMirrors[k]->field);
+    for (size_t k = 0; k < std::size(kTimers); ++k) memo.timerCells[k] = Rh_Own(self, *kTimers[k]->field);
+    memo.names = Rh_Own(self, g_var_vari);
+    memo.values = OwnCell(self, g_var_val);
+    for (int k = 0; k < kFrameVariableCount; ++k) memo.frameCells[k] = nullptr;
+    memo.freed = MemberCells_FreedCount();
+    memo.found = true;
+}
+
+// The memo with its cells where they are now: a draw that holds its memo
+// asks before each read, as the runtime's writes between may give a cell back.
+ElementMemo& Current(CInstance* self, ElementMemo& memo) {
+    if (!memo.found || memo.freed != MemberCells_FreedCount()) FindCells(self, memo);
+    return memo;
+}
+
 ElementMemo& MemoOf(CInstance* self) {
     if (self != g_lastOwner || !g_last) {
         ElementMemo* before = g_last;
@@ -452,19 +477,7 @@ ElementMemo& MemoOf(CInstance* self) {
         // lookup reads.)
         if (const char* next = static_cast<const char*>(g_last->after)) FetchAhead(next - 16, sizeof(ElementMemo) + 1);
     }
-    ElementMemo& memo = *g_last;
-    const uint32_t freed = MemberCells_FreedCount();
-    if (!memo.found || memo.freed != freed) {
-        const QuietLookups quiet(self);
-        for (int k = 0; k < kMirrorCount; ++k) memo.mirrorCells[k] = OwnCell(self, *kMirrors[k]->field);
-        for (size_t k = 0; k < std::size(kTimers); ++k) memo.timerCells[k] = Rh_Own(self, *kTimers[k]->field);
-        memo.names = Rh_Own(self, g_var_vari);
-        memo.values = OwnCell(self, g_var_val);
-        for (int k = 0; k < kFrameVariableCount; ++k) memo.frameCells[k] = nullptr;
-        memo.freed = freed;
-        memo.found = true;
-    }
-    return memo;
+    return Current(self, *g_last);
 }
 
 // A variable's own cell, from the memo where it was found there.
@@ -515,16 +528,28 @@ RValue ValueIn(CInstance* self, const RValue* cell, const NameIdRecord& variable
 
 // The cell of one of the frame's variables: found when first asked for, and
 // looked for again while the element holds none (a write may make it).
-RValue* FrameCell(CInstance* self, ElementMemo& memo, const NameIdRecord& variable) {
-    for (int k = 0; k < kFrameVariableCount; ++k) {
-        if (kFrameVariables[k] != &variable) continue;
-        if (!memo.frameCells[k] && variable.id >= VARIABLE_SLOT_BASE) {
-            const QuietLookups quiet(self);
-            memo.frameCells[k] = OwnCell(self, variable);
-        }
-        return memo.frameCells[k];
+RValue* FrameCellAt(CInstance* self, ElementMemo& memo, int k) {
+    if (!memo.frameCells[k] && kFrameVariables[k]->id >= VARIABLE_SLOT_BASE) {
+        const QuietLookups quiet(self);
+        memo.frameCells[k] = OwnCell(self, *kFrameVariables[k]);
     }
-    return OwnCell(self, variable);
+    return memo.frameCells[k];
+}
+template <const NameIdRecord& variable>
+RValue* FrameCellOf(CInstance* self, ElementMemo& memo) {
+    constexpr int k = FrameIndex(variable);
+    static_assert(k >= 0, "one of the frame's variables");
+    return FrameCellAt(self, memo, k);
+}
+RValue* FrameCell(CInstance* self, ElementMemo& memo, const NameIdRecord& variable) {
+    const int k = FrameIndex(variable);
+    return k >= 0 ? FrameCellAt(self, memo, k) : OwnCell(self, variable);
+}
+
+// The number Rh_Number reads of a variable, from its own cell where it has one.
+double NumberIn(CInstance* self, const RValue* cell, const NameIdRecord& variable) {
+    if (cell && cell->Kind() == VALUE_NUMBER) return cell->val;
+    return Rh_Number(ValueIn(self, cell, variable));
 }
 
 // The states an element's input events write on most frames ("0" and "1"
@@ -579,19 +604,6 @@ RValue TimerSecondsOf(const RValue& frames) {
 
 }  // namespace
 
-void ElementTexts_Prefetch(CInstance* self) {
-    const ElementMemo& memo = MemoOf(self);
-    for (const RValue* cell : memo.mirrorCells) FetchAhead(cell, 1);
-    for (const RValue* cell : memo.timerCells) FetchAhead(cell, 1);
-    for (const RValue* cell : memo.frameCells) FetchAhead(cell, 1);
-    FetchAhead(memo.names, 1);
-    FetchAhead(memo.values, 1);
-    FetchAhead(memo.drawn.held(), memo.drawn.heldCount() * sizeof(DrawnEntry));
-    FetchAhead(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
-    FetchAhead(memo.valuesArraySeen, 1);
-    FetchAhead(memo.namesArraySeen, 1);
-}
-
 void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int index, std::string_view text) {
     if (index >= 0) {
         if (!Holds(Rh_Own(self, variable, index), text)) Rh_Set(self, variable, Rh_Text(std::string(text)), index);
@@ -615,9 +627,33 @@ void ElementTexts_Set(CInstance* self, const NameIdRecord& variable, const RValu
     SetVariable(self, FrameCell(self, MemoOf(self), variable), variable, value);
 }
 
-ElementPicture ElementTexts_Picture(CInstance* self) {
-    ElementMemo& memo = MemoOf(self);
-    const RValue* held = FrameCell(self, memo, g_var_immagine);
+RValue ElementTexts_TimerSeconds(CInstance* self, const NameIdRecord& timer) {
+    return TimerSecondsOf(Rh_Get(self, timer));
+}
+
+namespace {
+
+// Asks the memory for what the element's draw is about to read (its kept
+// cells, its table), so that the loads overlap the drawing before them. It
+// changes nothing a reader sees.
+void Prefetch(const ElementMemo& memo) {
+    for (const RValue* cell : memo.mirrorCells) FetchAhead(cell, 1);
+    for (const RValue* cell : memo.timerCells) FetchAhead(cell, 1);
+    for (const RValue* cell : memo.frameCells) FetchAhead(cell, 1);
+    FetchAhead(memo.names, 1);
+    FetchAhead(memo.values, 1);
+    FetchAhead(memo.drawn.held(), memo.drawn.heldCount() * sizeof(DrawnEntry));
+    FetchAhead(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
+    FetchAhead(memo.valuesArraySeen, 1);
+    FetchAhead(memo.namesArraySeen, 1);
+}
+
+// The element's picture: the text of its variable, whether that starts with
+// a digit, and then Expr_StringIsReal of it. The reading of the very text the
+// last draw read is the one found then: texts never change in place, and the
+// reading depends on the text alone.
+ElementPicture Picture(CInstance* self, ElementMemo& memo) {
+    const RValue* held = FrameCellOf<g_var_immagine>(self, memo);
     const auto read = [](const RValue& text) {
         const char first = *text.CStrOrEmpty();
         const bool numbered = first >= '0' && first <= '9';
@@ -630,9 +666,9 @@ ElementPicture ElementTexts_Picture(CInstance* self) {
     return picture;
 }
 
-bool ElementTexts_HasNoCode(CInstance* self) {
-    ElementMemo& memo = MemoOf(self);
-    const RValue* held = FrameCell(self, memo, g_var_code_index);
+// Whether the element's code index holds the text "no code", read the same way.
+bool HasNoCode(CInstance* self, ElementMemo& memo) {
+    const RValue* held = FrameCellOf<g_var_code_index>(self, memo);
     const auto noCode = [](const RValue& value) {
         return value.Kind() == VALUE_STRING && std::string_view(value.CStrOrEmpty()) == "no code";
     };
@@ -643,12 +679,9 @@ bool ElementTexts_HasNoCode(CInstance* self) {
     return answer;
 }
 
-RValue ElementTexts_TimerSeconds(CInstance* self, const NameIdRecord& timer) {
-    return TimerSecondsOf(Rh_Get(self, timer));
-}
-
-void ElementTexts_CountDownTimers(CInstance* self) {
-    ElementMemo& memo = MemoOf(self);
+// A timer falls by one a frame to 0 and stays there; one left with a
+// fraction of a frame (set in seconds) ends at 0, not below it.
+void CountDownTimers(CInstance* self, ElementMemo& memo) {
     for (size_t k = 0; k < std::size(kTimers); ++k) {
         const RValue* held = Cell(self, memo.timerCells[k], *kTimers[k]->field);
         double left;
@@ -658,11 +691,12 @@ void ElementTexts_CountDownTimers(CInstance* self) {
             left = Expr_StringIsReal(held ? *held : Rh_Get(self, *kTimers[k]->field));
             if (held) memo.timers[k].Learn(*held, left, false);
         }
-        if (left > 0) Rh_Set(self, *kTimers[k]->field, Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
+        if (left > 0) {
+            Rh_Set(self, *kTimers[k]->field, Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
+            Current(self, memo);
+        }
     }
 }
-
-namespace {
 
 // The mirrors' built-in variables are the ones the table's entries of
 // values follow: each is read once, for both.
@@ -826,18 +860,28 @@ void SettleLookedUp(QVObjectBase* object) {
     Settle(self, MemoOf(self));
 }
 
-}  // namespace
-
-void ElementTexts_Refresh(CInstance* self, int entries) {
-    ElementMemo& memo = MemoOf(self);
+// Each mirror takes the text `string` gives its built-in variable; then
+// each of the first `entries` entries of the table whose label is refreshed
+// on every draw takes its state: a timer's seconds, or the text of the
+// built-in variable where the entry no longer spells the same number (one
+// that still does keeps the text the program gave it).
+void Refresh(CInstance* self, ElementMemo& memo, int entries) {
     Settle(self, memo);
     RValue now[kMirrorCount];
     ReadMirrored(self, now);
     RefreshWith(self, memo, now, entries);
 }
 
-void ElementTexts_RefreshWhenRead(CInstance* self, int entries) {
-    ElementMemo& memo = MemoOf(self);
+// The same refresh, for an element whose own code reads none of it: the
+// texts are written when the first lookup of any of the element's members
+// comes (the runtime's, whoever makes it: the program's reads, the element
+// commands, a saved game, a debugger's view), with the built-in values of
+// this draw, so every reader finds the bytes the refresh would have written
+// now. A draw after one whose refresh is still owed leaves the texts as the
+// later refresh alone writes them: each text of a mirror is its value's, and
+// an entry that spelled the value the same way keeps doing so, so only
+// where the refresh would keep another spelling is the one owed made first.
+void RefreshWhenRead(CInstance* self, ElementMemo& memo, int entries) {
     RValue now[kMirrorCount];
     ReadMirrored(self, now);
     bool spells = memo.deferrable && memo.spelledEntries == entries;
@@ -851,6 +895,54 @@ void ElementTexts_RefreshWhenRead(CInstance* self, int entries) {
     memo.owed = true;
     g_QVObjectServices.settleMembers = SettleLookedUp;
     self->m_inlineMembers.due = 1;
+}
+
+}  // namespace
+
+ElementDrawStart ElementTexts_StartDraw(CInstance* self) {
+    ElementMemo& memo = MemoOf(self);
+    Prefetch(memo);
+    const ElementPicture picture = Picture(self, memo);
+    const bool path = Rh_Equals(ValueIn(self, FrameCellOf<g_var_disegna_percorso>(self, memo), g_var_disegna_percorso), 1);
+    return {picture, path};
+}
+
+ElementStep ElementTexts_Step(CInstance* self) {
+    ElementMemo& memo = MemoOf(self);
+    CountDownTimers(self, memo);
+    const double time = NumberIn(self, FrameCellOf<g_var_time>(self, memo), g_var_time) + 1;
+    SetVariable(self, FrameCellOf<g_var_time>(self, memo), g_var_time, RValue(time));
+    Current(self, memo);
+    const bool noCode = HasNoCode(self, memo);
+    // The loop section runs from the second draw on, once the code is known.
+    const bool runs = time > 1 && (noCode || !Rh_Equals(ValueIn(self, FrameCellOf<g_var_code_index>(self, memo),
+                                                                 g_var_code_index), -4));
+    const int size = runs ? int(NumberIn(self, FrameCellOf<g_var_vari_size>(self, memo), g_var_vari_size)) : 0;
+    // An element of no code runs nothing that reads its texts on this draw.
+    if (noCode)
+        RefreshWhenRead(self, memo, size);
+    else
+        Refresh(self, memo, size);
+    if (!runs) return {false, noCode};
+    Current(self, memo);
+    // The table's walk leaves its counter where the last entry put it.
+    if (size > 0) {
+        SetVariable(self, FrameCellOf<g_var_vv>(self, memo), g_var_vv, RValue(size - 1));
+        Current(self, memo);
+    }
+    if (noCode) ElementTexts_KeepTableSize(self, FrameCellOf<g_var_vari>(self, memo), FrameCellOf<g_var_vari_size>(self, memo));
+    return {true, noCode};
+}
+
+void ElementTexts_KeepTableSize(CInstance* self, const RValue* names, const RValue* standing) {
+    double length = 0;
+    if (names) {
+        if (names->Kind() == VALUE_ARRAY) length = Array_Length(names->pArray);
+    } else if (const RValue array = Rh_Get(self, g_var_vari); array.Kind() == VALUE_ARRAY) {
+        length = Array_Length(array.pArray);
+    }
+    if (!standing || standing->Kind() != VALUE_NUMBER || standing->val != length || std::signbit(standing->val))
+        Rh_Set(self, g_var_vari_size, RValue(length));
 }
 
 void ElementTexts_Forget(CInstance* self) {

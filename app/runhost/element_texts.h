@@ -14,10 +14,6 @@ class CInstance;
 struct NameIdRecord;
 struct RValue;
 
-// Asks the memory for what the element's draw is about to read (its kept
-// cells, its table), so that the loads overlap the drawing before them. It
-// changes nothing a reader sees.
-void ElementTexts_Prefetch(CInstance* self);
 // Rh_Set of a text, left out where the instance's own variable (or that
 // entry of its own array) holds that text already: a reader finds the same
 // text either way. A variable of its own goes through the cell the draw
@@ -36,39 +32,58 @@ RValue ElementTexts_Get(CInstance* self, const NameIdRecord& variable);
 void ElementTexts_Set(CInstance* self, const NameIdRecord& variable, const RValue& value);
 // The element's picture as its draw reads it: the text of its variable,
 // whether that starts with a digit (a picture written as a number), and then
-// Expr_StringIsReal of it. The reading of the very text the last draw read
-// is the one found then: texts never change in place, and the reading
-// depends on the text alone.
+// Expr_StringIsReal of it.
 struct ElementPicture {
     bool numbered;
     double number;
 };
-ElementPicture ElementTexts_Picture(CInstance* self);
-// Whether the element's code index holds the text "no code", read the same way.
-bool ElementTexts_HasNoCode(CInstance* self);
 // A timer as the element's code sees it: in seconds, as an assignment to it
 // and its "<TIMER_1>" in a text take it. The text variable counts frames;
 // one not set is "*", which stays.
 RValue ElementTexts_TimerSeconds(CInstance* self, const NameIdRecord& timer);
 
-// A timer falls by one a frame to 0 and stays there; one left with a
-// fraction of a frame (set in seconds) ends at 0, not below it.
-void ElementTexts_CountDownTimers(CInstance* self);
-// Each mirror takes the text `string` gives its built-in variable; then
-// each of the first `entries` entries of the table whose label is refreshed
-// on every draw takes its state: a timer's seconds, or the text of the
-// built-in variable where the entry no longer spells the same number (one
-// that still does keeps the text the program gave it).
-void ElementTexts_Refresh(CInstance* self, int entries);
-// The same refresh, for an element whose own code reads none of it: the
-// texts are written when the first lookup of any of the element's members
-// comes (the runtime's, whoever makes it: the program's reads, the element
-// commands, a saved game, a debugger's view), with the built-in values of
-// this draw, so every reader finds the bytes the refresh would have written
-// now. A draw after one whose refresh is still owed leaves the texts as the
-// later refresh alone writes them: each text of a mirror is its value's, and
-// an entry that spelled the value the same way keeps doing so, so only
-// where the refresh would keep another spelling is the one owed made first.
-void ElementTexts_RefreshWhenRead(CInstance* self, int entries);
+// An element's draw reads and writes its own state in two steps, each
+// finding what the draws kept of the element once. The first, before the
+// sprite is drawn, asks the memory for what the draw will read and reads
+// the picture and whether the element draws its path; neither is written
+// by the drawing between.
+struct ElementDrawStart {
+    ElementPicture picture;
+    bool drawsPath;
+};
+ElementDrawStart ElementTexts_StartDraw(CInstance* self);
+// The second, once it is drawn: its timers fall by one a frame to 0 and stay
+// there (one left with a fraction of a frame, set in seconds, ends at 0), its
+// clock moves on by one, and from its second draw on, once its code is known,
+// its loop section runs: `runs`. Then its texts are refreshed (see below)
+// over the first entries of its table as many as its size says where it
+// runs, and its table's counter left where the table's walk leaves it (the
+// last entry). An element of no code has its table's size kept here too
+// (ElementTexts_KeepTableSize); one with code runs its section after.
+//
+// The refresh: each mirror takes the text `string` gives its built-in
+// variable; then each entry of the table whose label is refreshed on every
+// draw takes its state: a timer's seconds, or the text of the built-in
+// variable where the entry no longer spells the same number (one that still
+// does keeps the text the program gave it). For an element of no code,
+// whose own code reads none of it, the texts are written when the first
+// lookup of any of the element's members comes (the runtime's, whoever makes
+// it: the program's reads, the element commands, a saved game, a debugger's
+// view), with the built-in values of this draw, so every reader finds the
+// bytes the refresh would have written now. A draw after one whose refresh
+// is still owed leaves the texts as the later refresh alone writes them:
+// each text of a mirror is its value's, and an entry that spelled the value
+// the same way keeps doing so, so only where the refresh would keep another
+// spelling is the one owed made first.
+struct ElementStep {
+    bool runs;
+    bool noCode;
+};
+ElementStep ElementTexts_Step(CInstance* self);
+// The table's size written where it is not the length of its names already,
+// from the cells of the names and the size (null: the element holds none):
+// a write of a table's size tells the interpreter its tables changed, and
+// it would look up the names of every element's code afresh.
+void ElementTexts_KeepTableSize(CInstance* self, const RValue* names, const RValue* standing);
 // The element goes: what its draws kept of it goes with it.
 void ElementTexts_Forget(CInstance* self);

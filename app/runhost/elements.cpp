@@ -360,54 +360,29 @@ void kxl_Object_esemplare_Alarm_7(CInstance* self, CInstance* other, CCode*, RVa
 void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_esemplare_Draw_0", 0);
     ArrayOwnerScope owner;
-    ElementTexts_Prefetch(self);
+    const ElementDrawStart start = ElementTexts_StartDraw(self);
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
     const bool drawn = Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {sprite}));
     if (drawn && !Rh_Equals(sprite, 0)) Rh_Call(self, other, g_fn_draw_self);
     // A picture written as a number is the sprite of that number.
-    const ElementPicture picture = ElementTexts_Picture(self);
-    if (picture.numbered) Rh_SetBuiltin(self, g_var_sprite_index, RValue(picture.number));
+    if (start.picture.numbered) Rh_SetBuiltin(self, g_var_sprite_index, RValue(start.picture.number));
     // The sprite just drawn still exists: only another one is asked about.
     const RValue shown = Rh_GetBuiltin(self, g_var_sprite_index);
     const bool same = drawn && shown.kind == sprite.kind && !Kind_HoldsRef(shown.kind) && shown.v64 == sprite.v64;
     if (!same && !Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {shown})))
         Rh_SetBuiltin(self, g_var_sprite_index, RValue(double(kSpriteMissing)));
-    if (Rh_Equals(ElementTexts_Get(self, g_var_disegna_percorso), 1)) {
+    if (start.drawsPath) {
         const RValue path = Rh_GetBuiltin(self, g_var_path_index);
         if (Rh_True(Rh_Call(self, other, g_fn_path_exists, {path})))
             Rh_Call(self, other, g_fn_draw_path, {path, RValue(0), RValue(0), RValue(true)});
     }
-    ElementTexts_CountDownTimers(self);
-    const double time = Rh_Number(ElementTexts_Get(self, g_var_time)) + 1;
-    ElementTexts_Set(self, g_var_time, RValue(time));
-    const bool noCode = ElementTexts_HasNoCode(self);
-    // The loop section runs from the second draw on, once the code is known.
-    const bool runs = time > 1 && (noCode || !Rh_Equals(ElementTexts_Get(self, g_var_code_index), -4));
-    const int size = runs ? int(Rh_Number(ElementTexts_Get(self, g_var_vari_size))) : 0;
-    // An element of no code runs nothing that reads its texts on this draw.
-    if (noCode)
-        ElementTexts_RefreshWhenRead(self, size);
-    else
-        ElementTexts_Refresh(self, size);
-    if (!runs) return;
-    // The table's walk leaves its counter where the last entry put it.
-    if (size > 0) ElementTexts_Set(self, g_var_vv, RValue(size - 1));
-    if (!noCode)
-        RunScript(kxl_Script_execute_function_ext, self, other,
-                  {ElementTexts_Get(self, g_var_DISEGNA), ElementTexts_Get(self, g_var_totale_tok)});
-    // A size that stands already is not written again: a write of a table's
-    // size tells the interpreter its tables changed, and it would look up
-    // the names of every element's code afresh.
+    const ElementStep step = ElementTexts_Step(self);
+    if (!step.runs || step.noCode) return;
+    RunScript(kxl_Script_execute_function_ext, self, other,
+              {ElementTexts_Get(self, g_var_DISEGNA), ElementTexts_Get(self, g_var_totale_tok)});
     // Code that ran may have destroyed the element, whose kept cells went
     // with it (ElementTexts_Forget): after code the cells are looked up.
-    const auto own = [&](const NameIdRecord& variable) {
-        return noCode ? ElementTexts_Own(self, variable) : Rh_Own(self, variable);
-    };
-    const RValue* names = own(g_var_vari);
-    const double length = names ? (names->Kind() == VALUE_ARRAY ? Array_Length(names->pArray) : 0) : Length(self, g_var_vari);
-    const RValue* standing = own(g_var_vari_size);
-    if (!standing || standing->Kind() != VALUE_NUMBER || standing->val != length || std::signbit(standing->val))
-        Rh_Set(self, g_var_vari_size, RValue(length));
+    ElementTexts_KeepTableSize(self, Rh_Own(self, g_var_vari), Rh_Own(self, g_var_vari_size));
 }
 
 void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
