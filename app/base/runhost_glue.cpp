@@ -155,6 +155,11 @@ void Rh_GetBuiltinInto(CInstance* self, const NameIdRecord& variable, RValue& in
     Defined(into);
 }
 
+void Rh_GetBuiltinsInto(CInstance* self, const NameIdRecord* const* variables, int count, RValue* into) {
+    Variable_BuiltIn_GetEach(self, variables, count, into);
+    for (int k = 0; k < count; ++k) Defined(into[k]);
+}
+
 void Rh_SetBuiltin(CInstance* self, const NameIdRecord& variable, const RValue& value, int index) {
     RValue copy = value;
     Variable_BuiltIn_Set(self, variable.id, Slot(index), &copy);

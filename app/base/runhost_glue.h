@@ -58,6 +58,8 @@ void Rh_SetGlobal(const NameIdRecord& variable, const RValue& value, int index =
 RValue Rh_GetBuiltin(CInstance* self, const NameIdRecord& variable, int index = -1);
 // The same read into a value the caller holds, for one that reads many a frame.
 void Rh_GetBuiltinInto(CInstance* self, const NameIdRecord& variable, RValue& into);
+// The same read of `count` variables at once, each into its place of `into`.
+void Rh_GetBuiltinsInto(CInstance* self, const NameIdRecord* const* variables, int count, RValue* into);
 void Rh_SetBuiltin(CInstance* self, const NameIdRecord& variable, const RValue& value, int index = -1);
 
 // The runtime's value comparison of a value with a number, in equality mode.

@@ -1,6 +1,7 @@
 #include "app/runhost/element_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -701,7 +702,12 @@ void CountDownTimers(CInstance* self, ElementMemo& memo) {
 // The mirrors' built-in variables are the ones the table's entries of
 // values follow: each is read once, for both.
 void ReadMirrored(CInstance* self, RValue (&now)[kMirrorCount]) {
-    for (int k = 0; k < kMirrorCount; ++k) Rh_GetBuiltinInto(self, *kMirrors[k]->builtin, now[k]);
+    static constexpr auto kBuiltins = [] {
+        std::array<const NameIdRecord*, kMirrorCount> builtins{};
+        for (int k = 0; k < kMirrorCount; ++k) builtins[size_t(k)] = kMirrors[size_t(k)]->builtin;
+        return builtins;
+    }();
+    Rh_GetBuiltinsInto(self, kBuiltins.data(), kMirrorCount, now);
 }
 
 // Every entry the refresh writes on a draw follows a mirror's built-in or

@@ -16,7 +16,10 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/hash_map.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/object.h"
 #include "runtime/core/value.h"
+#include "runtime/script/compiled_code.h"
+#include "runtime/script/instance_variables.h"
 #include "runtime/script/variable_global.h"
 
 int g_BuiltinInstanceVarCount = 0;
@@ -90,6 +93,7 @@ void Variable_BuiltIn_Bind(const BuiltinVariableBinding* rows, int count) {
             if (std::strcmp(g_table[index].name, row.name) != 0) continue;
             g_table[index].getter = row.getter;
             g_table[index].setter = row.setter;
+            g_table[index].plain = InstanceVariables_PlainField(row.getter);
         }
     }
 }
@@ -145,6 +149,7 @@ void Variable_BuiltIn_Add(const char* name, PFUNC_BUILTIN_GET getter, PFUNC_BUIL
     entry.getter = getter;
     entry.setter = setter;
     entry.canSet = setter != nullptr;
+    entry.plain = InstanceVariables_PlainField(getter);
     g_byName->Insert(entry.name, g_count);
     ++g_count;
 }
@@ -192,6 +197,23 @@ bool Variable_BuiltIn_Get(CInstance* self, int index, int arrayIndex, RValue* re
     const RVariable* entry = Variable_BuiltIn_Entry(index);
     if (!entry || !entry->getter || InstanceSlotWithoutInstance(self, index)) return false;
     return entry->getter(self, arrayIndex, result);
+}
+
+void Variable_BuiltIn_GetEach(CInstance* self, const NameIdRecord* const* variables, int count, RValue* into) {
+    for (int k = 0; k < count; ++k) {
+        const int index = variables[k]->id;
+        if (self && self->m_kind == OBJECT_KIND_INSTANCE && index >= 0 && index < g_count &&
+            index < g_BuiltinInstanceVarCount && g_table[index].plain) {
+            // What the getter stores, as Variable_BuiltIn_Get lets it.
+            into[k].ReleaseIfHeap();
+            into[k].v64 = 0;
+            into[k].val = double(self->*g_table[index].plain);
+            into[k].flags = 0;
+            into[k].kind = VALUE_NUMBER;
+            continue;
+        }
+        Variable_BuiltIn_Get(self, index, ARRAY_INDEX_NONE, &into[k]);
+    }
 }
 
 bool Variable_BuiltIn_Set(CInstance* self, int index, int arrayIndex, RValue* value) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class CInstance;
+struct NameIdRecord;
 struct RValue;
 
 using PFUNC_BUILTIN_GET = bool (*)(CInstance* self, int arrayIndex, RValue* result);
@@ -28,6 +29,9 @@ struct RVariable {
     PFUNC_BUILTIN_GET getter;
     PFUNC_BUILTIN_SET setter;  // null: read-only
     uint8_t canSet;            // exactly when a setter is present
+    // The instance's field the getter returns as a number and no more
+    // (InstanceVariables_PlainField), kept with the getter; null for others.
+    float CInstance::*plain;
 };
 
 constexpr int BUILTIN_VARIABLE_CAPACITY = 500;
@@ -101,6 +105,11 @@ const RVariable* Variable_BuiltIn_Entry(int index);
 // Result unset first; false for an index above 9999 (negative ones too) or
 // one that names no entry; else the getter's answer.
 bool Variable_BuiltIn_Get(CInstance* self, int index, int arrayIndex, RValue* result);
+// Variable_BuiltIn_Get of each of `count` variables (no array index) into
+// its place in `into`, for a reader of many at once: a per-instance
+// variable of an instance whose getter returns a field as it is is read
+// from the field, with the same value.
+void Variable_BuiltIn_GetEach(CInstance* self, const NameIdRecord* const* variables, int count, RValue* into);
 // False for an index above 9999, one that names no entry, or a read-only
 // entry; else the setter's answer.
 bool Variable_BuiltIn_Set(CInstance* self, int index, int arrayIndex, RValue* value);

@@ -396,3 +396,26 @@ bool GV_SequenceInstance(CInstance* self, int, RValue* result) {
     result->kind = VALUE_STRUCT;
     return true;
 }
+
+float CInstance::*InstanceVariables_PlainField(PFUNC_BUILTIN_GET getter) {
+    // Each getter here is Number() of its field alone; GetImageIndex is the
+    // field as it is.
+    static const struct {
+        PFUNC_BUILTIN_GET getter;
+        float CInstance::*field;
+    } kPlain[] = {
+        {GV_X, &CInstance::m_x},
+        {GV_Y, &CInstance::m_y},
+        {GV_Speed, &CInstance::m_speed},
+        {GV_Direction, &CInstance::m_direction},
+        {GV_ImageXscale, &CInstance::m_imageXScale},
+        {GV_ImageYscale, &CInstance::m_imageYScale},
+        {GV_ImageAngle, &CInstance::m_imageAngle},
+        {GV_ImageAlpha, &CInstance::m_imageAlpha},
+        {GV_ImageSpeed, &CInstance::m_imageSpeed},
+        {GV_ImageIndex, &CInstance::m_imageIndex},
+    };
+    for (const auto& plain : kPlain)
+        if (plain.getter == getter) return plain.field;
+    return nullptr;
+}

@@ -7,6 +7,14 @@
 class CInstance;
 struct RValue;
 
+using PFUNC_BUILTIN_GET = bool (*)(CInstance* self, int arrayIndex, RValue* result);
+
+// The field of the instance a getter of these returns as a number with
+// nothing more done (x, y, speed, direction, the image's scales, angle,
+// alpha, speed and index), so that a reader of many may read the field
+// itself; null for any other getter.
+float CInstance::*InstanceVariables_PlainField(PFUNC_BUILTIN_GET getter);
+
 bool GV_Xprevious(CInstance* self, int arrayIndex, RValue* result);
 bool SV_Xprevious(CInstance* self, int arrayIndex, RValue* value);
 bool GV_Yprevious(CInstance* self, int arrayIndex, RValue* result);
