@@ -1,4 +1,6 @@
 #include <climits>
+#include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include "runtime/core/tests/raise_capture.h"
 #include "runtime/core/value.h"
 #include "runtime/script/builtin_variable.h"
+#include "runtime/script/compiled_code.h"
 #include "runtime/script/variable_access.h"
 
 namespace {
@@ -276,6 +279,39 @@ TEST_F(InstanceVariables, DepthLayerAndSequenceSeams) {
 
     EXPECT_EQ(Read("sequence_instance").kind, (uint32_t)VALUE_UNDEFINED);
     g_InstanceServices = saved;
+}
+
+// Many variables read at once are, byte for byte, what each one's getter
+// gives: the fields read as they are, the others through their getters
+// (a reference, a flag, a global), an index that names none left unset,
+// and a struct standing for the instance reads no instance variable.
+TEST_F(InstanceVariables, ManyReadAtOnceAreWhatEachGetterGives) {
+    float CInstance::*const fields[] = {&CInstance::m_x,          &CInstance::m_y,           &CInstance::m_speed,
+                                        &CInstance::m_direction,  &CInstance::m_imageXScale, &CInstance::m_imageYScale,
+                                        &CInstance::m_imageAngle, &CInstance::m_imageAlpha,  &CInstance::m_imageSpeed,
+                                        &CInstance::m_imageIndex};
+    for (size_t f = 0; f < std::size(fields); ++f) instance->*fields[f] = 0.1f * float(f + 1) - 0.35f;
+    const char* const names[] = {"x",           "y",           "speed",       "direction",   "image_xscale",
+                                 "image_yscale", "image_angle", "image_alpha", "image_speed", "image_index",
+                                 "sprite_index", "visible",     "hspeed",      "score",       "nessuna"};
+    std::vector<NameIdRecord> records;
+    for (const char* name : names) records.push_back({name, Variable_BuiltIn_Find(name)});
+    std::vector<const NameIdRecord*> variables;
+    for (const NameIdRecord& record : records) variables.push_back(&record);
+    QVObjectBase* structure = QVObjectBase::Allocate(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    for (CInstance* self : {instance, reinterpret_cast<CInstance*>(structure)}) {
+        std::vector<RValue> each(variables.size(), RValue(9.0)), one(variables.size());
+        Variable_BuiltIn_GetEach(self, variables.data(), int(variables.size()), each.data());
+        for (size_t k = 0; k < variables.size(); ++k) {
+            Variable_BuiltIn_Get(self, records[k].id, INT_MIN, &one[k]);
+            EXPECT_EQ(each[k].kind, one[k].kind) << names[k];
+            EXPECT_EQ(each[k].flags, one[k].flags) << names[k];
+            EXPECT_EQ(each[k].v64, one[k].v64) << names[k];
+        }
+        if (self != instance) continue;
+        for (size_t f = 0; f < std::size(fields); ++f) EXPECT_EQ(each[f].val, double(instance->*fields[f])) << names[f];
+    }
+    delete structure;
 }
 
 }  // namespace

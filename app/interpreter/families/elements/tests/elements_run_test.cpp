@@ -296,6 +296,66 @@ TEST_F(ElementsRun, TheTextsOfAnElementOfNoCodeAreTheLastDrawsWhoeverReadsThem) 
                                                "0.50"}));
 }
 
+// Each of the ten moving values of an element of no code, set to one of
+// its own between two draws or moved by its speed, reads at the next draw
+// in its text and in its table's entry as the runtime's read of that value
+// spells it, whether something read the texts between draws or not.
+TEST_F(ElementsRun, EachMovingValueOfAnElementOfNoCodeReadsAsItsOwnValueSpells) {
+    struct Moving {
+        const NameIdRecord& builtin;
+        const NameIdRecord& text;
+        const char* label;
+        double set;
+    };
+    const Moving kMoving[] = {
+        {g_var_x, g_var_xx, "X", 12.5},
+        {g_var_y, g_var_yy, "Y", 7.25},
+        {g_var_image_xscale, g_var_xscale, "SCALA_ASSE_X", 0.75},
+        {g_var_image_yscale, g_var_yscale, "SCALA_ASSE_Y", 1.5},
+        {g_var_image_alpha, g_var_alpha, "TRASPARENZA", 0.375},
+        {g_var_image_angle, g_var_angle, "ROTAZIONE", 33.5},
+        {g_var_image_speed, g_var_vel_animazione, "VELOCITA_ANIMAZIONE", 0.125},
+        {g_var_image_index, g_var_fotogramma, "FOTOGRAMMA", 0},
+        {g_var_speed, g_var_sp, "VELOCITA", 2.5},
+        {g_var_direction, g_var_dir, "DIREZIONE", 210},
+    };
+    std::vector<std::string> texts, wrong;
+    CInstance* p = nullptr;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: p) (X: 100) (Y: 200) (SCALA ASSE X: 0.5) (SCALA ASSE Y: 2) "
+        "(TRASPARENZA: 0.5) (ROTAZIONE: 10.125) (VELOCITA ANIMAZIONE: 0.5) (FOTOGRAMMA: 0) (VELOCITA: 1.5) "
+        "(DIREZIONE: 45)\n"
+        "CICLO CONTINUO\n",
+        9, [&](int frames) {
+            // Found once: a read of their names would make what is owed.
+            if (frames == 2) p = Named("p");
+            if (!p) return;
+            if (frames == 4)
+                for (const Moving& m : kMoving) Rh_SetBuiltin(p, m.builtin, RValue(m.set));
+            if (frames != 3 && frames != 5 && frames != 8) return;
+            const RValue names = Rh_Get(p, g_var_vari);
+            for (const Moving& m : kMoving) {
+                std::string entry = "(none)";
+                if (names.Kind() == VALUE_ARRAY)
+                    for (int v = 0; v < Array_Length(names.pArray); ++v)
+                        if (Rh_String(*Array_ElementAt(names.pArray, v)) == m.label) entry = Rh_String(Rh_Get(p, g_var_val, v));
+                const std::string spelled = Rh_String(Rh_GetBuiltin(p, m.builtin)), text = Rh_String(Rh_Get(p, m.text));
+                if (text != spelled || entry != spelled)
+                    wrong.push_back(std::to_string(frames) + " " + m.label + ": " + text + " / " + entry + ", not " + spelled);
+                texts.push_back(text);
+            }
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    // The values set, at the draw of frame 5, once the speed moved the
+    // element a step from where it was set.
+    ASSERT_EQ(texts.size(), 3 * std::size(kMoving));
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + std::size(kMoving), texts.begin() + 2 * std::size(kMoving)),
+              (std::vector<std::string>{"10.33", "8.50", "0.75", "1.50", "0.38", "33.50", "0.12", "0.12", "2.50",
+                                        "210"}));
+}
+
 // What a draw found of an element's texts holds only while they are the
 // very texts it found: a mirror text or an entry of its table written over
 // between two draws, while the element's values stay as they were, is put
