@@ -300,7 +300,7 @@ struct ElementMemo {
     // is marked so, QVInlineMembers::due). `deferrable`: the last refresh
     // made left every entry that follows a built-in spelling its value, so
     // a later one gives each the text of its last value alone (see
-    // ElementTexts_RefreshWhenRead).
+    // RefreshWhenRead).
     bool owed = false;
     bool deferrable = false;
     int spelledEntries = -1;
@@ -719,7 +719,7 @@ static_assert([] {
     return true;
 }());
 
-// The refresh of ElementTexts_Refresh for the built-in values `now`.
+// The refresh of ElementTexts_Step for the built-in values `now`.
 void RefreshTexts(CInstance* self, ElementMemo& memo, const RValue (&now)[kMirrorCount], int entries) {
     std::string other;
     for (int k = 0; k < kMirrorCount; ++k) {
@@ -866,11 +866,7 @@ void SettleLookedUp(QVObjectBase* object) {
     Settle(self, MemoOf(self));
 }
 
-// Each mirror takes the text `string` gives its built-in variable; then
-// each of the first `entries` entries of the table whose label is refreshed
-// on every draw takes its state: a timer's seconds, or the text of the
-// built-in variable where the entry no longer spells the same number (one
-// that still does keeps the text the program gave it).
+// The refresh of ElementTexts_Step, for an element whose code reads its texts.
 void Refresh(CInstance* self, ElementMemo& memo, int entries) {
     Settle(self, memo);
     RValue now[kMirrorCount];
@@ -878,15 +874,7 @@ void Refresh(CInstance* self, ElementMemo& memo, int entries) {
     RefreshWith(self, memo, now, entries);
 }
 
-// The same refresh, for an element whose own code reads none of it: the
-// texts are written when the first lookup of any of the element's members
-// comes (the runtime's, whoever makes it: the program's reads, the element
-// commands, a saved game, a debugger's view), with the built-in values of
-// this draw, so every reader finds the bytes the refresh would have written
-// now. A draw after one whose refresh is still owed leaves the texts as the
-// later refresh alone writes them: each text of a mirror is its value's, and
-// an entry that spelled the value the same way keeps doing so, so only
-// where the refresh would keep another spelling is the one owed made first.
+// The refresh of ElementTexts_Step put off, for an element of no code.
 void RefreshWhenRead(CInstance* self, ElementMemo& memo, int entries) {
     RValue now[kMirrorCount];
     ReadMirrored(self, now);
