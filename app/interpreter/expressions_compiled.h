@@ -69,6 +69,7 @@ struct ExprCompiled {
         const RValue* values = nullptr;
     };
     mutable TableCells ownCells, programCells;
+    bool readsOwn = false, readsProgram = false;  // an operand, in a group or not, reads that table
 };
 
 // The compiled form of `text` for self as calculate_string would evaluate

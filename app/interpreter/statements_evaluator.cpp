@@ -1040,6 +1040,14 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
         compiled->shape = plan->grouped ? ExprCompiled::Shape::Grouped : ExprCompiled::Shape::Linear;
     }
     compiled->operands = std::move(operands);
+    const auto reads = [&](const std::vector<ExprCompiled::Operand>& linear) {
+        for (const ExprCompiled::Operand& operand : linear) {
+            compiled->readsOwn |= operand.kind == ExprCompiled::Operand::Kind::Own;
+            compiled->readsProgram |= operand.kind == ExprCompiled::Operand::Kind::Program;
+        }
+    };
+    reads(compiled->operands);
+    for (const auto& group : compiled->groups) reads(group);
     compiled->entries = plan->entries;
     compiled->plainName = IsPlainName(text);
 }
@@ -1131,15 +1139,13 @@ bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& com
     // pass takes the evaluator's checks of a nested call.
     if (compiled.shape == ExprCompiled::Shape::None || g_depth != 0 || !controller) return false;
     if (!unnamed && NamesQuotedText(controller, compiled)) return false;
-    // Each table's cells once a run (a literal reads none).
+    // The cells of each table an operand reads, once a run.
     const uint32_t freed = MemberCells_FreedCount();
     TableCells ownFound, programFound;
     const TableCells* own = &ownFound;
     const TableCells* program = &programFound;
-    if (compiled.shape != ExprCompiled::Shape::Literal) {
-        own = &CellsOf(self, freed, compiled.ownCells, ownFound);
-        program = &CellsOf(controller, freed, compiled.programCells, programFound);
-    }
+    if (compiled.readsOwn) own = &CellsOf(self, freed, compiled.ownCells, ownFound);
+    if (compiled.readsProgram) program = &CellsOf(controller, freed, compiled.programCells, programFound);
     const auto tableOf = [&](const ExprCompiled::Operand& operand) -> const TableCells& {
         return operand.kind == Kind::Own ? *own : *program;
     };
