@@ -55,20 +55,6 @@ struct ExprCompiled {
     double literalNumber = 0;
     std::vector<int> entries;  // the controller's entries the whole text names
     bool plainName = false;    // the text is a name alone
-    // The cells of the names' and the values' members of a table the
-    // operands read (the instance's own, the program's), found at a run and
-    // kept for the next: a member's cell stays where it is until the count of
-    // member cells given back moves (statements_state.cpp), so while that
-    // count and the table stand a run reads its entries through these rather
-    // than looking both members up for every operand. Only the cells are
-    // kept: the arrays they hold, the names and the values are read anew.
-    struct TableCells {
-        const CInstance* table = nullptr;
-        uint32_t freed = 0;
-        const RValue* names = nullptr;
-        const RValue* values = nullptr;
-    };
-    mutable TableCells ownCells, programCells;
     bool readsOwn = false, readsProgram = false;  // an operand, in a group or not, reads that table
 };
 

@@ -824,7 +824,22 @@ inline const RValue* ElementOf(const RValue* member, int index) {
     return index >= 0 && index < array->m_length ? &array->m_elements[index] : nullptr;
 }
 
-using TableCells = ExprCompiled::TableCells;
+// The cells of the names' and the values' members of a table the compiled
+// values read, found at a run and kept for the next: a member's cell stays
+// where it is until the count of member cells given back moves
+// (statements_state.cpp), so while that count and the table stand a run
+// reads its entries through these rather than looking both members up for
+// every operand. Only the cells are kept: the arrays they hold, the names
+// and the values are read anew. One is kept for the operands of the
+// instance's own table and one for the program's; they are kept apart from
+// the compiled forms, whose records every pass reads and which stay small.
+struct TableCells {
+    const CInstance* table = nullptr;
+    uint32_t freed = 0;
+    const RValue* names = nullptr;
+    const RValue* values = nullptr;
+};
+TableCells g_ownCells, g_programCells;
 
 // The cells of the table's names and values looked up, and kept for the
 // next run; nothing is kept of a member not found, which a later write may
@@ -843,7 +858,7 @@ using TableCells = ExprCompiled::TableCells;
 }
 
 // The cells of the table's names and values, the kept ones where they still
-// stand (ExprCompiled::TableCells); `unkept` holds any found but not kept.
+// stand; `unkept` holds any found but not kept.
 [[gnu::always_inline]] inline const TableCells& CellsOf(CInstance* table, uint32_t freed, TableCells& kept,
                                                         TableCells& unkept) {
     if (kept.table == table && kept.freed == freed && table) return kept;
@@ -1144,8 +1159,8 @@ bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& com
     TableCells ownFound, programFound;
     const TableCells* own = &ownFound;
     const TableCells* program = &programFound;
-    if (compiled.readsOwn) own = &CellsOf(self, freed, compiled.ownCells, ownFound);
-    if (compiled.readsProgram) program = &CellsOf(controller, freed, compiled.programCells, programFound);
+    if (compiled.readsOwn) own = &CellsOf(self, freed, g_ownCells, ownFound);
+    if (compiled.readsProgram) program = &CellsOf(controller, freed, g_programCells, programFound);
     const auto tableOf = [&](const ExprCompiled::Operand& operand) -> const TableCells& {
         return operand.kind == Kind::Own ? *own : *program;
     };
