@@ -55,6 +55,7 @@ struct ExprCompiled {
     double literalNumber = 0;
     std::vector<int> entries;  // the controller's entries the whole text names
     bool plainName = false;    // the text is a name alone
+    bool readsOwn = false, readsProgram = false;  // an operand, in a group or not, reads that table
 };
 
 // The compiled form of `text` for self as calculate_string would evaluate

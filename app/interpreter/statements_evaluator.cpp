@@ -824,18 +824,58 @@ inline const RValue* ElementOf(const RValue* member, int index) {
     return index >= 0 && index < array->m_length ? &array->m_elements[index] : nullptr;
 }
 
-// An operand's entry value in place, as the rule's table holds it; null where
+// The cells of the names' and the values' members of a table the compiled
+// values read, found at a run and kept for the next: a member's cell stays
+// where it is until the count of member cells given back moves
+// (statements_state.cpp), so while that count and the table stand a run
+// reads its entries through these rather than looking both members up for
+// every operand. Only the cells are kept: the arrays they hold, the names
+// and the values are read anew. One is kept for the operands of the
+// instance's own table and one for the program's; they are kept apart from
+// the compiled forms, whose records every pass reads and which stay small.
+struct TableCells {
+    const CInstance* table = nullptr;
+    uint32_t freed = 0;
+    const RValue* names = nullptr;
+    const RValue* values = nullptr;
+};
+TableCells g_ownCells, g_programCells;
+
+// The cells of the table's names and values looked up, and kept for the
+// next run; nothing is kept of a member not found, which a later write may
+// make, nor on the reference walk, which keeps no cell.
+[[gnu::noinline]] const TableCells& FindCells(CInstance* table, uint32_t freed, TableCells& kept, TableCells& unkept) {
+    unkept = TableCells();
+    if (!table) return unkept;
+    unkept.names = Stmt_Member(table, g_var_vari);
+    unkept.values = Stmt_Member(table, g_var_val);
+    kept = TableCells();
+    if (!unkept.names || !unkept.values || Stmt_ReferenceWalk()) return unkept;
+    kept = unkept;
+    kept.table = table;
+    kept.freed = freed;
+    return kept;
+}
+
+// The cells of the table's names and values, the kept ones where they still
+// stand; `unkept` holds any found but not kept.
+[[gnu::always_inline]] inline const TableCells& CellsOf(CInstance* table, uint32_t freed, TableCells& kept,
+                                                        TableCells& unkept) {
+    if (kept.table == table && kept.freed == freed && table) return kept;
+    return FindCells(table, freed, kept, unkept);
+}
+
+// An operand's entry value in place, as its table's cells hold it; null where
 // the entry no longer holds the operand's name.
-inline const RValue* NamedEntryValue(CInstance* table, const ExprCompiled::Operand& operand) {
-    if (!table) return nullptr;
-    const RValue* name = ElementOf(Stmt_Member(table, g_var_vari), operand.index);
+inline const RValue* NamedEntryValue(const TableCells& table, const ExprCompiled::Operand& operand) {
+    const RValue* name = ElementOf(table.names, operand.index);
     if (!name || name->Kind() != VALUE_STRING || name->pRefString != operand.name.pRefString) return nullptr;
-    return ElementOf(Stmt_Member(table, g_var_val), operand.index);
+    return ElementOf(table.values, operand.index);
 }
 
 // An entry's value text in place; false where the entry no longer holds its
 // name or has no text value.
-bool EntryText(CInstance* table, const ExprCompiled::Operand& operand, std::string_view* text) {
+bool EntryText(const TableCells& table, const ExprCompiled::Operand& operand, std::string_view* text) {
     const RValue* value = NamedEntryValue(table, operand);
     if (!value || value->Kind() != VALUE_STRING || !value->pRefString) return false;
     *text = Stmt_TextOf(value);
@@ -852,7 +892,7 @@ inline bool ReadOperand(std::string_view text, double* number) {
 
 // The number the reduction reads for an entry's value: a text as the cell
 // gives it, a number cell as its text (its digits, for a whole number) is read.
-bool EntryNumber(CInstance* table, const ExprCompiled::Operand& operand, double* number) {
+bool EntryNumber(const TableCells& table, const ExprCompiled::Operand& operand, double* number) {
     const RValue* value = NamedEntryValue(table, operand);
     if (!value) return false;
     if (value->Kind() == VALUE_STRING)
@@ -892,9 +932,8 @@ bool RepetitionNumber(CInstance* self, double* number) {
     return true;
 }
 
-const RValue* EntryValue(CInstance* table, const ExprCompiled::Operand& operand) {
-    const RValue* values = Stmt_Member(table, g_var_val);
-    return values ? RValue_ArrayElementPtr(values, operand.index) : nullptr;
+const RValue* EntryValue(const TableCells& table, const ExprCompiled::Operand& operand) {
+    return table.values ? RValue_ArrayElementPtr(table.values, operand.index) : nullptr;
 }
 
 }  // namespace
@@ -1016,6 +1055,14 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
         compiled->shape = plan->grouped ? ExprCompiled::Shape::Grouped : ExprCompiled::Shape::Linear;
     }
     compiled->operands = std::move(operands);
+    const auto reads = [&](const std::vector<ExprCompiled::Operand>& linear) {
+        for (const ExprCompiled::Operand& operand : linear) {
+            compiled->readsOwn |= operand.kind == ExprCompiled::Operand::Kind::Own;
+            compiled->readsProgram |= operand.kind == ExprCompiled::Operand::Kind::Program;
+        }
+    };
+    reads(compiled->operands);
+    for (const auto& group : compiled->groups) reads(group);
     compiled->entries = plan->entries;
     compiled->plainName = IsPlainName(text);
 }
@@ -1026,8 +1073,8 @@ namespace {
 // `groups`, by index), reduced as the passes reduce them, the value's text
 // written. Inlined into the one run that calls it for every shape.
 template <typename TableOf>
-[[gnu::always_inline]] inline bool RunLinear(const std::vector<ExprCompiled::Operand>& operands, const TableOf& tableOf,
-                                             const double* groups, ExprQuickValue* value) {
+[[gnu::always_inline]] inline bool RunLinear(CInstance* self, const std::vector<ExprCompiled::Operand>& operands,
+                                             const TableOf& tableOf, const double* groups, ExprQuickValue* value) {
     using Kind = ExprCompiled::Operand::Kind;
     {
         Item items[kMostCompiledOperands];
@@ -1035,7 +1082,7 @@ template <typename TableOf>
         for (const ExprCompiled::Operand& operand : operands) {
             double number = operand.kind == Kind::Group ? groups[operand.index] : operand.number;
             if (operand.kind == Kind::Repetition) {
-                if (!RepetitionNumber(tableOf(operand), &number)) return false;
+                if (!RepetitionNumber(self, &number)) return false;
             } else if (operand.kind != Kind::Number && operand.kind != Kind::Group &&
                        !EntryNumber(tableOf(operand), operand, &number)) {
                 return false;
@@ -1107,8 +1154,15 @@ bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& com
     // pass takes the evaluator's checks of a nested call.
     if (compiled.shape == ExprCompiled::Shape::None || g_depth != 0 || !controller) return false;
     if (!unnamed && NamesQuotedText(controller, compiled)) return false;
-    const auto tableOf = [&](const ExprCompiled::Operand& operand) {
-        return operand.kind == Kind::Own || operand.kind == Kind::Repetition ? self : controller;
+    // The cells of each table an operand reads, once a run.
+    const uint32_t freed = MemberCells_FreedCount();
+    TableCells ownFound, programFound;
+    const TableCells* own = &ownFound;
+    const TableCells* program = &programFound;
+    if (compiled.readsOwn) own = &CellsOf(self, freed, g_ownCells, ownFound);
+    if (compiled.readsProgram) program = &CellsOf(controller, freed, g_programCells, programFound);
+    const auto tableOf = [&](const ExprCompiled::Operand& operand) -> const TableCells& {
+        return operand.kind == Kind::Own ? *own : *program;
     };
     switch (compiled.shape) {
     case ExprCompiled::Shape::Literal:
@@ -1137,19 +1191,19 @@ bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& com
         return true;
     }
     case ExprCompiled::Shape::Linear:
-        return RunLinear(compiled.operands, tableOf, nullptr, value);
+        return RunLinear(self, compiled.operands, tableOf, nullptr, value);
     case ExprCompiled::Shape::Grouped: {
         // The group's value text is read back where the group stood; a
         // negative one would meet the operator before it in the splitter.
         double numbers[kMostCompiledGroups];
         for (size_t g = 0; g < compiled.groups.size(); ++g) {
             ExprQuickValue inner;
-            if (!RunLinear(compiled.groups[g], tableOf, nullptr, &inner) || inner.shared || inner.length == 0 ||
+            if (!RunLinear(self, compiled.groups[g], tableOf, nullptr, &inner) || inner.shared || inner.length == 0 ||
                 inner.text[0] == '-')
                 return false;
             numbers[g] = inner.number;
         }
-        return RunLinear(compiled.operands, tableOf, numbers, value);
+        return RunLinear(self, compiled.operands, tableOf, numbers, value);
     }
     case ExprCompiled::Shape::None: break;
     }

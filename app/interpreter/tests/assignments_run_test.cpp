@@ -120,34 +120,43 @@ TEST_F(StatementsRun, AnAssignmentAfterTheTablesNamesMoveReadsAndWritesWhereThey
 }
 
 // An element running the same tokens at the same index as the program reads
-// and writes its own table first, then the program's.
+// and writes its own table first, then the program's; its entry's name a text
+// of its own or the very text of the program's entry, which only the table
+// tells apart.
 TEST_F(StatementsRun, AnElementAtTheProgramsStatementIndexUsesItsOwnTable) {
-    std::map<std::string, std::string> element, program;
-    RunProgram("INIZIA\nw = 1\nw = w + 1\nCICLO CONTINUO\n", [&](CInstance* self) {
-        RunStart(self);
-        const int j = AssignmentOf(self, "w", 1);
-        RValue made = Call(self, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(kObjectEsemplare)});
-        CInstance* esemplare = Instance_FindById(int32_t(double(made)));
-        ASSERT_NE(esemplare, nullptr);
-        const std::vector<std::string> programTok = Texts(self, g_var_tok);
-        for (size_t k = 0; k < programTok.size(); ++k)
-            Stmt_SetElement(esemplare, g_var_tok, int(k), ::Text(programTok[k]));
-        Stmt_SetElement(esemplare, g_var_vari, 0, ::Text("w"));
-        Stmt_SetElement(esemplare, g_var_val, 0, ::Text("50"));
-        Stmt_Set(esemplare, g_var_vari_size, RValue(1));
-        // The program's passes come after every table write: only the
-        // instance tells the two statements apart.
-        for (int k = 0; k < 3; ++k) Assign(self, j);
-        Assign(esemplare, j);
-        element = Variables(esemplare);
-        // Back on the program: its own table again.
-        Assign(self, j);
-        program = Variables(self);
-    });
-    EXPECT_EQ(element["w"], "51");
-    // The element's value reached the program's entry (51 + 1, the operand
-    // read from the element's own table), and the program's pass added one.
-    EXPECT_EQ(program["w"], "53");
+    for (const bool sharedName : {false, true}) {
+        SCOPED_TRACE(sharedName ? "the program's name text" : "a name text of its own");
+        std::map<std::string, std::string> element, program;
+        RunProgram("INIZIA\nw = 1\nw = w + 1\nCICLO CONTINUO\n", [&](CInstance* self) {
+            RunStart(self);
+            const int j = AssignmentOf(self, "w", 1);
+            RValue made =
+                Call(self, "instance_create_depth", {RValue(0), RValue(0), RValue(0), RValue(kObjectEsemplare)});
+            CInstance* esemplare = Instance_FindById(int32_t(double(made)));
+            ASSERT_NE(esemplare, nullptr);
+            const std::vector<std::string> programTok = Texts(self, g_var_tok);
+            for (size_t k = 0; k < programTok.size(); ++k)
+                Stmt_SetElement(esemplare, g_var_tok, int(k), ::Text(programTok[k]));
+            const std::vector<std::string> names = Texts(self, g_var_vari);
+            const int w = int(std::find(names.begin(), names.end(), "w") - names.begin());
+            ASSERT_LT(w, int(names.size()));
+            Stmt_SetElement(esemplare, g_var_vari, 0, sharedName ? *Stmt_ElementAt(self, g_var_vari, w) : ::Text("w"));
+            Stmt_SetElement(esemplare, g_var_val, 0, ::Text("50"));
+            Stmt_Set(esemplare, g_var_vari_size, RValue(1));
+            // The program's passes come after every table write: only the
+            // instance tells the two statements apart.
+            for (int k = 0; k < 3; ++k) Assign(self, j);
+            Assign(esemplare, j);
+            element = Variables(esemplare);
+            // Back on the program: its own table again.
+            Assign(self, j);
+            program = Variables(self);
+        });
+        EXPECT_EQ(element["w"], "51");
+        // The element's value reached the program's entry (51 + 1, the operand
+        // read from the element's own table), and the program's pass added one.
+        EXPECT_EQ(program["w"], "53");
+    }
 }
 
 // An element's property names move the element with every pass, each pass

@@ -238,15 +238,22 @@ namespace {
 // cell as the walk found it, held so that no other text takes its address.
 // It stands while the runtime's count of changes to the instance lists
 // stands and every table's name is still that very text record (a text
-// never changes in place, so a rename of any kind writes another).
+// never changes in place, so a rename of any kind writes another). Beside
+// them, each table's members that hold its name and its rows, the cells
+// themselves: a member's cell stays where it is until the count of member
+// cells given back moves (statements_state.cpp), so while that count stands
+// too they are read without the runtime's lookup.
 struct KeptTables {
     uint64_t listChanges = 0;
+    uint32_t freed = 0;
     bool made = false;
     // A name no text: the walk reads it as the empty text, which a held
     // record cannot stand for; the kept lookup is not made then.
     bool keepable = false;
     std::vector<CInstance*> tables;
     std::vector<RValue> names;
+    std::vector<const RValue*> nameCells;
+    std::vector<const RValue*> rowCells;  // null for a table whose rows were never written
 };
 // Never torn down: the texts it holds are let go with the process.
 KeptTables& g_keptTables = *new KeptTables;
@@ -255,10 +262,10 @@ bool IsTextRecord(const RValue* value) {
     return value && value->Kind() == VALUE_STRING && value->pRefString;
 }
 
+// Read only where the kept tables are keepable: every name's cell was found.
 bool KeptNamesHold(const KeptTables& kept) {
     for (size_t n = 0; n < kept.tables.size(); ++n)
-        if (const RValue* now = Stmt_Member(kept.tables[n], g_var_nome);
-            !IsTextRecord(now) || now->pRefString != kept.names[n].pRefString)
+        if (const RValue* now = kept.nameCells[n]; !IsTextRecord(now) || now->pRefString != kept.names[n].pRefString)
             return false;
     return true;
 }
@@ -266,14 +273,19 @@ bool KeptNamesHold(const KeptTables& kept) {
 void KeepTables(KeptTables* kept) {
     kept->tables.clear();
     kept->names.clear();
+    kept->nameCells.clear();
+    kept->rowCells.clear();
     kept->keepable = true;
     VisitTables([&](CInstance* table) {
         const RValue* name = Stmt_Member(table, g_var_nome);
         if (!IsTextRecord(name)) kept->keepable = false;
         kept->tables.push_back(table);
         kept->names.push_back(IsTextRecord(name) ? *name : RValue());
+        kept->nameCells.push_back(name);
+        kept->rowCells.push_back(Stmt_Member(table, g_var_arr));
     });
     kept->listChanges = g_InstanceListChanges;
+    kept->freed = MemberCells_FreedCount();
     kept->made = true;
 }
 
@@ -283,15 +295,22 @@ void Table_ForgetKeptTables() {
     g_keptTables.made = false;
     g_keptTables.tables.clear();
     g_keptTables.names.clear();
+    g_keptTables.nameCells.clear();
+    g_keptTables.rowCells.clear();
 }
 
-CInstance* Table_LastNamedKept(const std::string& name) {
+CInstance* Table_LastNamedKept(const std::string& name, const RValue** rows) {
     KeptTables& kept = g_keptTables;
-    if (!kept.made || kept.listChanges != g_InstanceListChanges || (kept.keepable && !KeptNamesHold(kept)))
+    if (!kept.made || kept.listChanges != g_InstanceListChanges || kept.freed != MemberCells_FreedCount() ||
+        (kept.keepable && !KeptNamesHold(kept)))
         KeepTables(&kept);
+    if (rows) *rows = nullptr;
     if (!kept.keepable) return Table_LastNamed(name);
     for (size_t n = kept.tables.size(); n-- > 0;)
-        if (Stmt_TextOf(&kept.names[n]) == name) return kept.tables[n];
+        if (Stmt_TextOf(&kept.names[n]) == name) {
+            if (rows) *rows = kept.rowCells[n];
+            return kept.tables[n];
+        }
     return nullptr;
 }
 
@@ -319,7 +338,13 @@ int Table_Columns(CInstance* table, int row) {
 }
 
 const RValue* Table_Cell(CInstance* table, int row, int column) {
-    const RValue* line = Stmt_ElementAt(table, g_var_arr, row);
+    return Table_CellIn(Stmt_Member(table, g_var_arr), row, column);
+}
+
+const RValue* Table_CellIn(const RValue* rows, int row, int column) {
+    if (!rows || rows->Kind() != VALUE_ARRAY || !rows->pArray || row < 0 || row >= Array_Length(rows->pArray))
+        return nullptr;
+    const RValue* line = Array_ElementAt(rows->pArray, row);
     return line ? RValue_ArrayElementPtr(line, column) : nullptr;
 }
 

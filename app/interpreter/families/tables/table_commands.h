@@ -38,8 +38,10 @@ CInstance* Table_LastNamed(const std::string& name);
 // The same, with the walk over the tables kept from one call to the next
 // while nothing made, destroyed, deactivated, activated or changed the object
 // of an instance and no table's name was written: for the compiled walk's
-// reads, which meet the same tables pass after pass.
-CInstance* Table_LastNamedKept(const std::string& name);
+// reads, which meet the same tables pass after pass. Where `rows` is given it
+// gets the member cell of the table's rows as kept beside it (for
+// Table_CellIn), null where the table has none or the lookup keeps nothing.
+CInstance* Table_LastNamedKept(const std::string& name, const RValue** rows = nullptr);
 // What the kept lookup holds let go: a new run's instances are others.
 void Table_ForgetKeptTables();
 // A new, empty table of the name, as the table object's create event makes it.
@@ -51,6 +53,8 @@ int Table_Rows(CInstance* table);
 int Table_Columns(CInstance* table, int row);
 // The cell, or null where the table has none.
 const RValue* Table_Cell(CInstance* table, int row, int column);
+// The same, of the table whose rows' member cell is `rows`.
+const RValue* Table_CellIn(const RValue* rows, int row, int column);
 // Writes the cell, growing the row or the table; a negative row or column,
 // or one at the bound or past it, changes nothing.
 void Table_SetCell(CInstance* table, int row, int column, const RValue& value);

@@ -87,8 +87,8 @@ bool HoldsNul(std::string_view text) {
 // text. The last table of the name gives the value: the compiled walk's
 // reads find it by the kept lookup, the reference walk's by the walk over
 // the tables.
-RValue CellAt(CInstance* self, CInstance* table, bool indexed, int r, int c) {
-    const RValue* cell = indexed ? Table_Cell(table, r, c) : nullptr;
+RValue CellAt(CInstance* self, CInstance* table, bool indexed, int r, int c, const RValue* rows = nullptr) {
+    const RValue* cell = !indexed ? nullptr : rows ? Table_CellIn(rows, r, c) : Table_Cell(table, r, c);
     if (!cell) return Stmt_Text("");
     if (cell->Kind() == VALUE_STRING && cell->pRefString && !HoldsNul(Stmt_TextOf(cell))) return *cell;
     return Block_String(self, *cell);
@@ -398,9 +398,10 @@ bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controll
         indexed = LeadingWhole(column, &c) && LeadingWhole(row, &r);
     }
     // No table of the name: the number the store turns into a text its own way.
-    CInstance* table = Table_LastNamedKept(record->name);
+    const RValue* rows = nullptr;
+    CInstance* table = Table_LastNamedKept(record->name, &rows);
     if (!table) return false;
-    RValue output = CellAt(self, table, indexed, r, c);
+    RValue output = CellAt(self, table, indexed, r, c, rows);
     if (output.Kind() != VALUE_STRING) return false;
     if (!record->entryFound || !(record->entryFacts == now)) {
         // The walk runs its own step statements before any handler: a target

@@ -107,6 +107,34 @@ const ReadsCase kCases[] = {
      "v = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\ns = s * 10 + v\n}\n"
      "debug s\nCICLO CONTINUO\n",
      {"55555"}},
+    // The table of the name destroyed and made again within a pass, every
+    // third, with another cell: the new table's members are other cells,
+    // perhaps where the old one's were, and the reads find them.
+    {"TheTableMadeAgainWithinAPass",
+     "INIZIA\ns = 0\ncrea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 1)\n"
+     "ripeti per 9 volte {\nse ripetizione = 3 {\ndistruggi tabella --> (NOME: t)\ncrea tabella --> (NOME: t)\n"
+     "modifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 2)\n}\n"
+     "se ripetizione = 6 {\ndistruggi tabella --> (NOME: t)\ncrea tabella --> (NOME: t)\n"
+     "modifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 3)\n}\n"
+     "v = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\ns = s * 10 + v\n}\n"
+     "debug s\nCICLO CONTINUO\n",
+     {"112223333"}},
+    // Names made in the loop, four every fourth pass, grow the program's
+    // table between a read and the sum of its value: the table's arrays
+    // move, its members stay.
+    {"NamesMadeBesideASum",
+     "INIZIA\ns = 0\ncrea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 4)\n"
+     "ripeti per 40 volte {\nv = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\n"
+     "se ripetizione = 4 {\na1_1 = s\na1_2 = s\na1_3 = s\na1_4 = s\n}\n"
+     "se ripetizione = 8 {\na2_1 = s\na2_2 = s\na2_3 = s\na2_4 = s\n}\n"
+     "se ripetizione = 12 {\na3_1 = s\na3_2 = s\na3_3 = s\na3_4 = s\n}\n"
+     "se ripetizione = 16 {\na4_1 = s\na4_2 = s\na4_3 = s\na4_4 = s\n}\n"
+     "se ripetizione = 20 {\na5_1 = s\na5_2 = s\na5_3 = s\na5_4 = s\n}\n"
+     "se ripetizione = 24 {\na6_1 = s\na6_2 = s\na6_3 = s\na6_4 = s\n}\n"
+     "se ripetizione = 28 {\na7_1 = s\na7_2 = s\na7_3 = s\na7_4 = s\n}\n"
+     "se ripetizione = 32 {\na8_1 = s\na8_2 = s\na8_3 = s\na8_4 = s\n}\n"
+     "s = s + v\n}\ndebug s\ndebug a8_4\nCICLO CONTINUO\n",
+     {"160", "124"}},
     // A target the loop makes, and one that is the window's width.
     {"TargetsMadeInTheLoopAndTheWindow",
      "INIZIA\ncrea tabella --> (NOME: t)\nmodifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 640)\n"
