@@ -8,6 +8,7 @@ int64_t g_InstanceCreationStamp = 0;
 uint64_t g_InstanceMotionWrites = 0;
 uint64_t g_InstanceListChanges = 0;
 std::atomic<int64_t> g_InstancePathRecords{0};
+std::atomic<int64_t> g_InstanceAlarmsSet[kInstanceAlarmCount];
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool joinLists)
     : QVObjectBase(g_InstanceVariableCount, VALUE_UNSET), m_creationStamp(g_InstanceCreationStamp) {
@@ -39,6 +40,8 @@ CInstance::~CInstance() {
     if (m_tableIndex >= 0) GC_UnregisterObject(this);
     m_pHeldObject = nullptr;
     if (m_pPathTimeline) --g_InstancePathRecords;
+    for (int32_t n = 0; n < kInstanceAlarmCount; ++n)
+        if (m_alarm[n] >= 0) g_InstanceAlarmsSet[n].fetch_sub(1, std::memory_order_relaxed);
     delete m_pPathTimeline;
     m_pPathTimeline = nullptr;
     // The inline cells go with this part of the record: the members leave

@@ -109,6 +109,13 @@ inline void Instance_NoteListChange() {
 // the destructors of the instances it frees, which count theirs down.
 extern std::atomic<int64_t> g_InstancePathRecords;
 
+// For each alarm number, how many instance records hold that alarm set (0 or
+// more): while none does, the alarm pass walks no instance for it. Every
+// write of an alarm goes through CInstance::SetAlarm or StepAlarm, which keep
+// the count; atomic for the collector thread's destructors, as above.
+constexpr int32_t kInstanceAlarmCount = 12;
+extern std::atomic<int64_t> g_InstanceAlarmsSet[kInstanceAlarmCount];
+
 class CInstance : public QVObjectBase {
 public:
     // Object part: instance-variable count slots, unset default kind, kind 1,
@@ -176,8 +183,16 @@ public:
     float GetImageIndex();
     int32_t GetImageNumber();
     // Alarm n for n in 0..11, -1 otherwise; a write outside 0..11 is ignored.
-    int32_t GetAlarm(int n) const;
+    int32_t GetAlarm(int n) const { return n >= 0 && n < kInstanceAlarmCount ? m_alarm[n] : -1; }
     void SetAlarm(int n, int32_t steps);
+    // The alarm pass's step of alarm n (0..11): a set alarm goes one lower,
+    // 0 to -1 (no longer set). Returns the value after.
+    int32_t StepAlarm(int n) {
+        int32_t& value = m_alarm[n];
+        if (value < 0) return value;
+        if (--value < 0) g_InstanceAlarmsSet[n].fetch_sub(1, std::memory_order_relaxed);
+        return value;
+    }
     // Asks the collision tree to re-file the instance; inline, as every move
     // asks and most games have nothing in the tree.
     void CollisionMarkDirty() {
@@ -325,7 +340,12 @@ public:
     float m_sequencePlayhead = 0.0f;
     float m_sequencePlayheadPrevious = 0.0f;
     float m_sequenceHeadDirection = 1.0f;
-    int32_t m_alarm[12];
+
+private:
+    // Written only through SetAlarm and StepAlarm (g_InstanceAlarmsSet).
+    int32_t m_alarm[kInstanceAlarmCount];
+
+public:
     int64_t m_managedDestroyFrame = -1;
     CCode* m_pCreationCode = nullptr;
     CCode* m_pPreCreateCode = nullptr;

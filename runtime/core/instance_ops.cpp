@@ -15,7 +15,6 @@ const bool g_instanceServicesListed = (ServiceCensus_Add("CInstanceServices", g_
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-constexpr int kAlarmCount = 12;
 
 // A value within 0.0001 of an integer becomes that integer.
 float Snap(float value) {
@@ -179,12 +178,11 @@ int32_t CInstance::GetImageNumber() {
     return info.frameCount;
 }
 
-int32_t CInstance::GetAlarm(int n) const {
-    return n >= 0 && n < kAlarmCount ? m_alarm[n] : -1;
-}
-
 void CInstance::SetAlarm(int n, int32_t steps) {
-    if (n >= 0 && n < kAlarmCount) m_alarm[n] = steps;
+    if (n < 0 || n >= kInstanceAlarmCount) return;
+    const int64_t change = int64_t(steps >= 0) - int64_t(m_alarm[n] >= 0);
+    if (change) g_InstanceAlarmsSet[n].fetch_add(change, std::memory_order_relaxed);
+    m_alarm[n] = steps;
 }
 
 CInstancePathTimeline* CInstance::PathTimeline() {

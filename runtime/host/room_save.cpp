@@ -153,7 +153,7 @@ void Instance_WriteToBuffer(CInstance* instance, SaveWriter& out) {
         out.F32(value);
     for (float value : {i.m_bboxLeft, i.m_bboxRight, i.m_bboxTop, i.m_bboxBottom}) out.F32(value);
     out.Flag(i.m_instanceFlags & INSTANCE_PERSISTENT);
-    for (int32_t alarm : i.m_alarm) out.S32(alarm);
+    for (int n = 0; n < kInstanceAlarmCount; ++n) out.S32(i.GetAlarm(n));
     const CInstancePathTimeline* p = i.m_pPathTimeline;
     out.Flag(p != nullptr);
     if (p) {
@@ -200,7 +200,7 @@ CInstance* Instance_ReadFromBuffer(SaveReader& in) {
         i.m_instanceFlags |= INSTANCE_PERSISTENT;
     else
         i.m_instanceFlags &= ~INSTANCE_PERSISTENT;
-    for (int32_t& alarm : i.m_alarm) alarm = in.S32();
+    for (int n = 0; n < kInstanceAlarmCount; ++n) i.SetAlarm(n, in.S32());
     if (in.Flag()) {
         CInstancePathTimeline* p = i.PathTimeline();
         p->path_index = in.S32();

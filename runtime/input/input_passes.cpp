@@ -66,10 +66,14 @@ void Events_MouseEnterLeave() {
     // passes over the objects the walk of the enter event took. Nothing runs
     // between the two walks, so the lists stand as they were.
     int64_t stamp = Run_TakeCreationStamp();
-    const auto test = [](CInstance* instance) {
+    int32_t entered = 0, left = 0;
+    const auto test = [&](CInstance* instance) {
         int32_t current = OverInstance(instance) ? 1 : 2;
         int32_t old = instance->m_mouseOverState;
-        instance->m_mouseOverState = uint8_t((((old & 3) ^ current) << 2) | current);
+        const uint8_t state = uint8_t((((old & 3) ^ current) << 2) | current);
+        instance->m_mouseOverState = state;
+        entered += (state & 5) == 5;
+        left += (state & 10) == 10;
     };
     EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 10, stamp, test);
     int32_t entering = 0;
@@ -77,12 +81,24 @@ void Events_MouseEnterLeave() {
     EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 11, stamp, test, [&](int32_t object) {
         return std::find(withEnter, withEnter + entering, object) != withEnter + entering;
     });
-    EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 10, Run_TakeCreationStamp(), [&](CInstance* instance) {
-        if ((instance->m_mouseOverState & 5) == 5) PerformEventSafe(instance, instance, EVENT_MOUSE, 10);
-    });
-    EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 11, Run_TakeCreationStamp(), [&](CInstance* instance) {
-        if ((instance->m_mouseOverState & 10) == 10) PerformEventSafe(instance, instance, EVENT_MOUSE, 11);
-    });
+    // The walks that raise the events meet the very instances just tested
+    // while no event has run since: one with no instance to raise for is
+    // left out. Once an enter event has run, anything may have changed
+    // (an instance changed into an object with the leave event keeps the
+    // state of its last test), so the leave walk is made whatever the count.
+    bool raised = false;
+    const int64_t enterStamp = Run_TakeCreationStamp();
+    if (entered)
+        EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 10, enterStamp, [&](CInstance* instance) {
+            if ((instance->m_mouseOverState & 5) != 5) return;
+            raised = true;
+            PerformEventSafe(instance, instance, EVENT_MOUSE, 10);
+        });
+    const int64_t leaveStamp = Run_TakeCreationStamp();
+    if (left || raised)
+        EventPass_ForEachInstanceWithEvent(EVENT_MOUSE, 11, leaveStamp, [&](CInstance* instance) {
+            if ((instance->m_mouseOverState & 10) == 10) PerformEventSafe(instance, instance, EVENT_MOUSE, 11);
+        });
 }
 
 void IO_KeyboardEvents() {

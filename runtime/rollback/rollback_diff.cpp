@@ -236,7 +236,7 @@ void RollbackStateDiff::CompareInstances(int32_t index, CInstance* a, CInstance*
     for (const FloatField& f : motion) Floats(index, object, f.name, a->*f.field, b->*f.field);
     Ints(index, object, "persistent", (a->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0,
          (b->m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
-    for (int n = 0; n < 12; ++n) Ints(index, object, "timer[]", a->m_alarm[n], b->m_alarm[n]);
+    for (int n = 0; n < kInstanceAlarmCount; ++n) Ints(index, object, "timer[]", a->GetAlarm(n), b->GetAlarm(n));
     const CInstancePathTimeline* pa = a->m_pPathTimeline;
     const CInstancePathTimeline* pb = b->m_pPathTimeline;
     if (pa && pb) {

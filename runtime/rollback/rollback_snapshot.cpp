@@ -305,7 +305,7 @@ bool RollbackSerializer::WriteInstance(RollbackByteWriter& out, CInstance* insta
                     i.m_bboxRight, i.m_bboxTop, i.m_bboxBottom})
         out.F32(f);
     out.S32((i.m_instanceFlags & INSTANCE_PERSISTENT) ? 1 : 0);
-    for (int n = 0; n < 12; ++n) out.S32(i.m_alarm[n]);
+    for (int n = 0; n < kInstanceAlarmCount; ++n) out.S32(i.GetAlarm(n));
     const CInstancePathTimeline* path = i.m_pPathTimeline;
     out.S32(path ? 1 : 0);
     if (path) {
@@ -579,7 +579,7 @@ bool RollbackReader::ReadInstance(RollbackByteReader& in, CInstance* instance, b
         i.m_instanceFlags |= INSTANCE_PERSISTENT;
     else
         i.m_instanceFlags &= ~uint32_t(INSTANCE_PERSISTENT);
-    for (int n = 0; n < 12; ++n) i.m_alarm[n] = in.S32();
+    for (int n = 0; n < kInstanceAlarmCount; ++n) i.SetAlarm(n, in.S32());
     if (in.S32() > 0) {
         CInstancePathTimeline* path = i.PathTimeline();
         path->path_index = in.S32();

@@ -133,14 +133,14 @@ bool GV_ObjectIndex(CInstance* self, int, RValue* result) {
 }
 
 bool GV_Alarm(CInstance* self, int arrayIndex, RValue* result) {
-    return Number(result, self->m_alarm[AlarmIndex(arrayIndex)]);
+    return Number(result, self->GetAlarm(AlarmIndex(arrayIndex)));
 }
 
 bool SV_Alarm(CInstance* self, int arrayIndex, RValue* value) {
     double truncated = std::trunc(BuiltinVariable_ReadReal(value));
     // Outside the int range (NaN included) the conversion would be undefined.
     int32_t steps = truncated >= -2147483648.0 && truncated <= 2147483647.0 ? (int32_t)truncated : INT32_MIN;
-    self->m_alarm[AlarmIndex(arrayIndex)] = steps;
+    self->SetAlarm(AlarmIndex(arrayIndex), steps);
     return true;
 }
 

@@ -471,11 +471,13 @@ std::vector<int32_t> ObjectLists_CollisionPartners(int32_t object) {
 
 void Run_AlarmPass() {
     int64_t stamp = Run_TakeCreationStamp();
-    for (int32_t alarm = 0; alarm < 12; ++alarm) {
+    for (int32_t alarm = 0; alarm < kInstanceAlarmCount; ++alarm) {
+        // A visit of an instance whose alarm is not set changes nothing and
+        // runs nothing, so while no instance has this alarm set its walk is
+        // left out: no event runs in such a walk that could set one.
+        if (g_InstanceAlarmsSet[alarm].load(std::memory_order_relaxed) == 0) continue;
         EventPass_ForEachInstanceWithEvent(EVENT_ALARM, alarm, stamp, [&](CInstance* instance) {
-            int32_t& value = instance->m_alarm[alarm];
-            if (value >= 0) --value;
-            if (value == 0) PerformEventSafe(instance, instance, EVENT_ALARM, alarm);
+            if (instance->StepAlarm(alarm) == 0) PerformEventSafe(instance, instance, EVENT_ALARM, alarm);
         });
     }
 }

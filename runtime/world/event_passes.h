@@ -30,6 +30,8 @@ int32_t ObjectLists_CollisionPairCount();
 // member is -1 left out; an object paired with itself names itself once).
 std::vector<int32_t> ObjectLists_CollisionPartners(int32_t object);
 
+// Alarms 0 to 11 in turn; an alarm no instance has set (g_InstanceAlarmsSet)
+// is passed over without a walk.
 void Run_AlarmPass();
 // kind: 0 step, 1 begin step, 2 end step.
 void Run_StepPass(int32_t kind);

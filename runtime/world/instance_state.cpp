@@ -179,7 +179,7 @@ void CInstance::CopyFrom(const CInstance* source, bool join) {
     m_hspeed = source->m_hspeed;
     m_vspeed = source->m_vspeed;
     m_objectIndex = source->m_objectIndex;
-    for (int i = 0; i < 12; ++i) m_alarm[i] = source->m_alarm[i];
+    for (int i = 0; i < kInstanceAlarmCount; ++i) SetAlarm(i, source->GetAlarm(i));
     m_pCreationCode = source->m_pCreationCode;
     m_pPreCreateCode = source->m_pPreCreateCode;
     m_layer = source->m_layer;

@@ -326,7 +326,7 @@ TEST(Instance, ObjectPartOfTheRecord) {
     EXPECT_EQ(instance->m_objectIndex, 4);
     EXPECT_EQ(instance->m_xprevious, 3.5f);
     EXPECT_EQ(instance->m_ystart, -1.0f);
-    EXPECT_EQ(instance->m_alarm[11], -1);
+    EXPECT_EQ(instance->GetAlarm(11), -1);
     EXPECT_EQ(instance->m_instanceFlags, (uint32_t)INSTANCE_DRAWN_BY_SEQUENCE);
     instance->ClearWeakRefs();
     EXPECT_EQ(detaches, 1);

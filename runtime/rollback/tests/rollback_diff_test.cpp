@@ -60,7 +60,7 @@ TEST_F(DiffTest, EachDifferencePrintsItsLine) {
     } cases[] = {
         {"x", nullptr, [](CInstance* i) { i->m_x = 10.5f; },
          {"Instance 0 (<undefined>) diff in i_x: 10.000000 10.500000\n"}},
-        {"an alarm", nullptr, [](CInstance* i) { i->m_alarm[3] = 4; }, {"Instance 0 (<undefined>) diff in timer[]: -1 4\n"}},
+        {"an alarm", nullptr, [](CInstance* i) { i->SetAlarm(3, 4); }, {"Instance 0 (<undefined>) diff in timer[]: -1 4\n"}},
         {"beyond single precision", [](CInstance* i) { RValue v(1.0); i->SetMemberValue("v", &v, 0); },
          [](CInstance* i) { RValue v(1.0000000001); i->SetMemberValue("v", &v, 0); }, {}},
         {"a number and a text", [](CInstance* i) { RValue v(1.0); i->SetMemberValue("name", &v, 0); },

@@ -185,7 +185,7 @@ protected:
 TEST_F(InstanceRecordTest, TheRecordHasItsFixedLayout) {
     source->m_instanceFlags |= INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE | INSTANCE_SOLID;
     source->m_instanceFlags &= ~uint32_t(INSTANCE_BBOX_DIRTY);
-    source->m_alarm[3] = 12;
+    source->SetAlarm(3, 12);
     std::vector<uint8_t> bytes = Record(source);
     ASSERT_EQ(bytes.size(), 194u);
     EXPECT_EQ(At<uint32_t>(bytes, 0) & (INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE), 0u);
@@ -209,7 +209,7 @@ TEST_F(InstanceRecordTest, TheRecordHasItsFixedLayout) {
 TEST_F(InstanceRecordTest, ARecordReadsBackIntoAnotherInstance) {
     source->m_imageAngle = 45;
     source->m_hspeed = -2;
-    source->m_alarm[11] = 7;
+    source->SetAlarm(11, 7);
     source->m_instanceFlags |= INSTANCE_PERSISTENT;
     source->PathTimeline()->path_position = 1.5f;
     source->PathTimeline()->timeline_speed = 2;
@@ -224,7 +224,7 @@ TEST_F(InstanceRecordTest, ARecordReadsBackIntoAnotherInstance) {
     EXPECT_EQ(target->m_y, 20.0f);
     EXPECT_EQ(target->m_imageAngle, 45.0f);
     EXPECT_EQ(target->m_hspeed, -2.0f);
-    EXPECT_EQ(target->m_alarm[11], 7);
+    EXPECT_EQ(target->GetAlarm(11), 7);
     EXPECT_TRUE(target->m_instanceFlags & INSTANCE_PERSISTENT);
     ASSERT_NE(target->m_pPathTimeline, nullptr);
     EXPECT_EQ(target->m_pPathTimeline->path_position, 1.0f) << "held to 0..1";

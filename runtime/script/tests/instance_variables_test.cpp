@@ -42,12 +42,12 @@ protected:
 
 TEST_F(InstanceVariables, AlarmsClampTheirIndexAndTruncate) {
     Write("alarm", 2.9, 3);
-    EXPECT_EQ(instance->m_alarm[3], 2);
+    EXPECT_EQ(instance->GetAlarm(3), 2);
     Write("alarm", -0.5, 3);
-    EXPECT_EQ(instance->m_alarm[3], 0);
+    EXPECT_EQ(instance->GetAlarm(3), 0);
     for (int index : {INT_MIN, 12, -1}) {
         Write("alarm", 40 + index % 7, index);
-        EXPECT_EQ(instance->m_alarm[0], 40 + index % 7) << index;
+        EXPECT_EQ(instance->GetAlarm(0), 40 + index % 7) << index;
         EXPECT_EQ(Read("alarm", index).val, 40 + index % 7) << index;
     }
     EXPECT_EQ(Read("alarm", 3).val, 0.0);

@@ -4,6 +4,7 @@
 #include "runtime/host/run_frame.h"
 #include "runtime/host/tests/events_test_support.h"
 #include "runtime/io/async_request.h"
+#include "runtime/script/instance_variables.h"
 #include "runtime/world/event_passes.h"
 #include "runtime/world/run_world.h"
 
@@ -75,15 +76,15 @@ TEST_F(PassesTest, AlarmsCountDownAndFireAtZero) {
     CInstance* zero = Make(0);
     CInstance* plain = Make(2);
     CInstance* gone = Make(0);
-    three->m_alarm[0] = 3;
-    zero->m_alarm[1] = 0;
-    plain->m_alarm[0] = 1;
-    gone->m_alarm[0] = 1;
+    three->SetAlarm(0, 3);
+    zero->SetAlarm(1, 0);
+    plain->SetAlarm(0, 1);
+    gone->SetAlarm(0, 1);
     gone->m_instanceFlags |= INSTANCE_DEACTIVATED;
     std::vector<int32_t> seen;
     for (int pass = 1; pass <= 4; ++pass) {
         Run_AlarmPass();
-        seen.push_back(three->m_alarm[0]);
+        seen.push_back(three->GetAlarm(0));
         if (pass == 3) {
             EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(three)}));
             EXPECT_EQ(g_calls[0].eventObject, 0);
@@ -93,32 +94,71 @@ TEST_F(PassesTest, AlarmsCountDownAndFireAtZero) {
         g_calls.clear();
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{2, 1, 0, -1}));
-    EXPECT_EQ(zero->m_alarm[1], -1) << "an alarm of 0 becomes -1 without firing";
-    EXPECT_EQ(plain->m_alarm[0], 1) << "objects without alarm events are not walked";
-    EXPECT_EQ(gone->m_alarm[0], 1) << "deactivated instances are skipped";
+    EXPECT_EQ(zero->GetAlarm(1), -1) << "an alarm of 0 becomes -1 without firing";
+    EXPECT_EQ(plain->GetAlarm(0), 1) << "objects without alarm events are not walked";
+    EXPECT_EQ(gone->GetAlarm(0), 1) << "deactivated instances are skipped";
 }
 
 TEST_F(PassesTest, InstancesMadeDuringAPassWaitForTheNextOne) {
     ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{2, 0, A}, {3, 0, B}})}));
     CInstance* first = Make(0);
-    first->m_alarm[0] = 1;
+    first->SetAlarm(0, 1);
     static CInstance* made;
     made = nullptr;
     g_onCall = [this](const char*, CInstance*) {
         if (made) return;
         made = Make(0);
-        made->m_alarm[0] = 1;
+        made->SetAlarm(0, 1);
     };
     Run_AlarmPass();
     EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(first)}));
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->m_alarm[0], 1);
+    EXPECT_EQ(made->GetAlarm(0), 1);
     g_calls.clear();
     Run_StepPass(0);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"b:" + Id(first), "b:" + Id(made)}));
     g_calls.clear();
     Run_AlarmPass();
     EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(made)}));
+}
+
+// The pass leaves out the walk of an alarm no instance has set: an alarm set
+// by any road before its walk begins, an event of the same pass among them,
+// still counts down and fires in that pass.
+TEST_F(PassesTest, AnAlarmSetByAnyRoadBeforeItsWalkFires) {
+    ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{2, 0, A}, {2, 3, B}, {2, 5, C}, {2, 7, D}})}));
+    CInstance* p = Make(0);
+    CInstance* q = Make(0);
+    CInstance* r = Make(0);
+    CInstance* s = Make(0);
+    CInstance* t = Make(0);
+    p->SetAlarm(0, 1);
+    // Alarm 7 is set on the copy alone once the source's is taken back.
+    s->SetAlarm(7, 2);
+    const int32_t id = t->m_id;
+    t->CopyFrom(s, true);
+    t->m_id = id;
+    s->SetAlarm(7, -1);
+    // A freed instance that had no alarm set leaves the others' as they were.
+    CInstance* freed = Make(0);
+    Room_RemoveInstance(&m_room, freed);
+    delete freed;
+    g_onCall = [q, r](const char* name, CInstance*) {
+        if (std::string(name) != "kxl_Object_a") return;
+        q->SetAlarm(3, 1);
+        RValue one(1.0);
+        SV_Alarm(r, 5, &one);
+    };
+    Run_AlarmPass();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"a:" + Id(p), "b:" + Id(q), "c:" + Id(r)}));
+    g_calls.clear();
+    Run_AlarmPass();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"d:" + Id(t)}));
+    g_calls.clear();
+    Run_AlarmPass();
+    EXPECT_TRUE(g_calls.empty());
+    for (CInstance* i : {p, q, r, s, t})
+        for (int n : {0, 3, 5, 7}) EXPECT_EQ(i->GetAlarm(n), -1) << Id(i) << " " << n;
 }
 
 TEST_F(PassesTest, AHandlerMayRebuildTheListsItsPassWalks) {
@@ -514,7 +554,7 @@ TEST_F(PassesTest, AnUpdateRunsThePassesInFrameOrderAndAppliesDeactivation) {
     ASSERT_TRUE(LoadAndBuild({Obj("P", -1, {{3, 2, A}, {3, 0, B}, {2, 0, C}, {3, 1, D}})}));
     CInstance* p = Make(0);
     CInstance* q = Make(0);
-    p->m_alarm[0] = 1;
+    p->SetAlarm(0, 1);
     // q deactivates itself in the begin step; the flush after that pass moves it.
     g_onCall = [q](const char* name, CInstance* self) {
         if (self == q && std::string(name) == "kxl_Object_d") {

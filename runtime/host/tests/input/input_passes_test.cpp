@@ -134,6 +134,26 @@ TEST_F(InputPassesTest, EnterAloneAndLeaveAloneAreTestedAsBoth) {
     }
 }
 
+// The walks that raise the two events are left out when the tests found
+// nothing to raise, but not the leave walk after an enter event ran: one that
+// makes an instance of an object with the leave event again raises it with
+// the state the instance's last test left (here, that it had just left).
+TEST_F(InputPassesTest, AnEnterEventThatChangesAnObjectLeavesTheLeaveWalkToRun) {
+    ASSERT_TRUE(LoadAndBuild({Obj("E", -1, {{6, 10, A}}), Obj("L", -1, {{6, 11, B}}), Obj("N", -1, {})}));
+    CInstance* entering = Make(0, 50, 50);
+    CInstance* leaving = Make(1, 0, 0);
+    const std::string e = std::to_string(entering->m_id), l = std::to_string(leaving->m_id);
+    IO_OnMouseMove(5, 5);
+    EXPECT_EQ(Pass(IO_MouseEvents), "");
+    IO_OnMouseMove(100, 100);
+    EXPECT_EQ(Pass(IO_MouseEvents), "b11:" + l + " ");
+    leaving->SetObjectIndex(2, true);
+    EXPECT_EQ(Pass(IO_MouseEvents), "") << "not tested while of an object with neither event";
+    g_onCall = [leaving](const char*, CInstance*) { leaving->SetObjectIndex(1, true); };
+    IO_OnMouseMove(55, 55);
+    EXPECT_EQ(Pass(IO_MouseEvents), "a10:" + e + " b11:" + l + " ");
+}
+
 TEST_F(InputPassesTest, InstanceCreatedInAMouseEventWaitsForTheNextPass) {
     ASSERT_TRUE(LoadAndBuild({Obj("G", -1, {{6, 60, A}})}));
     Make(0);

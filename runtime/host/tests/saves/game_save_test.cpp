@@ -69,7 +69,7 @@ TEST_F(GameSaveTest, AReadBackSaveRestoresTheRoomsInstancesAndScore) {
     CInstance* a = MakeLive(0, 12.5f);
     a->SetSpeed(3);
     a->m_friction = 0.25f;
-    a->m_alarm[11] = 7;
+    a->SetAlarm(11, 7);
     a->m_instanceFlags |= INSTANCE_PERSISTENT;
     a->SetPathPosition(0.5f);
     RValue note(42.0);
@@ -113,7 +113,7 @@ TEST_F(GameSaveTest, AReadBackSaveRestoresTheRoomsInstancesAndScore) {
     EXPECT_FLOAT_EQ(loaded->m_speed, 3);
     EXPECT_FLOAT_EQ(loaded->m_hspeed, 3);
     EXPECT_FLOAT_EQ(loaded->m_friction, 0.25f);
-    EXPECT_EQ(loaded->m_alarm[11], 7);
+    EXPECT_EQ(loaded->GetAlarm(11), 7);
     EXPECT_TRUE(loaded->m_instanceFlags & INSTANCE_PERSISTENT);
     ASSERT_NE(loaded->m_pPathTimeline, nullptr);
     EXPECT_FLOAT_EQ(loaded->m_pPathTimeline->path_position, 0.5f);
