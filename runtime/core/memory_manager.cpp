@@ -470,6 +470,20 @@ void GatherDenseRuns(uintptr_t opened) {
     g_pendingRuns[g_pendingCount++] = opened;
 }
 
+// A run straight from the kernel, not from the C library's heap: a run there
+// is never given back, so the heap could never shrink below it, and the
+// blocks freed beneath it stayed resident.
+void* MapRun(size_t bytes) {
+    const size_t reserved = bytes + PoolChunks::kRun;
+    void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) AllocationFailed(bytes);
+    const auto base = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t run = (base + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
+    if (run > base) munmap(mapped, run - base);
+    if (base + reserved > run + bytes) munmap(reinterpret_cast<void*>(run + bytes), base + reserved - run - bytes);
+    return reinterpret_cast<void*>(run);
+}
+
 }  // namespace
 
 void* MemoryManager::AllocPoolChunk(size_t size, bool smallCells) {
@@ -478,8 +492,7 @@ void* MemoryManager::AllocPoolChunk(size_t size, bool smallCells) {
     PoolChunks& chunks = smallCells ? g_smallCellChunks : g_largeCellChunks;
     if (chunks.end - chunks.next < size) {
         const size_t bytes = (size + PoolChunks::kLead + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
-        void* run = std::aligned_alloc(PoolChunks::kRun, bytes);
-        if (!run) AllocationFailed(bytes);
+        void* run = MapRun(bytes);
         if (smallCells) GatherDenseRuns(reinterpret_cast<uintptr_t>(run));
         // What is left of the run before goes unused: the runs are few. The
         // first chunk starts a line in, on zeros: a look for a guarded
