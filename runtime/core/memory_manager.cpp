@@ -9,6 +9,7 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 // The C library's headers may predate it; a kernel without it answers EINVAL.
 #ifndef MADV_COLLAPSE
@@ -412,11 +413,12 @@ namespace {
 // frame that walks a thousand instances reads their cells, texts and small
 // arrays across thousands of pages, and on small pages nearly every one of
 // them misses the processor's cache of addresses; so the runs of the small
-// cells' chunks (128 bytes and less) are gathered onto huge pages. A huge
-// page is resident whole, and a run asked for one from the start held its
-// unused tail and each pool's chunk still being carved in full; so a run is
-// gathered only once nearly all of its pages are written (looked at each
-// time a run is opened), and the run being carved stays on small pages.
+// cells' chunks (256 bytes and less, none of them over 2 MB) are gathered
+// onto huge pages. A huge page is resident whole, and a run asked for one
+// from the start held its unused tail and each pool's chunk still being
+// carved in full; so a run is gathered only once most of its pages are
+// written (looked at each time a run is opened), and the run being carved
+// stays on small pages.
 // The chunks of larger cells, which a program seldom fills and a walk
 // crosses in few pages, have runs of their own that stay on small pages.
 // Runs are never given back, as the chunks carved from them are not. Under
@@ -434,19 +436,19 @@ PoolChunks g_largeCellChunks;
 // is at most 512 KB a run, while a run of a few chunks just begun, or of
 // large chunks little used, waits (a full run still leaves its tail, too
 // short for the next chunk, unwritten).
-constexpr size_t kPageBytes = 4096;
-constexpr size_t kRunPages = PoolChunks::kRun / kPageBytes;
-constexpr size_t kUnwrittenPagesGathered = kRunPages / 4;
 constexpr int kPendingRuns = 64;
 uintptr_t g_pendingRuns[kPendingRuns];
 int g_pendingCount = 0;
 
 bool RunIsDense(uintptr_t run) {
-    unsigned char resident[kRunPages];
-    if (mincore(reinterpret_cast<void*>(run), PoolChunks::kRun, resident) != 0) return false;
+    static const size_t pageBytes = size_t(sysconf(_SC_PAGESIZE));
+    const size_t pages = PoolChunks::kRun / pageBytes;
+    unsigned char resident[PoolChunks::kRun / 4096];
+    if (pages > sizeof resident || mincore(reinterpret_cast<void*>(run), PoolChunks::kRun, resident) != 0)
+        return false;
     size_t unwritten = 0;
-    for (unsigned char page : resident) unwritten += !(page & 1);
-    return unwritten <= kUnwrittenPagesGathered;
+    for (size_t i = 0; i < pages; ++i) unwritten += !(resident[i] & 1);
+    return unwritten <= pages / 4;
 }
 
 // Gathers the dense runs among the pending ones and adds `opened` to them.
