@@ -9,6 +9,12 @@
 #include <new>
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+// The C library's headers may predate it; a kernel without it answers EINVAL.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
 
 #include "runtime/core/memory_pool.h"
 
@@ -403,33 +409,93 @@ int64_t g_valueFreeCount = 0;
 
 namespace {
 
-// The pools' chunks lie side by side in runs of 2 MB aligned to 2 MB, which
-// from the second run on are asked to stand on huge pages: a frame that
-// walks a thousand instances reads their cells, texts and small arrays
-// across thousands of pages, and on small pages nearly every one of them
-// misses the processor's cache of addresses. Runs are never given back, as
-// the chunks carved from them are not. Under "MemoryManagerMutex".
+// The pools' chunks lie side by side in runs of 2 MB aligned to 2 MB. A
+// frame that walks a thousand instances reads their cells, texts and small
+// arrays across thousands of pages, and on small pages nearly every one of
+// them misses the processor's cache of addresses; so the runs of the small
+// cells' chunks (256 bytes and less, none of them over 2 MB) are gathered
+// onto huge pages. A huge page is resident whole, and a run asked for one
+// from the start held its unused tail and each pool's chunk still being
+// carved in full; so a run is gathered only once most of its pages are
+// written (looked at each time a run is opened), and the run being carved
+// stays on small pages.
+// The chunks of larger cells, which a program seldom fills and a walk
+// crosses in few pages, have runs of their own that stay on small pages.
+// Runs are never given back, as the chunks carved from them are not. Under
+// "MemoryManagerMutex".
 struct PoolChunks {
     static constexpr size_t kRun = size_t(2) << 20;
     static constexpr size_t kLead = 64;
     uintptr_t next = 0, end = 0;
-    int runs = 0;
 };
-PoolChunks g_poolChunks;
+PoolChunks g_smallCellChunks;
+PoolChunks g_largeCellChunks;
+
+// Small-cell runs not gathered yet. A run is gathered once no more than a
+// quarter of its pages is unwritten: what a huge page backs for nothing then
+// is at most 512 KB a run, while a run of a few chunks just begun, or of
+// large chunks little used, waits (a full run still leaves its tail, too
+// short for the next chunk, unwritten).
+constexpr int kPendingRuns = 64;
+uintptr_t g_pendingRuns[kPendingRuns];
+int g_pendingCount = 0;
+
+bool RunIsDense(uintptr_t run) {
+    static const size_t pageBytes = size_t(sysconf(_SC_PAGESIZE));
+    const size_t pages = PoolChunks::kRun / pageBytes;
+    unsigned char resident[PoolChunks::kRun / 4096];
+    if (pages > sizeof resident || mincore(reinterpret_cast<void*>(run), PoolChunks::kRun, resident) != 0)
+        return false;
+    size_t unwritten = 0;
+    for (size_t i = 0; i < pages; ++i) unwritten += !(resident[i] & 1);
+    return unwritten <= pages / 4;
+}
+
+// Gathers the dense runs among the pending ones and adds `opened` to them.
+// A gathering is only a request: without huge pages to spare the run stays
+// as it is, and is not asked again.
+void GatherDenseRuns(uintptr_t opened) {
+    int kept = 0;
+    for (int i = 0; i < g_pendingCount; ++i) {
+        uintptr_t run = g_pendingRuns[i];
+        if (RunIsDense(run))
+            madvise(reinterpret_cast<void*>(run), PoolChunks::kRun, MADV_COLLAPSE);
+        else
+            g_pendingRuns[kept++] = run;
+    }
+    g_pendingCount = kept;
+    // When too many runs stay sparse, the oldest is given up on.
+    if (g_pendingCount == kPendingRuns) {
+        for (int i = 1; i < kPendingRuns; ++i) g_pendingRuns[i - 1] = g_pendingRuns[i];
+        --g_pendingCount;
+    }
+    g_pendingRuns[g_pendingCount++] = opened;
+}
+
+// A run straight from the kernel, not from the C library's heap: a run there
+// is never given back, so the heap could never shrink below it, and the
+// blocks freed beneath it stayed resident.
+void* MapRun(size_t bytes) {
+    const size_t reserved = bytes + PoolChunks::kRun;
+    void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) AllocationFailed(bytes);
+    const auto base = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t run = (base + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
+    if (run > base) munmap(mapped, run - base);
+    if (base + reserved > run + bytes) munmap(reinterpret_cast<void*>(run + bytes), base + reserved - run - bytes);
+    return reinterpret_cast<void*>(run);
+}
 
 }  // namespace
 
-void* MemoryManager::AllocPoolChunk(size_t size) {
+void* MemoryManager::AllocPoolChunk(size_t size, bool smallCells) {
     size = (size + 63) & ~size_t(63);
     MutexScope hold(MemoryManager_Lock());
-    PoolChunks& chunks = g_poolChunks;
+    PoolChunks& chunks = smallCells ? g_smallCellChunks : g_largeCellChunks;
     if (chunks.end - chunks.next < size) {
         const size_t bytes = (size + PoolChunks::kLead + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
-        void* run = std::aligned_alloc(PoolChunks::kRun, bytes);
-        if (!run) AllocationFailed(bytes);
-        // Only a hint, and not for the first run: a small game never waits
-        // at its start for the kernel to clear or gather a huge page.
-        if (chunks.runs++ > 0) madvise(run, bytes, MADV_HUGEPAGE);
+        void* run = MapRun(bytes);
+        if (smallCells) GatherDenseRuns(reinterpret_cast<uintptr_t>(run));
         // What is left of the run before goes unused: the runs are few. The
         // first chunk starts a line in, on zeros: a look for a guarded
         // block's header before a cell of it (IsAllocated of any address)

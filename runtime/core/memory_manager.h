@@ -31,8 +31,9 @@ public:
     static void* Alloc(size_t size, const char* file, int line, bool clear);
     static void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear);
     // A chunk of a pool's cells, never given back: carved one after another
-    // from runs of 2 MB aligned to 2 MB (see PoolChunks in the source).
-    static void* AllocPoolChunk(size_t size);
+    // from runs of 2 MB aligned to 2 MB, those of small cells apart from the
+    // others (see PoolChunks in the source).
+    static void* AllocPoolChunk(size_t size, bool smallCells);
     static void Free(void* address);
     static void* Realloc(void* address, size_t size, const char* file, int line);
     template <typename T>

@@ -40,7 +40,7 @@ void* CBucketBase::CellOf(uintptr_t chunkStart, uintptr_t address) const {
 
 void CBucketBase::AddChunk() {
     size_t bytes = 16 + m_blockSize + m_cellSize;
-    auto* chunk = static_cast<char*>(MemoryManager::AllocPoolChunk(bytes));
+    auto* chunk = static_cast<char*>(MemoryManager::AllocPoolChunk(bytes, m_cellSize <= 256));
     auto start = reinterpret_cast<uintptr_t>(chunk);
     reinterpret_cast<void**>(chunk)[0] = m_chunks;
     reinterpret_cast<void**>(chunk)[1] = this;

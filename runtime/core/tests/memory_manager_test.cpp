@@ -123,6 +123,49 @@ TEST_F(MemoryManagerTest, AChunkIsWrittenOnlyAsFarAsItsCellsAreHandedOut) {
     EXPECT_EQ(next[kCell - 1], 0x78);
 }
 
+// The small cells' chunks may end up on huge pages, which are resident whole;
+// a chunk of large cells opened after many small ones must still cost only
+// the pages its cells reached, and every cell must still be found and freed
+// by its address.
+TEST_F(MemoryManagerTest, ALargeCellChunkAfterManySmallCellsIsBackedOnlyWhereUsed) {
+    const long page = sysconf(_SC_PAGESIZE);
+    auto resident = [&](uintptr_t address) {
+        unsigned char in = 0;
+        EXPECT_EQ(mincore(reinterpret_cast<void*>(address & ~uintptr_t(page - 1)), size_t(page), &in), 0);
+        return (in & 1) != 0;
+    };
+    // Enough small cells for several runs of their chunks.
+    std::vector<void*> small(size_t(3) << 18);
+    for (void*& cell : small) cell = ALLOC(8, false);
+    // 512-byte cells until one comes from a chunk opened now.
+    std::vector<void*> held{ALLOC(512, false)};
+    uintptr_t first = 0, start = 0, last = 0;
+    CBucketBase* pool = BlockTable_Find(reinterpret_cast<uintptr_t>(held[0]), &first);
+    ASSERT_NE(pool, nullptr);
+    unsigned char* fresh = nullptr;
+    for (int64_t n = pool->FreeCells() + 1024; n > 0 && !fresh; --n) {
+        auto* cell = static_cast<unsigned char*>(ALLOC(512, true));
+        ASSERT_EQ(BlockTable_Find(reinterpret_cast<uintptr_t>(cell), &start, &last), pool);
+        if (start != first)
+            fresh = cell;
+        else
+            held.push_back(cell);
+    }
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_LT(reinterpret_cast<uintptr_t>(fresh) - start, uintptr_t(page)) << "the first cell of a new chunk";
+    EXPECT_FALSE(resident(start + (last - start) / 2)) << "the middle of a chunk of one used cell";
+    EXPECT_FALSE(resident(last)) << "the end of a chunk of one used cell";
+    std::memset(fresh, 0x5a, 512);
+    for (void* cell : small) EXPECT_EQ(PoolCellOf(cell), 8);
+    EXPECT_EQ(PoolCellOf(fresh + 511), 512);
+    const int64_t inUse = MemoryManager::GetPoolBytesInUse();
+    MemoryManager::Free(fresh + 100);
+    EXPECT_EQ(MemoryManager::GetPoolBytesInUse(), inUse - 512) << "freed by an address inside it";
+    for (void* cell : held) MemoryManager::Free(cell);
+    for (void* cell : small) MemoryManager::Free(cell);
+    EXPECT_TRUE(s_console.empty()) << s_console;
+}
+
 TEST_F(MemoryManagerTest, GuardedBlockHeader) {
     void* block = ALLOC(1000, true);
     uint64_t zero;
