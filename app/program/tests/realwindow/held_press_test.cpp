@@ -42,7 +42,8 @@ protected:
     void TypeAndStepBack() {
         Rw_Type(rw, "abcdef", 30);
         ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == "abcdef"; })) << Rw_Backup(rw);
-        Rw_Key(rw, "Left Left Left", 40);
+        std::string seen;
+        ASSERT_TRUE(Rw_MoveCursor(rw, "Left Left Left", "abcdef", 3, seen)) << ::testing::PrintToString(seen);
     }
     // A press held at an editor point, then what it brings up.
     void Hold(int x, int y, const std::function<bool(const RwImage&)>& shown, const char* what) {
@@ -154,8 +155,15 @@ TEST_F(HeldPress, TheRecoveryNoticeAndASlidesTabSelectNothing) {
 
 // Palette items over the code: each inserts at the cursor and the cursor
 // stands right behind what it inserted, so a second press puts the same
-// text behind the first. The panel closed with its icon, a press at the
-// line's end and a key: nothing was selected.
+// text behind the first. A press at the line's end and a key: nothing was
+// selected.
+//
+// Whether a panel is still up after its item's press depends on the pace of
+// the machine: most items close it only by a press that finds them more than
+// ten steps old, and a press on its own icon lays it out afresh instead. So
+// the press at the line's end is given until the panel has gone (the early
+// ones are ignored, as the student's would be), then once more for the
+// cursor.
 struct PaletteItem {
     const char* name;
     int iconX;           // the category's icon in the toolbar
@@ -186,9 +194,14 @@ TEST_P(HeldPaletteItem, InsertsAtTheCursorAndTheCursorStaysBehindIt) {
     ASSERT_TRUE(Rw_WaitFor([&] { return WithoutReturns(Rw_Backup(rw)) == twice; }))
         << ::testing::PrintToString(Rw_Backup(rw));
     Rw_Shot(rw, std::string(item.name) + "-twice.png");
-    if (open(Rw_Shot(rw))) Hold(item.iconX, 23, [&](const RwImage& shot) { return !open(shot); }, "the panel stayed");
     // Past the end of the program's last line.
-    Rw_HoldClick(rw, 1200, kCodeY + 15 * int(std::count(twice.begin(), twice.end(), '\n')), kHeld);
+    const int lineEndY = kCodeY + 15 * int(std::count(twice.begin(), twice.end(), '\n'));
+    ASSERT_TRUE(Rw_WaitFor([&] {
+        if (!open(Rw_Shot(rw))) return true;
+        Rw_HoldClick(rw, 1200, lineEndY, kHeld);
+        return false;
+    })) << "the panel stayed";
+    Rw_HoldClick(rw, 1200, lineEndY, kHeld);
     TypeZAndExpect(twice + "Z", (std::string(item.name) + ".png").c_str());
 }
 
