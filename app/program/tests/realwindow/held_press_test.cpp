@@ -26,6 +26,15 @@ bool Editor(const RwImage& shot) { return White(shot.Pixel(600, 400)) && White(s
 bool Dimmed(const RwImage& shot) { return !White(shot.Pixel(600, 400)); }
 bool Screen(const RwImage& shot) { return ScreenBlue(shot.Pixel(650, 650)); }
 
+// The code's first line, left of where any panel covers it (the fonts'
+// panel lets it show through).
+bool SameFirstLine(const RwImage& a, const RwImage& b) {
+    for (int y = 50; y < 66; ++y)
+        for (int x = 45; x < 240; ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    return true;
+}
+
 // A saved project the open screen lists in its first row.
 const std::vector<std::pair<std::string, std::string>> kSavedProject = {
     {"Progetti salvati/Progetti salvati.ini", "[1]\r\ntitolo=\"prova\"\r\ndata=\"45000.5\"\r\n"},
@@ -180,28 +189,34 @@ TEST_P(HeldPaletteItem, InsertsAtTheCursorAndTheCursorStaysBehindIt) {
     std::string inserted;
     for (int round = 0; round < 2; ++round) {
         if (!open(Rw_Shot(rw))) Hold(item.iconX, 23, open, "the panel did not open");
+        const RwImage before = Rw_Shot(rw);
         Rw_HoldClick(rw, item.itemX, item.itemY, kHeld);
-        if (round == 0) {
-            std::string now;
-            ASSERT_TRUE(Rw_WaitFor([&] {
-                now = WithoutReturns(Rw_Backup(rw));
-                return now.size() > 6 && now.rfind("abc", 0) == 0 && now.ends_with("def");
-            })) << "nothing inserted: " << ::testing::PrintToString(now);
-            inserted = now.substr(3, now.size() - 6);
-        }
+        std::string now;
+        ASSERT_TRUE(Rw_WaitFor([&] {
+            now = WithoutReturns(Rw_Backup(rw));
+            if (round == 1) return now == "abc" + inserted + inserted + "def";
+            return now.size() > 6 && now.rfind("abc", 0) == 0 && now.ends_with("def");
+        })) << "not inserted " << (round + 1) << " times: " << ::testing::PrintToString(now);
+        if (round == 0) inserted = now.substr(3, now.size() - 6);
+        // The crash copy can be ahead of the screen, which may still show
+        // the panel the press closed: it is judged on the frame that shows
+        // the insertion.
+        ASSERT_TRUE(Rw_WaitFor([&] { return !SameFirstLine(before, Rw_Shot(rw)); })) << "the insertion is not shown";
     }
     const std::string twice = "abc" + inserted + inserted + "def";
-    ASSERT_TRUE(Rw_WaitFor([&] { return WithoutReturns(Rw_Backup(rw)) == twice; }))
-        << ::testing::PrintToString(Rw_Backup(rw));
     Rw_Shot(rw, std::string(item.name) + "-twice.png");
-    // Past the end of the program's last line.
+    // Past the end of the program's last line, at two points in turn: two
+    // presses soon after each other at one place are a double click, which
+    // selects the word there.
     const int lineEndY = kCodeY + 15 * int(std::count(twice.begin(), twice.end(), '\n'));
+    int presses = 0;
+    const auto pressAtTheEnd = [&] { Rw_HoldClick(rw, 1200 + 20 * (presses++ % 2), lineEndY, kHeld); };
     ASSERT_TRUE(Rw_WaitFor([&] {
         if (!open(Rw_Shot(rw))) return true;
-        Rw_HoldClick(rw, 1200, lineEndY, kHeld);
+        pressAtTheEnd();
         return false;
     })) << "the panel stayed";
-    Rw_HoldClick(rw, 1200, lineEndY, kHeld);
+    pressAtTheEnd();
     TypeZAndExpect(twice + "Z", (std::string(item.name) + ".png").c_str());
 }
 
