@@ -42,6 +42,8 @@ TEST_F(GivenBackTest, AfterSavingWithTheButtonHeldTheNextKeyTypesAtTheCursor) {
     // Right of the fifth line's end: the cursor six characters before the
     // end of the text, in front of the last line's line feed.
     Rw_HoldClick(rw, 700, kCodeY + 4 * 15, "0.1");
+    std::string seen;
+    ASSERT_TRUE(Rw_CursorAt(rw, kGivenBack, std::string(kGivenBack).size() - 6, seen)) << ::testing::PrintToString(seen);
     // The toolbar's "Salva progetto": the save screen covers the code area.
     Rw_HoldClick(rw, 70, 23, "0.1");
     ASSERT_TRUE(Rw_WaitFor([&] { return !White(Rw_Shot(rw).Pixel(600, 400)); }));

@@ -52,7 +52,8 @@ protected:
         Rw_Type(rw, "abcdef", 30);
         ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == "abcdef"; })) << Rw_Backup(rw);
         std::string seen;
-        ASSERT_TRUE(Rw_MoveCursor(rw, "Left Left Left", "abcdef", 3, seen)) << ::testing::PrintToString(seen);
+        Rw_Key(rw, "Left Left Left", 40);
+        ASSERT_TRUE(Rw_CursorAt(rw, "abcdef", 3, seen)) << ::testing::PrintToString(seen);
     }
     // A press held at an editor point, then what it brings up.
     void Hold(int x, int y, const std::function<bool(const RwImage&)>& shown, const char* what) {

@@ -474,8 +474,7 @@ void Rw_Key(RealWindow& rw, const std::string& keys, int delayMs) {
     Rw_Xdotool(rw, args);
 }
 
-bool Rw_MoveCursor(RealWindow& rw, const std::string& keys, const std::string& text, size_t cursor,
-                   std::string& seen) {
+bool Rw_CursorAt(RealWindow& rw, const std::string& text, size_t cursor, std::string& seen) {
     const auto copyIs = [&](const std::string& expected) {
         return Rw_WaitFor([&] {
             seen = Rw_Backup(rw);
@@ -483,7 +482,6 @@ bool Rw_MoveCursor(RealWindow& rw, const std::string& keys, const std::string& t
             return seen == expected;
         });
     };
-    Rw_Key(rw, keys, 40);
     Rw_Type(rw, "Q", 30);
     if (!copyIs(text.substr(0, cursor) + "Q" + text.substr(cursor))) return false;
     Rw_Key(rw, "BackSpace", 40);

@@ -100,16 +100,15 @@ std::string Rw_EndProgram(RealWindow& rw);
 void Rw_Type(RealWindow& rw, const std::string& text, int delayMs);
 // xdotool key names separated by spaces ("Return", "ctrl+z", "Escape").
 void Rw_Key(RealWindow& rw, const std::string& keys, int delayMs = 12);
-// Keys that only move the code box's cursor, seen to have acted before the
-// case goes on. Such keys leave nothing to wait for, and a press sent next
-// can reach the same frame: a press on the toolbar takes the box's keyboard
-// away in the mouse pass, before the box's step reads the keys, and they are
-// lost. So a probe letter typed behind them must show in the crash copy
-// where they put the cursor (`cursor` characters into `text`, the program
-// with plain line ends), and a BackSpace must take it out again. False, with
-// the copy in `seen`, when either does not show.
-bool Rw_MoveCursor(RealWindow& rw, const std::string& keys, const std::string& text, size_t cursor,
-                   std::string& seen);
+// Whether the code box's cursor stands `cursor` characters into `text` (the
+// program, with plain line ends), once everything sent before has acted. Keys
+// that only move the cursor, or a press that places it, leave nothing to wait
+// for, and what is sent next can reach the same frame: a press on the toolbar
+// takes the box's keyboard away in the mouse pass, before the box's step reads
+// the keys, and a second press in a frame is lost to the first. So a probe
+// letter typed now must show in the crash copy at that place, and a BackSpace
+// must take it out again. False, with the copy in `seen`, when either does not.
+bool Rw_CursorAt(RealWindow& rw, const std::string& text, size_t cursor, std::string& seen);
 // The pointer, in editor coordinates mapped through the window's current
 // client size (the picture fills the client area), or in client pixels.
 // A click as a hand makes it: the pointer gets there, the button goes down
