@@ -26,6 +26,12 @@
 // Never sleep a fixed short time to let the program catch up: wait for what
 // the user would see (Rw_WaitFor on a pixel, a file, a title) with the
 // generous default timeout, so a loaded machine is slower but not wrong.
+// What a slow frame gathers acts in its own order, not the order it was
+// sent in: its presses before its keys, and only the first of its presses.
+// So input that shows nothing (a key that moves the cursor, a press that
+// places it) is seen to have acted (Rw_CursorAt) before more is sent; and
+// the crash copy can be a frame ahead of the screen, so a picture read to
+// decide the next step is one that shows what the copy says.
 // A case's folder is removed when it passes and kept (its path printed,
 // with the program's log) when it fails or ORVENA_REALWINDOW_KEEP is 1;
 // ORVENA_REALWINDOW_PROGRAM runs the cases on another build of `orvena`.
