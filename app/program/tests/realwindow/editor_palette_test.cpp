@@ -37,7 +37,9 @@ TEST_F(RealWindowTest, TypingAfterAConstructInsertedMidTextGoesBehindIt) {
     Rw_Click(rw, 400, 58);
     Rw_Type(rw, "abc\ndef", 30);
     ASSERT_TRUE(Rw_WaitFor([&] { return WithoutReturns(Rw_Backup(rw)) == "abc\ndef"; })) << Rw_Backup(rw);
+    std::string seen;
     Rw_Key(rw, "Up End", 40);
+    ASSERT_TRUE(Rw_CursorAt(rw, "abc\ndef", 3, seen)) << ::testing::PrintToString(seen);
     Rw_HoldClick(rw, 370, 23, "0.1");
     ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Count(80, 410, 110, 436, [](uint32_t c) { return c != 0xFFFFFFu; }) > 100; }));
     Rw_HoldClick(rw, 110, 455, "0.12");

@@ -15,6 +15,7 @@ std::string WithoutReturns(std::string text) {
 }
 
 bool White(uint32_t c) { return c == 0xFFFFFFu; }
+bool SelectionBlue(uint32_t c) { return (c & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x80; }
 
 // The program comes back from a crash copy, as six lines pasted would, and
 // the recovery notice is closed with its "Ok".
@@ -41,13 +42,21 @@ TEST_F(GivenBackTest, AfterSavingWithTheButtonHeldTheNextKeyTypesAtTheCursor) {
     // Right of the fifth line's end: the cursor six characters before the
     // end of the text, in front of the last line's line feed.
     Rw_HoldClick(rw, 700, kCodeY + 4 * 15, "0.1");
+    std::string seen;
+    ASSERT_TRUE(Rw_CursorAt(rw, kGivenBack, std::string(kGivenBack).size() - 6, seen)) << ::testing::PrintToString(seen);
     // The toolbar's "Salva progetto": the save screen covers the code area.
     Rw_HoldClick(rw, 70, 23, "0.1");
     ASSERT_TRUE(Rw_WaitFor([&] { return !White(Rw_Shot(rw).Pixel(600, 400)); }));
-    // The title typed once its box is there, and seen in it before the press.
+    // The title typed once its box is there, and seen whole in it before the
+    // press: a press in the frame of its last letters acts before the box
+    // reads them. Its first letters show before the last, so the keys end
+    // with a Ctrl+A, which the box answers only after every letter typed
+    // before it: the title selected whole, a blue band under its letters.
     ASSERT_TRUE(Rw_WaitFor([&] { return White(Rw_Shot(rw).Pixel(300, 74)); }));
     Rw_Type(rw, "prova", 30);
-    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Count(55, 58, 200, 90, Rw_IsInk) > 20; }));
+    Rw_Key(rw, "ctrl+a", 40);
+    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Count(55, 58, 200, 90, SelectionBlue) > 300; }))
+        << Rw_Shot(rw, "title.png").Count(55, 58, 200, 90, SelectionBlue);
     Rw_HoldClick(rw, 1040, 70, "0.2");
     ASSERT_TRUE(Rw_WaitFor([&] { return White(Rw_Shot(rw).Pixel(600, 400)); })) << "the editor never came back";
     ASSERT_TRUE(Rw_WaitFor([&] {

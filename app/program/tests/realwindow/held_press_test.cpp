@@ -26,6 +26,15 @@ bool Editor(const RwImage& shot) { return White(shot.Pixel(600, 400)) && White(s
 bool Dimmed(const RwImage& shot) { return !White(shot.Pixel(600, 400)); }
 bool Screen(const RwImage& shot) { return ScreenBlue(shot.Pixel(650, 650)); }
 
+// The code's first line, left of where any panel covers it (the fonts'
+// panel lets it show through).
+bool SameFirstLine(const RwImage& a, const RwImage& b) {
+    for (int y = 50; y < 66; ++y)
+        for (int x = 45; x < 240; ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+    return true;
+}
+
 // A saved project the open screen lists in its first row.
 const std::vector<std::pair<std::string, std::string>> kSavedProject = {
     {"Progetti salvati/Progetti salvati.ini", "[1]\r\ntitolo=\"prova\"\r\ndata=\"45000.5\"\r\n"},
@@ -42,7 +51,9 @@ protected:
     void TypeAndStepBack() {
         Rw_Type(rw, "abcdef", 30);
         ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == "abcdef"; })) << Rw_Backup(rw);
+        std::string seen;
         Rw_Key(rw, "Left Left Left", 40);
+        ASSERT_TRUE(Rw_CursorAt(rw, "abcdef", 3, seen)) << ::testing::PrintToString(seen);
     }
     // A press held at an editor point, then what it brings up.
     void Hold(int x, int y, const std::function<bool(const RwImage&)>& shown, const char* what) {
@@ -154,8 +165,15 @@ TEST_F(HeldPress, TheRecoveryNoticeAndASlidesTabSelectNothing) {
 
 // Palette items over the code: each inserts at the cursor and the cursor
 // stands right behind what it inserted, so a second press puts the same
-// text behind the first. The panel closed with its icon, a press at the
-// line's end and a key: nothing was selected.
+// text behind the first. A press at the line's end and a key: nothing was
+// selected.
+//
+// Whether a panel is still up after its item's press depends on the pace of
+// the machine: most items close it only by a press that finds them more than
+// ten steps old, and a press on its own icon lays it out afresh instead. So
+// the press at the line's end is given until the panel has gone (the early
+// ones are ignored, as the student's would be), then once more for the
+// cursor.
 struct PaletteItem {
     const char* name;
     int iconX;           // the category's icon in the toolbar
@@ -172,23 +190,34 @@ TEST_P(HeldPaletteItem, InsertsAtTheCursorAndTheCursorStaysBehindIt) {
     std::string inserted;
     for (int round = 0; round < 2; ++round) {
         if (!open(Rw_Shot(rw))) Hold(item.iconX, 23, open, "the panel did not open");
+        const RwImage before = Rw_Shot(rw);
         Rw_HoldClick(rw, item.itemX, item.itemY, kHeld);
-        if (round == 0) {
-            std::string now;
-            ASSERT_TRUE(Rw_WaitFor([&] {
-                now = WithoutReturns(Rw_Backup(rw));
-                return now.size() > 6 && now.rfind("abc", 0) == 0 && now.ends_with("def");
-            })) << "nothing inserted: " << ::testing::PrintToString(now);
-            inserted = now.substr(3, now.size() - 6);
-        }
+        std::string now;
+        ASSERT_TRUE(Rw_WaitFor([&] {
+            now = WithoutReturns(Rw_Backup(rw));
+            if (round == 1) return now == "abc" + inserted + inserted + "def";
+            return now.size() > 6 && now.rfind("abc", 0) == 0 && now.ends_with("def");
+        })) << "not inserted " << (round + 1) << " times: " << ::testing::PrintToString(now);
+        if (round == 0) inserted = now.substr(3, now.size() - 6);
+        // The crash copy can be ahead of the screen, which may still show
+        // the panel the press closed: it is judged on the frame that shows
+        // the insertion.
+        ASSERT_TRUE(Rw_WaitFor([&] { return !SameFirstLine(before, Rw_Shot(rw)); })) << "the insertion is not shown";
     }
     const std::string twice = "abc" + inserted + inserted + "def";
-    ASSERT_TRUE(Rw_WaitFor([&] { return WithoutReturns(Rw_Backup(rw)) == twice; }))
-        << ::testing::PrintToString(Rw_Backup(rw));
     Rw_Shot(rw, std::string(item.name) + "-twice.png");
-    if (open(Rw_Shot(rw))) Hold(item.iconX, 23, [&](const RwImage& shot) { return !open(shot); }, "the panel stayed");
-    // Past the end of the program's last line.
-    Rw_HoldClick(rw, 1200, kCodeY + 15 * int(std::count(twice.begin(), twice.end(), '\n')), kHeld);
+    // Past the end of the program's last line, at two points in turn: two
+    // presses soon after each other at one place are a double click, which
+    // selects the word there.
+    const int lineEndY = kCodeY + 15 * int(std::count(twice.begin(), twice.end(), '\n'));
+    int presses = 0;
+    const auto pressAtTheEnd = [&] { Rw_HoldClick(rw, 1200 + 20 * (presses++ % 2), lineEndY, kHeld); };
+    ASSERT_TRUE(Rw_WaitFor([&] {
+        if (!open(Rw_Shot(rw))) return true;
+        pressAtTheEnd();
+        return false;
+    })) << "the panel stayed";
+    pressAtTheEnd();
     TypeZAndExpect(twice + "Z", (std::string(item.name) + ".png").c_str());
 }
 

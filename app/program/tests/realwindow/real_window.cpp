@@ -474,6 +474,20 @@ void Rw_Key(RealWindow& rw, const std::string& keys, int delayMs) {
     Rw_Xdotool(rw, args);
 }
 
+bool Rw_CursorAt(RealWindow& rw, const std::string& text, size_t cursor, std::string& seen) {
+    const auto copyIs = [&](const std::string& expected) {
+        return Rw_WaitFor([&] {
+            seen = Rw_Backup(rw);
+            std::erase(seen, '\r');
+            return seen == expected;
+        });
+    };
+    Rw_Type(rw, "Q", 30);
+    if (!copyIs(text.substr(0, cursor) + "Q" + text.substr(cursor))) return false;
+    Rw_Key(rw, "BackSpace", 40);
+    return copyIs(text);
+}
+
 void Rw_MoveWindowPointer(RealWindow& rw, int x, int y) {
     Rw_Xdotool(rw, {"mousemove", "--window", std::to_string(rw.window), std::to_string(x), std::to_string(y)});
 }

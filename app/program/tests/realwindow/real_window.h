@@ -26,6 +26,12 @@
 // Never sleep a fixed short time to let the program catch up: wait for what
 // the user would see (Rw_WaitFor on a pixel, a file, a title) with the
 // generous default timeout, so a loaded machine is slower but not wrong.
+// What a slow frame gathers acts in its own order, not the order it was
+// sent in: its presses before its keys, and only the first of its presses.
+// So input that shows nothing (a key that moves the cursor, a press that
+// places it) is seen to have acted (Rw_CursorAt) before more is sent; and
+// the crash copy can be a frame ahead of the screen, so a picture read to
+// decide the next step is one that shows what the copy says.
 // A case's folder is removed when it passes and kept (its path printed,
 // with the program's log) when it fails or ORVENA_REALWINDOW_KEEP is 1;
 // ORVENA_REALWINDOW_PROGRAM runs the cases on another build of `orvena`.
@@ -100,6 +106,15 @@ std::string Rw_EndProgram(RealWindow& rw);
 void Rw_Type(RealWindow& rw, const std::string& text, int delayMs);
 // xdotool key names separated by spaces ("Return", "ctrl+z", "Escape").
 void Rw_Key(RealWindow& rw, const std::string& keys, int delayMs = 12);
+// Whether the code box's cursor stands `cursor` characters into `text` (the
+// program, with plain line ends), once everything sent before has acted. Keys
+// that only move the cursor, or a press that places it, leave nothing to wait
+// for, and what is sent next can reach the same frame: a press on the toolbar
+// takes the box's keyboard away in the mouse pass, before the box's step reads
+// the keys, and a second press in a frame is lost to the first. So a probe
+// letter typed now must show in the crash copy at that place, and a BackSpace
+// must take it out again. False, with the copy in `seen`, when either does not.
+bool Rw_CursorAt(RealWindow& rw, const std::string& text, size_t cursor, std::string& seen);
 // The pointer, in editor coordinates mapped through the window's current
 // client size (the picture fills the client area), or in client pixels.
 // A click as a hand makes it: the pointer gets there, the button goes down
