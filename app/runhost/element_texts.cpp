@@ -536,15 +536,23 @@ RValue* FrameCellAt(CInstance* self, ElementMemo& memo, int k) {
     }
     return memo.frameCells[k];
 }
-template <const NameIdRecord& variable>
-RValue* FrameCellOf(CInstance* self, ElementMemo& memo) {
-    constexpr int k = FrameIndex(variable);
-    static_assert(k >= 0, "one of the frame's variables");
-    return FrameCellAt(self, memo, k);
-}
 RValue* FrameCell(CInstance* self, ElementMemo& memo, const NameIdRecord& variable) {
     const int k = FrameIndex(variable);
     return k >= 0 ? FrameCellAt(self, memo, k) : OwnCell(self, variable);
+}
+// The same for a variable named where the code is written, its place among
+// the frame's variables found at compile time. Under the address sanitizer
+// the compiler will not compare two globals' addresses at compile time, so
+// that build finds the place as it runs.
+template <const NameIdRecord& variable>
+RValue* FrameCellOf(CInstance* self, ElementMemo& memo) {
+#if defined(__SANITIZE_ADDRESS__)
+    return FrameCell(self, memo, variable);
+#else
+    constexpr int k = FrameIndex(variable);
+    static_assert(k >= 0, "one of the frame's variables");
+    return FrameCellAt(self, memo, k);
+#endif
 }
 
 // The number Rh_Number reads of a variable, from its own cell where it has one.
