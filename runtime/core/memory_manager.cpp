@@ -18,6 +18,10 @@
 
 #include "runtime/core/memory_pool.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kGuardA = 0xdeadc0de;
@@ -483,6 +487,12 @@ void* MapRun(size_t bytes) {
     const uintptr_t run = (base + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
     if (run > base) munmap(mapped, run - base);
     if (base + reserved > run + bytes) munmap(reinterpret_cast<void*>(run + bytes), base + reserved - run - bytes);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak checker looks for pointers in the heap, the stacks and the
+    // globals, not in maps of our own; the pools' cells hold texts and
+    // arrays, so each run is a place it must look.
+    __lsan_register_root_region(reinterpret_cast<void*>(run), bytes);
+#endif
     return reinterpret_cast<void*>(run);
 }
 
