@@ -1,5 +1,6 @@
 #include "runtime/core/memory_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdarg>
@@ -413,24 +414,30 @@ int64_t g_valueFreeCount = 0;
 
 namespace {
 
-// The pools' chunks lie side by side in runs of 2 MB aligned to 2 MB. A
-// frame that walks a thousand instances reads their cells, texts and small
-// arrays across thousands of pages, and on small pages nearly every one of
-// them misses the processor's cache of addresses; so the runs of the small
-// cells' chunks (256 bytes and less, none of them over 2 MB) are gathered
-// onto huge pages. A huge page is resident whole, and a run asked for one
-// from the start held its unused tail and each pool's chunk still being
-// carved in full; so a run is gathered only once most of its pages are
-// written (looked at each time a run is opened), and the run being carved
-// stays on small pages.
+// The pools' chunks lie side by side, one after another with no gap, in a
+// span of address space reserved at once and aligned to 2 MB; a chunk that
+// does not fit in what is left of a span opens the next one. A frame that
+// walks a thousand instances reads their cells, texts and small arrays
+// across thousands of pages, and on small pages nearly every one of them
+// misses the processor's cache of addresses; so the small cells' chunks (256
+// bytes and less, none of them over 2 MB) have a span of their own whose 2 MB
+// runs are gathered onto huge pages. A huge page is resident whole: a run is
+// gathered only once most of its pages are written (looked at each time the
+// chunks reach a new run), and the run being carved stays on small pages.
+// The chunks run on across the runs' borders, because a run holding only the
+// chunks that fit wholly in it kept an unwritten tail, nearly a chunk long,
+// that its huge page then backed for nothing.
 // The chunks of larger cells, which a program seldom fills and a walk
-// crosses in few pages, have runs of their own that stay on small pages.
-// Runs are never given back, as the chunks carved from them are not. Under
-// "MemoryManagerMutex".
+// crosses in few pages, have a span of their own that stays on small pages.
+// What is reserved and not reached costs no memory. Spans are never given
+// back, as the chunks carved from them are not. Under "MemoryManagerMutex".
 struct PoolChunks {
     static constexpr size_t kRun = size_t(2) << 20;
+    static constexpr size_t kSpan = size_t(64) << 20;
     static constexpr size_t kLead = 64;
     uintptr_t next = 0, end = 0;
+    // The end of the runs reached so far: [span start, reached).
+    uintptr_t reached = 0;
 };
 PoolChunks g_smallCellChunks;
 PoolChunks g_largeCellChunks;
@@ -438,8 +445,7 @@ PoolChunks g_largeCellChunks;
 // Small-cell runs not gathered yet. A run is gathered once no more than a
 // quarter of its pages is unwritten: what a huge page backs for nothing then
 // is at most 512 KB a run, while a run of a few chunks just begun, or of
-// large chunks little used, waits (a full run still leaves its tail, too
-// short for the next chunk, unwritten).
+// large chunks little used, waits.
 constexpr int kPendingRuns = 64;
 uintptr_t g_pendingRuns[kPendingRuns];
 int g_pendingCount = 0;
@@ -476,24 +482,37 @@ void GatherDenseRuns(uintptr_t opened) {
     g_pendingRuns[g_pendingCount++] = opened;
 }
 
-// A run straight from the kernel, not from the C library's heap: a run there
-// is never given back, so the heap could never shrink below it, and the
+// A span straight from the kernel, not from the C library's heap: a span
+// there is never given back, so the heap could never shrink below it, and the
 // blocks freed beneath it stayed resident.
-void* MapRun(size_t bytes) {
+void* MapSpan(size_t bytes) {
     const size_t reserved = bytes + PoolChunks::kRun;
-    void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (mapped == MAP_FAILED) AllocationFailed(bytes);
     const auto base = reinterpret_cast<uintptr_t>(mapped);
-    const uintptr_t run = (base + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
-    if (run > base) munmap(mapped, run - base);
-    if (base + reserved > run + bytes) munmap(reinterpret_cast<void*>(run + bytes), base + reserved - run - bytes);
+    const uintptr_t span = (base + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
+    if (span > base) munmap(mapped, span - base);
+    if (base + reserved > span + bytes) munmap(reinterpret_cast<void*>(span + bytes), base + reserved - span - bytes);
+    return reinterpret_cast<void*>(span);
+}
+
+// The runs from chunks.reached up to `to` reached by a chunk: counted as
+// used, shown to the leak checker and, for small cells, offered to be
+// gathered.
+void ReachRuns(PoolChunks& chunks, uintptr_t to, bool smallCells) {
+    while (chunks.reached < to) {
+        const uintptr_t run = chunks.reached;
+        chunks.reached += PoolChunks::kRun;
 #if defined(__SANITIZE_ADDRESS__)
-    // The leak checker looks for pointers in the heap, the stacks and the
-    // globals, not in maps of our own; the pools' cells hold texts and
-    // arrays, so each run is a place it must look.
-    __lsan_register_root_region(reinterpret_cast<void*>(run), bytes);
+        // The leak checker looks for pointers in the heap, the stacks and the
+        // globals, not in maps of our own; the pools' cells hold texts and
+        // arrays, so each run reached is a place it must look.
+        __lsan_register_root_region(reinterpret_cast<void*>(run), PoolChunks::kRun);
 #endif
-    return reinterpret_cast<void*>(run);
+        if (smallCells) GatherDenseRuns(run);
+        g_guardedBytes += (int64_t)PoolChunks::kRun;
+        if (g_guardedBytes > g_guardedPeak) g_guardedPeak = g_guardedBytes;
+    }
 }
 
 }  // namespace
@@ -503,21 +522,22 @@ void* MemoryManager::AllocPoolChunk(size_t size, bool smallCells) {
     MutexScope hold(MemoryManager_Lock());
     PoolChunks& chunks = smallCells ? g_smallCellChunks : g_largeCellChunks;
     if (chunks.end - chunks.next < size) {
-        const size_t bytes = (size + PoolChunks::kLead + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1);
-        void* run = MapRun(bytes);
-        if (smallCells) GatherDenseRuns(reinterpret_cast<uintptr_t>(run));
-        // What is left of the run before goes unused: the runs are few. The
-        // first chunk starts a line in, on zeros: a look for a guarded
-        // block's header before a cell of it (IsAllocated of any address)
-        // reads inside the run, never before it.
-        std::memset(run, 0, PoolChunks::kLead);
-        chunks.next = reinterpret_cast<uintptr_t>(run) + PoolChunks::kLead;
-        chunks.end = reinterpret_cast<uintptr_t>(run) + bytes;
-        g_guardedBytes += (int64_t)bytes;
-        if (g_guardedBytes > g_guardedPeak) g_guardedPeak = g_guardedBytes;
+        const size_t bytes =
+            std::max(PoolChunks::kSpan, (size + PoolChunks::kLead + PoolChunks::kRun - 1) & ~(PoolChunks::kRun - 1));
+        void* span = MapSpan(bytes);
+        // What is left of the span before goes unused: it is reserved, never
+        // reached. The first chunk starts a line in, on zeros: a look for a
+        // guarded block's header before a cell of it (IsAllocated of any
+        // address) reads inside the span, never before it.
+        chunks.reached = reinterpret_cast<uintptr_t>(span);
+        ReachRuns(chunks, chunks.reached + PoolChunks::kRun, smallCells);
+        std::memset(span, 0, PoolChunks::kLead);
+        chunks.next = reinterpret_cast<uintptr_t>(span) + PoolChunks::kLead;
+        chunks.end = reinterpret_cast<uintptr_t>(span) + bytes;
     }
     void* chunk = reinterpret_cast<void*>(chunks.next);
     chunks.next += size;
+    ReachRuns(chunks, chunks.next, smallCells);
     return chunk;
 }
 

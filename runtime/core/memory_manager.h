@@ -8,7 +8,8 @@
 // 0x1234abcd at -8 and the distance back to its block (bit 31 set) at -4.
 // Two pools outside the size classes serve collected objects' member cells
 // (ValuePool) and the interpreter's 32 KB stack pages. The pools' chunks are
-// no guarded blocks: they lie side by side in runs of 2 MB (AllocPoolChunk).
+// no guarded blocks: they lie side by side in spans of address space made of
+// runs of 2 MB (AllocPoolChunk).
 //
 // Any thread may allocate and free. Locks are always taken in this order:
 //   a block's striped lock  <  a pool's lock  <  "MemoryManagerMutex"
@@ -30,9 +31,9 @@ class MemoryManager {
 public:
     static void* Alloc(size_t size, const char* file, int line, bool clear);
     static void* AllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear);
-    // A chunk of a pool's cells, never given back: carved one after another
-    // from runs of 2 MB aligned to 2 MB, those of small cells apart from the
-    // others (see PoolChunks in the source).
+    // A chunk of a pool's cells, never given back: carved one after another,
+    // across the borders of runs of 2 MB aligned to 2 MB, those of small cells
+    // apart from the others (see PoolChunks in the source).
     static void* AllocPoolChunk(size_t size, bool smallCells);
     static void Free(void* address);
     static void* Realloc(void* address, size_t size, const char* file, int line);

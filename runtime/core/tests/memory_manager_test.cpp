@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -163,6 +164,46 @@ TEST_F(MemoryManagerTest, ALargeCellChunkAfterManySmallCellsIsBackedOnlyWhereUse
     EXPECT_EQ(MemoryManager::GetPoolBytesInUse(), inUse - 512) << "freed by an address inside it";
     for (void* cell : held) MemoryManager::Free(cell);
     for (void* cell : small) MemoryManager::Free(cell);
+    EXPECT_TRUE(s_console.empty()) << s_console;
+}
+
+// The small cells' chunks follow one another with no gap, across the 2 MB
+// borders the huge pages are gathered on: a run that held only whole chunks
+// left an unwritten tail, nearly a chunk long, that its huge page backed for
+// nothing. A chunk astride a border serves its cells on both sides of it.
+TEST_F(MemoryManagerTest, SmallCellChunksRunOnAcrossTheRunsBorders) {
+    constexpr uintptr_t kRun = uintptr_t(2) << 20;
+    // Ten megabytes of 8-byte cells; nothing else takes a cell meanwhile.
+    const size_t count = size_t(5) << 18;
+    std::vector<void*> cells(count);
+    std::vector<uintptr_t> starts(count), lasts(count);
+    for (size_t i = 0; i < count; ++i) {
+        cells[i] = ALLOC(8, false);
+        CBucketBase* pool = BlockTable_Find(reinterpret_cast<uintptr_t>(cells[i]), &starts[i], &lasts[i]);
+        ASSERT_TRUE(pool && pool->CellSize() == 8) << i;
+    }
+    std::map<uintptr_t, uintptr_t> chunks;  // start, last byte
+    for (size_t i = 0; i < count; ++i) chunks[starts[i]] = lasts[i];
+    int gaps = 0, astride = 0;
+    uintptr_t end = 0;
+    for (const auto& [start, last] : chunks) {
+        if (end && start != end) ++gaps;
+        end = (last + 64) & ~uintptr_t(63);
+        astride += start / kRun != last / kRun;
+    }
+    // The chunk taken before the test began, and a span of address space used
+    // up, each part the chunks once at most.
+    EXPECT_LE(gaps, 2) << chunks.size() << " chunks";
+    EXPECT_GE(astride, 3) << chunks.size() << " chunks";
+    // Every cell written whole, and found by its last byte, in the chunks
+    // astride a border too.
+    for (size_t i = 0; i < count; ++i) {
+        std::memset(cells[i], 0x5a, 8);
+        uintptr_t start = 0;
+        ASSERT_NE(BlockTable_Find(reinterpret_cast<uintptr_t>(cells[i]) + 7, &start), nullptr);
+        ASSERT_EQ(start, starts[i]);
+    }
+    for (void* cell : cells) MemoryManager::Free(cell);
     EXPECT_TRUE(s_console.empty()) << s_console;
 }
 
