@@ -18,6 +18,10 @@
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/memory_pool.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 #define ALLOC(size, clear) MemoryManager::Alloc((size), __FILE__, __LINE__, (clear))
@@ -205,6 +209,26 @@ TEST_F(MemoryManagerTest, SmallCellChunksRunOnAcrossTheRunsBorders) {
     }
     for (void* cell : cells) MemoryManager::Free(cell);
     EXPECT_TRUE(s_console.empty()) << s_console;
+}
+
+// The leak checker looks for pointers in the heap, the stacks and the
+// globals; a block whose only pointer lies in a pool's cell, in any run the
+// cells have reached, is no leak.
+TEST_F(MemoryManagerTest, ABlockHeldOnlyByAPoolCellIsNoLeak) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak checker runs in the sanitized build";
+#else
+    std::vector<void*> cells(size_t(3) << 18);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = ALLOC(8, true);
+        if (i % 1024 == 0) *static_cast<void**>(cells[i]) = std::malloc(40);
+    }
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i % 1024 == 0) std::free(*static_cast<void**>(cells[i]));
+        MemoryManager::Free(cells[i]);
+    }
+#endif
 }
 
 TEST_F(MemoryManagerTest, GuardedBlockHeader) {
