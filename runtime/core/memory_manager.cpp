@@ -423,7 +423,8 @@ namespace {
 // bytes and less, none of them over 2 MB) have a span of their own whose 2 MB
 // runs are gathered onto huge pages. A huge page is resident whole: a run is
 // gathered only once most of its pages are written (looked at each time the
-// chunks reach a new run), and the run being carved stays on small pages.
+// chunks reach a new run, from the second run after it on), and the runs
+// being carved stay on small pages.
 // The chunks run on across the runs' borders, because a run holding only the
 // chunks that fit wholly in it kept an unwritten tail, nearly a chunk long,
 // that its huge page then backed for nothing.
@@ -462,13 +463,15 @@ bool RunIsDense(uintptr_t run) {
 }
 
 // Gathers the dense runs among the pending ones and adds `opened` to them.
+// The run just before `opened` waits for the next one: it holds the head of
+// the chunk that has just reached `opened`, whose cells are not carved yet.
 // A gathering is only a request: without huge pages to spare the run stays
 // as it is, and is not asked again.
 void GatherDenseRuns(uintptr_t opened) {
     int kept = 0;
     for (int i = 0; i < g_pendingCount; ++i) {
         uintptr_t run = g_pendingRuns[i];
-        if (RunIsDense(run))
+        if (run + PoolChunks::kRun != opened && RunIsDense(run))
             madvise(reinterpret_cast<void*>(run), PoolChunks::kRun, MADV_COLLAPSE);
         else
             g_pendingRuns[kept++] = run;
