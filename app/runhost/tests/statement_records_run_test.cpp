@@ -5,14 +5,17 @@
 // and marks them in the text where they cannot. Both show the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "runtime/core/chash.h"
 
 namespace {
 
@@ -147,6 +150,108 @@ TEST_F(StatementRecordsRun, AMoveMarkedAsItRunsChangesWhatItsStatementIsOfferedT
         EXPECT_EQ(compiled, form == StmtWalkForm::Compiled);
         EXPECT_NE(now, unmarked);
         EXPECT_EQ(held, now);
+    }
+}
+
+// The compiled assignments of a compiled code live in its program, by
+// statement: many of them in one loop body, or one code run by many
+// elements (each element's code a program of its own), are each compiled
+// once, on the statement's third run, and then taken pass after pass; a
+// table of a few hundred slots shared by all would have them take each
+// other's place and compile again every pass.
+TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileEachAssignmentOnce) {
+    constexpr int kNames = 300;
+    const auto loop = [](int passes) {
+        std::string code = "INIZIA\n";
+        for (int k = 0; k < kNames; ++k) code += "a" + std::to_string(k) + " = 0\n";
+        code += "ripeti per " + std::to_string(passes) + " volte {\n";
+        for (int k = 0; k < kNames; ++k) code += "a" + std::to_string(k) + " = a" + std::to_string(k) + " + 1\n";
+        return code + "}\ndebug a0\ndebug a299\nCICLO CONTINUO\n";
+    };
+    const std::string elements =
+        "INIZIA\nripeti per 300 volte {\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n}\n"
+        "palla esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\nCICLO CONTINUO\n";
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+        const uint64_t onCompiled = form == StmtWalkForm::Compiled ? 1 : 0;
+        // The loop body's statements, once each, however many passes; the
+        // start's, run once, none.
+        for (int passes : {2, 3, 20}) {
+            SCOPED_TRACE(passes);
+            const uint64_t before = Stmt_AssignmentsCompiled();
+            const std::string count = std::to_string(passes);
+            EXPECT_EQ(RunOn(form, loop(passes), 1).messages, (std::vector<std::string>{count, count}));
+            EXPECT_EQ(Stmt_AssignmentsCompiled() - before, passes >= 3 ? onCompiled * kNames : 0);
+        }
+
+        // The elements: each element's two, once each over seven frames.
+        // Each element's own `v` as the last frame starts, and how many
+        // elements have a compiled program.
+        Stmt_SetWalkForm(form);
+        std::vector<std::string> last;
+        int programs = 0;
+        const uint64_t before = Stmt_AssignmentsCompiled();
+        const ProgramRunResult result = Run(elements, 7, [&](int frame) {
+            if (frame != 6) return;
+            CInstance* controller = Stmt_Controller();
+            const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
+            for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+                const RValue id = Stmt_Builtin(g_fn_instance_find, controller, {RValue(kObjectEsemplare), RValue(n)});
+                CInstance* element = Instance_FindById(RValue_ToInt32(&id));
+                if (!element) continue;
+                const int k = Stmt_FindVariable(element, "v", 0, int(Stmt_Number(element, g_var_vari_size)));
+                last.push_back(k < 0 ? "(none)" : std::string(Stmt_TextAt(element, g_var_val, k)));
+                if (Stmt_ProgramOf(element)) ++programs;
+            }
+        });
+        EXPECT_EQ(result.messages, std::vector<std::string>{});
+        ASSERT_EQ(last.size(), 300u);
+        // Every element ran its code in each frame before the last.
+        EXPECT_EQ(std::count(last.begin(), last.end(), last.front()), 300) << last.front();
+        EXPECT_EQ(programs, onCompiled * 300);
+        EXPECT_EQ(Stmt_AssignmentsCompiled() - before, onCompiled * 600);
+    }
+}
+
+// A token of a compiled assignment written between two passes, by the road
+// every run-time write of a compiled code's tokens takes: the next pass
+// assigns what the tokens now say, its target or its value, on both walks.
+TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItAssigns) {
+    struct Case {
+        const char* what;
+        int offset;  // from the "=" token
+        const char* text;
+        std::vector<std::string> messages;  // x and y at each frame
+    } cases[] = {
+        {"the value", 1, "7", {"1", "0", "2", "0", "3", "0", "4", "0", "7", "0", "7", "0"}},
+        {"the target", -1, "y", {"1", "0", "2", "0", "3", "0", "4", "0", "4", "5", "4", "5"}},
+    };
+    for (const Case& c : cases) {
+        for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+            SCOPED_TRACE(std::string(c.what) + (form == StmtWalkForm::Reference ? ", reference" : ", compiled"));
+            Stmt_SetWalkForm(form);
+            bool held = false;
+            const uint64_t before = Stmt_AssignmentsCompiled();
+            uint64_t beforeWrite = 0;
+            const ProgramRunResult result =
+                Run("INIZIA\nx = 0\ny = 0\nCICLO CONTINUO\nx = x + 1\ndebug x\ndebug y\n", 7, [&](int frame) {
+                    // Four passes first: the program keeps the assignment
+                    // from the third.
+                    CInstance* controller = Stmt_Controller();
+                    if (frame != 5 || !controller) return;
+                    beforeWrite = Stmt_AssignmentsCompiled();
+                    held = Stmt_ProgramOf(controller) != nullptr;
+                    // The last "=": the loop section's assignment.
+                    int at = -1;
+                    for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
+                        if (Stmt_TextAt(controller, g_var_tok, k) == "=") at = k;
+                    ASSERT_GT(at, 0);
+                    Stmt_SetToken(controller, at + c.offset, Stmt_Text(c.text));
+                });
+            EXPECT_EQ(held, form == StmtWalkForm::Compiled);
+            EXPECT_EQ(beforeWrite - before, held ? 1u : 0u) << "kept before the write";
+            EXPECT_EQ(result.messages, c.messages);
+        }
     }
 }
 
