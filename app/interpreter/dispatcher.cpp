@@ -351,8 +351,7 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
     if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;
     // A code with a compiled program keeps its assignments there.
-    if (!(program ? Stmt_AssignQuickValueKept(self, stretch.controller, *program, Array_ElementAt(tok, i), i, &found)
-                  : Stmt_AssignQuickValue(self, stretch.controller, Array_ElementAt(tok, i), i, &found))) {
+    if (!Stmt_AssignQuickValue(self, stretch.controller, program, Array_ElementAt(tok, i), i, &found)) {
         // A value command, or its command word: asked only of what is no
         // quick assignment, which a loop meets most.
         const RValue* cells = Array_ElementAt(tok, i);

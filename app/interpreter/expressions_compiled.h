@@ -126,10 +126,8 @@ struct StmtQuickAssignment {
     // the walk to keep (kUnknownAnswers until then).
     uint32_t* answers = nullptr;
 };
-bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j,
-                           StmtQuickAssignment* found);
-bool Stmt_AssignQuickValueKept(CInstance* self, CInstance* controller, const StmtProgram& program,
-                               const RValue* cells, int j, StmtQuickAssignment* found);
+bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const StmtProgram* program, const RValue* cells,
+                           int j, StmtQuickAssignment* found);
 bool Stmt_AssignQuickWrite(CInstance* self, const StmtQuickAssignment& found);
 // How many times an assignment was compiled (its entries found and its value
 // compiled) since the process began.

@@ -110,7 +110,12 @@ bool StmtProgram::AssignmentRunsOn(int j) {
 }
 
 StmtAssignment* StmtProgram::KeepAssignment(int j, StmtAssignmentPtr record) {
-    if ((m_assignmentsKept + 1) * 2 > m_assignmentMask + 1) {
+    const size_t kept = m_assignmentsKept + 1;
+    // At most half full; and grown while j's own slot is taken, up to eight
+    // slots a record, so that a loop body's statements, a few hundred
+    // tokens apart at most, each find theirs at the first slot read.
+    const auto ownTaken = [&] { return m_assignmentTable[uint32_t(j) & m_assignmentMask].at >= 0; };
+    while (m_assignmentTable.size() < 2 * kept || (ownTaken() && m_assignmentTable.size() < 8 * kept)) {
         // Twice the slots, each kept record placed again.
         std::vector<AssignmentSlot> grown(m_assignmentTable.empty() ? 4 : m_assignmentTable.size() * 2);
         const uint32_t mask = uint32_t(grown.size() - 1);

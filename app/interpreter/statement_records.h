@@ -107,8 +107,9 @@ public:
 
     // The compiled assignment kept for the statement at j; null where none
     // is. A small map open by statement start, which grows only with the
-    // assignments kept: linear probing from j itself, at most half full, so
-    // one slot read finds most. Inline, as every quick assignment asks.
+    // assignments kept: linear probing from j itself, at most half full and
+    // grown where a statement's own slot is taken (KeepAssignment), so one
+    // slot read finds most. Inline, as every quick assignment asks.
     StmtAssignment* AssignmentAt(int j) const {
         for (uint32_t k = uint32_t(j) & m_assignmentMask;; k = (k + 1) & m_assignmentMask) {
             const AssignmentSlot& slot = m_assignmentSlots[k];

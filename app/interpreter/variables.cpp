@@ -760,14 +760,10 @@ RValue& kxl_Script_var_update_direct(CInstance* self, CInstance* other, RValue& 
     return result;
 }
 
-bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j,
-                           StmtQuickAssignment* found) {
-    return QuickValue(self, controller, cells, j, found);
-}
-
-bool Stmt_AssignQuickValueKept(CInstance* self, CInstance* controller, const StmtProgram& program,
-                               const RValue* cells, int j, StmtQuickAssignment* found) {
-    return QuickValueKept(self, controller, program, cells, j, found);
+bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const StmtProgram* program, const RValue* cells,
+                           int j, StmtQuickAssignment* found) {
+    return program ? QuickValueKept(self, controller, *program, cells, j, found)
+                   : QuickValue(self, controller, cells, j, found);
 }
 
 uint64_t Stmt_AssignmentsCompiled() { return g_assignmentsCompiled; }
