@@ -113,10 +113,10 @@ void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue
 // going in place into self's own entry, in two steps: its value found, which
 // only reads (false, with nothing done, where the statement must take its
 // whole path; `cells` are tok[j], tok[j + 1] and tok[j + 2], `controller` is
-// Stmt_Controller() as it is now; the Kept form for a code with a compiled
-// program, which keeps it, the other for any other code), then written
-// (false, with nothing done, where the write is no plain copy into the
-// entry's cell). Nothing of the program's may be written between the two.
+// Stmt_Controller() as it is now, `program` self's compiled program or
+// null), then written (false, with nothing done, where the write is no plain
+// copy into the entry's cell). Nothing of the program's may be written
+// between the two.
 inline constexpr uint32_t kUnknownAnswers = ~uint32_t(0);
 struct StmtQuickAssignment {
     int entry = -1;  // -1: the name has no entry to take the value

@@ -325,11 +325,12 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
 //
 // Where it is kept: a code with a compiled program keeps it in the program,
 // by statement start (StmtProgram::AssignmentAt), made on the statement's
-// third run (the two before take the general path, so the many statements
-// a program runs once or twice keep nothing), and kept with the program;
-// any other code keeps it in a side table of slots by instance and
-// statement index, where two statements that share a slot take each
-// other's place.
+// third run and kept with the program; the two runs before, and any code
+// without a program, take a side table of slots by instance and statement
+// index, where two statements that share a slot take each other's place.
+// So the many statements a program runs once or twice (its start, a loop of
+// two passes) keep nothing beyond the slots, and a statement that runs on
+// keeps a place no other takes.
 //
 // Why this is sound: an entry is used only while the tokens at j to j + 2
 // hold the very texts it was compiled from, while the interpreting
@@ -473,9 +474,10 @@ CompiledAssignment& SideFor(CInstance* self, CInstance* other, CInstance* contro
 }
 
 // The program's compiled form of the assignment at j, made on the
-// statement's third run and compiled again where its facts moved or a write
-// made it stale; null where the statement takes the general path: its
-// earlier runs, and a name that is not the text of tok[j].
+// statement's third run (taken whole from the side table's slot where that
+// still holds it) and compiled again where its facts moved or a write made
+// it stale; null where the side table serves the statement: its earlier
+// runs, and a name that is not the text of tok[j].
 CompiledAssignment* KeptFor(CInstance* self, CInstance* other, CInstance* controller, StmtProgram& program,
                             const RValue& nameArg, int j) {
     const RValue* member = Stmt_Member(self, g_var_tok);
@@ -485,11 +487,18 @@ CompiledAssignment* KeptFor(CInstance* self, CInstance* other, CInstance* contro
     // The record stands for the tokens: the name is the call's argument.
     if (RecordOf(&nameArg) != RecordOf(&cells[0])) return nullptr;
     StmtAssignment* record = program.AssignmentAt(j);
+    if (record && record->compiled.facts == Expr_FactsNow(self, controller)) return &record->compiled;
     if (!record) {
         if (!program.AssignmentRunsOn(j)) return nullptr;
         record = program.KeepAssignment(j, StmtAssignmentPtr(new StmtAssignment));
-    } else if (record->compiled.facts == Expr_FactsNow(self, controller)) {
-        return &record->compiled;
+        if (SideAssignment& slot = SlotOf(self, j); StillHolds(slot, self, j, controller, nameArg, &cells[2])) {
+            record->compiled = std::move(slot.compiled);
+            record->nextFound = RecordOf(&slot.next) && RecordOf(&slot.next) == RecordOf(&cells[1]);
+            if (!record->nextFound) record->compiled.answers = kUnknownAnswers;
+            // The slot is free for another statement.
+            slot = SideAssignment();
+            return &record->compiled;
+        }
     }
     CompileAssignment(self, other, controller, nameArg, &cells[2], j, record->compiled);
     record->nextFound = false;
@@ -502,10 +511,7 @@ bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, in
     if (Stmt_ReferenceWalk() || !self || j < 0 || nameArg.Kind() != VALUE_STRING) return false;
     CInstance* controller = Stmt_Controller();
     CompiledAssignment* kept = nullptr;
-    if (StmtProgram* program = Stmt_ProgramOf(self)) {
-        kept = KeptFor(self, other, controller, *program, nameArg, j);
-        if (!kept) return false;
-    }
+    if (StmtProgram* program = Stmt_ProgramOf(self)) kept = KeptFor(self, other, controller, *program, nameArg, j);
     const CompiledAssignment& compiled = kept ? *kept : SideFor(self, other, controller, nameArg, j);
     if (!compiled.taken) return false;
     Stmt_NoteFastForm();

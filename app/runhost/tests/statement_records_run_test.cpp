@@ -155,11 +155,11 @@ TEST_F(StatementRecordsRun, AMoveMarkedAsItRunsChangesWhatItsStatementIsOfferedT
 
 // The compiled assignments of a compiled code live in its program, by
 // statement: many of them in one loop body, or one code run by many
-// elements (each element's code a program of its own), are each compiled
-// once, on the statement's third run, and then taken pass after pass; a
-// table of a few hundred slots shared by all would have them take each
+// elements (each element's code a program of its own), are kept from the
+// statement's third run on and taken pass after pass with nothing compiled;
+// a table of a few hundred slots shared by all would have them take each
 // other's place and compile again every pass.
-TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileEachAssignmentOnce) {
+TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept) {
     constexpr int kNames = 300;
     const auto loop = [](int passes) {
         std::string code = "INIZIA\n";
@@ -173,26 +173,29 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileEachAssignmentO
         "palla esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\nCICLO CONTINUO\n";
     for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
         SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
-        const uint64_t onCompiled = form == StmtWalkForm::Compiled ? 1 : 0;
-        // The loop body's statements, once each, however many passes; the
-        // start's, run once, none.
-        for (int passes : {2, 3, 20}) {
-            SCOPED_TRACE(passes);
+        const bool compiledWalk = form == StmtWalkForm::Compiled;
+        // The loop: twenty passes compile what three compile.
+        uint64_t compiled[2] = {};
+        for (int passes : {3, 20}) {
             const uint64_t before = Stmt_AssignmentsCompiled();
             const std::string count = std::to_string(passes);
             EXPECT_EQ(RunOn(form, loop(passes), 1).messages, (std::vector<std::string>{count, count}));
-            EXPECT_EQ(Stmt_AssignmentsCompiled() - before, passes >= 3 ? onCompiled * kNames : 0);
+            compiled[passes == 20] = Stmt_AssignmentsCompiled() - before;
         }
+        EXPECT_EQ(compiled[1], compiled[0]) << "assignments compiled again in seventeen passes";
+        EXPECT_GE(compiled[0], compiledWalk ? uint64_t(2 * kNames) : 0u);
+        if (!compiledWalk) EXPECT_EQ(compiled[0], 0u);
 
-        // The elements: each element's two, once each over seven frames.
-        // Each element's own `v` as the last frame starts, and how many
+        // The elements: the count of compilations as each frame starts,
+        // and, as the last one starts, each element's own `v` and how many
         // elements have a compiled program.
         Stmt_SetWalkForm(form);
+        std::vector<uint64_t> counts;
         std::vector<std::string> last;
         int programs = 0;
-        const uint64_t before = Stmt_AssignmentsCompiled();
-        const ProgramRunResult result = Run(elements, 7, [&](int frame) {
-            if (frame != 6) return;
+        const ProgramRunResult result = Run(elements, 8, [&](int frame) {
+            counts.push_back(Stmt_AssignmentsCompiled());
+            if (frame != 7) return;
             CInstance* controller = Stmt_Controller();
             const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
             for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
@@ -206,10 +209,13 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileEachAssignmentO
         });
         EXPECT_EQ(result.messages, std::vector<std::string>{});
         ASSERT_EQ(last.size(), 300u);
-        // Every element ran its code in each frame before the last.
+        ASSERT_EQ(counts.size(), 8u);
+        // Every element ran its code in each frame but the last.
         EXPECT_EQ(std::count(last.begin(), last.end(), last.front()), 300) << last.front();
-        EXPECT_EQ(programs, onCompiled * 300);
-        EXPECT_EQ(Stmt_AssignmentsCompiled() - before, onCompiled * 600);
+        EXPECT_EQ(programs, compiledWalk ? 300 : 0);
+        // Three frames of 300 elements once each has run its code three times.
+        EXPECT_EQ(counts[7] - counts[4], 0u) << ::testing::PrintToString(counts);
+        EXPECT_GE(counts[7] - counts[0], compiledWalk ? 600u : 0u);
     }
 }
 
@@ -231,15 +237,15 @@ TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItA
             SCOPED_TRACE(std::string(c.what) + (form == StmtWalkForm::Reference ? ", reference" : ", compiled"));
             Stmt_SetWalkForm(form);
             bool held = false;
-            const uint64_t before = Stmt_AssignmentsCompiled();
-            uint64_t beforeWrite = 0;
+            // The count of compilations as frames 4 to 6 start.
+            uint64_t counts[3] = {};
             const ProgramRunResult result =
                 Run("INIZIA\nx = 0\ny = 0\nCICLO CONTINUO\nx = x + 1\ndebug x\ndebug y\n", 7, [&](int frame) {
+                    if (frame >= 4 && frame <= 6) counts[frame - 4] = Stmt_AssignmentsCompiled();
                     // Four passes first: the program keeps the assignment
                     // from the third.
                     CInstance* controller = Stmt_Controller();
                     if (frame != 5 || !controller) return;
-                    beforeWrite = Stmt_AssignmentsCompiled();
                     held = Stmt_ProgramOf(controller) != nullptr;
                     // The last "=": the loop section's assignment.
                     int at = -1;
@@ -249,7 +255,9 @@ TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItA
                     Stmt_SetToken(controller, at + c.offset, Stmt_Text(c.text));
                 });
             EXPECT_EQ(held, form == StmtWalkForm::Compiled);
-            EXPECT_EQ(beforeWrite - before, held ? 1u : 0u) << "kept before the write";
+            // Kept in the fourth pass, compiled again after the write.
+            EXPECT_EQ(counts[1] - counts[0], 0u);
+            EXPECT_EQ(counts[2] - counts[1], held ? 1u : 0u);
             EXPECT_EQ(result.messages, c.messages);
         }
     }
