@@ -184,7 +184,9 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept
         }
         EXPECT_EQ(compiled[1], compiled[0]) << "assignments compiled again in seventeen passes";
         EXPECT_GE(compiled[0], compiledWalk ? uint64_t(2 * kNames) : 0u);
-        if (!compiledWalk) EXPECT_EQ(compiled[0], 0u);
+        if (!compiledWalk) {
+            EXPECT_EQ(compiled[0], 0u);
+        }
 
         // The elements: the count of compilations as each frame starts,
         // and, as the last one starts, each element's own `v` and how many
