@@ -344,12 +344,14 @@ Quick RunQuickWord(CInstance* self, Stretch& stretch, int i, WalkIndex& index, Q
 Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
     const StmtMemberMemo& memo = g_stmtMemberMemo;
     if (Stmt_ReferenceWalk() || self != memo.self || MemberCells_FreedCount() != memo.freed) return Quick::Not;
-    if (stretch.program && (stretch.program->Bytes()[i] & StmtProgram::kIfRecord))
+    const StmtProgram* program = stretch.program;
+    if (program && (program->Bytes()[i] & StmtProgram::kIfRecord))
         return RunQuickIf(self, other, stretch, i, index, members);
     RValueArray* tok = stretch.tok;
     if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;
-    if (!Stmt_AssignQuickValue(self, stretch.controller, Array_ElementAt(tok, i), i, &found)) {
+    // A code with a compiled program keeps its assignments there.
+    if (!Stmt_AssignQuickValue(self, stretch.controller, program, Array_ElementAt(tok, i), i, &found)) {
         // A value command, or its command word: asked only of what is no
         // quick assignment, which a loop meets most.
         const RValue* cells = Array_ElementAt(tok, i);

@@ -25,6 +25,7 @@
 #include "runtime/core/value.h"
 
 class CInstance;
+class StmtProgram;
 
 struct ExprCompiled {
     enum class Shape : uint8_t {
@@ -112,9 +113,10 @@ void Expr_NoteWrittenNumber(const RefCountedString* record, const ExprQuickValue
 // going in place into self's own entry, in two steps: its value found, which
 // only reads (false, with nothing done, where the statement must take its
 // whole path; `cells` are tok[j], tok[j + 1] and tok[j + 2], `controller` is
-// Stmt_Controller() as it is now), then written (false, with nothing done,
-// where the write is no plain copy into the entry's cell). Nothing of the
-// program's may be written between the two.
+// Stmt_Controller() as it is now, `program` self's compiled program or
+// null), then written (false, with nothing done, where the write is no plain
+// copy into the entry's cell). Nothing of the program's may be written
+// between the two.
 inline constexpr uint32_t kUnknownAnswers = ~uint32_t(0);
 struct StmtQuickAssignment {
     int entry = -1;  // -1: the name has no entry to take the value
@@ -124,6 +126,9 @@ struct StmtQuickAssignment {
     // the walk to keep (kUnknownAnswers until then).
     uint32_t* answers = nullptr;
 };
-bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j,
-                           StmtQuickAssignment* found);
+bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const StmtProgram* program, const RValue* cells,
+                           int j, StmtQuickAssignment* found);
 bool Stmt_AssignQuickWrite(CInstance* self, const StmtQuickAssignment& found);
+// How many times an assignment was compiled (its entries found and its value
+// compiled) since the process began.
+uint64_t Stmt_AssignmentsCompiled();

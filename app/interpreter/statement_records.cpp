@@ -98,8 +98,54 @@ void StmtProgram::Unmark(int from, int to, uint8_t mark) {
         m_marks[size_t(i)] &= uint8_t(~mark);
 }
 
+const StmtProgram::AssignmentSlot StmtProgram::kNoAssignments[1] = {};
+
+bool StmtProgram::AssignmentRunsOn(int j) {
+    if (j < 0 || size_t(j) >= m_marks.size()) return false;
+    uint8_t& byte = m_marks[size_t(j)];
+    const int runs = (byte & kRunsMask) >> kRunsShift;
+    if (runs + 1 >= kRunsToKeep) return true;
+    byte = uint8_t((byte & ~kRunsMask) | ((runs + 1) << kRunsShift));
+    return false;
+}
+
+StmtAssignment* StmtProgram::KeepAssignment(int j, StmtAssignmentPtr record) {
+    const size_t kept = m_assignmentsKept + 1;
+    // At most half full; and grown while j's own slot is taken, up to eight
+    // slots a record, so that a loop body's statements, a few hundred
+    // tokens apart at most, each find theirs at the first slot read.
+    const auto ownTaken = [&] { return m_assignmentTable[uint32_t(j) & m_assignmentMask].at >= 0; };
+    while (m_assignmentTable.size() < 2 * kept || (ownTaken() && m_assignmentTable.size() < 8 * kept)) {
+        // Twice the slots, each kept record placed again.
+        std::vector<AssignmentSlot> grown(m_assignmentTable.empty() ? 4 : m_assignmentTable.size() * 2);
+        const uint32_t mask = uint32_t(grown.size() - 1);
+        for (AssignmentSlot& slot : m_assignmentTable) {
+            if (slot.at < 0) continue;
+            uint32_t k = uint32_t(slot.at) & mask;
+            while (grown[k].at >= 0) k = (k + 1) & mask;
+            grown[k] = std::move(slot);
+        }
+        m_assignmentTable = std::move(grown);
+        m_assignmentSlots = m_assignmentTable.data();
+        m_assignmentMask = mask;
+    }
+    uint32_t k = uint32_t(j) & m_assignmentMask;
+    while (m_assignmentTable[k].at >= 0) k = (k + 1) & m_assignmentMask;
+    m_assignmentTable[k].at = j;
+    m_assignmentTable[k].record = std::move(record);
+    ++m_assignmentsKept;
+    return m_assignmentTable[k].record.get();
+}
+
+void StmtProgram::DropAssignments(int from, int to) {
+    if (m_assignmentsKept == 0) return;
+    for (int i = std::max(from, 0); i <= to; ++i)
+        if (StmtAssignment* record = AssignmentAt(i)) Stmt_AssignmentStale(record);
+}
+
 void StmtProgram::TokensWritten(int from, int to) {
     m_stamp = NewStamp();
+    DropAssignments(from, to);
     for (int i = std::max(from, 0); i <= to && size_t(i) < m_offers.size(); ++i) m_offers[size_t(i)] = kUnknownOffers;
 }
 
@@ -196,6 +242,8 @@ void Stmt_ForgetProgram(CInstance* self) {
     if (const auto it = g_programs.find(self); it != g_programs.end()) {
         // A walk still running the dropped code holds a pointer to it.
         it->second->m_stamp = NewStamp();
+        for (StmtProgram::AssignmentSlot& slot : it->second->m_assignmentTable)
+            if (slot.record) Stmt_AssignmentStale(slot.record.get());
         g_dropped.push_back(std::move(it->second));
         g_programs.erase(it);
     }

@@ -6,7 +6,8 @@
 // token array stays as the tokenizer left it; the walk passes over a
 // statement whose first token carries a mark, as it passes over a marked
 // token, which no handler recognises. It also holds the families' guard
-// answers by statement start, decided on the first offer.
+// answers by statement start, decided on the first offer, and the compiled
+// assignments of the statements that run on (variables.cpp).
 //
 // A code is compiled only where the held marks mean what the marks in the
 // text mean: every brace a non-text token holds is a token "{" or "}" of its
@@ -19,13 +20,14 @@
 // Invariant: a record serves the code it was made from while the instance's
 // statement-start array (tok_ok) is the one made with it; the only thing
 // that makes a record stale is the code tokenized again, which makes that
-// array anew and compiles again; a guard answer goes besides with a write of
-// one of the tokens it read (Stmt_SetToken). Only the compiled walk makes
-// records.
+// array anew and compiles again; a guard answer or a compiled assignment
+// goes besides with a write of one of the tokens it read (Stmt_SetToken).
+// Only the compiled walk makes records.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/interpreter/conditions.h"
@@ -33,6 +35,18 @@
 class CInstance;
 struct RValue;
 struct RValueArray;
+
+// An assignment statement's compiled form as its code's program keeps it
+// (variables.cpp). It holds texts of the runtime's memory manager: the
+// program lets it go while the manager stands.
+struct StmtAssignment;
+struct StmtAssignmentFree {
+    void operator()(StmtAssignment* record) const;
+};
+using StmtAssignmentPtr = std::unique_ptr<StmtAssignment, StmtAssignmentFree>;
+// The record made to compile again at its next run: a token it read was
+// written, or its program dropped.
+void Stmt_AssignmentStale(StmtAssignment* record);
 
 enum class StmtBlockKind : uint8_t { If, While, Repeat };
 
@@ -51,6 +65,12 @@ public:
     static constexpr uint8_t kRestMark = 2;  // a `ripeti finche` body outside its loop
     static constexpr uint8_t kStart = 4;     // tok_ok marks a statement start
     static constexpr uint8_t kIfRecord = 8;  // a `se` statement's record starts here
+    // How many times the statement ran as an assignment while it kept no
+    // compiled assignment here, up to kRunsToKeep - 1: two bits free of
+    // every other mark.
+    static constexpr uint8_t kRunsShift = 4;
+    static constexpr uint8_t kRunsMask = 3 << kRunsShift;
+    static constexpr int kRunsToKeep = 3;
     // A token's byte under this mask is kStart where a statement starts that
     // no mark hides: the one kind of index the walk stops at.
     static constexpr uint8_t kShownStartMask = kStart | kSkipMark | kRestMark;
@@ -85,7 +105,36 @@ public:
     // has that stamp.
     uint64_t Stamp() const { return m_stamp; }
 
+    // The compiled assignment kept for the statement at j; null where none
+    // is. A small map open by statement start, which grows only with the
+    // assignments kept: linear probing from j itself, at most half full and
+    // grown where a statement's own slot is taken (KeepAssignment), so one
+    // slot read finds most. Inline, as every quick assignment asks.
+    StmtAssignment* AssignmentAt(int j) const {
+        for (uint32_t k = uint32_t(j) & m_assignmentMask;; k = (k + 1) & m_assignmentMask) {
+            const AssignmentSlot& slot = m_assignmentSlots[k];
+            if (slot.at == j) return slot.record.get();
+            if (slot.at < 0) return nullptr;
+        }
+    }
+    // Whether the statement at j, keeping no compiled assignment, has run as
+    // one often enough to keep it from now on, counting this run. A
+    // statement that runs once or twice (most of a program's start, a loop
+    // of two passes) keeps nothing, and takes the side table's slot as a
+    // code without a program does.
+    bool AssignmentRunsOn(int j);
+    // `record` kept for the statement at j (j >= 0, keeping none yet).
+    StmtAssignment* KeepAssignment(int j, StmtAssignmentPtr record);
+
 private:
+    struct AssignmentSlot {
+        int32_t at = -1;  // -1: empty
+        StmtAssignmentPtr record;
+    };
+    static const AssignmentSlot kNoAssignments[1];
+    // Every kept assignment made to compile again at its next run.
+    void DropAssignments(int from, int to);
+
     friend void Stmt_CompileProgram(CInstance* self);
     friend StmtProgram* Stmt_ProgramOf(CInstance* self);
     friend void Stmt_ForgetProgram(CInstance* self);
@@ -96,6 +145,11 @@ private:
     std::vector<CondKeptPtr> m_conditions;   // a cell each record
     std::vector<uint8_t> m_marks;  // the marks held, and kStart
     std::vector<uint32_t> m_offers;  // a slot a token, as many as m_marks
+    // The kept assignments' map: kNoAssignments until the first is kept.
+    const AssignmentSlot* m_assignmentSlots = kNoAssignments;
+    uint32_t m_assignmentMask = 0;
+    uint32_t m_assignmentsKept = 0;
+    std::vector<AssignmentSlot> m_assignmentTable;
 };
 
 // tok[index] of self written, and its compiled program told: the road every

@@ -14,6 +14,7 @@
 
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/expressions_compiled.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 #include "runtime/core/array.h"
@@ -322,25 +323,33 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
 // operand's text copied and, where the entry alone holds its old text, no
 // text made or given back.
 //
-// Why this is sound: an entry is used only while the tokens at j and j + 2
-// hold the very texts it was compiled from (whoever rewrote a token, ran
-// another program in the same instance or made an instance at a freed one's
-// address needs to tell no one), while the interpreting instance, its
-// object and the run controller are those it was compiled for, and while no
-// table's names or size were written (Stmt_TablesGeneration) and no member cell was given
-// back: the very facts the kept entries and the plans are checked against.
+// Where it is kept: a code with a compiled program keeps it in the program,
+// by statement start (StmtProgram::AssignmentAt), made on the statement's
+// third run and kept with the program; the two runs before, and any code
+// without a program, take a side table of slots by instance and statement
+// index, where two statements that share a slot take each other's place.
+// So the many statements a program runs once or twice (its start, a loop of
+// two passes) keep nothing beyond the slots, and a statement that runs on
+// keeps a place no other takes.
+//
+// Why this is sound: an entry is used only while the tokens at j to j + 2
+// hold the very texts it was compiled from, while the interpreting
+// instance, its object and the run controller are those it was compiled
+// for, and while no table's names or size were written
+// (Stmt_TablesGeneration) and no member cell was given back: the very facts
+// the kept entries and the plans are checked against. In the side table the
+// tokens are compared at every pass (whoever rewrote a token, ran another
+// program in the same instance or made an instance at a freed one's address
+// needs to tell no one); in a program they are not, as every run-time write
+// of a compiled code's tokens goes through Stmt_SetToken, which makes the
+// records that read the token compile again (Stmt_AssignmentStale), and
+// the code tokenized again, or its instance gone, takes the program.
 // A statement whose target is a window name or a name with several entries,
 // or whose value is "non ...", is left to the general path, as is any pass
 // whose cells the compiled value cannot take; a general pass starts only
 // where nothing of the compiled one was done.
 struct CompiledAssignment {
-    int j = -1;
     ExprFacts facts;
-    // The texts of tok[j] and tok[j + 2] as they were, each with a count of
-    // its own: while a token holds the very same text, no other text can
-    // have taken its place, and no text held twice is ever changed in place.
-    RValue name;
-    RValue value;
     bool taken = false;  // false: every pass takes the general path
     struct Target {
         CInstance* table = nullptr;
@@ -348,20 +357,57 @@ struct CompiledAssignment {
     };
     Target targets[2];  // at most one entry of each table: self's, then the controller's
     int targetCount = 0;
+    // What the walk's handlers answered for the three tokens, a function of
+    // their texts alone (kUnknownAnswers until asked), for a statement the
+    // walk takes whole (Stmt_AssignQuickValue).
+    uint32_t answers = kUnknownAnswers;
     const ElementProperty* property = nullptr;  // the element property the name stands for
     ExprCompiled expression;
-    // For a statement the walk takes whole (Stmt_AssignQuickValue): tok[j + 1]
-    // as it was when it was found to be "=" with a name that is no step
-    // statement's word, and what the walk's handlers answered for the three
-    // tokens, which is a function of their texts alone (kUnknownAnswers
-    // until asked).
-    RValue next;
-    uint32_t answers = kUnknownAnswers;
 };
+
+// A slot of the side table: the compiled form, and what it was compiled
+// from.
+struct SideAssignment {
+    int j = -1;
+    // The texts of tok[j] and tok[j + 2] as they were, each with a count of
+    // its own: while a token holds the very same text, no other text can
+    // have taken its place, and no text held twice is ever changed in place.
+    RValue name;
+    RValue value;
+    // For a statement the walk takes whole: tok[j + 1] as it was when it was
+    // found to be "=" with a name that is no step statement's word, which
+    // the answers were given for.
+    RValue next;
+    CompiledAssignment compiled;
+};
+
+}  // namespace
+
+// A compiled program's record of an assignment: its compiled form, taken
+// to be of the tokens it reads until a write of one of them makes it stale.
+struct StmtAssignment {
+    CompiledAssignment compiled;
+    // tok[j + 1] was found to be "=" with a name that is no step
+    // statement's word, for a statement the walk takes whole.
+    bool nextFound = false;
+};
+
+void StmtAssignmentFree::operator()(StmtAssignment* record) const { delete record; }
+
+void Stmt_AssignmentStale(StmtAssignment* record) {
+    // No instance's facts name no instance.
+    record->compiled.facts = ExprFacts();
+    record->nextFound = false;
+}
+
+namespace {
+
+uint64_t g_assignmentsCompiled = 0;
+
 constexpr size_t kCompiledAssignments = 256;
-// Never given back: its values hold texts of the memory manager, which must
-// not be freed after the manager has gone at exit.
-CompiledAssignment* const g_compiled = new CompiledAssignment[kCompiledAssignments];
+// The side table. Never given back: its values hold texts of the memory
+// manager, which must not be freed after the manager has gone at exit.
+SideAssignment* const g_compiled = new SideAssignment[kCompiledAssignments];
 
 // The record of a text value; null for any other value or none.
 const RefCountedString* RecordOf(const RValue* value) {
@@ -371,13 +417,9 @@ const RefCountedString* RecordOf(const RValue* value) {
 void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller, const RValue& nameArg,
                        const RValue* valueToken, int j, CompiledAssignment& compiled) {
     const std::string_view name = Stmt_TextOf(&nameArg), value = Stmt_TextOf(valueToken);
-    compiled.j = j;
+    ++g_assignmentsCompiled;
     compiled.facts = Expr_FactsNow(self, controller);
-    compiled.name = nameArg;
-    if (valueToken) compiled.value = *valueToken;
-    else compiled.value = RValue();
     compiled.taken = false;
-    compiled.next = RValue();
     compiled.answers = kUnknownAnswers;
     compiled.targetCount = 0;
     compiled.property = nullptr;
@@ -398,32 +440,79 @@ void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller,
     compiled.taken = compiled.facts == Expr_FactsNow(self, controller);
 }
 
-// The record kept for the assignment at j of self: kept by instance and
-// index, as many elements run the same code at the same indexes and would
-// take each other's places by index alone.
-[[gnu::always_inline]] inline CompiledAssignment& SlotOf(CInstance* self, int j) {
+// The side table's record for the assignment at j of self, for a code
+// without a compiled program: kept by instance and index, as many elements
+// run the same code at the same indexes and would take each other's places
+// by index alone.
+[[gnu::always_inline]] inline SideAssignment& SlotOf(CInstance* self, int j) {
     return g_compiled[(size_t(j) ^ (reinterpret_cast<uintptr_t>(self) >> 6) * 0x9E3779B1u) % kCompiledAssignments];
 }
 
-// Whether the record was compiled from the facts that stand now: this
+// Whether the slot was compiled from the facts that stand now: this
 // statement, the facts every compiled text holds by (ExprFacts), and the
 // very name and value tokens. Inlined: every quick assignment asks, and the
 // call alone cost a twentieth of its time.
-[[gnu::always_inline]] inline bool StillHolds(const CompiledAssignment& compiled, CInstance* self, int j,
+[[gnu::always_inline]] inline bool StillHolds(const SideAssignment& slot, CInstance* self, int j,
                                               CInstance* controller, const RValue& nameArg, const RValue* valueToken) {
-    return compiled.j == j && compiled.facts == Expr_FactsNow(self, controller) &&
-           RecordOf(&compiled.name) == RecordOf(&nameArg) && RecordOf(&compiled.value) == RecordOf(valueToken);
+    return slot.j == j && slot.compiled.facts == Expr_FactsNow(self, controller) &&
+           RecordOf(&slot.name) == RecordOf(&nameArg) && RecordOf(&slot.value) == RecordOf(valueToken);
+}
+
+// The side table's compiled form of the assignment at j, compiled again
+// where what it was made from no longer stands.
+CompiledAssignment& SideFor(CInstance* self, CInstance* other, CInstance* controller, const RValue& nameArg, int j) {
+    const RValue* valueToken = Stmt_ElementAt(self, g_var_tok, j + 2);
+    SideAssignment& slot = SlotOf(self, j);
+    if (!StillHolds(slot, self, j, controller, nameArg, valueToken)) {
+        slot.j = j;
+        slot.name = nameArg;
+        slot.value = valueToken ? *valueToken : RValue();
+        slot.next = RValue();
+        CompileAssignment(self, other, controller, nameArg, valueToken, j, slot.compiled);
+    }
+    return slot.compiled;
+}
+
+// The program's compiled form of the assignment at j, made on the
+// statement's third run (taken whole from the side table's slot where that
+// still holds it) and compiled again where its facts moved or a write made
+// it stale; null where the side table serves the statement: its earlier
+// runs, and a name that is not the text of tok[j].
+CompiledAssignment* KeptFor(CInstance* self, CInstance* other, CInstance* controller, StmtProgram& program,
+                            const RValue& nameArg, int j) {
+    const RValue* member = Stmt_Member(self, g_var_tok);
+    if (!member || member->Kind() != VALUE_ARRAY || !member->pArray || j + 2 >= Array_Length(member->pArray))
+        return nullptr;
+    const RValue* cells = Array_ElementAt(member->pArray, j);
+    // The record stands for the tokens: the name is the call's argument.
+    if (RecordOf(&nameArg) != RecordOf(&cells[0])) return nullptr;
+    StmtAssignment* record = program.AssignmentAt(j);
+    if (record && record->compiled.facts == Expr_FactsNow(self, controller)) return &record->compiled;
+    if (!record) {
+        if (!program.AssignmentRunsOn(j)) return nullptr;
+        record = program.KeepAssignment(j, StmtAssignmentPtr(new StmtAssignment));
+        if (SideAssignment& slot = SlotOf(self, j); StillHolds(slot, self, j, controller, nameArg, &cells[2])) {
+            record->compiled = std::move(slot.compiled);
+            record->nextFound = RecordOf(&slot.next) && RecordOf(&slot.next) == RecordOf(&cells[1]);
+            if (!record->nextFound) record->compiled.answers = kUnknownAnswers;
+            // The slot is free for another statement.
+            slot = SideAssignment();
+            return &record->compiled;
+        }
+    }
+    CompileAssignment(self, other, controller, nameArg, &cells[2], j, record->compiled);
+    record->nextFound = false;
+    return &record->compiled;
 }
 
 // The assignment at j by its compiled form; false, with nothing done, where
 // the general path takes the whole statement.
 bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, int j) {
     if (Stmt_ReferenceWalk() || !self || j < 0 || nameArg.Kind() != VALUE_STRING) return false;
-    const RValue* valueToken = Stmt_ElementAt(self, g_var_tok, j + 2);
     CInstance* controller = Stmt_Controller();
-    CompiledAssignment& compiled = SlotOf(self, j);
-    if (!StillHolds(compiled, self, j, controller, nameArg, valueToken))
-        CompileAssignment(self, other, controller, nameArg, valueToken, j, compiled);
+    CompiledAssignment* kept = nullptr;
+    if (StmtProgram* program = Stmt_ProgramOf(self)) kept = KeptFor(self, other, controller, *program, nameArg, j);
+    const CompiledAssignment& compiled = kept ? *kept : SideFor(self, other, controller, nameArg, j);
     if (!compiled.taken) return false;
     Stmt_NoteFastForm();
     for (int t = 0; t < compiled.targetCount; ++t) {
@@ -447,6 +536,27 @@ bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, in
     return true;
 }
 
+// Whether the name and the next token let the walk take the statement
+// whole: the step statements run before the assignment of the same
+// statement.
+bool TakenWhole(const RValue* cells) {
+    const std::string_view name = Stmt_TextOf(&cells[0]);
+    return Stmt_TextOf(&cells[1]) == "=" && name != "aumenta" && name != "diminuisci";
+}
+
+// The value of a compiled form that holds, found for the walk.
+[[gnu::always_inline]] inline bool QuickFound(CInstance* self, CInstance* controller, CompiledAssignment& compiled,
+                                              StmtQuickAssignment* found) {
+    found->answers = &compiled.answers;
+    found->entry = -1;
+    if (compiled.targetCount == 0) return true;
+    const CompiledAssignment::Target target = compiled.targets[0];
+    if (compiled.targetCount != 1 || target.table != self) return false;
+    if (!Expr_RunCompiled(self, controller, compiled.expression, &found->value)) return false;
+    found->entry = target.entry;
+    return true;
+}
+
 // The assignment at j where its compiled form takes the pass whole and its
 // value goes into self's own entry in place: the write the runtime's element
 // write comes down to, with no frame of its own and nothing made or given
@@ -459,24 +569,34 @@ bool QuickValue(CInstance* self, CInstance* controller, const RValue* cells, int
     const RValue& nameArg = cells[0];
     // The reference walk never asks (RunQuick).
     if (!self || j < 0 || nameArg.Kind() != VALUE_STRING || g_ManagedWriteCheck.check) return false;
-    CompiledAssignment& compiled = SlotOf(self, j);
-    if (!compiled.taken || compiled.property || !StillHolds(compiled, self, j, controller, nameArg, &cells[2]))
+    SideAssignment& slot = SlotOf(self, j);
+    CompiledAssignment& compiled = slot.compiled;
+    if (!compiled.taken || compiled.property || !StillHolds(slot, self, j, controller, nameArg, &cells[2]))
         return false;
-    if (RecordOf(&compiled.next) != RecordOf(&cells[1]) || !RecordOf(&cells[1])) {
-        // The step statements run before the assignment of the same statement.
-        const std::string_view name = Stmt_TextOf(&nameArg);
-        if (Stmt_TextOf(&cells[1]) != "=" || name == "aumenta" || name == "diminuisci") return false;
-        compiled.next = cells[1];
+    if (RecordOf(&slot.next) != RecordOf(&cells[1]) || !RecordOf(&cells[1])) {
+        if (!TakenWhole(cells)) return false;
+        slot.next = cells[1];
         compiled.answers = kUnknownAnswers;
     }
-    found->answers = &compiled.answers;
-    found->entry = -1;
-    if (compiled.targetCount == 0) return true;
-    const CompiledAssignment::Target target = compiled.targets[0];
-    if (compiled.targetCount != 1 || target.table != self) return false;
-    if (!Expr_RunCompiled(self, controller, compiled.expression, &found->value)) return false;
-    found->entry = target.entry;
-    return true;
+    return QuickFound(self, controller, compiled, found);
+}
+
+// The same for a code whose compiled program keeps its assignments: the
+// record stands for the tokens (a write of one makes it stale), so only its
+// facts are checked.
+bool QuickValueKept(CInstance* self, CInstance* controller, const StmtProgram& program, const RValue* cells, int j,
+                    StmtQuickAssignment* found) {
+    if (g_ManagedWriteCheck.check) return false;
+    StmtAssignment* record = program.AssignmentAt(j);
+    if (!record) return false;
+    CompiledAssignment& compiled = record->compiled;
+    if (!compiled.taken || compiled.property || !(compiled.facts == Expr_FactsNow(self, controller))) return false;
+    if (!record->nextFound) {
+        if (!TakenWhole(cells)) return false;
+        record->nextFound = true;
+        compiled.answers = kUnknownAnswers;
+    }
+    return QuickFound(self, controller, compiled, found);
 }
 
 // The result of a value command stored under a window name.
@@ -646,10 +766,13 @@ RValue& kxl_Script_var_update_direct(CInstance* self, CInstance* other, RValue& 
     return result;
 }
 
-bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const RValue* cells, int j,
-                           StmtQuickAssignment* found) {
-    return QuickValue(self, controller, cells, j, found);
+bool Stmt_AssignQuickValue(CInstance* self, CInstance* controller, const StmtProgram* program, const RValue* cells,
+                           int j, StmtQuickAssignment* found) {
+    return program ? QuickValueKept(self, controller, *program, cells, j, found)
+                   : QuickValue(self, controller, cells, j, found);
 }
+
+uint64_t Stmt_AssignmentsCompiled() { return g_assignmentsCompiled; }
 
 bool Stmt_AssignQuickWrite(CInstance* self, const StmtQuickAssignment& found) {
     if (found.entry < 0) return true;

@@ -3,6 +3,7 @@
 // the tables, another instance running the same statement index.
 #include <algorithm>
 
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/tests/statements_test_support.h"
 #include "runtime/core/chash.h"
 
@@ -51,8 +52,9 @@ TEST_F(StatementsRun, AnEntryThatSharesItsTextKeepsItWhenTheSourceTakesANewNumbe
     EXPECT_EQ(later["z"], "5");
 }
 
-// The same statement index meets other tokens: each pass takes what the
-// tokens now say.
+// The same statement index meets other tokens, written by the road every
+// run-time writer of a code's tokens takes: each pass takes what the tokens
+// now say.
 TEST_F(StatementsRun, AnAssignmentWhoseTokensAreRewrittenTakesTheNewTokens) {
     struct Rewrite {
         int offset;  // from the statement's name
@@ -75,7 +77,7 @@ TEST_F(StatementsRun, AnAssignmentWhoseTokensAreRewrittenTakesTheNewTokens) {
         const int j = AssignmentOf(self, "y");
         seen.push_back(Variables(self)["y"]);
         for (const Rewrite& rewrite : rewrites) {
-            Stmt_SetElement(self, g_var_tok, j + rewrite.offset, ::Text(rewrite.text));
+            Stmt_SetToken(self, j + rewrite.offset, ::Text(rewrite.text));
             Assign(self, j);
             seen.push_back(Variables(self)[rewrite.name]);
         }
@@ -210,7 +212,7 @@ TEST_F(StatementsRun, AnAssignmentThatFailsAfterQuickOnesReportsAsItDoesAlone) {
                        RunStart(self);
                        for (int k = 0; k < warmPasses; ++k) RunLoop(self);
                        // The third statement's value becomes a malformed expression.
-                       Stmt_SetElement(self, g_var_tok, AssignmentOf(self, "c", 1) + 2, ::Text("[2+3"));
+                       Stmt_SetToken(self, AssignmentOf(self, "c", 1) + 2, ::Text("[2+3"));
                        RunLoop(self);
                        outcome.variables = Variables(self);
                        outcome.tkk = Text(self, g_var_tkk);

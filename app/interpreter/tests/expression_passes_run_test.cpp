@@ -3,6 +3,7 @@
 // since the last one.
 #include <algorithm>
 
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/tests/statements_test_support.h"
 
 namespace {
@@ -54,8 +55,9 @@ TEST_F(StatementsRun, AnExpressionMetAgainReadsTheNamesAsTheTablesNowHoldThem) {
     EXPECT_EQ(grouped, (std::vector<std::string>{"8", "22", "8", "13", "8", "8"}));
 }
 
-// A token rewritten between two runs of its statement holds another text,
-// and the statement evaluates that one.
+// A token rewritten between two runs of its statement, by the road every
+// run-time writer of a code's tokens takes, holds another text, and the
+// statement evaluates that one.
 TEST_F(StatementsRun, AStatementWhoseExpressionTokenIsRewrittenEvaluatesTheNewText) {
     std::vector<std::string> ys;
     RunProgram("INIZIA\nx = 4\ny = x + 1\nCICLO CONTINUO\n", [&](CInstance* self) {
@@ -63,7 +65,7 @@ TEST_F(StatementsRun, AStatementWhoseExpressionTokenIsRewrittenEvaluatesTheNewTe
         const int at = int(std::find(tok.begin(), tok.end(), "x+1") - tok.begin());
         ASSERT_LT(at, int(tok.size())) << ::testing::PrintToString(tok);
         for (const char* text : {"x+1", "x*3", "x+1", "x-x/2", "[x+1]*2"}) {
-            Stmt_SetElement(self, g_var_tok, at, ::Text(text));
+            Stmt_SetToken(self, at, ::Text(text));
             RunStart(self);
             ys.push_back(Variables(self)["y"]);
         }

@@ -5,14 +5,17 @@
 // and marks them in the text where they cannot. Both show the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "runtime/core/chash.h"
 
 namespace {
 
@@ -147,6 +150,118 @@ TEST_F(StatementRecordsRun, AMoveMarkedAsItRunsChangesWhatItsStatementIsOfferedT
         EXPECT_EQ(compiled, form == StmtWalkForm::Compiled);
         EXPECT_NE(now, unmarked);
         EXPECT_EQ(held, now);
+    }
+}
+
+// The compiled assignments of a compiled code live in its program, by
+// statement: many of them in one loop body, or one code run by many
+// elements (each element's code a program of its own), are kept from the
+// statement's third run on and taken pass after pass with nothing compiled;
+// a table of a few hundred slots shared by all would have them take each
+// other's place and compile again every pass.
+TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept) {
+    constexpr int kNames = 300;
+    const auto loop = [](int passes) {
+        std::string code = "INIZIA\n";
+        for (int k = 0; k < kNames; ++k) code += "a" + std::to_string(k) + " = 0\n";
+        code += "ripeti per " + std::to_string(passes) + " volte {\n";
+        for (int k = 0; k < kNames; ++k) code += "a" + std::to_string(k) + " = a" + std::to_string(k) + " + 1\n";
+        return code + "}\ndebug a0\ndebug a299\nCICLO CONTINUO\n";
+    };
+    const std::string elements =
+        "INIZIA\nripeti per 300 volte {\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n}\n"
+        "palla esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\nCICLO CONTINUO\n";
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+        const bool compiledWalk = form == StmtWalkForm::Compiled;
+        // The loop: twenty passes compile what three compile.
+        uint64_t compiled[2] = {};
+        for (int passes : {3, 20}) {
+            const uint64_t before = Stmt_AssignmentsCompiled();
+            const std::string count = std::to_string(passes);
+            EXPECT_EQ(RunOn(form, loop(passes), 1).messages, (std::vector<std::string>{count, count}));
+            compiled[passes == 20] = Stmt_AssignmentsCompiled() - before;
+        }
+        EXPECT_EQ(compiled[1], compiled[0]) << "assignments compiled again in seventeen passes";
+        EXPECT_GE(compiled[0], compiledWalk ? uint64_t(2 * kNames) : 0u);
+        if (!compiledWalk) {
+            EXPECT_EQ(compiled[0], 0u);
+        }
+
+        // The elements: the count of compilations as each frame starts,
+        // and, as the last one starts, each element's own `v` and how many
+        // elements have a compiled program.
+        Stmt_SetWalkForm(form);
+        std::vector<uint64_t> counts;
+        std::vector<std::string> last;
+        int programs = 0;
+        const ProgramRunResult result = Run(elements, 8, [&](int frame) {
+            counts.push_back(Stmt_AssignmentsCompiled());
+            if (frame != 7) return;
+            CInstance* controller = Stmt_Controller();
+            const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
+            for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+                const RValue id = Stmt_Builtin(g_fn_instance_find, controller, {RValue(kObjectEsemplare), RValue(n)});
+                CInstance* element = Instance_FindById(RValue_ToInt32(&id));
+                if (!element) continue;
+                const int k = Stmt_FindVariable(element, "v", 0, int(Stmt_Number(element, g_var_vari_size)));
+                last.push_back(k < 0 ? "(none)" : std::string(Stmt_TextAt(element, g_var_val, k)));
+                if (Stmt_ProgramOf(element)) ++programs;
+            }
+        });
+        EXPECT_EQ(result.messages, std::vector<std::string>{});
+        ASSERT_EQ(last.size(), 300u);
+        ASSERT_EQ(counts.size(), 8u);
+        // Every element ran its code in each frame but the last.
+        EXPECT_EQ(std::count(last.begin(), last.end(), last.front()), 300) << last.front();
+        EXPECT_EQ(programs, compiledWalk ? 300 : 0);
+        // Three frames of 300 elements once each has run its code three times.
+        EXPECT_EQ(counts[7] - counts[4], 0u) << ::testing::PrintToString(counts);
+        EXPECT_GE(counts[7] - counts[0], compiledWalk ? 600u : 0u);
+    }
+}
+
+// A token of a compiled assignment written between two passes, by the road
+// every run-time write of a compiled code's tokens takes: the next pass
+// assigns what the tokens now say, its target or its value, on both walks.
+TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItAssigns) {
+    struct Case {
+        const char* what;
+        int offset;  // from the "=" token
+        const char* text;
+        std::vector<std::string> messages;  // x and y at each frame
+    } cases[] = {
+        {"the value", 1, "7", {"1", "0", "2", "0", "3", "0", "4", "0", "7", "0", "7", "0"}},
+        {"the target", -1, "y", {"1", "0", "2", "0", "3", "0", "4", "0", "4", "5", "4", "5"}},
+    };
+    for (const Case& c : cases) {
+        for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+            SCOPED_TRACE(std::string(c.what) + (form == StmtWalkForm::Reference ? ", reference" : ", compiled"));
+            Stmt_SetWalkForm(form);
+            bool held = false;
+            // The count of compilations as frames 4 to 6 start.
+            uint64_t counts[3] = {};
+            const ProgramRunResult result =
+                Run("INIZIA\nx = 0\ny = 0\nCICLO CONTINUO\nx = x + 1\ndebug x\ndebug y\n", 7, [&](int frame) {
+                    if (frame >= 4 && frame <= 6) counts[frame - 4] = Stmt_AssignmentsCompiled();
+                    // Four passes first: the program keeps the assignment
+                    // from the third.
+                    CInstance* controller = Stmt_Controller();
+                    if (frame != 5 || !controller) return;
+                    held = Stmt_ProgramOf(controller) != nullptr;
+                    // The last "=": the loop section's assignment.
+                    int at = -1;
+                    for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
+                        if (Stmt_TextAt(controller, g_var_tok, k) == "=") at = k;
+                    ASSERT_GT(at, 0);
+                    Stmt_SetToken(controller, at + c.offset, Stmt_Text(c.text));
+                });
+            EXPECT_EQ(held, form == StmtWalkForm::Compiled);
+            // Kept in the fourth pass, compiled again after the write.
+            EXPECT_EQ(counts[1] - counts[0], 0u);
+            EXPECT_EQ(counts[2] - counts[1], held ? 1u : 0u);
+            EXPECT_EQ(result.messages, c.messages);
+        }
     }
 }
 
