@@ -214,6 +214,35 @@ TEST_F(IniBuiltinsTest, AKeptFileIsReadAgainWhenAnythingChangedIt) {
     }
 }
 
+// The mark a program stamps every step: opened again while the file is the
+// one it wrote, the file is neither read nor parsed again, and what it holds
+// is byte for byte what a fresh reading gives.
+TEST_F(IniBuiltinsTest, AFileOpenedAgainAsItWasLeftIsNotReadAgain) {
+    static IniStorage real;
+    static int reads;
+    real = IniFile_SetStorage({nullptr, nullptr});
+    reads = 0;
+    const auto countedRead = [](const char* name, std::string& text) {
+        ++reads;
+        return real.read(name, text);
+    };
+    IniFile_SetStorage({countedRead, real.write, real.holdsLast});
+    for (const char* value : {"1", "1", "2", "2"}) {
+        Call("ini_open", {Text("mark.ini")});
+        Call("ini_write_string", {Text("s"), Text("k"), Text("say \"hi\"")});
+        Call("ini_write_string", {Text("s"), Text("n"), Text(value)});
+        Call("ini_close", {});
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(ReadFile(Save() + "mark.ini"), "[s]\r\nk=\"say \"hi\"\"\r\nn=\"2\"\r\n");
+    // The text written back reads back cut at its quote, kept or read afresh.
+    Call("ini_open", {Text("mark.ini")});
+    EXPECT_EQ(String("ini_read_string", {Text("s"), Text("k"), Text("")}), "say ");
+    Call("ini_close", {});
+    EXPECT_EQ(reads, 1);
+    IniFile_SetStorage(real);
+}
+
 // Hostile files: deep brackets, a header never closed, binary bytes and a
 // million keys open without fault and keep what parses.
 TEST_F(IniBuiltinsTest, HostileTextOpensWithoutFault) {
