@@ -6,6 +6,8 @@
 // crosses its border, whether its path ended; and the drag that moves a
 // draggable element with the mouse. Short-lived states ("0.5" on leaving,
 // the border crossing) are cleared by the next alarm pass.
+#include <iterator>
+
 #include "app/compiled_code.h"
 #include "app/runhost/element_texts.h"
 #include "app/runhost/runhost.h"
@@ -108,8 +110,15 @@ ELEMENT_EVENT(Mouse_11) {
 }
 ELEMENT_EVENT(Step_0) {
     StackTraceFrame frame("kxl_Object_esemplare_Step_0", 0);
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double w = Rh_Number(Rh_GetBuiltin(self, g_var_room_width)), h = Rh_Number(Rh_GetBuiltin(self, g_var_room_height));
+    // The position and the room's size in one call: the position is read
+    // from the instance's own fields, every step of every element.
+    static const NameIdRecord* const kRead[] = {&g_var_x, &g_var_y, &g_var_room_width, &g_var_room_height};
+    RValue read[std::size(kRead)];
+    Rh_GetBuiltinsInto(self, kRead, int(std::size(kRead)), read);
+    double at[std::size(kRead)];
+    for (size_t k = 0; k < std::size(kRead); ++k)
+        at[k] = read[k].Kind() == VALUE_NUMBER ? read[k].val : Rh_Number(read[k]);
+    const double x = at[0], y = at[1], w = at[2], h = at[3];
     const bool outside = x < 0 || x > w || y < 0 || y > h;
     ElementTexts_SetText(self, g_var_outside, -1, outside ? "1" : "0");
 }

@@ -14,6 +14,11 @@
 namespace {
 
 IniFile* g_IniFile = nullptr;
+// The file last closed, kept parsed for the next open of its name: a program
+// that stamps a mark into its settings every step opens the same file again
+// and again, and it is used again only while the storage finds the file on
+// disk still the one it was read from or written to.
+IniFile* g_kept = nullptr;
 
 const char kReadUndefined[] = "Trying to read from undefined INI file";
 const char kWriteUndefined[] = "Trying to write to undefined INI file";
@@ -24,7 +29,16 @@ const char kChangeUndefined[] = "Trying to change undefined INI file";
 std::string CloseOpenFile() {
     if (!g_IniFile) return std::string();
     std::string text = g_IniFile->Serialize();
-    delete g_IniFile;
+    if (g_IniFile->HasName()) {
+        // What was written is kept as a reading of it would give it: a text
+        // written back need not read back as the lists it came from (a quote
+        // inside a value ends it).
+        if (g_IniFile->WroteBack()) IniFile_OpenText(g_IniFile, text.c_str());
+        delete g_kept;
+        g_kept = g_IniFile;
+    } else {
+        delete g_IniFile;
+    }
     g_IniFile = nullptr;
     return text;
 }
@@ -129,6 +143,13 @@ void Fast_IniOpen(const char* name) {
     // An empty name leaves the open file as it is.
     if (!name || !name[0]) return;
     CloseOpenFile();
+    IniFile* kept = g_kept;
+    g_kept = nullptr;
+    if (kept && kept->Name() == name && IniFile_StorageHoldsLast(name)) {
+        g_IniFile = kept;
+        return;
+    }
+    delete kept;
     g_IniFile = new IniFile(name, true);
 }
 
@@ -154,6 +175,8 @@ void Fast_IniWriteReal(const char* section, const char* key, double value) {
 void IniFunctions_Shutdown() {
     delete g_IniFile;
     g_IniFile = nullptr;
+    delete g_kept;
+    g_kept = nullptr;
 }
 
 void IniFunctions_Register() {

@@ -71,8 +71,13 @@ struct IniCursor {
 
 IniStorage IniFile_SetStorage(IniStorage storage) {
     IniStorage previous = g_storage;
-    g_storage = {storage.read ? storage.read : ReadPlainFile, storage.write ? storage.write : WriteNowhere};
+    g_storage = {storage.read ? storage.read : ReadPlainFile, storage.write ? storage.write : WriteNowhere,
+                 storage.holdsLast};
     return previous;
+}
+
+bool IniFile_StorageHoldsLast(const char* name) {
+    return g_storage.holdsLast && name && g_storage.holdsLast(name);
 }
 
 IniFile::IniFile(const char* name, bool readFile) : m_hasName(name != nullptr), m_name(name ? name : "") {
@@ -230,12 +235,14 @@ std::string IniFile::Serialize() {
     if (m_changed && m_hasName) {
         g_storage.write(m_name.c_str(), text);  // a failed write-back is silent
         m_changed = false;
+        m_wroteBack = true;
     }
     return text;
 }
 
 void IniFile_OpenText(IniFile* file, const char* text) {
     file->Clear();
+    file->m_wroteBack = false;
     file->m_text = text ? text : "";
     file->m_length = int32_t(file->m_text.size());
     file->Parse();

@@ -46,6 +46,8 @@ public:
     const std::string& Name() const { return m_name; }
     IniSection* Sections() const { return m_sections; }
     bool Changed() const { return m_changed; }
+    // Whether a serialization wrote the text back since the lists were read.
+    bool WroteBack() const { return m_wroteBack; }
 
 private:
     friend void IniFile_OpenText(IniFile* file, const char* text);
@@ -62,6 +64,7 @@ private:
     std::string m_text;  // only while parsing
     int32_t m_line = 0;
     bool m_changed = false;
+    bool m_wroteBack = false;
 };
 
 // Replaces the file's lists by those parsed from a copy of the text (null: "").
@@ -71,10 +74,16 @@ void IniFile_OpenText(IniFile* file, const char* text);
 void IniFile_Write(IniFile* file, const char* section, const char* key, const char* value);
 
 // Where named files are read from and written to. The file sandbox installs
-// its own pair; until then files are read by name as given and never written.
+// its own; until then files are read by name as given and never written.
+// `holdsLast` (optional) tells whether the file the storage last read for this
+// name, or last wrote for it, still holds that very text, so what was parsed
+// from it, or written, can be used again without reading it.
 struct IniStorage {
     bool (*read)(const char* name, std::string& text);
     bool (*write)(const char* name, const std::string& text);
+    bool (*holdsLast)(const char* name) = nullptr;
 };
 // Installs a storage; returns the previous one.
 IniStorage IniFile_SetStorage(IniStorage storage);
+// The installed storage's answer (false for one that cannot tell).
+bool IniFile_StorageHoldsLast(const char* name);

@@ -23,6 +23,11 @@
 
 WhitelistEntry* chosenOpenFiles = nullptr;
 WhitelistEntry* chosenSaveFiles = nullptr;
+namespace {
+// Counts the changes of the whitelists: a name's resolution kept from before
+// one holds no longer.
+uint64_t g_whitelistChanges = 0;
+}  // namespace
 
 const std::string& FileServices_NoFolder() {
     static const std::string empty;
@@ -637,6 +642,8 @@ constexpr int64_t kTickBoundNs = 50'000'000;
 
 int64_t Nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
+void SeeSavePath(LoadSaveSight& sight, const std::string& path);
+
 // What a sight compares of a file, the moment aside.
 void Fill(LoadSaveSight& sight, const struct stat& info) {
     sight.device = int64_t(info.st_dev), sight.inode = int64_t(info.st_ino), sight.mode = int64_t(info.st_mode);
@@ -647,9 +654,14 @@ void Fill(LoadSaveSight& sight, const struct stat& info) {
 }  // namespace
 
 void LoadSave_SeeSaveFile(LoadSaveSight& sight, const char* name) {
+    SeeSavePath(sight, LoadSave_SavePath(name));
+}
+
+namespace {
+void SeeSavePath(LoadSaveSight& sight, const std::string& path) {
     sight = LoadSaveSight{};
     sight.area = SaveArea();
-    sight.path = LoadSave_SavePath(name);
+    sight.path = path;
     struct timespec at;
     clock_gettime(CLOCK_REALTIME, &at);
     struct stat info;
@@ -657,6 +669,7 @@ void LoadSave_SeeSaveFile(LoadSaveSight& sight, const char* name) {
     Fill(sight, info);
     sight.known = Nanoseconds(at) - sight.changed >= kTickBoundNs;
 }
+}  // namespace
 
 bool LoadSave_StillAsSeen(const LoadSaveSight& sight) {
     struct stat info;
@@ -683,6 +696,7 @@ FILE* LoadSave_wfopen(const char* name, const char* mode) {
 
 void Whitelist_Add(WhitelistEntry** list, const char* path, bool directory) {
     if (!list || !path) return;
+    ++g_whitelistChanges;
     std::string text = Separators(path);
     WhitelistEntry* entry = new WhitelistEntry;
     entry->next = *list;
@@ -772,6 +786,7 @@ bool LoadSave_WhitelistInsideSandbox(WhitelistEntry** list, const char* path, bo
 }
 
 void Whitelist_Clear() {
+    ++g_whitelistChanges;
     for (WhitelistEntry** list : {&chosenOpenFiles, &chosenSaveFiles}) {
         while (WhitelistEntry* entry = *list) {
             *list = entry->next;
@@ -838,7 +853,39 @@ bool File_CreatePathDirectory(const char* filePath) {
 }
 
 namespace {
+
+// The INI file the storage last read from the save area or wrote there: its
+// name, the text, the sight of the file taken with it, and what else the
+// name's resolution depended on (the save area is the sight's own). A file
+// read from the program folder, or through a redirection (said at every
+// read), is not kept: a copy could come to shadow the one, the other must be
+// said again.
+struct IniLast {
+    bool held = false;
+    std::string name, text, program;
+    bool sandboxOff = false;
+    uint64_t whitelistChanges = 0;
+    LoadSaveSight sight;
+};
+
+IniLast& LastIni() {
+    static IniLast last;
+    return last;
+}
+
+void KeepIni(const char* name, const std::string& path, const std::string& text) {
+    IniLast& last = LastIni();
+    last.held = true;
+    last.name = name;
+    last.text = text;
+    last.program = g_FileServices.programFolder();
+    last.sandboxOff = LoadSave_SandboxOff();
+    last.whitelistChanges = g_whitelistChanges;
+    SeeSavePath(last.sight, path);
+}
+
 bool IniRead(const char* name, std::string& text) {
+    LastIni().held = false;
     int64_t size = 0;
     // The save area's copy first, resolved once and opened once: a whole
     // read of a plain file is what the test for one and then the read gave.
@@ -848,18 +895,52 @@ bool IniRead(const char* name, std::string& text) {
     if (redirected) SayRedirected(path);
     char* memory = path.empty() ? nullptr : LoadSave_ReadWholeFile(path.c_str(), &size);
     if (memory && redirected) SayRedirected(path);
+    const bool saved = memory != nullptr;
     if (!memory) memory = LoadSave_ReadBundleFile(name, &size);
     if (!memory) return false;
     text.assign(memory, (size_t)size);
     MemoryManager::Free(memory);
+    if (saved && !redirected) KeepIni(name, path, text);
     return true;
 }
 
 bool IniWrite(const char* name, const std::string& text) {
-    return LoadSave_WriteSaveFile(name, text.data(), (int64_t)text.size());
+    LastIni().held = false;
+    g_lastWriteError = 0;
+    bool redirected = false;
+    const std::string path = SavePathOf(name, &redirected);
+    if (redirected) SayRedirected(path);
+    if (path.empty()) return WriteFailed(EPERM);
+    if (!LoadSave_WriteWholeFile(path, text.data(), (int64_t)text.size())) return false;
+    if (!redirected) KeepIni(name, path, text);
+    return true;
 }
+
+// Without resolving the name again: one stat where the sight is known; a
+// sight taken within a tick of the file's last change cannot tell a write in
+// that tick, so the file is read and compared, and looked at again.
+bool IniHoldsLast(const char* name) {
+    IniLast& last = LastIni();
+    if (!last.held || last.name != name || last.whitelistChanges != g_whitelistChanges ||
+        last.sandboxOff != LoadSave_SandboxOff() || last.program != g_FileServices.programFolder())
+        return last.held = false;
+    if (last.sight.known) return last.held = LoadSave_StillAsSeen(last.sight);
+    LoadSaveSight now;
+    SeeSavePath(now, last.sight.path);
+    last.held = false;
+    if (now.area != last.sight.area || !S_ISREG(mode_t(now.mode))) return false;
+    int64_t size = 0;
+    char* memory = LoadSave_ReadWholeFile(now.path.c_str(), &size);
+    if (!memory) return false;
+    last.held =
+        size_t(size) == last.text.size() && std::memcmp(memory, last.text.data(), last.text.size()) == 0;
+    MemoryManager::Free(memory);
+    if (last.held) last.sight = std::move(now);
+    return last.held;
+}
+
 }  // namespace
 
 void LoadSave_InstallIniStorage() {
-    IniFile_SetStorage({IniRead, IniWrite});
+    IniFile_SetStorage({IniRead, IniWrite, IniHoldsLast});
 }

@@ -178,5 +178,6 @@ bool File_CreateDirectoryRecursive(const char* path);
 bool File_CreatePathDirectory(const char* filePath);
 
 // Points the INI files' storage at the sandbox: reads from the save area,
-// else the program folder; writes into the save area.
+// else the program folder; writes into the save area; tells whether the save
+// area's file last read or written for a name still holds that text.
 void LoadSave_InstallIniStorage();

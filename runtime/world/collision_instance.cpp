@@ -236,12 +236,15 @@ bool Collision_OrientedMaskRect(CInstance* instance, OrientedRect& out) {
 bool Collision_Point(CInstance* instance, float px, float py, bool precise) {
     if (Gone(instance)) return false;
     Collision_RefreshBoundingBox(instance);
-    const CSprite* sprite = UsableMask(instance);
-    if (!sprite) return false;
+    // The box first: the mouse's test of every instance each frame finds
+    // almost all of them away from the point, and the mask's sprite need not
+    // be looked up for those (either answer alone is a miss).
     const float tol = g_PreciseCollisionCompat ? 1.0f : -0.00001f;
     if (px >= instance->m_bboxRight + tol || px < instance->m_bboxLeft || py >= instance->m_bboxBottom + tol ||
         py < instance->m_bboxTop)
         return false;
+    const CSprite* sprite = UsableMask(instance);
+    if (!sprite) return false;
     if (CSkeletonInstance* skeleton = MaskSkeleton(instance, sprite))
         return SkeletonHit(instance, skeleton, SkeletonTest::Point, px, py, 0, 0);
     if (sprite->m_collisionKind == kMaskRotated) {

@@ -1,4 +1,8 @@
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <thread>
 
 #include "runtime/io/ini_builtins.h"
 #include "runtime/io/ini_file.h"
@@ -141,6 +145,102 @@ TEST_F(IniBuiltinsTest, WithoutAnOpenFileEachFamilyReports) {
     };
     for (Case& c : cases) EXPECT_EQ(Raised([&] { Call(c.builtin, c.args); }), c.message) << c.builtin;
     EXPECT_EQ(Raised([] { Fast_IniWriteReal("s", "k", 1); }), "Trying to write to undefined INI file");
+}
+
+// A file closed is kept for the next open of its name only while the file on
+// disk is the one read or written: whatever happened to it in between is read
+// as a fresh open reads it. Each case runs once at once after the close, while
+// the file has just changed and cannot be told apart by its times alone, and
+// once after the file was left alone for longer than a clock tick.
+TEST_F(IniBuiltinsTest, AKeptFileIsReadAgainWhenAnythingChangedIt) {
+    const std::string path = Save() + "k.ini";
+    // What the close below writes, as a value 1 byte long: the changes keep its size.
+    const auto written = [](const char* value) { return std::string("[a]\r\nk=\"") + value + "\"\r\n"; };
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+        const char* open;  // the name opened after the change
+        const char* expected;
+    } cases[] = {
+        {"written in place, same size", [&] { WriteFile(path, written("2")); }, "k.ini", "2"},
+        {"deleted", [&] { std::remove(path.c_str()); }, "k.ini", "none"},
+        {"replaced by a rename",
+         [&] {
+             WriteFile(path + ".new", written("3"));
+             std::rename((path + ".new").c_str(), path.c_str());
+         },
+         "k.ini", "3"},
+        {"another path", [&] { WriteFile(Save() + "o.ini", written("4")); }, "o.ini", "4"},
+        {"a text opened, then the file written",
+         [&] {
+             Call("ini_open_from_string", {Text("[a]\nk=5\n")});
+             EXPECT_EQ(String("ini_read_string", {Text("a"), Text("k"), Text("none")}), "5");
+             Call("ini_close", {});
+             WriteFile(path, written("6"));
+         },
+         "k.ini", "6"},
+        {"a write that failed",
+         [&] {
+             Call("ini_open", {Text("k.ini")});
+             Call("ini_write_string", {Text("a"), Text("k"), Text("7")});
+             LoadSave_SetRenameForTests([](const char*, const char*) { return -1; });
+             Call("ini_close", {});
+             LoadSave_SetRenameForTests(nullptr);
+         },
+         "k.ini", "1"},
+    };
+    for (bool settled : {false, true}) {
+        for (const Case& c : cases) {
+            IniFunctions_Shutdown();  // each case from a first open
+            std::remove((Save() + "o.ini").c_str());
+            Call("ini_open", {Text("k.ini")});
+            Call("ini_write_string", {Text("a"), Text("k"), Text("1")});
+            Call("ini_close", {});
+            ASSERT_EQ(ReadFile(path), written("1"));
+            if (settled) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                // Opened and closed unchanged: kept, and now seen as left alone.
+                Call("ini_open", {Text("k.ini")});
+                EXPECT_EQ(String("ini_read_string", {Text("a"), Text("k"), Text("none")}), "1") << c.name;
+                Call("ini_close", {});
+            }
+            c.between();
+            Call("ini_open", {Text(c.open)});
+            EXPECT_EQ(String("ini_read_string", {Text("a"), Text("k"), Text("none")}), c.expected)
+                << c.name << (settled ? ", settled" : ", at once");
+            Call("ini_close", {});
+            std::remove(path.c_str());
+        }
+    }
+}
+
+// The mark a program stamps every step: opened again while the file is the
+// one it wrote, the file is neither read nor parsed again, and what it holds
+// is byte for byte what a fresh reading gives.
+TEST_F(IniBuiltinsTest, AFileOpenedAgainAsItWasLeftIsNotReadAgain) {
+    static IniStorage real;
+    static int reads;
+    real = IniFile_SetStorage({nullptr, nullptr});
+    reads = 0;
+    const auto countedRead = [](const char* name, std::string& text) {
+        ++reads;
+        return real.read(name, text);
+    };
+    IniFile_SetStorage({countedRead, real.write, real.holdsLast});
+    for (const char* value : {"1", "1", "2", "2"}) {
+        Call("ini_open", {Text("mark.ini")});
+        Call("ini_write_string", {Text("s"), Text("k"), Text("say \"hi\"")});
+        Call("ini_write_string", {Text("s"), Text("n"), Text(value)});
+        Call("ini_close", {});
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(ReadFile(Save() + "mark.ini"), "[s]\r\nk=\"say \"hi\"\"\r\nn=\"2\"\r\n");
+    // The text written back reads back cut at its quote, kept or read afresh.
+    Call("ini_open", {Text("mark.ini")});
+    EXPECT_EQ(String("ini_read_string", {Text("s"), Text("k"), Text("")}), "say ");
+    Call("ini_close", {});
+    EXPECT_EQ(reads, 1);
+    IniFile_SetStorage(real);
 }
 
 // Hostile files: deep brackets, a header never closed, binary bytes and a

@@ -185,6 +185,24 @@ TEST_F(CollisionTest, ScaledMirroredAndTurnedMasksGetTheirBoxes) {
     EXPECT_FALSE(Collision_Instance(none, i, true));
 }
 
+// With no mask to test (no sprite, or a sprite of no frames) an instance is
+// never hit, even at a point its box holds.
+TEST_F(CollisionTest, AnInstanceWithNoMaskToTestIsNeverHitInsideItsBox) {
+    ASSERT_TRUE(LoadObjects({Obj("P", -1, {})}));
+    g_PreciseCollisionCompat = true;  // a box of one point then holds that point
+    CInstance* none = Make(0, 7, 9);
+    CInstance* framed = Put(0, 40, 40, MakeSprite(16, 16, kRect));
+    CInstance* empty = Put(0, 40, 40, MakeSprite(16, 16, kRect, 0, 0, nullptr, 0));
+    float box[4];
+    Box(none, box);
+    EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{7, 9, 7, 9}));
+    Box(empty, box);
+    EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{40, 40, 55, 55}));
+    EXPECT_FALSE(Collision_Point(none, 7, 9, false));
+    EXPECT_TRUE(Collision_Point(framed, 45, 45, false)) << "the same box with a frame is hit";
+    EXPECT_FALSE(Collision_Point(empty, 45, 45, false));
+}
+
 TEST_F(CollisionTest, RotatedRectanglesAreTestedByTheirTurnedShapeNotTheirBox) {
     ASSERT_TRUE(LoadObjects({Obj("P", -1, {})}));
     // A 20 x 20 square about its centre, turned 45 degrees: a diamond whose
