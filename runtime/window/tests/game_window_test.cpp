@@ -104,16 +104,7 @@ TEST_F(GameWindowTest, AFrameStopsGatheringWhereItsOrderWouldBeLost) {
     const auto button = [&](uint8_t b, bool down) {
         return [=] { PushedEvents_MouseButton(g_hWnd, b, down, 5, 6); };
     };
-    const auto wheel = [&] {
-        return [=] {
-            SDL_Event e{};
-            e.type = SDL_MOUSEWHEEL;
-            e.wheel.windowID = uint32_t(g_hWnd);
-            e.wheel.y = 1;
-            e.wheel.preciseY = 1;
-            SDL_PushEvent(&e);
-        };
-    };
+    const auto wheel = [&] { return [=] { PushedEvents_Wheel(g_hWnd, 1); }; };
     const auto left = [&](bool down) { return button(SDL_BUTTON_LEFT, down); };
     const auto right = [&](bool down) { return button(SDL_BUTTON_RIGHT, down); };
     struct Case {
