@@ -86,8 +86,9 @@ void Win32_BringWindowToFront();
 // that message and everything behind it queued, in order, for the next frame.
 // The first input message after a frame begins is always taken, so nothing
 // waits more than the frames it needs. The input layer tells the pump when a
-// frame takes what was gathered (Window_BeginInputFrame); until it first
-// does, nothing is held back.
+// frame takes what was gathered (Window_BeginInputFrame), as do the tick and
+// the debugger's wait while the debugger holds the program and no frame
+// runs; until a frame first begins, nothing is held back.
 bool Window_PumpMessages();
 void Window_BeginInputFrame();
 
