@@ -406,12 +406,15 @@ uint32_t PlatThread_QueueThreadId() {
     return g_queueThread;
 }
 
-bool PlatMsg_Peek(PlatMessage& message) {
+namespace {
+
+// The next message, taken from the queue or left at its front.
+bool NextMessage(PlatMessage& message, bool take) {
     {
         std::lock_guard<std::mutex> lock(g_postLock);
         if (!g_posted.empty()) {
             message = g_posted.front();
-            g_posted.pop_front();
+            if (take) g_posted.pop_front();
             return true;
         }
     }
@@ -421,8 +424,18 @@ bool PlatMsg_Peek(PlatMessage& message) {
     }
     if (g_translated.empty()) return false;
     message = g_translated.front();
-    g_translated.pop_front();
+    if (take) g_translated.pop_front();
     return true;
+}
+
+}  // namespace
+
+bool PlatMsg_Peek(PlatMessage& message) {
+    return NextMessage(message, true);
+}
+
+bool PlatMsg_Look(PlatMessage& message) {
+    return NextMessage(message, false);
 }
 
 bool PlatMsg_WaitForInput(int64_t microseconds) {

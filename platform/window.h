@@ -87,6 +87,8 @@ void* PlatWindow_Native(uint64_t window);
 // The next message: posted ones first, then the platform's pending events
 // translated. False when none is waiting.
 bool PlatMsg_Peek(PlatMessage& message);
+// The message PlatMsg_Peek would take next, left where it is.
+bool PlatMsg_Look(PlatMessage& message);
 // Waits at most `microseconds` for what a user does that a frame should
 // answer at once (a key, a character, a button, the wheel, a touch going
 // down or up, a close) and answers whether it came; it stays queued for

@@ -56,3 +56,13 @@ inline void PushedEvents_MouseButton(uint64_t window, uint8_t button, bool down,
     e.button.y = y;
     SDL_PushEvent(&e);
 }
+
+// The wheel turned by `steps` notches (up is positive).
+inline void PushedEvents_Wheel(uint64_t window, int steps) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = uint32_t(window);
+    e.wheel.y = steps;
+    e.wheel.preciseY = float(steps);
+    SDL_PushEvent(&e);
+}

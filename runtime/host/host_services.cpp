@@ -108,7 +108,12 @@ void HostServices_Install() {
     // all the same, so a link a test opens behaves as the program would.
     g_RunWorld.pollDebugger = Debug_NetworkPoll;
     g_DebugLinkServices.setPaused = [](bool paused) { g_DebuggerPaused = paused; };
-    g_DebugLinkServices.processMessages = Win32_ProcessMessages;
+    // While the program is paused no frame takes the input: each pass of the
+    // debugger's wait is a frame of its own, so nothing stays held back.
+    g_DebugLinkServices.processMessages = [] {
+        Window_BeginInputFrame();
+        Win32_ProcessMessages();
+    };
     g_DebugLinkServices.bringToFront = [] {
         if (!Window_IsFullscreen()) Win32_BringWindowToFront();
     };

@@ -19,6 +19,7 @@
 #include "runtime/io/buffer_table.h"
 #include "runtime/script/console_log.h"
 #include "runtime/script/script.h"
+#include "runtime/window/game_window.h"
 #include "runtime/window/window_services.h"
 #include "runtime/world/run_world.h"
 
@@ -260,6 +261,11 @@ int Run_Tick() {
         g_RunWorld.videoProcess();
         // A frame that changes the room is not counted.
         if (Run_HandleRoomChange()) return rate;
+    } else {
+        // No frame takes the input while the debugger holds the program:
+        // each tick gathers as a frame of its own, so the pump holds nothing
+        // back for a frame that is not coming.
+        Window_BeginInputFrame();
     }
     ProfileFrameEnd();
     g_RunWorld.pollDebugger();

@@ -10,6 +10,7 @@
 #include "runtime/input/joysticks.h"
 #include "runtime/input/pause_event.h"
 #include "runtime/input/virtual_keys.h"
+#include "runtime/window/game_window.h"
 #include "runtime/window/window_input.h"
 
 InputFrameState g_IOFrame;
@@ -332,6 +333,8 @@ void IO_MergePending() {
 void IO_Update() {
     InputFrameState& f = g_IOFrame;
     ++f.ioFrameCount;
+    // What the window gathers from here on is the next frame's.
+    Window_BeginInputFrame();
     IO_TakeTouchSnapshot();
     std::memset(f.keyPressed, 0, sizeof f.keyPressed);
     std::memset(f.keyReleased, 0, sizeof f.keyReleased);

@@ -548,9 +548,62 @@ void Win32_BringWindowToFront() {
     PlatWindow_Raise(g_hWnd);
 }
 
+namespace {
+
+// What the frame now gathering has taken of the input its order hangs on.
+struct FrameGathering {
+    bool byFrames = false;  // the input layer takes input a frame at a time
+    bool typed = false;     // a key went down or a character came
+    uint8_t pressed = 0;    // bit b - 1: button b went down
+    uint8_t released = 0;   // bit b - 1: button b came up
+
+    static bool IsPress(uint32_t message) {
+        return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN ||
+               message == WM_XBUTTONDOWN;
+    }
+    static bool IsRelease(uint32_t message) {
+        return message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP ||
+               message == WM_XBUTTONUP || message == WM_NCLBUTTONUP || message == WM_NCRBUTTONUP ||
+               message == WM_NCMBUTTONUP || message == WM_NCXBUTTONUP;
+    }
+    static bool Types(const PlatMessage& m) {
+        if (m.message == WM_CHAR || m.message == WM_SYSCHAR) return true;
+        // A held key's repeat is no new key: widgets repeat held keys themselves.
+        return (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) && !(m.lParam & KEY_PREVIOUSLY_DOWN);
+    }
+    static uint8_t Bit(const PlatMessage& m) { return uint8_t(1u << (ButtonOf(m.message, m.wParam) - 1)); }
+
+    // Input handed on to a game-change child is no frame's of this process.
+    bool Takes(const PlatMessage& m) const {
+        if (!byFrames || !g_DirectInput || m.window == 0) return true;
+        if (IsPress(m.message)) return !typed && !(pressed & Bit(m));
+        if (IsRelease(m.message)) return !(released & Bit(m));
+        return true;
+    }
+    void Note(const PlatMessage& m) {
+        if (m.window == 0) return;
+        if (Types(m)) typed = true;
+        if (IsPress(m.message)) pressed |= Bit(m);
+        if (IsRelease(m.message)) released |= Bit(m);
+    }
+};
+
+FrameGathering g_gathering;
+
+}  // namespace
+
+void Window_BeginInputFrame() {
+    g_gathering = FrameGathering{};
+    g_gathering.byFrames = true;
+}
+
 bool Window_PumpMessages() {
     PlatMessage m;
-    while (PlatMsg_Peek(m)) {
+    // The message is judged where it stands and noted once taken: another
+    // thread's post can come before it between the two.
+    while (PlatMsg_Look(m) && g_gathering.Takes(m)) {
+        PlatMsg_Peek(m);
+        g_gathering.Note(m);
         if (m.message == WM_QUIT) return true;
         if (m.window == 0)
             Win32_HandleThreadMessage(m.message, m.wParam, m.lParam);
@@ -563,5 +616,6 @@ bool Window_PumpMessages() {
 void GameWindow_Reset() {
     g_hWnd = 0;
     g_GameWindow = GameWindowState{};
+    g_gathering = FrameGathering{};
     RawInputBlock_Clear();
 }

@@ -78,7 +78,19 @@ void Win32_BringWindowToFront();
 // Drains the queue: thread messages to Win32_HandleThreadMessage, window
 // messages to their procedure. True when WM_QUIT was among them (the drain
 // stops there).
+//
+// A frame acts on its input after it has all been gathered, the mouse pass
+// before the step that reads the keys, and keeps one flag a button: so the
+// drain stops before a button's press that follows keys or characters the
+// frame took, and before a second press or release of one button, leaving
+// that message and everything behind it queued, in order, for the next frame.
+// The first input message after a frame begins is always taken, so nothing
+// waits more than the frames it needs. The input layer tells the pump when a
+// frame takes what was gathered (Window_BeginInputFrame), as do the tick and
+// the debugger's wait while the debugger holds the program and no frame
+// runs; until a frame first begins, nothing is held back.
 bool Window_PumpMessages();
+void Window_BeginInputFrame();
 
 // The window's icon, drawn here: size x size pixels of red, green, blue, alpha.
 std::vector<uint8_t> GameWindow_DrawIcon(int32_t size);

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "app/compiled_code.h"
 #include "app/runhost/tests/elements_run_support.h"
 #include "gamedata/asset_indices.h"
 #include "platform/gpu.h"
+#include "platform/tests/pushed_events.h"
 #include "runtime/io/tests/loopback_http_server.h"
 #include "runtime/window/game_window.h"
 
@@ -22,15 +21,6 @@ using namespace elements_run;
 
 constexpr int kObjectTextSample = game_object::obj_get_text;
 constexpr uint32_t kBlack = 0xFF000000;
-
-void PushWheel(int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = uint32_t(g_hWnd);
-    e.wheel.y = y;
-    e.wheel.preciseY = float(y);
-    SDL_PushEvent(&e);
-}
 
 class WebTextSampleRun : public ElementsRun {
 protected:
@@ -78,7 +68,7 @@ TEST_F(WebTextSampleRun, TheAnswersFieldsAreListedAndTheWheelMovesTheListing) {
             for (const NameIdRecord* f : fields) after.push_back(Rh_String(Rh_Get(sample, *f)));
             listed = Frame();
             yBefore = Rh_Number(Rh_GetBuiltin(sample, g_var_y));
-            PushWheel(1);
+            PushedEvents_Wheel(g_hWnd, 1);
         }
         if (frame == answeredAt + 5) {
             moved = Frame();

@@ -4,6 +4,8 @@
 
 #include <epoxy/gl.h>
 
+#include <functional>
+
 #include "platform/gl_context.h"
 #include "platform/virtual_keys.h"
 #include "runtime/core/runner_flags.h"
@@ -87,6 +89,83 @@ TEST_F(GameWindowTest, KeysReachTheInputLayerWithModifiersAndCompanions) {
                   "up 163",         "down 18 mask 2", "down 164 mask 2",       "down 83 mask 2",
                   "up 18",          "up 164"};
     EXPECT_EQ(input.calls, want);
+}
+
+// A frame takes its input in the order it came, up to the first message it
+// could not act on in that order: a press after keys, or a second press or
+// release of one button. That message and all behind it go to the next
+// frame, which always takes its first message.
+TEST_F(GameWindowTest, AFrameStopsGatheringWhereItsOrderWouldBeLost) {
+    Create(320, 240);
+    const auto key = [&](SDL_Scancode code, bool down, bool repeat = false) {
+        return [=] { PushedEvents_Key(g_hWnd, code, down, repeat); };
+    };
+    const auto text = [&](const char* t) { return [=] { PushedEvents_Text(g_hWnd, t); }; };
+    const auto button = [&](uint8_t b, bool down) {
+        return [=] { PushedEvents_MouseButton(g_hWnd, b, down, 5, 6); };
+    };
+    const auto wheel = [&] { return [=] { PushedEvents_Wheel(g_hWnd, 1); }; };
+    const auto left = [&](bool down) { return button(SDL_BUTTON_LEFT, down); };
+    const auto right = [&](bool down) { return button(SDL_BUTTON_RIGHT, down); };
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> before, events;  // `before` in a frame of its own
+        std::vector<Calls> frames;
+    } cases[] = {
+        {"keys, then a press",
+         {},
+         {key(SDL_SCANCODE_A, true), text("a"), key(SDL_SCANCODE_A, false), left(true), left(false)},
+         {{"down 65 mask 0", "char 97", "up 65"}, {"press 1 5,6", "release 1 5,6"}}},
+        {"press, release, press",
+         {},
+         {left(true), left(false), left(true), left(false)},
+         {{"press 1 5,6", "release 1 5,6"}, {"press 1 5,6", "release 1 5,6"}}},
+        {"a held button let go, pressed and let go again",
+         {left(true)},
+         {left(false), left(true), left(false)},
+         {{"release 1 5,6", "press 1 5,6"}, {"release 1 5,6"}}},
+        {"keys alone, typed fast",
+         {},
+         {key(SDL_SCANCODE_C, true), text("c"), key(SDL_SCANCODE_C, false), key(SDL_SCANCODE_I, true), text("i"),
+          key(SDL_SCANCODE_I, false), key(SDL_SCANCODE_BACKSPACE, true), key(SDL_SCANCODE_BACKSPACE, false)},
+         {{"down 67 mask 0", "char 99", "up 67", "down 73 mask 0", "char 105", "up 73", "down 8 mask 0", "char 8",
+           "up 8"}}},
+        {"a press, then keys: the press acts first all the same",
+         {},
+         {left(true), key(SDL_SCANCODE_A, true), text("a"), left(false)},
+         {{"press 1 5,6", "down 65 mask 0", "char 97", "release 1 5,6"}}},
+        {"a held key's repeat, then a press",
+         {key(SDL_SCANCODE_A, true)},
+         {key(SDL_SCANCODE_A, true, true), left(true), left(false)},
+         {{"down 65 mask 0 repeat", "press 1 5,6", "release 1 5,6"}}},
+        {"two buttons, and the wheel after keys",
+         {},
+         {left(true), right(true), left(false), right(false), key(SDL_SCANCODE_A, true), wheel()},
+         {{"press 1 5,6", "press 2 5,6", "release 1 5,6", "release 2 5,6", "down 65 mask 0", "wheel up 0"}}},
+        {"keys, a press, keys, a second press",
+         {},
+         {text("a"), left(true), left(false), text("b"), left(true), left(false)},
+         {{"char 97"}, {"press 1 5,6", "release 1 5,6", "char 98"}, {"press 1 5,6", "release 1 5,6"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& push : c.before) push();
+        Window_BeginInputFrame();
+        Pump();
+        input.calls.clear();
+        for (const auto& push : c.events) push();
+        for (const Calls& frame : c.frames) {
+            Window_BeginInputFrame();
+            EXPECT_FALSE(Pump());
+            EXPECT_EQ(input.calls, frame);
+            input.calls.clear();
+        }
+        Window_BeginInputFrame();
+        Pump();
+        EXPECT_EQ(input.calls, Calls{}) << "left for a later frame";
+        PlatKey_ClearState();
+        input.calls.clear();
+    }
 }
 
 TEST_F(GameWindowTest, AltF4ClosesTheGameAndAltEnterTogglesFullscreen) {

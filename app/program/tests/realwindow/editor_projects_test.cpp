@@ -1,6 +1,7 @@
 // Saving a project with a real pointer and keyboard: the save button is
 // held as a hand holds it, still down when the editor comes back, and the
-// key typed next goes where the cursor was.
+// key typed next goes where the cursor was; and a title typed and saved
+// within one frame is saved whole.
 #include <algorithm>
 
 #include "app/program/tests/realwindow/real_window.h"
@@ -79,6 +80,27 @@ TEST_F(GivenBackTest, WorkGivenBackAfterACrashComesBackWithUndoAfterItIsErased) 
     Rw_Key(rw, "ctrl+z", 50);
     EXPECT_TRUE(Rw_WaitFor([&] { return WithoutReturns(Rw_Backup(rw)) == kGivenBack; })) << Rw_Backup(rw);
     Rw_Shot(rw, "undone.png");
+}
+
+// A title typed and "Salva" pressed in one frame, as a slow machine's frame
+// gathers them: the press waits for the frame after the letters, so the
+// project is saved with the whole title and the editor comes back.
+TEST_F(GivenBackTest, ATitleTypedAndSavedInOneFrameIsSavedWhole) {
+    if (!StartWithTheWorkGivenBack()) return;
+    Rw_HoldClick(rw, 70, 23, "0.1");
+    ASSERT_TRUE(Rw_WaitFor([&] { return !White(Rw_Shot(rw).Pixel(600, 400)); })) << "no save screen";
+    ASSERT_TRUE(Rw_WaitFor([&] { return White(Rw_Shot(rw).Pixel(300, 74)); })) << "no title box";
+    ASSERT_TRUE(Rw_AtOnce(rw, [&] {
+        Rw_Type(rw, "prova", 10);
+        Rw_HoldClick(rw, 1040, 70, "0.1");
+    }));
+    ASSERT_TRUE(Rw_WaitFor([&] { return White(Rw_Shot(rw).Pixel(600, 400)); }))
+        << "the editor never came back: " << std::hex << Rw_Shot(rw, "after-salva.png").Pixel(600, 400);
+    std::string saved;
+    EXPECT_TRUE(Rw_WaitFor([&] {
+        saved = Rw_SaveFile(rw, "Progetti salvati/Progetti salvati.ini");
+        return saved.find("titolo=\"prova\"") != std::string::npos;
+    })) << saved;
 }
 
 }  // namespace

@@ -503,6 +503,22 @@ void Rw_TapWindow(RealWindow& rw, int x, int y) {
                     "1"});
 }
 
+bool Rw_AtOnce(RealWindow& rw, const std::function<void()>& send) {
+    if (rw.program <= 0 || kill(rw.program, SIGSTOP) != 0) return false;
+    // The stop is seen in the process's state before anything is sent.
+    const std::string stat = "/proc/" + std::to_string(rw.program) + "/stat";
+    const bool stopped = Rw_WaitFor([&] {
+        const std::string line = ReadWhole(stat);
+        const size_t close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T';
+    });
+    // The server holds what is sent for the stopped program, which takes it
+    // all in its next gathering of the window's input.
+    if (stopped) send();
+    kill(rw.program, SIGCONT);
+    return stopped;
+}
+
 void Rw_Click(RealWindow& rw, int x, int y, int button) {
     int w = kRwRoomWidth, h = kRwRoomHeight;
     Rw_ClientSize(rw, w, h);

@@ -26,10 +26,12 @@
 // Never sleep a fixed short time to let the program catch up: wait for what
 // the user would see (Rw_WaitFor on a pixel, a file, a title) with the
 // generous default timeout, so a loaded machine is slower but not wrong.
-// What a slow frame gathers acts in its own order, not the order it was
-// sent in: its presses before its keys, and only the first of its presses.
-// So input that shows nothing (a key that moves the cursor, a press that
-// places it) is seen to have acted (Rw_CursorAt) before more is sent; and
+// A slow frame gathers what was sent in its order only up to a press that
+// follows keys, or a second press or release of one button: that and all
+// behind it wait for the next frame (Rw_AtOnce sends input all at once, as
+// such a frame gathers it). The cases' older steps still see input that
+// shows nothing (a key that moves the cursor, a press that places it) act
+// (Rw_CursorAt) before more is sent, which asks nothing of the frames; and
 // the crash copy can be a frame ahead of the screen, so a picture read to
 // decide the next step is one that shows what the copy says.
 // A case's folder is removed when it passes and kept (its path printed,
@@ -108,13 +110,16 @@ void Rw_Type(RealWindow& rw, const std::string& text, int delayMs);
 void Rw_Key(RealWindow& rw, const std::string& keys, int delayMs = 12);
 // Whether the code box's cursor stands `cursor` characters into `text` (the
 // program, with plain line ends), once everything sent before has acted. Keys
-// that only move the cursor, or a press that places it, leave nothing to wait
-// for, and what is sent next can reach the same frame: a press on the toolbar
-// takes the box's keyboard away in the mouse pass, before the box's step reads
-// the keys, and a second press in a frame is lost to the first. So a probe
-// letter typed now must show in the crash copy at that place, and a BackSpace
-// must take it out again. False, with the copy in `seen`, when either does not.
+// that only move the cursor, or a press that places it, show nothing to wait
+// for: so a probe letter typed now must show in the crash copy at that place,
+// and a BackSpace must take it out again. False, with the copy in `seen`,
+// when either does not.
 bool Rw_CursorAt(RealWindow& rw, const std::string& text, size_t cursor, std::string& seen);
+// Sends what `send` sends while the program stands still (stopped, then let
+// go on), so that all of it is waiting when the program next gathers its
+// input: the one slow frame of a slow machine, with no clock in the case.
+// False (nothing sent) when the program could not be stopped.
+bool Rw_AtOnce(RealWindow& rw, const std::function<void()>& send);
 // The pointer, in editor coordinates mapped through the window's current
 // client size (the picture fills the client area), or in client pixels.
 // A click as a hand makes it: the pointer gets there, the button goes down
