@@ -11,13 +11,22 @@
 #include <vector>
 
 #include "app/interpreter/expressions_compiled.h"
+#include "app/interpreter/program_table.h"
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "runtime/core/chash.h"
+#include "runtime/core/member_cells.h"
 
 namespace {
+
+// What a kept compiled form is checked against besides its tokens: a table's
+// names written, or any member cell given back. The collector's thread gives
+// cells back whenever it runs, and every kept form then compiles again at its
+// next run, so a count of compilations is exact only over frames where this
+// mark stood.
+uint64_t FactsMark() { return (uint64_t(Stmt_TablesGeneration()) << 32) | MemberCells_FreedCount(); }
 
 class StatementRecordsRun : public AppRunTest {
 protected:
@@ -175,14 +184,23 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept
         SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
         const bool compiledWalk = form == StmtWalkForm::Compiled;
         // The loop: twenty passes compile what three compile.
+        // A run's start and end give cells back whatever its loop does; the
+        // two runs give back as many unless the collector ran within one.
         uint64_t compiled[2] = {};
+        uint32_t freed[2] = {};
         for (int passes : {3, 20}) {
             const uint64_t before = Stmt_AssignmentsCompiled();
+            const uint32_t freedBefore = MemberCells_FreedCount();
             const std::string count = std::to_string(passes);
             EXPECT_EQ(RunOn(form, loop(passes), 1).messages, (std::vector<std::string>{count, count}));
             compiled[passes == 20] = Stmt_AssignmentsCompiled() - before;
+            freed[passes == 20] = MemberCells_FreedCount() - freedBefore;
         }
-        EXPECT_EQ(compiled[1], compiled[0]) << "assignments compiled again in seventeen passes";
+        if (freed[0] == freed[1]) {
+            EXPECT_EQ(compiled[1], compiled[0]) << "assignments compiled again in seventeen passes";
+        } else {
+            EXPECT_GE(compiled[1], compiled[0]);
+        }
         EXPECT_GE(compiled[0], compiledWalk ? uint64_t(2 * kNames) : 0u);
         if (!compiledWalk) {
             EXPECT_EQ(compiled[0], 0u);
@@ -193,10 +211,12 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept
         // elements have a compiled program.
         Stmt_SetWalkForm(form);
         std::vector<uint64_t> counts;
+        std::vector<uint64_t> marks;
         std::vector<std::string> last;
         int programs = 0;
         const ProgramRunResult result = Run(elements, 8, [&](int frame) {
             counts.push_back(Stmt_AssignmentsCompiled());
+            marks.push_back(FactsMark());
             if (frame != 7) return;
             CInstance* controller = Stmt_Controller();
             const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
@@ -216,7 +236,11 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept
         EXPECT_EQ(std::count(last.begin(), last.end(), last.front()), 300) << last.front();
         EXPECT_EQ(programs, compiledWalk ? 300 : 0);
         // Three frames of 300 elements once each has run its code three times.
-        EXPECT_EQ(counts[7] - counts[4], 0u) << ::testing::PrintToString(counts);
+        // (From frame 3's start: a cell given back after the third frame's
+        // compile makes the fourth compile again.)
+        if (marks[3] == marks[7]) {
+            EXPECT_EQ(counts[7] - counts[4], 0u) << ::testing::PrintToString(counts);
+        }
         EXPECT_GE(counts[7] - counts[0], compiledWalk ? 600u : 0u);
     }
 }
@@ -239,11 +263,14 @@ TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItA
             SCOPED_TRACE(std::string(c.what) + (form == StmtWalkForm::Reference ? ", reference" : ", compiled"));
             Stmt_SetWalkForm(form);
             bool held = false;
-            // The count of compilations as frames 4 to 6 start.
+            // The count of compilations as frames 4 to 6 start, and the
+            // facts' mark as frames 3 and 5 start.
             uint64_t counts[3] = {};
+            uint64_t marks[2] = {};
             const ProgramRunResult result =
                 Run("INIZIA\nx = 0\ny = 0\nCICLO CONTINUO\nx = x + 1\ndebug x\ndebug y\n", 7, [&](int frame) {
                     if (frame >= 4 && frame <= 6) counts[frame - 4] = Stmt_AssignmentsCompiled();
+                    if (frame == 3 || frame == 5) marks[frame / 4] = FactsMark();
                     // Four passes first: the program keeps the assignment
                     // from the third.
                     CInstance* controller = Stmt_Controller();
@@ -258,7 +285,9 @@ TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItA
                 });
             EXPECT_EQ(held, form == StmtWalkForm::Compiled);
             // Kept in the fourth pass, compiled again after the write.
-            EXPECT_EQ(counts[1] - counts[0], 0u);
+            if (marks[0] == marks[1]) {
+                EXPECT_EQ(counts[1] - counts[0], 0u);
+            }
             EXPECT_EQ(counts[2] - counts[1], held ? 1u : 0u);
             EXPECT_EQ(result.messages, c.messages);
         }
