@@ -906,11 +906,10 @@ bool IniRead(const char* name, std::string& text) {
 
 bool IniWrite(const char* name, const std::string& text) {
     LastIni().held = false;
-    g_lastWriteError = 0;
     bool redirected = false;
     const std::string path = SavePathOf(name, &redirected);
     if (redirected) SayRedirected(path);
-    if (path.empty()) return WriteFailed(EPERM);
+    // The write clears the last error and fails an empty path itself.
     if (!LoadSave_WriteWholeFile(path, text.data(), (int64_t)text.size())) return false;
     if (!redirected) KeepIni(name, path, text);
     return true;
