@@ -1242,6 +1242,19 @@ bool Expr_RunKept(CInstance* self, CInstance* other, CInstance* controller, cons
     return Expr_RunCompiled(self, controller, kept.form, value);
 }
 
+bool Expr_KeptNumber(CInstance* controller, const ExprFacts& now, const ExprKept& kept, double* number) {
+    // What Expr_RunKept and the compiled run answer for a text written as a
+    // number once its facts are checked: the number read as it was compiled,
+    // no cell read and nothing written. A text that names no entry (digits
+    // alone are a plain name too) takes the literal on either road.
+    const ExprCompiled& form = kept.form;
+    if (form.shape != ExprCompiled::Shape::Literal || !form.literalReadable || !form.entries.empty() ||
+        !kept.compiled || !(kept.facts == now) || Stmt_ReferenceWalk() || g_depth != 0 || !controller)
+        return false;
+    *number = form.literalNumber;
+    return true;
+}
+
 RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept) {
     if (!Stmt_ReferenceWalk()) {
         CInstance* controller = Stmt_Controller();
