@@ -246,6 +246,10 @@ struct WhileLoop {
     // The count this step last wrote into `ripetizione`, which only the
     // loops write: while the walk's own statements alone ran since, it holds it.
     double counted = 0;
+    // The condition's count of entries where it held and the step answered
+    // Reading; the walk asks again at once, having written only its own
+    // members, which the condition reads none of. -1: none owed.
+    int owedEntries = -1;
 };
 
 // The loop's step between two passes, where it runs the body again with
@@ -258,16 +262,21 @@ struct WhileLoop {
 StmtWalkCarry::Again WhileAgainAtOnce(void* context, CInstance* controller, bool stood, bool written) {
     using Again = StmtWalkCarry::Again;
     WhileLoop& loop = *static_cast<WhileLoop*>(context);
-    bool holds = false;
-    int entries = 0;
+    bool holds = true;
+    int entries = loop.owedEntries;
+    loop.owedEntries = -1;
     CondKeptPtr& condition = loop.program->Condition(loop.block);
     // Where the facts stood since the last pass, the condition was decided
     // then and no token was written.
-    if (!(stood ? Cond_DecideKeptAgain : Cond_DecideKept)(loop.self, loop.other, controller, loop.j, condition,
-                                                          &holds, &entries) ||
-        !holds || g_NewRoom != -1 || Stmt_InstanceGone(loop.self) || *loop.tenta == kWhileLimit)
+    if (!(written && entries >= 0) &&
+        !(stood ? Cond_DecideKeptAgain : Cond_DecideKept)(loop.self, loop.other, controller, loop.j, condition,
+                                                          &holds, &entries))
         return Again::No;
-    if (!written && !Stmt_WalkGoesOnUnread()) return Again::Reading;
+    if (!holds || g_NewRoom != -1 || Stmt_InstanceGone(loop.self) || *loop.tenta == kWhileLimit) return Again::No;
+    if (!written && !Stmt_WalkGoesOnUnread()) {
+        loop.owedEntries = entries;
+        return Again::Reading;
+    }
     Stmt_NoteFastForm();
     Cond_NoteDecided(loop.self, loop.j, entries);
     // RunWhile's own order: the condition noted, then the guard.
