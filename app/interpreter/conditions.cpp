@@ -6,6 +6,7 @@
 // the tokens are ignored, and the tokens themselves are only read.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -454,15 +455,22 @@ namespace {
 // Cond_DecideKept once the kept form stands for the condition as the tokens hold it.
 bool DecideShaped(CInstance* self, CInstance* other, CInstance* controller, CondKeptPtr& kept, bool* holds,
                   int* entries) {
-    CondValue values[2 * kMostSteps];
+    // Each operand's value made as it is read: the steps read no other place,
+    // and a loop decides its condition at every pass.
+    union Values {
+        Values() {}
+        CondValue at[2 * kMostSteps];
+    } values;
     const ExprFacts now = Expr_FactsNow(self, controller);
     for (size_t v = 0; v < kept->operands.size(); ++v) {
         CondKept::Operand& operand = kept->operands[v];
-        CondValue& value = values[v];
+        CondValue& value = *new (&values.at[v]) CondValue;
         ExprQuickValue quick;
         if (operand.quoted) {
             value.text = operand.expression.text;
             value.kind = IsPlainText(value.text) ? CondValue::Kind::Text : CondValue::Kind::Other;
+        } else if (Expr_KeptNumber(controller, now, operand.expression, &value.number)) {
+            value.kind = CondValue::Kind::Number;
         } else if (!Expr_RunKept(self, other, controller, now, operand.expression, &quick)) {
             return false;
         } else if (Expr_QuickNumber(quick, &value.number)) {
@@ -481,7 +489,7 @@ bool DecideShaped(CInstance* self, CInstance* other, CInstance* controller, Cond
             }
         }
     }
-    if (!DecideSteps(kept->steps, kept->count, values, holds)) return false;
+    if (!DecideSteps(kept->steps, kept->count, values.at, holds)) return false;
     *entries = int(kept->tokens.size()) - 1;
     return true;
 }

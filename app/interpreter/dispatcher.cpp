@@ -464,9 +464,17 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
     // ran the body again: the same count tells the facts stood since.
     int finds = 0, findsAgain = -1;
     const auto againAtOnce = [&] {
-        if (!found || first >= to || !carry || !carry->again ||
-            !carry->again(carry->loop, stretch.controller, finds == findsAgain))
-            return false;
+        using Again = StmtWalkCarry::Again;
+        if (!found || first >= to || !carry || !carry->again) return false;
+        const bool stood = finds == findsAgain;
+        Again answer = carry->again(carry->loop, stretch.controller, stood, false);
+        if (answer == Again::Reading) {
+            // The step's guard reads its clock with the members as the walk's
+            // end writes them; what that wrote is looked up anew next pass.
+            if (quick.Flush()) found = false;
+            answer = carry->again(carry->loop, stretch.controller, stood, true);
+        }
+        if (answer != Again::Yes) return false;
         findsAgain = finds;
         return true;
     };

@@ -103,6 +103,10 @@ RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept);
 // where the evaluator must take the text (always, on the reference walk).
 bool Expr_RunKept(CInstance* self, CInstance* other, CInstance* controller, const ExprFacts& now, ExprKept& kept,
                   ExprQuickValue* value);
+// The number Expr_RunKept's value would read as, where the kept text is a
+// number written out whose compiled form stands for `now`: true with it,
+// false, with nothing done, for any other (the caller then runs it).
+bool Expr_KeptNumber(CInstance* controller, const ExprFacts& now, const ExprKept& kept, double* number);
 // The number a run's value reads as, where it is a plain number's text.
 bool Expr_QuickNumber(const ExprQuickValue& value, double* number);
 // A value's text just written in place into `record`: while the record holds

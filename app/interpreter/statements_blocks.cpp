@@ -243,30 +243,48 @@ struct WhileLoop {
     StmtProgram* program;
     const StmtBlockRecord* block;
     int* tenta;
+    // The count this step last wrote into `ripetizione`, which only the
+    // loops write: while the walk's own statements alone ran since, it holds it.
+    double counted = 0;
+    // The condition's count of entries where it held and the step answered
+    // Reading; the walk asks again at once, having written only its own
+    // members, which the condition reads none of. -1: none owed.
+    int owedEntries = -1;
 };
 
 // The loop's step between two passes, where it runs the body again with
 // nothing but its counts written: the condition decided at once and true,
 // no room asked for, the instance standing, the passes within their limit
-// and the guard's call counted off without a reading. Otherwise nothing is
-// done, and RunWhile takes the step once the walk has ended.
-bool WhileAgainAtOnce(void* context, CInstance* controller, bool stood) {
-    const WhileLoop& loop = *static_cast<const WhileLoop*>(context);
-    bool holds = false;
-    int entries = 0;
+// and the guard's call counted off without a reading, or, with the walk's
+// members written, made whole and letting the walk go on. Otherwise nothing
+// is done, and RunWhile takes the step once the walk has ended (a stop the
+// guard's reading met is met there again, with nothing more done).
+StmtWalkCarry::Again WhileAgainAtOnce(void* context, CInstance* controller, bool stood, bool written) {
+    using Again = StmtWalkCarry::Again;
+    WhileLoop& loop = *static_cast<WhileLoop*>(context);
+    bool holds = true;
+    int entries = loop.owedEntries;
+    loop.owedEntries = -1;
     CondKeptPtr& condition = loop.program->Condition(loop.block);
     // Where the facts stood since the last pass, the condition was decided
     // then and no token was written.
-    if (!(stood ? Cond_DecideKeptAgain : Cond_DecideKept)(loop.self, loop.other, controller, loop.j, condition,
-                                                          &holds, &entries) ||
-        !holds || g_NewRoom != -1 || Stmt_InstanceGone(loop.self) || *loop.tenta == kWhileLimit ||
-        !Stmt_WalkGoesOnUnread())
-        return false;
+    if (!(written && entries >= 0) &&
+        !(stood ? Cond_DecideKeptAgain : Cond_DecideKept)(loop.self, loop.other, controller, loop.j, condition,
+                                                          &holds, &entries))
+        return Again::No;
+    if (!holds || g_NewRoom != -1 || Stmt_InstanceGone(loop.self) || *loop.tenta == kWhileLimit) return Again::No;
+    if (!written && !Stmt_WalkGoesOnUnread()) {
+        loop.owedEntries = entries;
+        return Again::Reading;
+    }
     Stmt_NoteFastForm();
     Cond_NoteDecided(loop.self, loop.j, entries);
-    Stmt_SetNumber(loop.self, g_var_ripetizione, Stmt_Number(loop.self, g_var_ripetizione) + 1);
+    // RunWhile's own order: the condition noted, then the guard.
+    if (written && !Stmt_WalkGoesOn()) return Again::No;
+    loop.counted = (stood ? loop.counted : Stmt_Number(loop.self, g_var_ripetizione)) + 1;
+    Stmt_SetNumber(loop.self, g_var_ripetizione, loop.counted);
     Stmt_SetNumber(loop.self, g_var_tenta, ++*loop.tenta);
-    return true;
+    return Again::Yes;
 }
 
 // The passes of the `ripeti finche` at j whose body ends at c, its body
@@ -331,20 +349,32 @@ struct RepeatLoop {
     CInstance* self;
     long long passes;
     long long* ran;
+    // As a `ripeti finche`'s: the count this step last wrote.
+    double counted = 0;
+    // The step was taken and the guard's reading then stopped the walk.
+    bool stopped = false;
 };
 
 // The loop's step between two passes, where a pass of its own is left and
 // nothing stops it: no room asked for, the instance standing and the guard's
-// call counted off without a reading. Otherwise nothing is done, and the
-// loop takes the step once the walk has ended.
-bool RepeatAgainAtOnce(void* context, CInstance*, bool) {
-    const RepeatLoop& loop = *static_cast<const RepeatLoop*>(context);
-    if (*loop.ran + 1 >= loop.passes || g_NewRoom != -1 || Stmt_InstanceGone(loop.self) || !Stmt_WalkGoesOnUnread())
-        return false;
+// call counted off without a reading, or, with the walk's members written,
+// made whole after the count, as the loop's own order has it (a stop it
+// meets leaves the step taken). Otherwise nothing is done, and the loop
+// takes the step once the walk has ended.
+StmtWalkCarry::Again RepeatAgainAtOnce(void* context, CInstance*, bool stood, bool written) {
+    using Again = StmtWalkCarry::Again;
+    RepeatLoop& loop = *static_cast<RepeatLoop*>(context);
+    if (*loop.ran + 1 >= loop.passes || g_NewRoom != -1 || Stmt_InstanceGone(loop.self)) return Again::No;
+    if (!written && !Stmt_WalkGoesOnUnread()) return Again::Reading;
     Stmt_NoteFastForm();
-    Stmt_SetNumber(loop.self, g_var_ripetizione, Stmt_Number(loop.self, g_var_ripetizione) + 1);
+    loop.counted = (stood ? loop.counted : Stmt_Number(loop.self, g_var_ripetizione)) + 1;
+    Stmt_SetNumber(loop.self, g_var_ripetizione, loop.counted);
     ++*loop.ran;
-    return true;
+    if (written && !Stmt_WalkGoesOn()) {
+        loop.stopped = true;
+        return Again::No;
+    }
+    return Again::Yes;
 }
 
 }  // namespace
@@ -390,6 +420,7 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     carry.loop = &loop;
     for (; k < passes && !RunLeaving() && !Stmt_InstanceGone(self); ++k) {
         Stmt_Walk(self, other, j + 4, c, &carry);
+        if (loop.stopped) break;
         Stmt_SetNumber(self, g_var_ripetizione, Stmt_Number(self, g_var_ripetizione) + 1);
     }
     return result;

@@ -1232,6 +1232,16 @@ bool Expr_RunKept(CInstance* self, CInstance* other, CInstance* controller, cons
     // evaluator's first answer, where the compiled run gives up on it.
     // Either way the run need not look the names up again.
     if (kept.form.plainName) {
+        // A program variable whose one entry holds a number's text a quick
+        // assignment wrote holds no quoted text: its run answers first.
+        const ExprCompiled& form = kept.form;
+        if (form.shape == ExprCompiled::Shape::Entry && form.entries.size() == 1 &&
+            form.operands[0].kind == ExprCompiled::Operand::Kind::Program && form.operands[0].index == form.entries[0]) {
+            if (ExprQuickValue run; RunCompiled(self, controller, form, &run, true) && run.readable && run.shared) {
+                *value = run;
+                return true;
+            }
+        }
         if (const RValue* named = Stmt_ProgramValueAmong(controller, kept.form.entries);
             named && Stmt_TextOf(named).substr(0, 1) == "\"") {
             value->shared = named;
@@ -1240,6 +1250,19 @@ bool Expr_RunKept(CInstance* self, CInstance* other, CInstance* controller, cons
         return RunCompiled(self, controller, kept.form, value, true);
     }
     return Expr_RunCompiled(self, controller, kept.form, value);
+}
+
+bool Expr_KeptNumber(CInstance* controller, const ExprFacts& now, const ExprKept& kept, double* number) {
+    // What Expr_RunKept and the compiled run answer for a text written as a
+    // number once its facts are checked: the number read as it was compiled,
+    // no cell read and nothing written. A text that names no entry (digits
+    // alone are a plain name too) takes the literal on either road.
+    const ExprCompiled& form = kept.form;
+    if (form.shape != ExprCompiled::Shape::Literal || !form.literalReadable || !form.entries.empty() ||
+        !kept.compiled || !(kept.facts == now) || Stmt_ReferenceWalk() || g_depth != 0 || !controller)
+        return false;
+    *number = form.literalNumber;
+    return true;
 }
 
 RValue Expr_EvaluateKept(CInstance* self, CInstance* other, ExprKept& kept) {

@@ -286,14 +286,19 @@ struct StmtWalkCarry {
     bool held = false;
     // A pass that ends with its facts standing, every statement run by the
     // walk itself, asks the loop whether the body runs again at once, in the
-    // same walk: `again` answers true with what the loop does between two
+    // same walk: `again` answers Yes with what the loop does between two
     // passes done (the walk's members `j`, `tkk` and `exx`, which none of
-    // that reads, wait as they do within a pass), or false, with nothing
+    // that reads, wait as they do within a pass), or No, with nothing
     // done, where the loop's own path takes the step once the walk has
-    // ended. `controller` is the walk's, as Stmt_Controller() gives it now;
-    // `stood`: only statements the walk runs itself, which write no token,
-    // ran since it last answered true. Null: every pass is a walk of its own.
-    bool (*again)(void* loop, CInstance* controller, bool stood) = nullptr;
+    // ended. Where its step's call of the guard would read the clock, it
+    // answers Reading, with nothing done: the walk then writes its members
+    // as its end would leave them and asks again with `written`, and the
+    // step makes that call whole (a stop it meets answers No). `controller`
+    // is the walk's, as Stmt_Controller() gives it now; `stood`: only
+    // statements the walk runs itself, which write no token, ran since it
+    // last answered Yes. Null: every pass is a walk of its own.
+    enum class Again : uint8_t { No, Yes, Reading };
+    Again (*again)(void* loop, CInstance* controller, bool stood, bool written) = nullptr;
     void* loop = nullptr;
 };
 void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarry* carry);

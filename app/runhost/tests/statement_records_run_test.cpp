@@ -294,4 +294,72 @@ TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItA
     }
 }
 
+// What a loop's step keeps between two passes run in one walk: the count it
+// wrote last (read back only while the walk's own statements alone ran), a
+// number written out in its condition, and the guard's call it makes whole
+// where the clock is read. Another statement reads the count (an assignment,
+// a condition) or writes it (a loop nested in the body) between two passes;
+// each body runs long enough for the guard to read its clock within the
+// loop. Both walks show the same and end with the same members.
+TEST_F(StatementRecordsRun, ALoopsStepBetweenPassesAgreesWithTheTextWalk) {
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"WhileCountRead",
+         "INIZIA\nx = 0\ns = 0\nripeti finche x < 300 {\nx = x + 1\ns = s + ripetizione\n}\ndebug s\n"
+         "debug ripetizione\nCICLO CONTINUO\n",
+         {"45150", "300"}},
+        {"WhileCountWrittenByANestedLoop",
+         "INIZIA\nx = 0\ns = 0\nripeti finche x < 40 {\nx = x + 1\ns = s + ripetizione\n"
+         "ripeti per 3 volte {\ny = y + 1\n}\n}\ndebug s\ndebug y\nCICLO CONTINUO\n",
+         {"157", "120"}},
+        {"RepeatCountWrittenByANestedLoop",
+         "INIZIA\ns = 0\nripeti per 40 volte {\ns = s + ripetizione\nripeti per 3 volte {\ny = y + 1\n}\n}\n"
+         "debug s\nCICLO CONTINUO\n",
+         {"157"}},
+        {"RepeatCountReadByACondition",
+         "INIZIA\ns = 0\nripeti per 300 volte {\nse ripetizione > 290 {\ns = s + ripetizione\n}\n}\n"
+         "debug s\nCICLO CONTINUO\n",
+         {"2955"}},
+        {"WhileNumbersWrittenOut",
+         "INIZIA\nx = 0\nripeti finche 250.5 > x e x < 1000 {\nx = x + 1\n}\ndebug x\n"
+         "ripeti finche x > -3 {\nx = x - 7\n}\ndebug x\nCICLO CONTINUO\n",
+         {"251", "-8"}},
+        {"WhileNameNotYetMade",
+         "INIZIA\nx = 0\nripeti finche x < limite o x < 2 {\nx = x + 1\nse x = 1 {\nlimite = 100\n}\n}\n"
+         "debug x\nCICLO CONTINUO\n",
+         {"100"}},
+        // A piece that is no number's text, though it starts as one.
+        {"WhileWrittenNoNumber",
+         "INIZIA\nx = -3\nripeti finche x < 3abc e x < 5000 {\nx = x + 1\n}\ndebug x\nCICLO CONTINUO\n", {"3"}},
+    };
+    struct Ended {
+        std::vector<std::string> messages;
+        std::vector<double> members;  // ripetizione, tenta, iff, pre_maxx, j as the last frame ends
+    };
+    const auto run = [&](StmtWalkForm form, const char* program) {
+        Stmt_SetWalkForm(form);
+        Ended ended;
+        ended.messages = Run(program, 3, [&](int frame) {
+                             CInstance* controller = Stmt_Controller();
+                             if (frame != 2 || !controller) return;
+                             for (const NameIdRecord* member :
+                                  {&g_var_ripetizione, &g_var_tenta, &g_var_iff, &g_var_pre_maxx, &g_var_j})
+                                 ended.members.push_back(Stmt_Number(controller, *member));
+                         }).messages;
+        return ended;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ended reference = run(StmtWalkForm::Reference, c.program);
+        const Ended compiled = run(StmtWalkForm::Compiled, c.program);
+        EXPECT_EQ(reference.messages, c.messages);
+        EXPECT_EQ(compiled.messages, c.messages);
+        EXPECT_EQ(compiled.members, reference.members);
+        EXPECT_EQ(reference.members.size(), 5u);
+    }
+}
+
 }  // namespace
