@@ -63,6 +63,11 @@ void Tb_ClaimPress();
 // Whether the left press of this frame was claimed.
 bool Tb_PressClaimed();
 
+// The characters this frame typed after its first left press, as the box
+// would type them (a Backspace's character takes the one before it back);
+// empty when the frame has no left press.
+std::u32string Tb_TypedAfterFramePress();
+
 // The widget's step (the input engine) and its plain drawing, shared by the
 // draw and draw-end events.
 void Tb_Step(CInstance* self, CInstance* other);

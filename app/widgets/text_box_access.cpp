@@ -49,7 +49,15 @@ RValue& kxl_Script_input_text_set_enabled(CInstance* self, CInstance* other, RVa
             Disable(each);
     Rh_Set(w, g_var_enabled, RValue(true));
     Rh_Set(w, g_var_enabled_step, RValue(0));
-    Rh_SetBuiltin(w, g_var_keyboard_string, Rh_Text(""));
+    // What was typed before the box had the keyboard is not its own; what was
+    // typed after the press that gave it the keyboard, in the same frame, is,
+    // while no other box has taken it from the string: a slow frame holds the
+    // click into the code and the first keys typed after it.
+    const std::u32string waiting = Tb_Decode(Rh_String(Rh_GetBuiltin(w, g_var_keyboard_string)));
+    std::u32string kept = Tb_TypedAfterFramePress();
+    if (waiting.size() < kept.size() || waiting.compare(waiting.size() - kept.size(), kept.size(), kept) != 0)
+        kept.clear();
+    Rh_SetBuiltin(w, g_var_keyboard_string, Tb_Text(kept));
     Rh_Set(w, g_var_cursor_timer, Rh_Get(w, g_var_cursor_time));
     Rh_Set(w, g_var_key_pressed_timer, RValue(-1));
     Rh_Set(w, g_var_key_down, RValue(-1));

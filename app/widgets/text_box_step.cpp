@@ -621,3 +621,20 @@ void kxl_Object_obj_input_text_Step_0(CInstance* self, CInstance* other, CCode*,
     ArrayOwnerScope owner;
     Tb_Step(self, other);
 }
+
+std::u32string Tb_TypedAfterFramePress() {
+    const IOInputOrder& order = g_IOFrameOrder;
+    std::u32string typed;
+    bool pressed = false;
+    for (int i = 0; i < order.count; ++i) {
+        const IOInputEntry& e = order.entries[i];
+        if (e.kind == IOInputKind::MousePress && e.value == 1) pressed = true;
+        if (!pressed || e.kind != IOInputKind::Character) continue;
+        if (e.value == 8) {
+            if (!typed.empty()) typed.pop_back();
+        } else if (e.value >= 32) {
+            typed.push_back(char32_t(e.value));
+        }
+    }
+    return typed;
+}

@@ -64,5 +64,30 @@ TEST_F(EditorRun, AProgramWhoseKeysAllArriveWithinOneStepIsTypedInOrderWithEvery
     }
 }
 
+// A press that gives the code box back the keyboard and the keys typed after
+// it within the same step: a slow machine's step holds them all, and each
+// character goes where the press put the cursor. A press on the empty
+// toolbar takes the keyboard from the box first; what is typed while the box
+// has not got it is not the box's.
+TEST_F(EditorRun, KeysTypedInTheStepOfThePressThatGivesTheBoxTheKeyboardAreTyped) {
+    double enabledBefore = -1;
+    std::string shown;
+    Timeline t;
+    t.Wait(4).Do([] { PushKeys("ab\ncd"); }).Wait(2);
+    t.Do([] { Press(1100, 20); }).Do([] { Release(1100, 20); }).Wait(2);
+    t.Do([] { PushKeys("zz"); }).Wait(2);
+    t.Do([&] {
+        enabledBefore = Var(Box(), g_var_enabled);
+        // The end of the first line, then two characters, all in one step.
+        Press(1200, 58);
+        Release(1200, 58);
+        PushKeys("XY");
+    });
+    t.Wait(4).Do([&] { shown = Shown(); });
+    RunEditor(t.frame + 1, t);
+    EXPECT_EQ(enabledBefore, 0) << "the toolbar's press took the keyboard from the box";
+    EXPECT_EQ(shown, "abXY\ncd");
+}
+
 }  // namespace
 }  // namespace editor_test
