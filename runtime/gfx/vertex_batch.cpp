@@ -49,6 +49,17 @@ constexpr int64_t kVerticesPerHandOver = 8192;
 // takes few draws. The parts are drawn in order with the same state, so
 // they fill the same pixels.
 constexpr int32_t kFirstPartVertices = 1024;
+// Quads of small sprites (a picture drawn at a tenth of its size, a
+// particle) are little fill each: the rasteriser keeps up with them while
+// the frame is built, and what the present waits for is the last part. So
+// a run of them goes in parts of kSmallPartVertices until it has drawn
+// kVerticesPerHandOver, and only then in parts that double. Larger quads
+// keep the parts above: each hand-over costs the rasteriser's threads a pass
+// over the target's tiles, which a fill that sets the frame's pace pays.
+constexpr int32_t kSmallPartVertices = 256;
+// The box of a small quad, in the units its vertices are given in (the
+// room's pixels, for the room's own view): at most 16 x 16.
+constexpr float kSmallQuadArea = 256.0f;
 // A fan list is drawn in parts of one size, each handed over: a frame of a
 // thousand small circles drawn at one place fills one tile of the
 // rasteriser's, one thread's work, and what it fills after the last
@@ -83,7 +94,8 @@ struct Batch {
     int32_t storeBytes = 0;
     int32_t capacity = 0;  // in vertices
     int32_t count = 0;
-    int32_t partVertices = kFirstPartVertices;  // the most the part being merged takes
+    int32_t partVertices = kSmallPartVertices;  // the most the part being merged takes
+    int64_t runVertices = 0;                    // drawn in the run's parts before it
 };
 
 Batch g_batch;
@@ -104,6 +116,9 @@ bool g_RingFailuresToldByHost = false;
 int64_t g_RingFailuresForHost = 0;
 namespace {
 int64_t g_verticesSinceHandOver = 0;
+// The batch being drawn is a part of a run of small quads: it is handed
+// over whatever its size.
+bool g_partHandOver = false;
 uint32_t g_lastClearColour = 0;
 // The clear's drawing path puts a user shader aside.
 bool g_forceBuiltIn = false;
@@ -331,24 +346,62 @@ bool TargetsTakeOpaqueCopy() {
     }
 }
 
+// Whether the batch's last quad has a small box: a plain or textured quad
+// (another layout is taken for large).
+bool LastQuadSmall() {
+    int32_t at;
+    if (g_batch.layout == static_cast<int32_t>(VertexKind::Untextured))
+        at = 0;
+    else if (g_batch.layout == static_cast<int32_t>(VertexKind::Textured))
+        at = 12;
+    else
+        return false;
+    if (g_batch.count < 4) return false;
+    const uint8_t* quad = g_batch.store + int64_t(g_batch.count - 4) * g_batch.stride + at;
+    float xy[2];
+    std::memcpy(xy, quad, sizeof xy);
+    float left = xy[0], right = xy[0], top = xy[1], bottom = xy[1];
+    for (int32_t i = 1; i < 4; ++i) {
+        std::memcpy(xy, quad + int64_t(i) * g_batch.stride, sizeof xy);
+        left = std::min(left, xy[0]), right = std::max(right, xy[0]);
+        top = std::min(top, xy[1]), bottom = std::max(bottom, xy[1]);
+    }
+    return (right - left) * (bottom - top) <= kSmallQuadArea;
+}
+
 void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t count, int32_t fanSize) {
     ++g_stats.reservations;
     PadLastFan();
     bool overCapacity = g_batch.count + count > g_batch.capacity;
     const bool changed = texture != g_batch.texture || type != g_batch.type || layout != g_batch.layout ||
                          fanSize != g_batch.fanSize || g_States.AnyDirty() != 0 || g_batch.noMerge;
-    const bool partDone = !changed && !overCapacity &&
-                          ((type == PRIM_QUADLIST && g_batch.count + count > g_batch.partVertices) ||
-                           (type == PRIM_FANLIST && g_batch.count + count > kFanPartVertices));
-    if (changed)
-        g_batch.partVertices = kFirstPartVertices;
-    else if ((partDone || overCapacity) && g_batch.partVertices < (1 << 30))
+    bool partDone = !changed && !overCapacity && type == PRIM_FANLIST && g_batch.count + count > kFanPartVertices;
+    if (changed) {
+        g_batch.partVertices = kSmallPartVertices;
+        g_batch.runVertices = 0;
+    } else if (!overCapacity && type == PRIM_QUADLIST && g_batch.count + count > g_batch.partVertices) {
+        if (g_batch.partVertices < kFirstPartVertices &&
+            g_batch.runVertices + g_batch.count < kVerticesPerHandOver && LastQuadSmall()) {
+            partDone = true;
+            g_partHandOver = true;
+        } else if (g_batch.partVertices < kFirstPartVertices) {
+            // Large quads, or a long run of small ones: merged on to the
+            // parts that double.
+            g_batch.partVertices = kFirstPartVertices;
+        } else {
+            partDone = true;
+            if (g_batch.partVertices < (1 << 30)) g_batch.partVertices *= 2;
+        }
+        if (partDone) g_batch.runVertices += g_batch.count;
+    } else if ((partDone || overCapacity) && g_batch.partVertices < (1 << 30)) {
         g_batch.partVertices *= 2;
+    }
     bool fresh = changed || overCapacity || partDone;
     int64_t needed;
     if (fresh) {
         int32_t previous = g_batch.count;
         Graphics::Flush();
+        g_partHandOver = false;
         if (texture != g_batch.texture) ++g_FrameTextureSwaps;
         g_batch.type = type;
         g_batch.texture = texture;
@@ -520,11 +573,12 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
     else
         PlatGpu_Draw(type, buffer, byteOffset, stride, elements, elementCount, count);
     g_verticesSinceHandOver += count;
-    if (g_verticesSinceHandOver >= kVerticesPerHandOver ||
+    if (g_verticesSinceHandOver >= kVerticesPerHandOver || g_partHandOver ||
         ((type == PRIM_QUADLIST || type == PRIM_FANLIST) && count >= kFirstPartVertices)) {
         PlatGpu_Flush();
         g_verticesSinceHandOver = 0;
     }
+    g_partHandOver = false;
 }
 
 }  // namespace

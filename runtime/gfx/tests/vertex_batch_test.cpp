@@ -49,7 +49,8 @@ TEST_F(BatchTest, EqualRequestsMergeAndAnyChangeBreaksTheBatch) {
 
 // Quads merge into batches of thousands, each drawn through shared indices:
 // a quad of a later batch must land where its own vertices say, and the two
-// triangles of each quad must cover the whole of it.
+// triangles of each quad must cover the whole of it. The quads between are
+// large (small ones go in small parts) and off the screen.
 TEST_F(BatchTest, QuadListsDrawEveryQuadThroughSharedIndices) {
     Graphics::Clear(kBlack, 1.0f, 0, 7);
     const int64_t before = Batches();
@@ -62,7 +63,7 @@ TEST_F(BatchTest, QuadListsDrawEveryQuadThroughSharedIndices) {
         v[3] = Vertex16{x0, y1, 0, colour};
     };
     quad(0, 0, 8, 8, kRed);
-    for (int32_t i = 1; i < kQuads - 1; ++i) quad(40, 40, 40, 40, kBlue);  // no area
+    for (int32_t i = 1; i < kQuads - 1; ++i) quad(100, 100, 140, 140, kBlue);
     quad(16, 0, 24, 8, kGreen);
     Graphics::Flush();
     EXPECT_LT(Batches() - before, 10);
@@ -96,6 +97,44 @@ TEST_F(BatchTest, ARunOfQuadsDrawnInPartsKeepsTheirOrderAndEveryQuad) {
     EXPECT_TRUE(Near(ScreenPixel(4, 4), colourOf(kQuads - 2), 0)) << "the last quad over the spot";
     for (size_t m = 0; m < std::size(kMarked); ++m)
         EXPECT_TRUE(Near(ScreenPixel(14 + 8 * int32_t(m), 24), colourOf(kMarked[m]), 0)) << "quad " << kMarked[m];
+}
+
+// A run of small quads goes in parts of 64 quads, of large ones in parts of
+// 256 and then 512: either way every quad lands, in order, on both sides of
+// every seam. The quads are thin strips, 2 wide and short or tall.
+TEST_F(BatchTest, RunsOfSmallAndLargeQuadsDrawnInPartsKeepEveryQuadInOrder) {
+    constexpr int32_t kQuads = 1000;
+    // The seams of both.
+    constexpr int32_t kMarked[] = {0, 63, 64, 127, 128, 255, 256, 767, 768, 959, 960, kQuads - 1};
+    const auto colourOf = [](int32_t i) { return 0xFF800000u | uint32_t((i >> 8) * 60) << 8 | uint32_t(i & 0xFF); };
+    struct Case {
+        const char* name;
+        float height;
+        int64_t batches;
+    } cases[] = {
+        {"small quads", 8, 16},
+        {"large quads", 200, 3},
+    };
+    for (const Case& c : cases) {
+        Graphics::Clear(kBlack, 1.0f, 0, 7);
+        const int64_t before = Batches();
+        for (int32_t i = 0; i < kQuads; ++i) {
+            float x0 = 0;
+            for (size_t m = 0; m < std::size(kMarked); ++m)
+                if (kMarked[m] == i) x0 = 10 + 4 * float(m);
+            auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_QUADLIST, nullptr, 16, 4));
+            v[0] = Vertex16{x0, 0, 0, colourOf(i)};
+            v[1] = Vertex16{x0 + 2, 0, 0, colourOf(i)};
+            v[2] = Vertex16{x0 + 2, c.height, 0, colourOf(i)};
+            v[3] = Vertex16{x0, c.height, 0, colourOf(i)};
+        }
+        Graphics::Flush();
+        EXPECT_EQ(Batches() - before, c.batches) << c.name;
+        EXPECT_TRUE(Near(ScreenPixel(1, 4), colourOf(kQuads - 2), 0)) << c.name << ": the last quad over the spot";
+        for (size_t m = 0; m < std::size(kMarked); ++m)
+            EXPECT_TRUE(Near(ScreenPixel(11 + 4 * int32_t(m), 4), colourOf(kMarked[m]), 0))
+                << c.name << ": quad " << kMarked[m];
+    }
 }
 
 TEST_F(BatchTest, ReturnedVerticesLeaveTheBatch) {
