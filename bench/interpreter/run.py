@@ -47,7 +47,13 @@ CASES = {
     "nested": 1000000,
     "call": 100000,
     "draw": 100000,
+    "element": 120000,
 }
+# Cases that run over frames, not in one: their frames, and the ORVENA program
+# whose time is taken off theirs instead of the empty one's (the same
+# elements made and drawn, with no code), so that what is left is the code.
+FRAMES = {"element": 400}
+BASE = {"element": "element_base"}
 # The cases the LuaJIT program knows.
 LOVE_CASES = {"empty", "count", "assign4", "append10k", "append20k", "table"}
 WALK = []
@@ -55,8 +61,8 @@ WALK = []
 
 def commands(case):
     runners = {
-        "orvena": [os.path.join(ROOT, "build", "orvena-run"), os.path.join(PROGRAMS, case + ".txt"), "--frames", "1"]
-        + WALK,
+        "orvena": [os.path.join(ROOT, "build", "orvena-run"), os.path.join(PROGRAMS, case + ".txt"), "--frames",
+                   str(FRAMES.get(case, 1))] + WALK,
         "python": [sys.executable, os.path.join(PROGRAMS, case + ".py")],
     }
     if shutil.which("love") and case in LOVE_CASES:
@@ -88,11 +94,16 @@ def main():
         for case in names:
             for runtime, command in commands(case).items():
                 times.setdefault((runtime, case), []).append(cpu_seconds(command))
+            if case in BASE:
+                base = commands(case)["orvena"]
+                base[1] = os.path.join(PROGRAMS, BASE[case] + ".txt")
+                times.setdefault(("orvena", BASE[case]), []).append(cpu_seconds(base))
     medians = {key: statistics.median(values) for key, values in times.items()}
     print(f"{'case':<10} {'runtime':<7} {'seconds':>8} {'net':>8} {'us/pass':>8} {'x python':>8}")
     for case in names[1:]:
         for runtime in commands(case):
-            net = medians[(runtime, case)] - medians[(runtime, "empty")]
+            base = BASE[case] if runtime == "orvena" and case in BASE else "empty"
+            net = medians[(runtime, case)] - medians[(runtime, base)]
             python = medians[("python", case)] - medians[("python", "empty")]
             ratio = net / python if python > 0 else float("nan")
             print(f"{case:<10} {runtime:<7} {medians[(runtime, case)]:8.3f} {net:8.3f} "
