@@ -386,6 +386,16 @@ void EditorTail(TbStep& s) {
 }
 
 
+// A character of the frame's order typed onto `text` as the input layer keeps
+// the string: a Backspace's takes the last one back, other controls none.
+void TypeInto(std::u32string& text, int value) {
+    if (value == 8) {
+        if (!text.empty()) text.pop_back();
+    } else if (value >= 32) {
+        text.push_back(char32_t(value));
+    }
+}
+
 // The step's passes, in the order the user made them: text already waiting
 // in `keyboard_string` first, then the frame's keys, its typed characters
 // (runs of them joined) and its first left press, which is also where a
@@ -403,12 +413,7 @@ std::vector<TbStepPass> Passes(CInstance* self, int repeatKey, bool ctrl, bool s
         const IOInputEntry& e = order.entries[i];
         if (e.kind == IOInputKind::Key) frameKeys = true;
         if (e.kind == IOInputKind::MousePress && e.value == 1) framePress = true;
-        if (e.kind != IOInputKind::Character) continue;
-        if (e.value == 8) {
-            if (!framed.empty()) framed.pop_back();
-        } else if (e.value >= 32) {
-            framed.push_back(char32_t(e.value));
-        }
+        if (e.kind == IOInputKind::Character) TypeInto(framed, e.value);
     }
     const bool ordered = waiting.size() >= framed.size() &&
                          waiting.compare(waiting.size() - framed.size(), framed.size(), framed) == 0;
@@ -629,12 +634,7 @@ std::u32string Tb_TypedAfterFramePress() {
     for (int i = 0; i < order.count; ++i) {
         const IOInputEntry& e = order.entries[i];
         if (e.kind == IOInputKind::MousePress && e.value == 1) pressed = true;
-        if (!pressed || e.kind != IOInputKind::Character) continue;
-        if (e.value == 8) {
-            if (!typed.empty()) typed.pop_back();
-        } else if (e.value >= 32) {
-            typed.push_back(char32_t(e.value));
-        }
+        if (pressed && e.kind == IOInputKind::Character) TypeInto(typed, e.value);
     }
     return typed;
 }
