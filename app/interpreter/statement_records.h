@@ -6,8 +6,9 @@
 // token array stays as the tokenizer left it; the walk passes over a
 // statement whose first token carries a mark, as it passes over a marked
 // token, which no handler recognises. It also holds the families' guard
-// answers by statement start, decided on the first offer, and the compiled
-// assignments of the statements that run on (variables.cpp).
+// answers by statement start, decided on the first offer, the compiled
+// assignments of the statements that run on (variables.cpp), and the
+// expressions the text commands keep for their arguments.
 //
 // A code is compiled only where the held marks mean what the marks in the
 // text mean: every brace a non-text token holds is a token "{" or "}" of its
@@ -28,6 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "app/interpreter/conditions.h"
@@ -35,6 +38,7 @@
 class CInstance;
 struct RValue;
 struct RValueArray;
+struct ExprKept;
 
 // An assignment statement's compiled form as its code's program keeps it
 // (variables.cpp). It holds texts of the runtime's memory manager: the
@@ -126,6 +130,16 @@ public:
     // `record` kept for the statement at j (j >= 0, keeping none yet).
     StmtAssignment* KeepAssignment(int j, StmtAssignmentPtr record);
 
+    // The expression the command at j keeps for its argument slot `slot`,
+    // holding `text`: made at the first ask, and its text put in anew,
+    // to compile again, where the slot now holds another (a token written).
+    // The command's argument texts are its tokens or its labels' defaults,
+    // so a statement keeps one a slot, and nothing grows as the code runs.
+    ExprKept& ArgumentKept(int j, int slot, std::string_view text);
+
+    StmtProgram();
+    ~StmtProgram();
+
 private:
     struct AssignmentSlot {
         int32_t at = -1;  // -1: empty
@@ -150,6 +164,8 @@ private:
     uint32_t m_assignmentMask = 0;
     uint32_t m_assignmentsKept = 0;
     std::vector<AssignmentSlot> m_assignmentTable;
+    // By statement start and slot: (j << 8) | slot.
+    std::unordered_map<uint64_t, std::unique_ptr<ExprKept>> m_arguments;
 };
 
 // tok[index] of self written, and its compiled program told: the road every

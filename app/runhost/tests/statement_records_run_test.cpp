@@ -294,6 +294,43 @@ TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItA
     }
 }
 
+// A text command's argument keeps its expression in the program, by the
+// statement and the slot: a token of it written between two passes, or the
+// code edited and tokenized again with the same statement at the same place,
+// gives the slot another text, and the next pass reads what the tokens now
+// say, on both walks. The position is written as a name, so only the kept
+// expression, not the tokens, stands for its value.
+TEST_F(StatementRecordsRun, ATextCommandsArgumentFollowsItsTokens) {
+    const std::string symbol =
+        "c = ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"abcdefghij\") (POSIZIONE: ";
+    const auto program = [&](const char* position) {
+        return "INIZIA\nn = 0\nk = 7\nm = 9\nCICLO CONTINUO\nn = n + 1\n" + symbol + position + ")\ndebug c\n";
+    };
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+        Stmt_SetWalkForm(form);
+        bool held = false;
+        // The position's token written as the fifth frame starts: four
+        // passes read n first.
+        const ProgramRunResult written = Run(program("n"), 7, [&](int frame) {
+            CInstance* controller = Stmt_Controller();
+            if (frame != 5 || !controller) return;
+            held = Stmt_ProgramOf(controller) != nullptr;
+            int at = -1;
+            for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
+                if (Stmt_TextAt(controller, g_var_tok, k) == "(POSIZIONE:") at = k;
+            ASSERT_GT(at, 0);
+            Stmt_SetToken(controller, at + 1, Stmt_Text("k"));
+        });
+        EXPECT_EQ(held, form == StmtWalkForm::Compiled);
+        EXPECT_EQ(written.messages, (std::vector<std::string>{"a", "b", "c", "d", "g", "g"}));
+        // The same code run again with another name in the position's token:
+        // every token where it was, the statement's start and slot the same.
+        EXPECT_EQ(RunOn(form, program("n")).messages, (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(RunOn(form, program("m")).messages, (std::vector<std::string>{"i", "i", "i"}));
+    }
+}
+
 // What a loop's step keeps between two passes run in one walk: the count it
 // wrote last (read back only while the walk's own statements alone ran), a
 // number written out in its condition, and the guard's call it makes whole
