@@ -25,7 +25,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 
@@ -136,20 +135,6 @@ StmtAssignment* StmtProgram::KeepAssignment(int j, StmtAssignmentPtr record) {
     m_assignmentTable[k].record = std::move(record);
     ++m_assignmentsKept;
     return m_assignmentTable[k].record.get();
-}
-
-StmtProgram::StmtProgram() = default;
-StmtProgram::~StmtProgram() = default;
-
-ExprKept& StmtProgram::ArgumentKept(int j, int slot, std::string_view text) {
-    std::unique_ptr<ExprKept>& kept = m_arguments[(uint64_t(uint32_t(j)) << 8) | uint8_t(slot)];
-    if (!kept) {
-        kept = std::make_unique<ExprKept>(std::string(text));
-    } else if (kept->text != text) {
-        kept->text = std::string(text);
-        kept->compiled = false;
-    }
-    return *kept;
 }
 
 void StmtProgram::DropAssignments(int from, int to) {

@@ -7,8 +7,8 @@
 // statement whose first token carries a mark, as it passes over a marked
 // token, which no handler recognises. It also holds the families' guard
 // answers by statement start, decided on the first offer, the compiled
-// assignments of the statements that run on (variables.cpp), and the
-// expressions the text commands keep for their arguments.
+// assignments of the statements that run on (variables.cpp), and what a
+// family keeps for a statement it runs (StmtFamilyRecord).
 //
 // A code is compiled only where the held marks mean what the marks in the
 // text mean: every brace a non-text token holds is a token "{" or "}" of its
@@ -29,7 +29,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +37,6 @@
 class CInstance;
 struct RValue;
 struct RValueArray;
-struct ExprKept;
 
 // An assignment statement's compiled form as its code's program keeps it
 // (variables.cpp). It holds texts of the runtime's memory manager: the
@@ -51,6 +49,22 @@ using StmtAssignmentPtr = std::unique_ptr<StmtAssignment, StmtAssignmentFree>;
 // The record made to compile again at its next run: a token it read was
 // written, or its program dropped.
 void Stmt_AssignmentStale(StmtAssignment* record);
+
+// What a command family keeps for one statement of a compiled code (the text
+// commands' argument expressions, a drawing's plan), held by the program by
+// the statement's start. A record stands for the statement's tokens as the
+// family found them and checks them itself at each run, so a token written
+// while the code runs needs to tell it nothing; a code tokenized again has a
+// new program, with no record. A statement whose tokens now name another
+// family's command meets a record of another kind, which that family
+// replaces with its own. Records hold texts of the runtime's memory manager:
+// they go with the program, while the manager stands.
+enum class StmtFamilyKind : uint8_t { TextArguments, DrawPlan };
+struct StmtFamilyRecord {
+    explicit StmtFamilyRecord(StmtFamilyKind kind) : kind(kind) {}
+    virtual ~StmtFamilyRecord() = default;
+    const StmtFamilyKind kind;
+};
 
 enum class StmtBlockKind : uint8_t { If, While, Repeat };
 
@@ -130,15 +144,9 @@ public:
     // `record` kept for the statement at j (j >= 0, keeping none yet).
     StmtAssignment* KeepAssignment(int j, StmtAssignmentPtr record);
 
-    // The expression the command at j keeps for its argument slot `slot`,
-    // holding `text`: made at the first ask, and its text put in anew,
-    // to compile again, where the slot now holds another (a token written).
-    // The command's argument texts are its tokens or its labels' defaults,
-    // so a statement keeps one a slot, and nothing grows as the code runs.
-    ExprKept& ArgumentKept(int j, int slot, std::string_view text);
-
-    StmtProgram();
-    ~StmtProgram();
+    // What the family that runs the statement at j keeps for it: empty
+    // until the family makes its record, which goes with the program.
+    std::unique_ptr<StmtFamilyRecord>& FamilyRecord(int j) { return m_familyRecords[int32_t(j)]; }
 
 private:
     struct AssignmentSlot {
@@ -164,8 +172,7 @@ private:
     uint32_t m_assignmentMask = 0;
     uint32_t m_assignmentsKept = 0;
     std::vector<AssignmentSlot> m_assignmentTable;
-    // By statement start and slot: (j << 8) | slot.
-    std::unordered_map<uint64_t, std::unique_ptr<ExprKept>> m_arguments;
+    std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;  // by statement start
 };
 
 // tok[index] of self written, and its compiled program told: the road every

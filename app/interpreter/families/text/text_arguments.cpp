@@ -1,30 +1,61 @@
 // Argument texts kept as expressions of their own (see the header).
 //
-// The kept expression is the statement's, in the program of the code it
-// belongs to: a program is its instance's alone, and whatever an expression
-// compiled from depends on beyond its text (its object, the tables) is in
-// its facts, which the kept run checks before each use and compiles again
-// when they moved. Its text is the slot's as the statement last gave it,
-// compared at each use: a token written while the code runs gives the slot
-// another text, which is compiled in its place. A code tokenized again has
-// a new program, which keeps nothing yet. Nothing here holds a value from
-// one run to the next.
+// The kept expressions are the statement's record in the program of the
+// code it belongs to, one a slot: a program is its instance's alone, and
+// whatever an expression compiled from depends on beyond its text (its
+// object, the tables) is in its facts, which the kept run checks before each
+// use and compiles again when they moved. A slot's text is the one the
+// statement last gave it, compared at each use: a token written while the
+// code runs gives the slot another text, which is compiled in its place. The
+// slots' texts are the statement's tokens or its labels' defaults, so
+// nothing grows as the code runs. Nothing here holds a value from one run
+// to the next.
 #include "app/interpreter/families/text/text_arguments.h"
+
+#include <memory>
+#include <string>
 
 #include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 
+namespace {
+
+// The command's argument slots are arg1 ... arg15.
+constexpr int kSlots = 16;
+
+struct TextArguments final : StmtFamilyRecord {
+    TextArguments() : StmtFamilyRecord(StmtFamilyKind::TextArguments) {}
+    std::unique_ptr<ExprKept> slots[kSlots];
+};
+
+// The expression the statement at j keeps for `slot`, holding `text`.
+ExprKept* KeptFor(StmtProgram& program, int j, int slot, std::string_view text) {
+    if (slot < 0 || slot >= kSlots) return nullptr;
+    std::unique_ptr<StmtFamilyRecord>& record = program.FamilyRecord(j);
+    if (!record || record->kind != StmtFamilyKind::TextArguments) record = std::make_unique<TextArguments>();
+    std::unique_ptr<ExprKept>& kept = static_cast<TextArguments&>(*record).slots[slot];
+    if (!kept) {
+        kept = std::make_unique<ExprKept>(std::string(text));
+    } else if (kept->text != text) {
+        kept->text = std::string(text);
+        kept->compiled = false;
+    }
+    return kept.get();
+}
+
+}  // namespace
+
 bool TextArg_KeptValue(CInstance* self, CInstance* other, int j, int slot, std::string_view text, RValue* value) {
-    if (Stmt_ReferenceWalk() || !self) return false;
+    if (Stmt_ReferenceWalk() || !self || j < 0) return false;
     StmtProgram* program = Stmt_ProgramOf(self);
     if (!program) return false;
+    ExprKept* kept = KeptFor(*program, j, slot, text);
+    if (!kept) return false;
     CInstance* controller = Stmt_Controller();
     ExprQuickValue quick;
-    if (!Expr_RunKept(self, other, controller, Expr_FactsNow(self, controller), program->ArgumentKept(j, slot, text),
-                      &quick))
-        return false;
+    if (!Expr_RunKept(self, other, controller, Expr_FactsNow(self, controller), *kept, &quick)) return false;
     *value = quick.shared ? *quick.shared : Stmt_Text(std::string_view(quick.text, quick.length));
     Stmt_NoteFastForm();
     return true;
