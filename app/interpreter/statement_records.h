@@ -6,8 +6,9 @@
 // token array stays as the tokenizer left it; the walk passes over a
 // statement whose first token carries a mark, as it passes over a marked
 // token, which no handler recognises. It also holds the families' guard
-// answers by statement start, decided on the first offer, and the compiled
-// assignments of the statements that run on (variables.cpp).
+// answers by statement start, decided on the first offer, the compiled
+// assignments of the statements that run on (variables.cpp), and what a
+// family keeps for a statement it runs (StmtFamilyRecord).
 //
 // A code is compiled only where the held marks mean what the marks in the
 // text mean: every brace a non-text token holds is a token "{" or "}" of its
@@ -28,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/interpreter/conditions.h"
@@ -47,6 +49,22 @@ using StmtAssignmentPtr = std::unique_ptr<StmtAssignment, StmtAssignmentFree>;
 // The record made to compile again at its next run: a token it read was
 // written, or its program dropped.
 void Stmt_AssignmentStale(StmtAssignment* record);
+
+// What a command family keeps for one statement of a compiled code (the text
+// commands' argument expressions, a drawing's plan), held by the program by
+// the statement's start. A record stands for the statement's tokens as the
+// family found them and checks them itself at each run, so a token written
+// while the code runs needs to tell it nothing; a code tokenized again has a
+// new program, with no record. A statement whose tokens now name another
+// family's command meets a record of another kind, which that family
+// replaces with its own. Records hold texts of the runtime's memory manager:
+// they go with the program, while the manager stands.
+enum class StmtFamilyKind : uint8_t { TextArguments, DrawPlan };
+struct StmtFamilyRecord {
+    explicit StmtFamilyRecord(StmtFamilyKind kind) : kind(kind) {}
+    virtual ~StmtFamilyRecord() = default;
+    const StmtFamilyKind kind;
+};
 
 enum class StmtBlockKind : uint8_t { If, While, Repeat };
 
@@ -126,6 +144,10 @@ public:
     // `record` kept for the statement at j (j >= 0, keeping none yet).
     StmtAssignment* KeepAssignment(int j, StmtAssignmentPtr record);
 
+    // What the family that runs the statement at j keeps for it: empty
+    // until the family makes its record, which goes with the program.
+    std::unique_ptr<StmtFamilyRecord>& FamilyRecord(int j) { return m_familyRecords[int32_t(j)]; }
+
 private:
     struct AssignmentSlot {
         int32_t at = -1;  // -1: empty
@@ -150,6 +172,7 @@ private:
     uint32_t m_assignmentMask = 0;
     uint32_t m_assignmentsKept = 0;
     std::vector<AssignmentSlot> m_assignmentTable;
+    std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;  // by statement start
 };
 
 // tok[index] of self written, and its compiled program told: the road every

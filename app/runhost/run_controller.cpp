@@ -14,7 +14,6 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/families/interface/interface_commands.h"
 #include "app/interpreter/families/tables/table_reads.h"
-#include "app/interpreter/families/text/text_arguments.h"
 #include "app/interpreter/run_messages.h"
 #include "app/interpreter/statement_records.h"
 #include "app/base/backgrounds.h"
@@ -174,7 +173,6 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
     // A new run's program: the records of the last run's instances go.
     Stmt_ForgetPrograms();
     Table_ForgetReads();
-    TextArg_ForgetKept();
     kxl_Script_tokenization(self, other, ignored, 0, nullptr);
     {
         RValue first(0);

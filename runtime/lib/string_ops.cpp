@@ -3,6 +3,7 @@
 // decode characters.
 #include "runtime/lib/string_ops.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -149,7 +150,9 @@ std::string String_Repeat(const char* text, int count) {
 }
 
 std::string String_CharAt(const char* text, int index) {
-    const char* at = utf8_skip(text, index - 1);
+    // The lowest index has no index before it in an int: it reads past the
+    // end, where the step back wrapped round to in the builds before.
+    const char* at = utf8_skip(text, index == INT_MIN ? INT_MAX : index - 1);
     return std::string(at, (size_t)utf8_char_span(at));
 }
 

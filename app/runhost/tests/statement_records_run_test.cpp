@@ -294,6 +294,89 @@ TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItA
     }
 }
 
+// A text command's argument keeps its expression in the program, by the
+// statement and the slot: a token of it written between two passes, or the
+// code edited and tokenized again with the same statement at the same place,
+// gives the slot another text, and the next pass reads what the tokens now
+// say, on both walks. The position is written as a name, so only the kept
+// expression, not the tokens, stands for its value.
+TEST_F(StatementRecordsRun, ATextCommandsArgumentFollowsItsTokens) {
+    const std::string symbol =
+        "c = ottieni il simbolo di un testo a una determinata posizione --> (TESTO: \"abcdefghij\") (POSIZIONE: ";
+    const auto program = [&](const char* position) {
+        return "INIZIA\nn = 0\nk = 7\nm = 9\nCICLO CONTINUO\nn = n + 1\n" + symbol + position + ")\ndebug c\n";
+    };
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+        Stmt_SetWalkForm(form);
+        bool held = false;
+        // The position's token written as the fifth frame starts: four
+        // passes read n first.
+        const ProgramRunResult written = Run(program("n"), 7, [&](int frame) {
+            CInstance* controller = Stmt_Controller();
+            if (frame != 5 || !controller) return;
+            held = Stmt_ProgramOf(controller) != nullptr;
+            int at = -1;
+            for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
+                if (Stmt_TextAt(controller, g_var_tok, k) == "(POSIZIONE:") at = k;
+            ASSERT_GT(at, 0);
+            Stmt_SetToken(controller, at + 1, Stmt_Text("k"));
+        });
+        EXPECT_EQ(held, form == StmtWalkForm::Compiled);
+        EXPECT_EQ(written.messages, (std::vector<std::string>{"a", "b", "c", "d", "g", "g"}));
+        // The same code run again with another name in the position's token:
+        // every token where it was, the statement's start and slot the same.
+        EXPECT_EQ(RunOn(form, program("n")).messages, (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_EQ(RunOn(form, program("m")).messages, (std::vector<std::string>{"i", "i", "i"}));
+    }
+}
+
+// A drawing statement's plan is its record in the program: which triple
+// feeds which argument, and the numbers written out in it. A token of it
+// written between two passes, its label or its number, or the code edited
+// and tokenized again with the statement at the same place, and the next
+// pass reads what the tokens now say, on both walks.
+TEST_F(StatementRecordsRun, ADrawingsPlanFollowsItsTokens) {
+    const auto program = [](const char* red) {
+        return std::string("INIZIA\nCICLO CONTINUO\nb = ottieni colore rgb --> (VERDE: 1) (ROSSO: ") + red +
+               ")\ndebug b\n";
+    };
+    // A number command's value is stored with thirty decimals.
+    const auto stored = [](const char* whole) { return std::string(whole) + "." + std::string(30, '0'); };
+    struct Case {
+        const char* what;
+        const char* token;  // the token written as the fifth frame starts
+        const char* text;
+        const char* after;  // b from then on, 266 before
+    } cases[] = {
+        {"the number", "10", "20", "276"},
+        {"the label", "(VERDE:", "(BLU:", "65546"},
+    };
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (form == StmtWalkForm::Reference ? ", reference" : ", compiled"));
+            Stmt_SetWalkForm(form);
+            bool held = false;
+            const ProgramRunResult written = Run(program("10"), 7, [&](int frame) {
+                CInstance* controller = Stmt_Controller();
+                if (frame != 5 || !controller) return;
+                held = Stmt_ProgramOf(controller) != nullptr;
+                int at = -1;
+                for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
+                    if (Stmt_TextAt(controller, g_var_tok, k) == c.token) at = k;
+                ASSERT_GT(at, 0);
+                Stmt_SetToken(controller, at, Stmt_Text(c.text));
+            });
+            EXPECT_EQ(held, form == StmtWalkForm::Compiled);
+            const std::string before = stored("266"), after = stored(c.after);
+            EXPECT_EQ(written.messages, (std::vector<std::string>{before, before, before, before, after, after}));
+        }
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "run again, reference" : "run again, compiled");
+        EXPECT_EQ(RunOn(form, program("10")).messages, std::vector<std::string>(3, stored("266")));
+        EXPECT_EQ(RunOn(form, program("30")).messages, std::vector<std::string>(3, stored("286")));
+    }
+}
+
 // What a loop's step keeps between two passes run in one walk: the count it
 // wrote last (read back only while the walk's own statements alone ran), a
 // number written out in its condition, and the guard's call it makes whole

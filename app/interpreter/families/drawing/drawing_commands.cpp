@@ -218,7 +218,6 @@ bool HoldsLiteral(const RValue* cell, const char* literal) {
 // between. Which triple feeds which variable is the statement's plan.
 void RunBlock(const DrawCommand& command, CInstance* self, CInstance* other, int j) {
     const bool value = command.form == DrawForm::Value;
-    DrawPlanScope planning;
     DrawPlan* plan = Draw_PlanOf(self, j);
     DrawArgs args(self, other, j);
     args.plan = plan;

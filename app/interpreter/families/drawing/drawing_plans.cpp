@@ -2,29 +2,17 @@
 #include "app/interpreter/families/drawing/drawing_plans.h"
 
 #include <memory>
-#include <unordered_map>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/program_table.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 
 namespace {
 
-// Statements kept over all instances (a plan is about a kilobyte), and
-// instances: past either, every plan goes at the next outermost statement.
-constexpr size_t kMostStatements = 4096;
-constexpr size_t kMostInstances = 4096;
 // Longer texts are no plain number anyone writes.
 constexpr size_t kLongestText = 32;
-
-using Plans = std::vector<std::unique_ptr<DrawPlan>>;
-// Never torn down: the texts the plans hold are let go with the process.
-std::unordered_map<const CInstance*, Plans>& g_plans = *new std::unordered_map<const CInstance*, Plans>;
-const CInstance* g_lastSelf = nullptr;
-Plans* g_last = nullptr;
-size_t g_statements = 0;
-int g_running = 0;
 
 // Digits with at most one point, a digit first: a number form the operand
 // rules take as written, which no splitter cut, edit or reduction changes.
@@ -40,33 +28,14 @@ bool IsPlainNumber(std::string_view text) {
 
 }  // namespace
 
-DrawPlanScope::DrawPlanScope() { ++g_running; }
-DrawPlanScope::~DrawPlanScope() { --g_running; }
-
 DrawPlan* Draw_PlanOf(CInstance* self, int j) {
     if (j < 0 || Stmt_ReferenceWalk()) return nullptr;
+    StmtProgram* program = Stmt_ProgramOf(self);
+    if (!program) return nullptr;
     Stmt_NoteFastForm();
-    if (g_running == 1 && (g_statements >= kMostStatements || g_plans.size() >= kMostInstances)) {
-        g_plans.clear();
-        g_lastSelf = nullptr;
-        g_last = nullptr;
-        g_statements = 0;
-    }
-    if (self != g_lastSelf || !g_last) {
-        // A full store takes no new plan until it is emptied.
-        if (g_plans.size() >= kMostInstances && !g_plans.count(self)) return nullptr;
-        g_last = &g_plans[self];
-        g_lastSelf = self;
-    }
-    Plans& plans = *g_last;
-    if (size_t(j) >= plans.size()) plans.resize(size_t(j) + 1);
-    std::unique_ptr<DrawPlan>& plan = plans[size_t(j)];
-    if (!plan) {
-        if (g_statements >= kMostStatements) return nullptr;
-        plan = std::make_unique<DrawPlan>();
-        ++g_statements;
-    }
-    return plan.get();
+    std::unique_ptr<StmtFamilyRecord>& record = program->FamilyRecord(j);
+    if (!record || record->kind != StmtFamilyKind::DrawPlan) record = std::make_unique<DrawPlan>();
+    return static_cast<DrawPlan*>(record.get());
 }
 
 bool Draw_SameLetters(const RValue* now, const RValue& kept) { return Stmt_TextOf(now) == Stmt_TextOf(&kept); }

@@ -1,16 +1,18 @@
-// What a drawing statement's tokens decide, kept beside the statement: which
-// argument variable each of its labelled triples feeds, and the numbers of
-// the arguments that their text alone decides. A loop runs the same drawing
+// What a drawing statement's tokens decide, kept in its code's compiled
+// program as the statement's record (statement_records.h): which argument
+// variable each of its labelled triples feeds, and the numbers of the
+// arguments that their text alone decides. A loop runs the same drawing
 // statement again and again; both are worked out the first time and used
-// while what they were found from is as it was.
+// while what they were found from is as it was. A code without a program,
+// and the reference walk, keep no plan and work both out at every run.
 //
 // Which argument each triple feeds is decided by the command's row, the
 // count of triples (conta_argomenti, still run on every pass, as its writes
 // are part of the block) and the label tokens' texts. The plan keeps the
 // texts it was decided from and is used only after they compare equal to
-// the tokens now there, so whoever rewrote a token in between (a rewriter,
-// the skip marks, the next program in the same instance, an instance made at
-// a freed one's address) needs to tell no one.
+// the tokens now there, so whoever rewrote a token in between (a family's
+// write through Stmt_SetToken) needs to tell no one; the code tokenized
+// again has a new program, with no plan.
 //
 // The numbers: every argument a drawing command reads is evaluated
 // (`calculate_string`) and the result read as a number (`string_is_real`),
@@ -42,12 +44,14 @@
 #include <vector>
 
 #include "app/interpreter/program_table.h"
+#include "app/interpreter/statement_records.h"
 #include "runtime/core/value.h"
 
 class CInstance;
 struct DrawCommand;
 
-struct DrawPlan {
+struct DrawPlan final : StmtFamilyRecord {
+    DrawPlan() : StmtFamilyRecord(StmtFamilyKind::DrawPlan) {}
     // The labels: the row and count they were decided for, the label tokens
     // in triple order (held), and for each argument variable the last
     // triple whose label names it (-1: none, the default stays).
@@ -74,20 +78,10 @@ inline bool Draw_SameText(const RValue* now, const RValue& kept) {
     return Draw_SameLetters(now, kept);
 }
 
-// The plan of statement j of self; plans live until the store is full and
-// the outermost drawing statement starts (see DrawPlanScope). Null where
-// none can be kept.
+// The plan of statement j of self, which lives as long as self's compiled
+// program. Null where none is kept: the reference walk, a code without a
+// program.
 DrawPlan* Draw_PlanOf(CInstance* self, int j);
-
-// Marks a drawing statement that holds a plan: while one runs, the store
-// lets no plan go (a command's evaluation may run another statement).
-class DrawPlanScope {
-public:
-    DrawPlanScope();
-    ~DrawPlanScope();
-    DrawPlanScope(const DrawPlanScope&) = delete;
-    DrawPlanScope& operator=(const DrawPlanScope&) = delete;
-};
 
 // plan->fedBy, decided anew unless the plan was made for this row and
 // count and the labels (label(n): the n-th triple's label token, null past

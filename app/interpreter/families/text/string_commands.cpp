@@ -83,11 +83,12 @@ RValue Whole(double number) { return RValue(std::clamp(std::trunc(number), -2147
 
 bool IsQuoted(const std::string& text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
 
-// calculate_string of an argument's text as the statement writes it, which a
-// loop meets at every pass: by its kept expression where that runs. A text
-// made as the command runs goes to the evaluator, as there is nothing to keep.
-RValue WrittenValue(const BlockArgs& a, const std::string& written) {
-    if (RValue value; TextArg_KeptValue(a.self, a.other, written, &value)) return value;
+// calculate_string of the text the statement writes for argument `slot`,
+// which a loop meets at every pass: by its kept expression where that runs.
+// A text made as the command runs goes to the evaluator, as there is nothing
+// to keep.
+RValue WrittenValue(const BlockArgs& a, int slot, const std::string& written) {
+    if (RValue value; TextArg_KeptValue(a.self, a.other, a.j, slot, written, &value)) return value;
     return Stmt_Call(kxl_Script_calculate_string, a.self, a.other, {T(written)});
 }
 
@@ -102,7 +103,7 @@ double NumberArgument(const BlockArgs& a, int slot) {
     if (digits >= 1 && digits <= 15 &&
         std::all_of(text.begin() + long(digitsFrom), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return AsNumber(text);
-    return AsNumber(!text.empty() && text[0] == '"' ? text : TextOf(WrittenValue(a, text)));
+    return AsNumber(!text.empty() && text[0] == '"' ? text : TextOf(WrittenValue(a, slot, text)));
 }
 
 // 1. The digits of a text, without quotes.
@@ -225,7 +226,7 @@ BlockOutcome Appended(const BlockArgs& a, RValue& text, std::string_view body, c
 // 7. Insert one text into another; here a bare name gives its value.
 BlockOutcome Insert(const BlockArgs& a) {
     const std::string written = Written(a, 1), expanded = Expanded(a, written);
-    RValue text = expanded == written ? WrittenValue(a, written)
+    RValue text = expanded == written ? WrittenValue(a, 1, written)
                                       : Stmt_Call(kxl_Script_calculate_string, a.self, a.other, {T(expanded)});
     const std::string inserted = Unquoted(Evaluated(a, Expanded(a, Written(a, 2))));
     const double position = NumberArgument(a, 3);

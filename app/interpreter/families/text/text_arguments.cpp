@@ -1,66 +1,62 @@
 // Argument texts kept as expressions of their own (see the header).
 //
-// The kept expressions are found by the instance that runs them and their
-// text: a program has few argument texts, and whatever an expression compiled
-// from depends on beyond its text (its object, the tables) is in its facts,
-// which the kept run checks before each use and compiles again when they
-// moved. Keeping them by instance spares two instances that run the same
-// statement a compilation at every turn. Nothing here holds a value from one
-// run to the next.
+// The kept expressions are the statement's record in the program of the
+// code it belongs to, one a slot: a program is its instance's alone, and
+// whatever an expression compiled from depends on beyond its text (its
+// object, the tables) is in its facts, which the kept run checks before each
+// use and compiles again when they moved. A slot's text is the one the
+// statement last gave it, compared at each use: a token written while the
+// code runs gives the slot another text, which is compiled in its place. The
+// slots' texts are the statement's tokens or its labels' defaults, so
+// nothing grows as the code runs. Nothing here holds a value from one run
+// to the next.
 #include "app/interpreter/families/text/text_arguments.h"
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "app/interpreter/expressions_compiled.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 
 namespace {
 
-// Texts kept at most over all instances; past it every one goes before the
-// next is made, so a program that makes its argument texts as it runs
-// cannot grow the store.
-constexpr size_t kMostKept = 1024;
+// The command's argument slots are arg1 ... arg15.
+constexpr int kSlots = 16;
 
-struct KeptKey {
-    const CInstance* self;
-    std::string_view text;  // the kept expression's own text, or the text looked up
+struct TextArguments final : StmtFamilyRecord {
+    TextArguments() : StmtFamilyRecord(StmtFamilyKind::TextArguments) {}
+    std::unique_ptr<ExprKept> slots[kSlots];
 };
-struct KeptHash {
-    size_t operator()(const KeptKey& key) const {
-        return std::hash<std::string_view>()(key.text) ^ (std::hash<const void*>()(key.self) * 31);
+
+// The expression the statement at j keeps for `slot`, holding `text`.
+ExprKept* KeptFor(StmtProgram& program, int j, int slot, std::string_view text) {
+    if (slot < 0 || slot >= kSlots) return nullptr;
+    std::unique_ptr<StmtFamilyRecord>& record = program.FamilyRecord(j);
+    if (!record || record->kind != StmtFamilyKind::TextArguments) record = std::make_unique<TextArguments>();
+    std::unique_ptr<ExprKept>& kept = static_cast<TextArguments&>(*record).slots[slot];
+    if (!kept) {
+        kept = std::make_unique<ExprKept>(std::string(text));
+    } else if (kept->text != text) {
+        kept->text = std::string(text);
+        kept->compiled = false;
     }
-};
-struct KeptSame {
-    bool operator()(const KeptKey& a, const KeptKey& b) const { return a.self == b.self && a.text == b.text; }
-};
-// Each key's text is its expression's, which lives as long as the entry.
-// Never torn down: the compiled forms hold texts of the memory manager,
-// which go with the process.
-using Kept = std::unordered_map<KeptKey, std::unique_ptr<ExprKept>, KeptHash, KeptSame>;
-Kept& g_kept = *new Kept;
-
-ExprKept* KeptFor(const CInstance* self, std::string_view text) {
-    if (auto found = g_kept.find({self, text}); found != g_kept.end()) return found->second.get();
-    if (g_kept.size() >= kMostKept) g_kept.clear();
-    auto kept = std::make_unique<ExprKept>(std::string(text));
-    const KeptKey key{self, kept->text};
-    return g_kept.emplace(key, std::move(kept)).first->second.get();
+    return kept.get();
 }
 
 }  // namespace
 
-bool TextArg_KeptValue(CInstance* self, CInstance* other, std::string_view text, RValue* value) {
-    if (Stmt_ReferenceWalk() || !self) return false;
+bool TextArg_KeptValue(CInstance* self, CInstance* other, int j, int slot, std::string_view text, RValue* value) {
+    if (Stmt_ReferenceWalk() || !self || j < 0) return false;
+    StmtProgram* program = Stmt_ProgramOf(self);
+    if (!program) return false;
+    ExprKept* kept = KeptFor(*program, j, slot, text);
+    if (!kept) return false;
     CInstance* controller = Stmt_Controller();
     ExprQuickValue quick;
-    if (!Expr_RunKept(self, other, controller, Expr_FactsNow(self, controller), *KeptFor(self, text), &quick))
-        return false;
+    if (!Expr_RunKept(self, other, controller, Expr_FactsNow(self, controller), *kept, &quick)) return false;
     *value = quick.shared ? *quick.shared : Stmt_Text(std::string_view(quick.text, quick.length));
     Stmt_NoteFastForm();
     return true;
 }
-
-void TextArg_ForgetKept() { g_kept.clear(); }

@@ -2,11 +2,13 @@
 //
 // A command in a loop meets the same argument texts at every pass, and the
 // evaluation of a name through the general evaluator is most of what a
-// position or a text costs. So on the compiled walk each argument text keeps
-// an expression of its own (ExprKept, expressions_compiled.h), whose value is
-// exactly the evaluator's for the text (the outermost call); where its
-// compiled run gives up, the caller runs the evaluator as ever. The
-// reference walk keeps nothing.
+// position or a text costs. So on the compiled walk each argument a
+// statement writes keeps an expression of its own (ExprKept,
+// expressions_compiled.h) in its code's compiled program, by the
+// statement's start and the argument's slot; its value is exactly the
+// evaluator's for the text (the outermost call); where its compiled run
+// gives up, the caller runs the evaluator as ever. A code without a program,
+// and the reference walk, keep nothing.
 #pragma once
 
 #include <string_view>
@@ -15,8 +17,7 @@
 
 class CInstance;
 
-// The value calculate_string gives `text` as a command's argument, by its
-// kept compiled form: false, with nothing done, where the evaluator must run.
-bool TextArg_KeptValue(CInstance* self, CInstance* other, std::string_view text, RValue* value);
-// Every kept expression let go: a new run's program starts with none.
-void TextArg_ForgetKept();
+// The value calculate_string gives `text`, the argument slot `slot` of the
+// command at j, by its kept compiled form: false, with nothing done, where
+// the evaluator must run.
+bool TextArg_KeptValue(CInstance* self, CInstance* other, int j, int slot, std::string_view text, RValue* value);
