@@ -59,6 +59,22 @@ struct StmtBlockRecord {
     int32_t close;
 };
 
+// The member cells one instance's walk found, kept for its next walk: many
+// elements each run their code once a frame, every walk another instance's
+// round of kept cells (statements_state.h), which would find the same cells
+// again frame after frame. They hold by the round's own rule, while the
+// count of member cells given back stands (a member removed, or the
+// instance's members released, moves it), and are taken only where no write
+// the instance put off is owed (QVInlineMembers::due), which the first
+// lookup would make.
+struct StmtKeptCells {
+    static constexpr int kMost = 24;
+    uint32_t freed = 0;
+    int count = 0;
+    uint16_t at[kMost] = {};
+    RValue* cells[kMost] = {};
+};
+
 class StmtProgram {
 public:
     static constexpr uint8_t kSkipMark = 1;  // a skipped `se` block
@@ -126,6 +142,10 @@ public:
     // `record` kept for the statement at j (j >= 0, keeping none yet).
     StmtAssignment* KeepAssignment(int j, StmtAssignmentPtr record);
 
+    // The member cells the instance's last walk found (statements_state.h),
+    // which go with the program.
+    StmtKeptCells& KeptCells() { return m_keptCells; }
+
 private:
     struct AssignmentSlot {
         int32_t at = -1;  // -1: empty
@@ -150,6 +170,7 @@ private:
     uint32_t m_assignmentMask = 0;
     uint32_t m_assignmentsKept = 0;
     std::vector<AssignmentSlot> m_assignmentTable;
+    StmtKeptCells m_keptCells;
 };
 
 // tok[index] of self written, and its compiled program told: the road every
