@@ -355,6 +355,9 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
     const StmtProgram* program = stretch.program;
     if (program && (program->Bytes()[i] & StmtProgram::kIfRecord))
         return RunQuickIf(self, other, stretch, i, index, members);
+    // A compiled code tells its section words by their byte, with no text read.
+    if (program && (program->Bytes()[i] & StmtProgram::kSectionWord))
+        return RunQuickSection(self, stretch, i, index, members);
     RValueArray* tok = stretch.tok;
     if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;

@@ -87,6 +87,11 @@ public:
     static constexpr uint8_t kRunsShift = 4;
     static constexpr uint8_t kRunsMask = 3 << kRunsShift;
     static constexpr int kRunsToKeep = 3;
+    // A section word starts here (INIZIA, CICLO_CONTINUO) and no `=`
+    // follows it: a statement no family takes. Made with the program from
+    // the two tokens, and dropped with the guard answers where either is
+    // written.
+    static constexpr uint8_t kSectionWord = 64;
     // A token's byte under this mask is kStart where a statement starts that
     // no mark hides: the one kind of index the walk stops at.
     static constexpr uint8_t kShownStartMask = kStart | kSkipMark | kRestMark;
