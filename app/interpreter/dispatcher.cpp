@@ -340,6 +340,14 @@ Quick RunQuickIf(CInstance* self, CInstance* other, Stretch& stretch, int i, Wal
 Quick RunQuickValue(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index,
                     QuickMembers& members);
 Quick RunQuickWord(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members);
+Quick RunQuickSection(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members);
+
+// Whether the start at `cells` is a section word that no assignment follows:
+// the loop section's walk meets one every frame, an element's as well.
+bool IsSectionWord(const RValue* cells) {
+    const std::string_view word = Stmt_TextOf(cells);
+    return (word == "CICLO_CONTINUO" || word == "INIZIA") && Stmt_TextOf(cells + 1) != "=";
+}
 
 Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
     const StmtMemberMemo& memo = g_stmtMemberMemo;
@@ -347,6 +355,9 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
     const StmtProgram* program = stretch.program;
     if (program && (program->Bytes()[i] & StmtProgram::kIfRecord))
         return RunQuickIf(self, other, stretch, i, index, members);
+    // A compiled code tells its section words by their byte, with no text read.
+    if (program && (program->Bytes()[i] & StmtProgram::kSectionWord))
+        return RunQuickSection(self, stretch, i, index, members);
     RValueArray* tok = stretch.tok;
     if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;
@@ -357,6 +368,7 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
         const RValue* cells = Array_ElementAt(tok, i);
         if (Stmt_TextOf(cells + 1) == "f=") return RunQuickValue(self, other, stretch, i, index, members);
         if (i >= 1 && Stmt_TextOf(cells - 1) == "f=") return RunQuickWord(self, stretch, i, index, members);
+        if (IsSectionWord(cells)) return RunQuickSection(self, stretch, i, index, members);
         return Quick::Not;
     }
     if (!NoHandlerRuns(self, i, found.answers, stretch)) return Quick::Not;
@@ -413,6 +425,39 @@ Quick RunQuickWord(CInstance* self, Stretch& stretch, int i, WalkIndex& index, Q
     return Quick::Ran;
 }
 
+// A section word the same way, where no handler runs for it: its whole step
+// comes down to the guard and the walk's members, as a quick assignment's,
+// and no family takes it, which is told of no section word.
+Quick RunQuickSection(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
+    uint32_t answers = kUnknownAnswers;
+    if (!NoHandlerRuns(self, i, &answers, stretch)) return Quick::Not;
+    if (!GuardLetsOn(i, index, members)) return Quick::Stopped;
+    Stmt_NoteFastForm();
+    return Quick::Ran;
+}
+
+// The member cells of a walk that opens its instance's round: those its last
+// walk found are taken as it starts, and those it found handed on as it ends
+// (Stmt_TakeMemberCells), in the instance's compiled program. A walk within
+// the round (a loop's body, a nested walk of the same instance) hands on
+// nothing: the walk around it does.
+class HandedOnCells {
+public:
+    HandedOnCells(CInstance* self, bool opens) : m_self(opens ? self : nullptr) {
+        if (!m_self) return;
+        if (StmtProgram* program = Stmt_ProgramOf(m_self)) Stmt_TakeMemberCells(m_self, program->KeptCells());
+    }
+    ~HandedOnCells() {
+        if (!m_self || Stmt_InstanceGone(m_self)) return;
+        if (StmtProgram* program = Stmt_ProgramOf(m_self)) Stmt_KeepMemberCells(m_self, program->KeptCells());
+    }
+    HandedOnCells(const HandedOnCells&) = delete;
+    HandedOnCells& operator=(const HandedOnCells&) = delete;
+
+private:
+    CInstance* m_self;
+};
+
 // Whether tok_ok marks a statement start at the cell.
 bool MarksAStart(const RValue* start) {
     return start && (start->Kind() == VALUE_NUMBER ? start->val == 1 : RValue_ToReal(start) == 1);
@@ -433,9 +478,14 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
     ArrayOwnerScope owner;
     const bool element = Stmt_IsElement(self);
     StmtWalkScope walk(self);
+    const StmtMemberMemo& memo = g_stmtMemberMemo;
+    const bool opens = self != memo.self || MemberCells_FreedCount() != memo.freed;
     // The indices where nothing starts are read with this instance's cells
     // kept; each statement then keeps them in a scope of its own.
     StmtStatementScope passing(self);
+    // Declared before the walk's index and members, whose writes at the
+    // walk's end look cells up too.
+    HandedOnCells handed(self, opens);
     WalkIndex index(self);
     QuickMembers quick(self, index);
     Stretch stretch;

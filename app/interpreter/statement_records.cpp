@@ -146,7 +146,10 @@ void StmtProgram::DropAssignments(int from, int to) {
 void StmtProgram::TokensWritten(int from, int to) {
     m_stamp = NewStamp();
     DropAssignments(from, to);
-    for (int i = std::max(from, 0); i <= to && size_t(i) < m_offers.size(); ++i) m_offers[size_t(i)] = kUnknownOffers;
+    for (int i = std::max(from, 0); i <= to && size_t(i) < m_offers.size(); ++i) {
+        m_offers[size_t(i)] = kUnknownOffers;
+        m_marks[size_t(i)] &= uint8_t(~kSectionWord);
+    }
 }
 
 void Stmt_SetToken(CInstance* self, int index, RValue value) {
@@ -212,7 +215,11 @@ void Stmt_CompileProgram(CInstance* self) {
     program->m_marks.assign(size_t(std::max(length, cells)), 0);
     program->m_offers.assign(program->m_marks.size(), StmtProgram::kUnknownOffers);
     for (int i = 0; i < cells; ++i)
-        if (StartsAt(starts, i)) program->m_marks[size_t(i)] = StmtProgram::kStart;
+        if (StartsAt(starts, i)) {
+            const std::string_view word = Stmt_Tok(self, i);
+            const bool section = (word == "INIZIA" || word == "CICLO_CONTINUO") && Stmt_Tok(self, i + 1) != "=";
+            program->m_marks[size_t(i)] = StmtProgram::kStart | (section ? StmtProgram::kSectionWord : 0);
+        }
     for (const StmtBlockRecord& block : program->m_blocks)
         if (block.kind == StmtBlockKind::If) program->m_marks[size_t(block.at)] |= StmtProgram::kIfRecord;
     g_programs[self] = std::move(program);

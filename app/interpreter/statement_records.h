@@ -77,6 +77,22 @@ struct StmtBlockRecord {
     int32_t close;
 };
 
+// The member cells one instance's walk found, kept for its next walk: many
+// elements each run their code once a frame, every walk another instance's
+// round of kept cells (statements_state.h), which would find the same cells
+// again frame after frame. They hold by the round's own rule, while the
+// count of member cells given back stands (a member removed, or the
+// instance's members released, moves it), and are taken only where no write
+// the instance put off is owed (QVInlineMembers::due), which the first
+// lookup would make.
+struct StmtKeptCells {
+    static constexpr int kMost = 24;
+    uint32_t freed = 0;
+    int count = 0;
+    uint16_t at[kMost] = {};
+    RValue* cells[kMost] = {};
+};
+
 class StmtProgram {
 public:
     static constexpr uint8_t kSkipMark = 1;  // a skipped `se` block
@@ -89,6 +105,11 @@ public:
     static constexpr uint8_t kRunsShift = 4;
     static constexpr uint8_t kRunsMask = 3 << kRunsShift;
     static constexpr int kRunsToKeep = 3;
+    // A section word starts here (INIZIA, CICLO_CONTINUO) and no `=`
+    // follows it: a statement no family takes. Made with the program from
+    // the two tokens, and dropped with the guard answers where either is
+    // written.
+    static constexpr uint8_t kSectionWord = 64;
     // A token's byte under this mask is kStart where a statement starts that
     // no mark hides: the one kind of index the walk stops at.
     static constexpr uint8_t kShownStartMask = kStart | kSkipMark | kRestMark;
@@ -148,6 +169,10 @@ public:
     // until the family makes its record, which goes with the program.
     std::unique_ptr<StmtFamilyRecord>& FamilyRecord(int j) { return m_familyRecords[int32_t(j)]; }
 
+    // The member cells the instance's last walk found (statements_state.h),
+    // which go with the program.
+    StmtKeptCells& KeptCells() { return m_keptCells; }
+
 private:
     struct AssignmentSlot {
         int32_t at = -1;  // -1: empty
@@ -173,6 +198,7 @@ private:
     uint32_t m_assignmentsKept = 0;
     std::vector<AssignmentSlot> m_assignmentTable;
     std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;  // by statement start
+    StmtKeptCells m_keptCells;
 };
 
 // tok[index] of self written, and its compiled program told: the road every

@@ -1,6 +1,7 @@
 // The interpreting instance's variables, read without copies (the run's
 // error reports are in run_messages.cpp).
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/walk_form.h"
 
 #include <algorithm>
@@ -45,6 +46,7 @@ static_assert(StmtMemberMemo::kFirstSlot == VARIABLE_SLOT_BASE);
 namespace {
 
 StmtMemberMemo& g_memo = g_stmtMemberMemo;
+static_assert(StmtKeptCells::kMost == StmtMemberMemo::kFoundMost);
 
 }  // namespace
 
@@ -53,6 +55,7 @@ void Stmt_StartMemberRound(CInstance* self) {
     g_memo.self = Stmt_ReferenceWalk() ? nullptr : self;
     if (g_memo.self) Stmt_NoteFastForm();
     g_memo.freed = MemberCells_FreedCount();
+    g_memo.foundCount = 0;
     if (++g_memo.round == 0) {
         // After four thousand million rounds the stamps start again.
         std::fill(std::begin(g_memo.stamps), std::end(g_memo.stamps), 0u);
@@ -72,8 +75,43 @@ RValue* Stmt_MemberLookedUp(CInstance* self, const NameIdRecord& variable) {
     if (cell && !inSlotArray) {
         g_memo.stamps[at] = g_memo.round;
         g_memo.cells[at] = cell;
+        if (g_memo.foundCount < StmtMemberMemo::kFoundMost) g_memo.found[g_memo.foundCount++] = uint16_t(at);
     }
     return cell;
+}
+
+void Stmt_KeepMemberCells(CInstance* self, StmtKeptCells& kept) {
+    if (!self || self != g_memo.self || MemberCells_FreedCount() != g_memo.freed) {
+        kept.count = 0;
+        return;
+    }
+    // A round that took them all and found no other holds the very cells
+    // kept: each slot is found once a round.
+    if (kept.freed == g_memo.freed && kept.count == g_memo.foundCount && kept.count > 0) return;
+    int count = 0;
+    for (int k = 0; k < g_memo.foundCount; ++k) {
+        const uint16_t at = g_memo.found[k];
+        if (g_memo.stamps[at] != g_memo.round) continue;
+        kept.at[count] = at;
+        kept.cells[count] = g_memo.cells[at];
+        ++count;
+    }
+    kept.count = count;
+    kept.freed = g_memo.freed;
+}
+
+void Stmt_TakeMemberCells(CInstance* self, const StmtKeptCells& kept) {
+    if (kept.count == 0 || !self || self != g_memo.self || kept.freed != g_memo.freed ||
+        MemberCells_FreedCount() != g_memo.freed || (self->m_pInline && self->m_pInline->due != 0))
+        return;
+    Stmt_NoteFastForm();
+    for (int k = 0; k < kept.count; ++k) {
+        const uint16_t at = kept.at[k];
+        if (g_memo.stamps[at] == g_memo.round) continue;
+        g_memo.stamps[at] = g_memo.round;
+        g_memo.cells[at] = kept.cells[k];
+        if (g_memo.foundCount < StmtMemberMemo::kFoundMost) g_memo.found[g_memo.foundCount++] = at;
+    }
 }
 
 int Stmt_ArrayLength(CInstance* self, const NameIdRecord& variable) {

@@ -61,8 +61,21 @@ struct StmtMemberMemo {
     uint32_t round = 1;
     uint32_t stamps[kSlots] = {};
     RValue* cells[kSlots] = {};
+    // The slots this round found, in the order found, up to kFoundMost:
+    // what a walk hands on to its instance's next walk (StmtKeptCells,
+    // statement_records.h).
+    static constexpr int kFoundMost = 24;
+    int foundCount = 0;
+    uint16_t found[kFoundMost] = {};
 };
 extern StmtMemberMemo g_stmtMemberMemo;
+// The kept cells of an instance's walk for its next walk (statement_records.h).
+struct StmtKeptCells;
+// The cells the round of `self` found, kept; nothing where the round is
+// another instance's, or the reference walk's.
+void Stmt_KeepMemberCells(CInstance* self, StmtKeptCells& kept);
+// The kept cells taken into the round of `self` where they still hold.
+void Stmt_TakeMemberCells(CInstance* self, const StmtKeptCells& kept);
 // Stmt_Member where no kept cell answers: the runtime's lookup, kept.
 RValue* Stmt_MemberLookedUp(CInstance* self, const NameIdRecord& variable);
 // The own member of the instance, or null when it was never written.

@@ -38,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/runhost_glue.h"
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
@@ -436,9 +437,40 @@ void NoteExit(int code) {
     std::fflush(g_lines);
 }
 
-class WalkFormsDifferentialRun : public AppRunTest, public ::testing::WithParamInterface<int> {
+// The statement members a handler reads (`j`, `exx`, and where asked
+// `tkk`) and the variable table of an instance, looked up by the runtime as
+// any reader would. `tkk` is left out of the random programs: a statement of
+// a skipped block, which the text walk marks in its tokens and runs as a
+// start no family takes, leaves its marked token there, where the compiled
+// walk passes over it; no statement of the language reads `tkk`.
+void PrintMembers(const char* what, CInstance* instance, bool statementWord) {
+    const std::string word = statementWord ? " tkk " + Rh_String(Rh_Get(instance, g_var_tkk)) : "";
+    std::fprintf(g_lines, "%s%s j %s exx %s\n", what, word.c_str(), Rh_String(Rh_Get(instance, g_var_j)).c_str(),
+                 Rh_String(Rh_Get(instance, g_var_exx)).c_str());
+    const RValue names = Rh_Get(instance, g_var_vari);
+    const int size = names.Kind() == VALUE_ARRAY ? Array_Length(names.pArray) : 0;
+    for (int v = 0; v < size; ++v)
+        std::fprintf(g_lines, "%s %s = %s\n", what, Rh_String(Rh_Get(instance, g_var_vari, v)).c_str(),
+                     Rh_String(Rh_Get(instance, g_var_val, v)).c_str());
+}
+
+// The elements, in the runtime's order of its instances.
+std::vector<CInstance*> Elements() {
+    std::vector<CInstance*> found;
+    const RValue object(double(game_object::esemplare));
+    const int count = int(Rh_Number(Rh_Call(nullptr, nullptr, g_fn_instance_number, {object})));
+    for (int n = 0; n < count; ++n)
+        if (CInstance* element = Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {object, RValue(n)})))
+            found.push_back(element);
+    return found;
+}
+
+class WalkFormsRun : public AppRunTest {
 protected:
-    WalkFormsDifferentialRun() : AppRunTest("walk_forms_differential_run") {}
+    WalkFormsRun() : AppRunTest("walk_forms_differential_run") {}
+
+    // Whether a run shows each instance's `tkk` as well.
+    bool m_statementWord = false;
 
     static constexpr int kFrames = 6;
 
@@ -473,7 +505,9 @@ protected:
                         std::fprintf(g_lines, "VARIABLE %s = %s\n",
                                      TextOf(Stmt_ElementAt(controller, g_var_vari, v)).c_str(),
                                      TextOf(Stmt_ElementAt(controller, g_var_val, v)).c_str());
+                    PrintMembers("PROGRAM", controller, m_statementWord);
                 }
+                for (CInstance* element : Elements()) PrintMembers("ELEMENT", element, m_statementWord);
                 std::vector<uint8_t> frame(size_t(kRunWidth) * kRunHeight * 4, 0);
                 if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
                 std::fprintf(g_lines, "FRAME %zu %016llx\n", frame.size(), (unsigned long long)HashOf(frame));
@@ -502,6 +536,8 @@ protected:
         return seen;
     }
 };
+
+class WalkFormsDifferentialRun : public WalkFormsRun, public ::testing::WithParamInterface<int> {};
 
 // A statement and a block put first, so every token moves, and each `se`
 // condition's comparison turned round (a loop's is left as it is, or it
@@ -572,5 +608,52 @@ TEST_P(WalkFormsDifferentialRun, RandomProgramsShowTheSameOnBothWalks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WalkFormsDifferentialRun, ::testing::Range(0, kShards));
+
+// Elements running their code frame after frame, among what changes their
+// members between two runs of it: the draw that moves them and counts their
+// timers down, their own code writing their properties, another element's
+// code moving or destroying them, the main program making new ones (which
+// may take a destroyed one's place), and an element whose loop section is
+// its section word alone.
+TEST_F(WalkFormsRun, ElementsRunningTheirCodeShowTheSameOnBothWalks) {
+    struct Case {
+        const char* name;
+        const char* program;
+    };
+    const Case kCases[] = {
+        {"MovedByTheDraw",
+         "INIZIA\ncrea un esemplare --> (NOME: a) (X: 10) (Y: 20) (VELOCITA: 0.25)\n"
+         "crea un esemplare --> (NOME: b) (X: 30) (Y: 20) (VELOCITA: 3) (DIREZIONE: 90)\n"
+         "a esegue al suo interno questo codice {\nv = v + X\nw = v * 2\ndebug \"<v> <w> <X> <Y>\"\n}\n"
+         "b esegue al suo interno questo codice {\nv = Y + 1\nw = v * 2\n}\nCICLO CONTINUO\n"},
+        {"OwnPropertiesAndTimers",
+         "INIZIA\nripeti per 3 volte {\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n}\n"
+         "palla esegue al suo interno questo codice {\nv = v + 1\nX = X + v\nw = X * 2\n"
+         "se TIMER_1 = 0 {\nTIMER_1 = 2\n}\nt = TIMER_1\n}\nCICLO CONTINUO\n"},
+        {"MovedAndDestroyedByAnother",
+         "INIZIA\ncrea un esemplare --> (NOME: a) (X: 100) (Y: 50)\n"
+         "crea un esemplare --> (NOME: cacciatore) (X: 0) (Y: 0)\n"
+         "a esegue al suo interno questo codice {\nv = v + 1\nw = X + v\n}\n"
+         "preda esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\n"
+         "cacciatore esegue al suo interno questo codice {\n"
+         "muovi un elemento verso un punto --> (ELEMENTO: a) (X: 200) (Y: 300) (VELOCITA: 4)\n"
+         "distruggi un esemplare --> (ESEMPLARE: preda)\n}\n"
+         "CICLO CONTINUO\ncrea un esemplare --> (OGGETTO: preda) (X: 5) (Y: 5)\n"
+         "crea un esemplare --> (OGGETTO: preda) (X: 6) (Y: 5)\nn = n + 1\n"},
+        {"SectionWordAlone",
+         "INIZIA\ncrea un esemplare --> (NOME: a) (X: 100) (Y: 50)\n"
+         "a esegue al suo interno questo codice {\n}\nCICLO CONTINUO\n"},
+    };
+    m_statementWord = true;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Seen reference = RunOn(StmtWalkForm::Reference, c.program);
+        Seen compiled = RunOn(StmtWalkForm::Compiled, c.program);
+        EXPECT_NE(reference.find(" in main_room\nSTATUS 0\n"), std::string::npos) << reference;
+        EXPECT_NE(reference.find("\nELEMENT "), std::string::npos) << reference;
+        LeaveOutFramesIfSlow(reference, compiled);
+        EXPECT_EQ(reference, compiled);
+    }
+}
 
 }  // namespace
