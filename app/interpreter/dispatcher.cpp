@@ -353,11 +353,13 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
     const StmtMemberMemo& memo = g_stmtMemberMemo;
     if (Stmt_ReferenceWalk() || self != memo.self || MemberCells_FreedCount() != memo.freed) return Quick::Not;
     const StmtProgram* program = stretch.program;
-    if (program && (program->Bytes()[i] & StmtProgram::kIfRecord))
-        return RunQuickIf(self, other, stretch, i, index, members);
-    // A compiled code tells its section words by their byte, with no text read.
-    if (program && (program->Bytes()[i] & StmtProgram::kSectionWord))
+    // A compiled code tells its `se` records and its section words by the
+    // statement's byte, one test for both, with no text read.
+    if (const uint8_t byte = program ? program->Bytes()[i] : 0;
+        byte & (StmtProgram::kIfRecord | StmtProgram::kSectionWord)) {
+        if (byte & StmtProgram::kIfRecord) return RunQuickIf(self, other, stretch, i, index, members);
         return RunQuickSection(self, stretch, i, index, members);
+    }
     RValueArray* tok = stretch.tok;
     if (!tok || !stretch.tablesSet || i + 2 >= Array_Length(tok)) return Quick::Not;
     StmtQuickAssignment found;
