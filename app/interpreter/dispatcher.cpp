@@ -342,13 +342,6 @@ Quick RunQuickValue(CInstance* self, CInstance* other, Stretch& stretch, int i, 
 Quick RunQuickWord(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members);
 Quick RunQuickSection(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members);
 
-// Whether the start at `cells` is a section word that no assignment follows:
-// the loop section's walk meets one every frame, an element's as well.
-bool IsSectionWord(const RValue* cells) {
-    const std::string_view word = Stmt_TextOf(cells);
-    return (word == "CICLO_CONTINUO" || word == "INIZIA") && Stmt_TextOf(cells + 1) != "=";
-}
-
 Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
     const StmtMemberMemo& memo = g_stmtMemberMemo;
     if (Stmt_ReferenceWalk() || self != memo.self || MemberCells_FreedCount() != memo.freed) return Quick::Not;
@@ -370,7 +363,7 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
         const RValue* cells = Array_ElementAt(tok, i);
         if (Stmt_TextOf(cells + 1) == "f=") return RunQuickValue(self, other, stretch, i, index, members);
         if (i >= 1 && Stmt_TextOf(cells - 1) == "f=") return RunQuickWord(self, stretch, i, index, members);
-        if (IsSectionWord(cells)) return RunQuickSection(self, stretch, i, index, members);
+        if (Stmt_IsSectionWord(Stmt_TextOf(cells), Stmt_TextOf(cells + 1))) return RunQuickSection(self, stretch, i, index, members);
         return Quick::Not;
     }
     if (!NoHandlerRuns(self, i, found.answers, stretch)) return Quick::Not;

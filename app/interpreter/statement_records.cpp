@@ -216,8 +216,7 @@ void Stmt_CompileProgram(CInstance* self) {
     program->m_offers.assign(program->m_marks.size(), StmtProgram::kUnknownOffers);
     for (int i = 0; i < cells; ++i)
         if (StartsAt(starts, i)) {
-            const std::string_view word = Stmt_Tok(self, i);
-            const bool section = (word == "INIZIA" || word == "CICLO_CONTINUO") && Stmt_Tok(self, i + 1) != "=";
+            const bool section = Stmt_IsSectionWord(Stmt_Tok(self, i), Stmt_Tok(self, i + 1));
             program->m_marks[size_t(i)] = StmtProgram::kStart | (section ? StmtProgram::kSectionWord : 0);
         }
     for (const StmtBlockRecord& block : program->m_blocks)

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,13 @@ struct StmtFamilyRecord {
     virtual ~StmtFamilyRecord() = default;
     const StmtFamilyKind kind;
 };
+
+// Whether a statement that starts with `word`, `next` after it, is a section
+// word (INIZIA, CICLO_CONTINUO) that no `=` follows: a statement no family
+// takes, which the loop section's walk meets every frame, an element's too.
+inline bool Stmt_IsSectionWord(std::string_view word, std::string_view next) {
+    return (word == "CICLO_CONTINUO" || word == "INIZIA") && next != "=";
+}
 
 enum class StmtBlockKind : uint8_t { If, While, Repeat };
 
