@@ -265,6 +265,15 @@ private:
 struct ElementMemo {
     uint32_t freed = 0;
     bool found = false;
+    // The last count-down found every timer at rest (each held a value that
+    // reads as no step left), and since then the element's members have
+    // been looked up by no one: while the element's lookups are watched
+    // (QVInlineMembers::due), the first lookup takes this down (Settle), and
+    // a write of a timer from outside the draw looks its cell up first, so
+    // while it stands its timers read as they did and need no reading.
+    // Here, beside the count the draw reads first, not on the line of the
+    // timers' cells.
+    bool timersAtRest = false;
     RValue* mirrorCells[kMirrorCount] = {};
     const RValue* timerCells[std::size(kTimers)] = {};
     const RValue* names = nullptr;
@@ -453,6 +462,7 @@ void FindCells(CInstance* self, ElementMemo& memo) {
     for (int k = 0; k < kFrameVariableCount; ++k) memo.frameCells[k] = nullptr;
     memo.freed = MemberCells_FreedCount();
     memo.found = true;
+    memo.timersAtRest = false;
 }
 
 // The memo with its cells where they are now: a draw that holds its memo
@@ -642,12 +652,20 @@ RValue ElementTexts_TimerSeconds(CInstance* self, const NameIdRecord& timer) {
 
 namespace {
 
+// Whether the timers are as the last count-down found them, all at rest
+// (ElementMemo::timersAtRest): only while the watch on the element's
+// lookups it relies on still stands.
+bool TimersStillAtRest(const CInstance* self, const ElementMemo& memo) {
+    return memo.timersAtRest && self->m_inlineMembers.due != 0;
+}
+
 // Asks the memory for what the element's draw is about to read (its kept
 // cells, its table), so that the loads overlap the drawing before them. It
 // changes nothing a reader sees.
-void Prefetch(const ElementMemo& memo) {
+void Prefetch(const CInstance* self, const ElementMemo& memo) {
     for (const RValue* cell : memo.mirrorCells) FetchAhead(cell, 1);
-    for (const RValue* cell : memo.timerCells) FetchAhead(cell, 1);
+    if (!TimersStillAtRest(self, memo))
+        for (const RValue* cell : memo.timerCells) FetchAhead(cell, 1);
     for (const RValue* cell : memo.frameCells) FetchAhead(cell, 1);
     FetchAhead(memo.names, 1);
     FetchAhead(memo.values, 1);
@@ -690,7 +708,10 @@ bool HasNoCode(CInstance* self, ElementMemo& memo) {
 
 // A timer falls by one a frame to 0 and stays there; one left with a
 // fraction of a frame (set in seconds) ends at 0, not below it.
+
 void CountDownTimers(CInstance* self, ElementMemo& memo) {
+    if (TimersStillAtRest(self, memo)) return;
+    bool atRest = true;
     for (size_t k = 0; k < std::size(kTimers); ++k) {
         const RValue* held = Cell(self, memo.timerCells[k], *kTimers[k]->field);
         double left;
@@ -700,11 +721,15 @@ void CountDownTimers(CInstance* self, ElementMemo& memo) {
             left = Expr_StringIsReal(held ? *held : Rh_Get(self, *kTimers[k]->field));
             if (held) memo.timers[k].Learn(*held, left, false);
         }
+        if (!held || left > 0) atRest = false;
         if (left > 0) {
             Rh_Set(self, *kTimers[k]->field, Rh_Text(Rh_String(RValue(left - 1 < 1e-6 ? 0.0 : left - 1))));
             Current(self, memo);
         }
     }
+    // What looks the members up is told by the watch only from the end of
+    // this draw on, and only if the draw sets it.
+    memo.timersAtRest = atRest;
 }
 
 // The mirrors' built-in variables are the ones the table's entries of
@@ -845,6 +870,7 @@ void RefreshWith(CInstance* self, ElementMemo& memo, const RValue (&now)[kMirror
 // The refresh owed made, with the values of the draw that owed it.
 void Settle(CInstance* self, ElementMemo& memo) {
     self->m_inlineMembers.due = 0;
+    memo.timersAtRest = false;
     if (!memo.owed) return;
     memo.owed = false;
     RValue now[kMirrorCount];
@@ -903,7 +929,7 @@ void RefreshWhenRead(CInstance* self, ElementMemo& memo, int entries) {
 
 ElementDrawStart ElementTexts_StartDraw(CInstance* self) {
     ElementMemo& memo = MemoOf(self);
-    Prefetch(memo);
+    Prefetch(self, memo);
     const ElementPicture picture = Picture(self, memo);
     const bool path = Rh_Equals(ValueIn(self, FrameCellOf<g_var_disegna_percorso>(self, memo), g_var_disegna_percorso), 1);
     return {picture, path};

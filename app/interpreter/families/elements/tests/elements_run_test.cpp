@@ -494,6 +494,41 @@ TEST_F(ElementsRun, APictureOrATimerWrittenBetweenTwoDrawsIsReadAgainByTheNextDr
     EXPECT_EQ(seen, (std::vector<std::string>{"5 0", "5 0", "6 1", "6 0", "6 0", "5 0"}));
 }
 
+// An element of no code whose timers have run down, or were never set, and
+// that nothing looks at for frames: a write of one of its timers, in steps
+// as a text or a number, or in a fraction of a step, counts down from the
+// next draw as ever, to 0 and no lower, read or not between; one never
+// written stays as it is.
+TEST_F(ElementsRun, ATimerWrittenAfterFramesAtRestCountsDownFromTheNextDraw) {
+    struct Case {
+        const NameIdRecord* timer;
+        RValue written;
+        std::vector<std::string> seen;  // that timer and TIMER_3, at frames 10 and 13
+    } cases[] = {
+        {&g_var_timer_1, Rh_Text("9"), {"7 0", "4 0"}},
+        {&g_var_timer_4, RValue(4), {"2 0", "0 0"}},
+        {&g_var_timer_2, Rh_Text("0.5"), {"0 0", "0 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timer->name);
+        std::vector<std::string> seen;
+        CInstance* e = nullptr;
+        const ProgramRunResult result = Run(
+            "INIZIA\ncrea un esemplare --> (NOME: p) (X: 100) (Y: 200) (TIMER_3: 0.1)\nCICLO CONTINUO\n", 14,
+            [&](int frames) {
+                // Found once: but for the write and the two reads nothing
+                // reads the element.
+                if (frames == 1) e = Named("p");
+                if (!e) return;
+                if (frames == 8) Rh_Set(e, *c.timer, c.written);
+                if (frames == 10 || frames == 13)
+                    seen.push_back(Rh_String(Rh_Get(e, *c.timer)) + " " + Rh_String(Rh_Get(e, g_var_timer_3)));
+            });
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
 // An element holds a surface only when it needs one: an element whose code
 // shows the grid paints it into a room-sized surface of its own, which it
 // gives back at once when it is destroyed and when the run's room ends, so a
