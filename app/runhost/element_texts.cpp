@@ -708,7 +708,6 @@ bool HasNoCode(CInstance* self, ElementMemo& memo) {
 
 // A timer falls by one a frame to 0 and stays there; one left with a
 // fraction of a frame (set in seconds) ends at 0, not below it.
-
 void CountDownTimers(CInstance* self, ElementMemo& memo) {
     if (TimersStillAtRest(self, memo)) return;
     bool atRest = true;
@@ -727,8 +726,8 @@ void CountDownTimers(CInstance* self, ElementMemo& memo) {
             Current(self, memo);
         }
     }
-    // What looks the members up is told by the watch only from the end of
-    // this draw on, and only if the draw sets it.
+    // Kept only where this draw ends by setting the watch (its refresh put
+    // off): one that makes its refresh takes it down again (Settle).
     memo.timersAtRest = atRest;
 }
 
