@@ -179,8 +179,8 @@ public:
     std::unique_ptr<StmtFamilyRecord>& FamilyRecord(int j) { return m_familyRecords[int32_t(j)]; }
     // The same for a statement the walk itself takes and finds its record
     // at every pass, twice for a table cell read (its start and its command
-    // word: RunQuickValue, RunQuickWord), where a lookup in the map would
-    // cost more than the rest of what it checks: reached by index, a cell a
+    // word: RunQuickValue, RunQuickWord), where two lookups in the map cost
+    // a loop's read about a twentieth of its pass: reached by index, a cell a
     // token up to the last statement that keeps one. Null where none is.
     StmtFamilyRecord* WalkRecordAt(int j) const {
         return size_t(j) < m_walkRecords.size() ? m_walkRecords[size_t(j)].get() : nullptr;
