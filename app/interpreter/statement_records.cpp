@@ -137,6 +137,11 @@ StmtAssignment* StmtProgram::KeepAssignment(int j, StmtAssignmentPtr record) {
     return m_assignmentTable[k].record.get();
 }
 
+std::unique_ptr<StmtFamilyRecord>& StmtProgram::WalkRecord(int j) {
+    if (size_t(j) >= m_walkRecords.size()) m_walkRecords.resize(size_t(j) + 1);
+    return m_walkRecords[size_t(j)];
+}
+
 void StmtProgram::DropAssignments(int from, int to) {
     if (m_assignmentsKept == 0) return;
     for (int i = std::max(from, 0); i <= to; ++i)

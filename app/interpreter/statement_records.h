@@ -8,7 +8,8 @@
 // token, which no handler recognises. It also holds the families' guard
 // answers by statement start, decided on the first offer, the compiled
 // assignments of the statements that run on (variables.cpp), and what a
-// family keeps for a statement it runs (StmtFamilyRecord).
+// family keeps for a statement it runs (StmtFamilyRecord), by statement start
+// or, where the walk itself finds it every pass, by index.
 //
 // A code is compiled only where the held marks mean what the marks in the
 // text mean: every brace a non-text token holds is a token "{" or "}" of its
@@ -60,7 +61,7 @@ void Stmt_AssignmentStale(StmtAssignment* record);
 // family's command meets a record of another kind, which that family
 // replaces with its own. Records hold texts of the runtime's memory manager:
 // they go with the program, while the manager stands.
-enum class StmtFamilyKind : uint8_t { TextArguments, DrawPlan };
+enum class StmtFamilyKind : uint8_t { TextArguments, DrawPlan, TableRead };
 struct StmtFamilyRecord {
     explicit StmtFamilyRecord(StmtFamilyKind kind) : kind(kind) {}
     virtual ~StmtFamilyRecord() = default;
@@ -176,6 +177,17 @@ public:
     // What the family that runs the statement at j keeps for it: empty
     // until the family makes its record, which goes with the program.
     std::unique_ptr<StmtFamilyRecord>& FamilyRecord(int j) { return m_familyRecords[int32_t(j)]; }
+    // The same for a statement the walk itself takes and finds its record
+    // at every pass, twice for a table cell read (its start and its command
+    // word: RunQuickValue, RunQuickWord), where two lookups in the map cost
+    // a loop's read about a twentieth of its pass: reached by index, a cell a
+    // token up to the last statement that keeps one. Null where none is.
+    StmtFamilyRecord* WalkRecordAt(int j) const {
+        return size_t(j) < m_walkRecords.size() ? m_walkRecords[size_t(j)].get() : nullptr;
+    }
+    // The cell of the statement at j (j >= 0), empty until the family makes
+    // its record.
+    std::unique_ptr<StmtFamilyRecord>& WalkRecord(int j);
 
     // The member cells the instance's last walk found (statements_state.h),
     // which go with the program.
@@ -206,6 +218,7 @@ private:
     uint32_t m_assignmentsKept = 0;
     std::vector<AssignmentSlot> m_assignmentTable;
     std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;  // by statement start
+    std::vector<std::unique_ptr<StmtFamilyRecord>> m_walkRecords;  // by statement start, as index
     StmtKeptCells m_keptCells;
 };
 

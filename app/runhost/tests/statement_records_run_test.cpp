@@ -377,6 +377,141 @@ TEST_F(StatementRecordsRun, ADrawingsPlanFollowsItsTokens) {
     }
 }
 
+// A table cell read keeps its record in the program, by the statement's
+// start, and the walk takes it whole from its second pass on. A token of it
+// written between two passes (its target, a label), or the code edited and
+// tokenized again with the statement at the same place, and the next pass
+// reads what the tokens now say; so too where the table is written, grown, or
+// destroyed and made again smaller between two reads. Both walks show the
+// same.
+TEST_F(StatementRecordsRun, ATableCellReadFollowsItsTokensAndItsTable) {
+    const auto program = [](const char* change, const char* second, const char* rowOne = "1") {
+        return std::string(
+                   "INIZIA\nn = 0\nw = 0\ncrea tabella --> (NOME: t)\n"
+                   "modifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 7)\n"
+                   "modifica tabella --> (NOME: t) (RIGA: 2) (COLONNA: 1) (NUOVO VALORE: 9)\n"
+                   "CICLO CONTINUO\nn = n + 1\nse n = 5 {\n") +
+               change + "}\nv = ottieni dato da tabella --> (NOME: t) (RIGA: " + rowOne +
+               ") (COLONNA: 1)\np = ottieni dato da tabella --> (NOME: t) " + second +
+               "\ndebug v\ndebug p\ndebug w\n";
+    };
+    const char* rowTwo = "(RIGA: 2) (COLONNA: 1)";
+    // v, p and w at each of six frames: four the same, then two after the
+    // change, which the fifth frame's pass makes or which is written as the
+    // fifth frame starts.
+    const auto frames = [](const std::vector<std::string>& before, const std::vector<std::string>& after) {
+        std::vector<std::string> all;
+        for (int k = 0; k < 6; ++k)
+            all.insert(all.end(), (k < 4 ? before : after).begin(), (k < 4 ? before : after).end());
+        return all;
+    };
+    struct Case {
+        const char* what;
+        std::string program;
+        // The first read's token written as the fifth frame starts: `offset`
+        // from the first `token` at or after its command word (null: none).
+        const char* token;
+        int offset;
+        const char* text;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"the target written", program("", rowTwo), "ottieni_dato_da_tabella", -2, "w",
+         frames({"7", "9", "0"}, {"7", "9", "7"})},
+        {"a label written", program("", rowTwo), "(COLONNA:", 0,
+         "(RIGA:", frames({"7", "9", "0"}, {"", "9", "0"})},
+        {"the cell written",
+         program("modifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 3)\n", rowTwo),
+         nullptr, 0, nullptr, frames({"7", "9", "0"}, {"3", "9", "0"})},
+        {"the table grown",
+         program("modifica tabella --> (NOME: t) (RIGA: 300) (COLONNA: 40) (NUOVO VALORE: 5)\n",
+                 "(RIGA: 300) (COLONNA: 40)"),
+         nullptr, 0, nullptr, frames({"7", "", "0"}, {"7", "5", "0"})},
+        {"the table made again, smaller",
+         program("distruggi tabella --> (NOME: t)\ncrea tabella --> (NOME: t) (RIGHE: 1) (COLONNE: 1)\n"
+                 "modifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 3)\n",
+                 rowTwo),
+         nullptr, 0, nullptr, frames({"7", "9", "0"}, {"3", "", "0"})},
+    };
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (form == StmtWalkForm::Reference ? ", reference" : ", compiled"));
+            Stmt_SetWalkForm(form);
+            bool held = false;
+            int at = -1;
+            const ProgramRunResult result = Run(c.program, 7, [&](int frame) {
+                CInstance* controller = Stmt_Controller();
+                if (frame != 5 || !controller) return;
+                held = Stmt_ProgramOf(controller) != nullptr;
+                if (!c.token) return;
+                bool read = false;
+                for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok) && at < 0; ++k) {
+                    const std::string_view token = Stmt_TextAt(controller, g_var_tok, k);
+                    read = read || token == "ottieni_dato_da_tabella";
+                    if (read && token == c.token) at = k + c.offset;
+                }
+                ASSERT_GE(at, 0);
+                Stmt_SetToken(controller, at, Stmt_Text(c.text));
+            });
+            EXPECT_EQ(held, form == StmtWalkForm::Compiled);
+            EXPECT_EQ(result.messages, c.messages);
+        }
+        // The same code run again with another row in the first read: every
+        // token where it was, the statement's start the same.
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "run again, reference" : "run again, compiled");
+        EXPECT_EQ(RunOn(form, program("", rowTwo, "1"), 3).messages,
+                  (std::vector<std::string>{"7", "9", "0", "7", "9", "0", "7", "9", "0"}));
+        EXPECT_EQ(RunOn(form, program("", rowTwo, "2"), 3).messages,
+                  (std::vector<std::string>{"9", "9", "0", "9", "9", "0", "9", "9", "0"}));
+    }
+}
+
+// The same read in the code of two elements of one object, each reading the
+// row its own X names into its own table, frame after frame: what one
+// element's walk kept of the read (its row's compiled value, its target's
+// entry) serves no other.
+TEST_F(StatementRecordsRun, ATableCellReadInTheCodeOfManyElementsReadsForEach) {
+    const std::string program =
+        "INIZIA\ncrea tabella --> (NOME: t)\n"
+        "modifica tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1) (NUOVO VALORE: 7)\n"
+        "modifica tabella --> (NOME: t) (RIGA: 2) (COLONNA: 1) (NUOVO VALORE: 9)\n"
+        "crea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n"
+        "crea un esemplare --> (OGGETTO: palla) (X: 200) (Y: 100)\n"
+        "palla esegue al suo interno questo codice {\n"
+        "v = ottieni dato da tabella --> (NOME: t) (RIGA: X / 100) (COLONNA: 1)\nw = v + X\n}\nCICLO "
+        "CONTINUO\n";
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+        Stmt_SetWalkForm(form);
+        std::vector<std::string> seen;
+        int programs = 0;
+        const ProgramRunResult result = Run(program, 7, [&](int frame) {
+            if (frame != 6) return;
+            CInstance* controller = Stmt_Controller();
+            const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
+            for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+                const RValue id =
+                    Stmt_Builtin(g_fn_instance_find, controller, {RValue(kObjectEsemplare), RValue(n)});
+                CInstance* element = Instance_FindById(RValue_ToInt32(&id));
+                if (!element) continue;
+                const int size = int(Stmt_Number(element, g_var_vari_size));
+                std::string values;
+                for (const char* name : {"v", "w"}) {
+                    const int k = Stmt_FindVariable(element, name, 0, size);
+                    values += std::string(values.empty() ? "" : " ") +
+                              (k < 0 ? "(none)" : std::string(Stmt_TextAt(element, g_var_val, k)));
+                }
+                seen.push_back(values);
+                if (Stmt_ProgramOf(element)) ++programs;
+            }
+        });
+        EXPECT_EQ(result.messages, std::vector<std::string>{});
+        EXPECT_EQ(programs, form == StmtWalkForm::Compiled ? 2 : 0);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<std::string>{"7 107", "9 209"}));
+    }
+}
+
 // What a loop's step keeps between two passes run in one walk: the count it
 // wrote last (read back only while the walk's own statements alone ran), a
 // number written out in its condition, and the guard's call it makes whole

@@ -11,7 +11,10 @@
 // be freed and another text made at its address: while the statement's
 // tokens are those very texts (texts never change in place) and the count of
 // triples is the one it was made for, the slots read as they did. Anything
-// else makes it anew from the tokens; the reference walk keeps none.
+// else makes it anew from the tokens. The record lives in the compiled
+// program of the statement's code, reached by the statement's start as an
+// index (StmtProgram::WalkRecordAt), and goes with it; a code without a
+// program, and the reference walk, keep none and take the general road.
 //
 // A loop's read can also be taken by the walk itself, as a quick assignment
 // is (Table_ReadQuickValue, then Table_ReadQuickWrite): the record found by
@@ -27,7 +30,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -121,7 +123,8 @@ void ReadCell(CInstance* self, CInstance* other, int j, const std::string& name,
     Stmt_Call(kxl_Script_aggiorna_variabile_tramite_funzione, self, other, {RValue(j)});
 }
 
-struct ReadRecord {
+struct ReadRecord final : StmtFamilyRecord {
+    ReadRecord() : StmtFamilyRecord(StmtFamilyKind::TableRead) {}
     int count = -1;
     // tok[first + 3n] and tok[first + 3n + 1] for each triple n, held.
     std::vector<RValue> tokens;
@@ -136,12 +139,11 @@ struct ReadRecord {
     // them and the command they match stand.
     RValue head[4];
     bool headKept = false;
-    // The stamp of self's compiled program under which head and tokens were
-    // last found to be tok's cells, and that tok (0 and null: not found so):
-    // a compiled code's tokens are written only through Stmt_SetToken, which
-    // renews the stamp, so while it stands they need no comparison.
+    // The stamp of the compiled program under which head and tokens were
+    // last found to be tok's cells (0: not found so): a compiled code's
+    // tokens are written only through Stmt_SetToken, which renews the stamp,
+    // so while it stands they need no comparison.
     uint64_t stamp = 0;
-    const RValueArray* stampTokens = nullptr;
     uint32_t answers = kUnknownAnswers;
     // The command word at j + 2 is a statement start of its own to the walk,
     // which the table family's handler runs nothing for where `wordIdle`;
@@ -155,41 +157,17 @@ struct ReadRecord {
     bool entryFound = false;
 };
 
-// Statements kept over all instances; past it every record goes, at a read
-// that runs inside no other.
-constexpr size_t kMostRecords = 4096;
-using Records = std::vector<std::unique_ptr<ReadRecord>>;
-// Never torn down: the texts the records hold are let go with the process.
-std::unordered_map<const CInstance*, Records>& g_records = *new std::unordered_map<const CInstance*, Records>;
-size_t g_recordCount = 0;
-int g_reading = 0;
-// The instance read last and its records: a loop reads in one instance.
-const CInstance* g_lastSelf = nullptr;
-Records* g_last = nullptr;
-
-void Forget() {
-    g_records.clear();
-    g_recordCount = 0;
-    g_lastSelf = nullptr;
-    g_last = nullptr;
-}
-
+// The record the statement at j keeps in self's compiled program, made
+// where it has none; null where the code has no program, or the statement's
+// read is running (its evaluation ran it again).
 ReadRecord* RecordOf(CInstance* self, int j) {
     if (j < 0 || Stmt_ReferenceWalk() || g_blockLabelsKept) return nullptr;
-    if (g_recordCount >= kMostRecords && g_reading == 0) Forget();
-    if (self != g_lastSelf || !g_last) {
-        g_last = &g_records[self];
-        g_lastSelf = self;
-    }
-    Records& records = *g_last;
-    if (size_t(j) >= records.size()) records.resize(size_t(j) + 1);
-    std::unique_ptr<ReadRecord>& record = records[size_t(j)];
-    if (!record) {
-        if (g_recordCount >= kMostRecords) return nullptr;
-        record = std::make_unique<ReadRecord>();
-        ++g_recordCount;
-    }
-    return record->busy ? nullptr : record.get();
+    StmtProgram* program = Stmt_ProgramOf(self);
+    if (!program) return nullptr;
+    std::unique_ptr<StmtFamilyRecord>& record = program->WalkRecord(j);
+    if (!record || record->kind != StmtFamilyKind::TableRead) record = std::make_unique<ReadRecord>();
+    ReadRecord* read = static_cast<ReadRecord*>(record.get());
+    return read->busy ? nullptr : read;
 }
 
 const RValue* TokenAt(RValueArray* tokens, int index) {
@@ -284,14 +262,8 @@ bool Evaluated(CInstance* self, CInstance* other, ExprKept& kept, std::string* t
 
 class Reading {
 public:
-    explicit Reading(ReadRecord* record) : m_record(record) {
-        record->busy = true;
-        ++g_reading;
-    }
-    ~Reading() {
-        m_record->busy = false;
-        --g_reading;
-    }
+    explicit Reading(ReadRecord* record) : m_record(record) { record->busy = true; }
+    ~Reading() { m_record->busy = false; }
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
 
@@ -342,26 +314,17 @@ bool QuickText(CInstance* self, CInstance* other, CInstance* controller, const E
     return !HoldsNul(*text);
 }
 
-ReadRecord* RecordAt(const CInstance* self, int j) {
-    Records* records = self == g_lastSelf ? g_last : nullptr;
-    if (!records) {
-        auto found = g_records.find(self);
-        if (found == g_records.end()) return nullptr;
-        records = &found->second;
-    }
-    return j >= 0 && size_t(j) < records->size() ? (*records)[size_t(j)].get() : nullptr;
+// The record the statement at j keeps in the program, by index; null where
+// it keeps none.
+ReadRecord* RecordAt(const StmtProgram* program, int j) {
+    StmtFamilyRecord* record = program ? program->WalkRecordAt(j) : nullptr;
+    return record && record->kind == StmtFamilyKind::TableRead ? static_cast<ReadRecord*>(record) : nullptr;
 }
 
 // Whether the record's head and tokens were found to be tok's cells under
-// the compiled program's stamp as it stands; never for a code without one.
-bool Stamped(const ReadRecord& record, const RValueArray* tokens, const StmtProgram* program) {
-    return program && record.stamp == program->Stamp() && record.stampTokens == tokens && tokens;
-}
-
-// The record just found to hold for tok as it is.
-void Stamp(ReadRecord* record, const RValueArray* tokens, const StmtProgram* program) {
-    record->stamp = program ? program->Stamp() : 0;
-    record->stampTokens = tokens;
+// the program's stamp as it stands.
+bool Stamped(const ReadRecord& record, const StmtProgram* program) {
+    return record.stamp == program->Stamp();
 }
 
 // An instance's own member written as the runtime's write leaves it.
@@ -375,13 +338,13 @@ void SetMember(CInstance* self, const NameIdRecord& variable, const RValue& valu
 bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, RValueArray* tokens,
                           const StmtProgram* program, int j, TableQuickRead* found) {
     if (!self || Stmt_ReferenceWalk() || g_blockLabelsKept || g_ManagedWriteCheck.check) return false;
-    ReadRecord* record = RecordAt(self, j);
+    ReadRecord* record = RecordAt(program, j);
     if (!record || record->busy || record->count <= 0) return false;
-    if (!Stamped(*record, tokens, program)) {
+    if (!Stamped(*record, program)) {
         if (!HoldsHead(*record, tokens, j) ||
             !HoldsTokens(*record, tokens, Block_FirstLabel(j, BlockForm::Value), record->count))
             return false;
-        Stamp(record, tokens, program);
+        record->stamp = program->Stamp();
     }
     // The count the command's first step takes: the one remembered for j.
     const RValue* remembered = Stmt_ElementAt(self, g_var_mem_argn, j);
@@ -424,9 +387,9 @@ uint32_t* Table_ReadWordQuick(CInstance* self, RValueArray* tokens, const StmtPr
     if (!self || Stmt_ReferenceWalk() || g_blockLabelsKept) return nullptr;
     // What the word's answers and the handler read: tok[i] to tok[i + 2], the
     // last of them the first label.
-    ReadRecord* record = RecordAt(self, i - 2);
+    ReadRecord* record = RecordAt(program, i - 2);
     if (!record || record->count <= 0 || !record->wordIdle) return nullptr;
-    if (!Stamped(*record, tokens, program)) {
+    if (!Stamped(*record, program)) {
         if (!HoldsHead(*record, tokens, i - 2, 2)) return nullptr;
         const RValue* label = CellsAt(tokens, Block_FirstLabel(i - 2, BlockForm::Value), 1);
         if (!label || !SameText(*label, record->tokens[0])) return nullptr;
@@ -448,6 +411,5 @@ void Table_ReadQuickWrite(CInstance* self, const TableQuickRead& found) {
 }
 
 void Table_ForgetReads() {
-    if (g_reading == 0) Forget();
     Table_ForgetKeptTables();
 }

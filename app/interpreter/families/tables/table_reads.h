@@ -10,8 +10,9 @@ class CInstance;
 struct RValueArray;
 class StmtProgram;
 
-// Every read's record dropped: a new run tokenizes its program, and the
-// instances of the one before are gone.
+// What the reads keep outside the compiled programs (the tables found by
+// name, Table_LastNamedKept) let go: a new run's instances are others. Each
+// statement's record goes with its program.
 void Table_ForgetReads();
 
 // A cell read `v = ottieni dato da tabella --> ...` at j taken by the walk
