@@ -299,6 +299,16 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
     if (!before) return;
     // What this walk read, about in the order it read it, while it is at hand.
     StmtProgram::FetchAhead& ahead = before->m_ahead;
+    const RValue* tok = RoundCell(self, g_var_tok);
+    const RValueArray* tokens = tok && tok->Kind() == VALUE_ARRAY ? tok->pArray : nullptr;
+    const StmtKeptCells& kept = program->m_keptCells;
+    uint64_t gathered = uint64_t(reinterpret_cast<uintptr_t>(program));
+    gathered ^= uint64_t(reinterpret_cast<uintptr_t>(tokens)) << 7;
+    gathered ^= uint64_t(kept.freed) << 32 ^ uint64_t(kept.count) << 24;
+    gathered ^= uint64_t(program->m_assignmentsKept) << 16;
+    gathered ^= uint64_t(uint32_t(from)) << 40 ^ uint64_t(uint32_t(to)) << 52;
+    if (ahead.count > 0 && ahead.from == gathered) return;
+    ahead.from = gathered;
     ahead.count = 0;
     const char* head = reinterpret_cast<const char*>(program);
     AddLines(ahead, head, size_t(reinterpret_cast<const char*>(&program->m_ahead) - head));
@@ -308,7 +318,6 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
         AddLines(ahead, program->m_marks.data() + from, size_t(to - from));
         AddLines(ahead, program->m_offers.data() + from, size_t(to - from) * sizeof(uint32_t));
     }
-    const StmtKeptCells& kept = program->m_keptCells;
     for (int k = 0; k < kept.count; ++k) AddLines(ahead, kept.cells[k], sizeof(RValue));
     if (program->m_assignmentsKept > 0) {
         AddLines(ahead, program->m_assignmentSlots,
@@ -317,7 +326,7 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
             if (const StmtAssignment* record = program->m_assignmentSlots[k].record.get())
                 AddLines(ahead, record, 128);
     }
-    AddArrayLines(ahead, RoundCell(self, g_var_tok), from, to);
+    AddArrayLines(ahead, tok, from, to);
     AddArrayLines(ahead, RoundCell(self, g_var_val), 0, 0);
     AddArrayLines(ahead, RoundCell(self, g_var_vari), 0, 0);
 }

@@ -192,6 +192,10 @@ public:
         static constexpr int kMost = 64;
         int count = 0;
         const void* lines[kMost] = {};
+        // What the lines were gathered from, told apart roughly: where it
+        // is the same they are not gathered again. A line gone stale only
+        // asks for a line.
+        uint64_t from = 0;
     };
 
 private:
