@@ -438,19 +438,25 @@ Quick RunQuickSection(CInstance* self, Stretch& stretch, int i, WalkIndex& index
 // nothing: the walk around it does.
 class HandedOnCells {
 public:
-    HandedOnCells(CInstance* self, bool opens) : m_self(opens ? self : nullptr) {
+    HandedOnCells(CInstance* self, bool opens, int from, int to)
+        : m_self(opens ? self : nullptr), m_from(from), m_to(to) {
         if (!m_self) return;
-        if (StmtProgram* program = Stmt_ProgramOf(m_self)) Stmt_TakeMemberCells(m_self, program->KeptCells());
+        // Taken before the program is asked for: asking reads a member.
+        if (const StmtKeptCells* kept = Stmt_KeptCellsOf(m_self)) Stmt_TakeMemberCells(m_self, *kept);
     }
     ~HandedOnCells() {
         if (!m_self || Stmt_InstanceGone(m_self)) return;
-        if (StmtProgram* program = Stmt_ProgramOf(m_self)) Stmt_KeepMemberCells(m_self, program->KeptCells());
+        if (StmtProgram* program = Stmt_ProgramOf(m_self)) {
+            Stmt_KeepMemberCells(m_self, program->KeptCells());
+            Stmt_WalkEnds(m_self, program, m_from, m_to);
+        }
     }
     HandedOnCells(const HandedOnCells&) = delete;
     HandedOnCells& operator=(const HandedOnCells&) = delete;
 
 private:
     CInstance* m_self;
+    int m_from, m_to;
 };
 
 // Whether tok_ok marks a statement start at the cell.
@@ -480,7 +486,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
     StmtStatementScope passing(self);
     // Declared before the walk's index and members, whose writes at the
     // walk's end look cells up too.
-    HandedOnCells handed(self, opens);
+    HandedOnCells handed(self, opens, from, to);
     WalkIndex index(self);
     QuickMembers quick(self, index);
     Stretch stretch;

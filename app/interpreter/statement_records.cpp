@@ -41,6 +41,9 @@ auto& g_dropped = *new std::vector<std::unique_ptr<StmtProgram>>;
 CInstance* g_lastSelf = nullptr;
 StmtProgram* g_lastProgram = nullptr;
 uint64_t g_stamps = 0;
+// The program whose walk ended last, which the next walk's lines are left
+// with; null once it is dropped.
+StmtProgram* g_lastWalked = nullptr;
 
 uint64_t NewStamp() { return ++g_stamps; }
 
@@ -229,21 +232,112 @@ void Stmt_CompileProgram(CInstance* self) {
     g_programs[self] = std::move(program);
 }
 
-StmtProgram* Stmt_ProgramOf(CInstance* self) {
-    if (Stmt_ReferenceWalk()) return nullptr;
+namespace {
+
+// The program kept for self, which may no longer serve its code.
+StmtProgram* HeldProgramOf(CInstance* self) {
     if (self != g_lastSelf) {
         const auto it = g_programs.find(self);
         g_lastSelf = self;
         g_lastProgram = it == g_programs.end() ? nullptr : it->second.get();
     }
-    StmtProgram* program = g_lastProgram;
+    return g_lastProgram;
+}
+
+}  // namespace
+
+const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self) {
+    if (Stmt_ReferenceWalk()) return nullptr;
+    const StmtProgram* program = HeldProgramOf(self);
+    return program ? &program->m_keptCells : nullptr;
+}
+
+StmtProgram* Stmt_ProgramOf(CInstance* self) {
+    if (Stmt_ReferenceWalk()) return nullptr;
+    StmtProgram* program = HeldProgramOf(self);
     if (!program) return nullptr;
     const RValue* starts = Stmt_Member(self, g_var_tok_ok);
     if (!starts || starts->Kind() != VALUE_ARRAY || starts->pArray != program->m_starts) return nullptr;
     return program;
 }
 
+namespace {
+
+// The cache lines of `bytes` bytes from `from` added to `ahead`, as many as
+// it has room for.
+void AddLines(StmtProgram::FetchAhead& ahead, const void* from, size_t bytes) {
+    if (!from) return;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~uintptr_t(63);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(from) + bytes;
+    for (uintptr_t line = first; line < end && ahead.count < StmtProgram::FetchAhead::kMost; line += 64)
+        ahead.lines[ahead.count++] = reinterpret_cast<const void*>(line);
+}
+
+// An array member's record and its values from `from` to before `to`.
+void AddArrayLines(StmtProgram::FetchAhead& ahead, const RValue* member, int from, int to) {
+    if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) return;
+    const RValueArray* array = member->pArray;
+    AddLines(ahead, array, sizeof(RValueArray));
+    from = std::max(from, 0);
+    to = std::min(to, array->m_length);
+    if (array->m_elements && from < to)
+        AddLines(ahead, array->m_elements + from, size_t(to - from) * sizeof(RValue));
+}
+
+// The member's cell where the round of self's walk holds it, else null: no
+// lookup, which may make a write an instance put off (QVInlineMembers::due).
+const RValue* RoundCell(CInstance* self, const NameIdRecord& variable) {
+    const StmtMemberMemo& memo = g_stmtMemberMemo;
+    const uint32_t at = uint32_t(variable.id) - uint32_t(StmtMemberMemo::kFirstSlot);
+    if (self != memo.self || at >= uint32_t(StmtMemberMemo::kSlots) || memo.stamps[at] != memo.round ||
+        MemberCells_FreedCount() != memo.freed)
+        return nullptr;
+    return memo.cells[at];
+}
+
+}  // namespace
+
+void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
+    StmtProgram* before = std::exchange(g_lastWalked, program);
+    if (before == program) return;
+    for (int k = 0; k < program->m_ahead.count; ++k) __builtin_prefetch(program->m_ahead.lines[k]);
+    if (!before) return;
+    // What this walk read, about in the order it read it, while it is at hand.
+    StmtProgram::FetchAhead& ahead = before->m_ahead;
+    const RValue* tok = RoundCell(self, g_var_tok);
+    const RValueArray* tokens = tok && tok->Kind() == VALUE_ARRAY ? tok->pArray : nullptr;
+    const StmtKeptCells& kept = program->m_keptCells;
+    uint64_t gathered = uint64_t(reinterpret_cast<uintptr_t>(program));
+    gathered ^= uint64_t(reinterpret_cast<uintptr_t>(tokens)) << 7;
+    gathered ^= uint64_t(kept.freed) << 32 ^ uint64_t(kept.count) << 24;
+    gathered ^= uint64_t(program->m_assignmentsKept) << 16;
+    gathered ^= uint64_t(uint32_t(from)) << 40 ^ uint64_t(uint32_t(to)) << 52;
+    if (ahead.count > 0 && ahead.from == gathered) return;
+    ahead.from = gathered;
+    ahead.count = 0;
+    const char* head = reinterpret_cast<const char*>(program);
+    AddLines(ahead, head, size_t(reinterpret_cast<const char*>(&program->m_ahead) - head));
+    from = std::max(from, 0);
+    to = std::min(to, int(program->m_marks.size()));
+    if (from < to) {
+        AddLines(ahead, program->m_marks.data() + from, size_t(to - from));
+        AddLines(ahead, program->m_offers.data() + from, size_t(to - from) * sizeof(uint32_t));
+    }
+    for (int k = 0; k < kept.count; ++k) AddLines(ahead, kept.cells[k], sizeof(RValue));
+    if (program->m_assignmentsKept > 0) {
+        AddLines(ahead, program->m_assignmentSlots,
+                 size_t(program->m_assignmentMask + 1) * sizeof(*program->m_assignmentSlots));
+        for (uint32_t k = 0; k <= program->m_assignmentMask; ++k)
+            if (const StmtAssignment* record = program->m_assignmentSlots[k].record.get())
+                AddLines(ahead, record, 128);
+    }
+    AddArrayLines(ahead, tok, from, to);
+    AddArrayLines(ahead, RoundCell(self, g_var_val), 0, 0);
+    AddArrayLines(ahead, RoundCell(self, g_var_vari), 0, 0);
+}
+
 void Stmt_ForgetPrograms() {
+    g_lastWalked = nullptr;
     g_programs.clear();
     g_dropped.clear();
     ForgetLast();
@@ -251,6 +345,7 @@ void Stmt_ForgetPrograms() {
 
 void Stmt_ForgetProgram(CInstance* self) {
     if (const auto it = g_programs.find(self); it != g_programs.end()) {
+        if (g_lastWalked == it->second.get()) g_lastWalked = nullptr;
         // A walk still running the dropped code holds a pointer to it.
         it->second->m_stamp = NewStamp();
         for (StmtProgram::AssignmentSlot& slot : it->second->m_assignmentTable)

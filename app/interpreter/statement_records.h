@@ -193,6 +193,23 @@ public:
     // which go with the program.
     StmtKeptCells& KeptCells() { return m_keptCells; }
 
+    // The cache lines the walk that came after this program's last walk read
+    // (another element's, as the elements of a frame walk one after the
+    // other in the same order frame after frame), asked of the memory as this
+    // program's walk ends, so they come while that element is drawn rather
+    // than one by one as its walk reads them (Stmt_WalkEnds). Addresses
+    // alone, never read through: one an element since destroyed left asks
+    // for a line and changes nothing.
+    struct FetchAhead {
+        static constexpr int kMost = 64;
+        int count = 0;
+        const void* lines[kMost] = {};
+        // What the lines were gathered from, told apart roughly: where it
+        // is the same they are not gathered again. A line gone stale only
+        // asks for a line.
+        uint64_t from = 0;
+    };
+
 private:
     struct AssignmentSlot {
         int32_t at = -1;  // -1: empty
@@ -203,7 +220,9 @@ private:
     void DropAssignments(int from, int to);
 
     friend void Stmt_CompileProgram(CInstance* self);
+    friend void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to);
     friend StmtProgram* Stmt_ProgramOf(CInstance* self);
+    friend const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
     friend void Stmt_ForgetProgram(CInstance* self);
     CInstance* m_self = nullptr;
     uint64_t m_stamp = 0;
@@ -220,6 +239,7 @@ private:
     std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;  // by statement start
     std::vector<std::unique_ptr<StmtFamilyRecord>> m_walkRecords;  // by statement start, as index
     StmtKeptCells m_keptCells;
+    FetchAhead m_ahead;
 };
 
 // tok[index] of self written, and its compiled program told: the road every
@@ -243,8 +263,20 @@ void Stmt_CompileProgram(CInstance* self);
 // The compiled program of self's code; null on the reference walk, for a code
 // not compiled, and once the code was tokenized again without compiling.
 StmtProgram* Stmt_ProgramOf(CInstance* self);
+// The member cells kept in self's compiled program, whether or not the
+// program still serves self's code: they are self's own cells, which hold
+// by their own rule (StmtKeptCells), and finding them reads none of self's
+// members, as the walk that takes them has none of its cells yet. Null
+// where self has no program.
+const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
 // Every record dropped: a new run tokenizes its program, and the instances
 // of the one before are gone.
 void Stmt_ForgetPrograms();
 // The record of an instance being destroyed dropped.
 void Stmt_ForgetProgram(CInstance* self);
+// The walk of self's program from `from` to before `to` that opened its
+// round of member cells ends: the lines the walk after it read last time
+// are asked for, and the lines this one read are left with the program
+// walked before it, for its next end. Reads no member but those its round
+// holds; changes nothing a reader sees.
+void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to);

@@ -613,8 +613,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WalkFormsDifferentialRun, ::testing::Range(0, kS
 // members between two runs of it: the draw that moves them and counts their
 // timers down, their own code writing their properties, another element's
 // code moving or destroying them, the main program making new ones (which
-// may take a destroyed one's place), and an element whose loop section is
-// its section word alone.
+// may take a destroyed one's place), elements whose lifetime ends between
+// two frames, and an element whose loop section is its section word alone.
 TEST_F(WalkFormsRun, ElementsRunningTheirCodeShowTheSameOnBothWalks) {
     struct Case {
         const char* name;
@@ -640,6 +640,17 @@ TEST_F(WalkFormsRun, ElementsRunningTheirCodeShowTheSameOnBothWalks) {
          "distruggi un esemplare --> (ESEMPLARE: preda)\n}\n"
          "CICLO CONTINUO\ncrea un esemplare --> (OGGETTO: preda) (X: 5) (Y: 5)\n"
          "crea un esemplare --> (OGGETTO: preda) (X: 6) (Y: 5)\nn = n + 1\n"},
+        // Elements of two objects of the same code, among elements made each
+        // frame whose lifetime ends between two frames' walks, outside any
+        // walk: the walks' order and the elements walked change under them.
+        {"ShortLivedAmongOthersOfTheSameCode",
+         "INIZIA\nripeti per 3 volte {\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n}\n"
+         "crea un esemplare --> (OGGETTO: pallina) (X: 50) (Y: 50)\n"
+         "palla esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\n"
+         "pallina esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\n"
+         "preda esegue al suo interno questo codice {\nv = v + 3\nw = v + X\n}\n"
+         "CICLO CONTINUO\ncrea un esemplare --> (OGGETTO: preda) (X: 5) (Y: 5) (Z: -1000) (DURATA: 0.1)\n"
+         "crea un esemplare --> (OGGETTO: preda) (X: 7) (Y: 5) (Z: -1000) (DURATA: 0.05)\nn = n + 1\n"},
         {"SectionWordAlone",
          "INIZIA\ncrea un esemplare --> (NOME: a) (X: 100) (Y: 50)\n"
          "a esegue al suo interno questo codice {\n}\nCICLO CONTINUO\n"},
