@@ -68,6 +68,15 @@ struct StmtFamilyRecord {
     const StmtFamilyKind kind;
 };
 
+// The family record of type T (which names its kind as T::kKind) that
+// `cell` holds, made there first where the cell is empty or holds another
+// family's.
+template <class T>
+T& Stmt_FamilyRecordIn(std::unique_ptr<StmtFamilyRecord>& cell) {
+    if (!cell || cell->kind != T::kKind) cell = std::make_unique<T>();
+    return static_cast<T&>(*cell);
+}
+
 // Whether a statement that starts with `word`, `next` after it, is a section
 // word (INIZIA, CICLO_CONTINUO) that no `=` follows: a statement no family
 // takes, which the loop section's walk meets every frame, an element's too.

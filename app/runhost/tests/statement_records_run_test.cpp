@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/interpreter/expressions_compiled.h"
@@ -27,6 +28,15 @@ namespace {
 // next run, so a count of compilations is exact only over frames where this
 // mark stood.
 uint64_t FactsMark() { return (uint64_t(Stmt_TablesGeneration()) << 32) | MemberCells_FreedCount(); }
+
+// The index of the last of the instance's tokens that reads `text`; -1
+// where none does.
+int LastTokenReading(CInstance* self, std::string_view text) {
+    int at = -1;
+    for (int k = 0; k < Stmt_ArrayLength(self, g_var_tok); ++k)
+        if (Stmt_TextAt(self, g_var_tok, k) == text) at = k;
+    return at;
+}
 
 class StatementRecordsRun : public AppRunTest {
 protected:
@@ -277,9 +287,7 @@ TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItA
                     if (frame != 5 || !controller) return;
                     held = Stmt_ProgramOf(controller) != nullptr;
                     // The last "=": the loop section's assignment.
-                    int at = -1;
-                    for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
-                        if (Stmt_TextAt(controller, g_var_tok, k) == "=") at = k;
+                    const int at = LastTokenReading(controller, "=");
                     ASSERT_GT(at, 0);
                     Stmt_SetToken(controller, at + c.offset, Stmt_Text(c.text));
                 });
@@ -316,9 +324,7 @@ TEST_F(StatementRecordsRun, ATextCommandsArgumentFollowsItsTokens) {
             CInstance* controller = Stmt_Controller();
             if (frame != 5 || !controller) return;
             held = Stmt_ProgramOf(controller) != nullptr;
-            int at = -1;
-            for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
-                if (Stmt_TextAt(controller, g_var_tok, k) == "(POSIZIONE:") at = k;
+            const int at = LastTokenReading(controller, "(POSIZIONE:");
             ASSERT_GT(at, 0);
             Stmt_SetToken(controller, at + 1, Stmt_Text("k"));
         });
@@ -361,9 +367,7 @@ TEST_F(StatementRecordsRun, ADrawingsPlanFollowsItsTokens) {
                 CInstance* controller = Stmt_Controller();
                 if (frame != 5 || !controller) return;
                 held = Stmt_ProgramOf(controller) != nullptr;
-                int at = -1;
-                for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
-                    if (Stmt_TextAt(controller, g_var_tok, k) == c.token) at = k;
+                const int at = LastTokenReading(controller, c.token);
                 ASSERT_GT(at, 0);
                 Stmt_SetToken(controller, at, Stmt_Text(c.text));
             });

@@ -33,9 +33,7 @@ DrawPlan* Draw_PlanOf(CInstance* self, int j) {
     StmtProgram* program = Stmt_ProgramOf(self);
     if (!program) return nullptr;
     Stmt_NoteFastForm();
-    std::unique_ptr<StmtFamilyRecord>& record = program->FamilyRecord(j);
-    if (!record || record->kind != StmtFamilyKind::DrawPlan) record = std::make_unique<DrawPlan>();
-    return static_cast<DrawPlan*>(record.get());
+    return &Stmt_FamilyRecordIn<DrawPlan>(program->FamilyRecord(j));
 }
 
 bool Draw_SameLetters(const RValue* now, const RValue& kept) { return Stmt_TextOf(now) == Stmt_TextOf(&kept); }

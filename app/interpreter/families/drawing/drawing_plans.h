@@ -51,7 +51,8 @@ class CInstance;
 struct DrawCommand;
 
 struct DrawPlan final : StmtFamilyRecord {
-    DrawPlan() : StmtFamilyRecord(StmtFamilyKind::DrawPlan) {}
+    static constexpr StmtFamilyKind kKind = StmtFamilyKind::DrawPlan;
+    DrawPlan() : StmtFamilyRecord(kKind) {}
     // The labels: the row and count they were decided for, the label tokens
     // in triple order (held), and for each argument variable the last
     // triple whose label names it (-1: none, the default stays).

@@ -124,7 +124,8 @@ void ReadCell(CInstance* self, CInstance* other, int j, const std::string& name,
 }
 
 struct ReadRecord final : StmtFamilyRecord {
-    ReadRecord() : StmtFamilyRecord(StmtFamilyKind::TableRead) {}
+    static constexpr StmtFamilyKind kKind = StmtFamilyKind::TableRead;
+    ReadRecord() : StmtFamilyRecord(kKind) {}
     int count = -1;
     // tok[first + 3n] and tok[first + 3n + 1] for each triple n, held.
     std::vector<RValue> tokens;
@@ -164,10 +165,8 @@ ReadRecord* RecordOf(CInstance* self, int j) {
     if (j < 0 || Stmt_ReferenceWalk() || g_blockLabelsKept) return nullptr;
     StmtProgram* program = Stmt_ProgramOf(self);
     if (!program) return nullptr;
-    std::unique_ptr<StmtFamilyRecord>& record = program->WalkRecord(j);
-    if (!record || record->kind != StmtFamilyKind::TableRead) record = std::make_unique<ReadRecord>();
-    ReadRecord* read = static_cast<ReadRecord*>(record.get());
-    return read->busy ? nullptr : read;
+    ReadRecord& read = Stmt_FamilyRecordIn<ReadRecord>(program->WalkRecord(j));
+    return read.busy ? nullptr : &read;
 }
 
 const RValue* TokenAt(RValueArray* tokens, int index) {
@@ -318,7 +317,7 @@ bool QuickText(CInstance* self, CInstance* other, CInstance* controller, const E
 // it keeps none.
 ReadRecord* RecordAt(const StmtProgram* program, int j) {
     StmtFamilyRecord* record = program ? program->WalkRecordAt(j) : nullptr;
-    return record && record->kind == StmtFamilyKind::TableRead ? static_cast<ReadRecord*>(record) : nullptr;
+    return record && record->kind == ReadRecord::kKind ? static_cast<ReadRecord*>(record) : nullptr;
 }
 
 // Whether the record's head and tokens were found to be tok's cells under

@@ -26,16 +26,15 @@ namespace {
 constexpr int kSlots = 16;
 
 struct TextArguments final : StmtFamilyRecord {
-    TextArguments() : StmtFamilyRecord(StmtFamilyKind::TextArguments) {}
+    static constexpr StmtFamilyKind kKind = StmtFamilyKind::TextArguments;
+    TextArguments() : StmtFamilyRecord(kKind) {}
     std::unique_ptr<ExprKept> slots[kSlots];
 };
 
 // The expression the statement at j keeps for `slot`, holding `text`.
 ExprKept* KeptFor(StmtProgram& program, int j, int slot, std::string_view text) {
     if (slot < 0 || slot >= kSlots) return nullptr;
-    std::unique_ptr<StmtFamilyRecord>& record = program.FamilyRecord(j);
-    if (!record || record->kind != StmtFamilyKind::TextArguments) record = std::make_unique<TextArguments>();
-    std::unique_ptr<ExprKept>& kept = static_cast<TextArguments&>(*record).slots[slot];
+    std::unique_ptr<ExprKept>& kept = Stmt_FamilyRecordIn<TextArguments>(program.FamilyRecord(j)).slots[slot];
     if (!kept) {
         kept = std::make_unique<ExprKept>(std::string(text));
     } else if (kept->text != text) {
