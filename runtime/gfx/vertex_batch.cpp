@@ -56,7 +56,13 @@ constexpr int32_t kFirstPartVertices = 1024;
 // kVerticesPerHandOver, and only then in parts that double. Larger quads
 // keep the parts above: each hand-over costs the rasteriser's threads a pass
 // over the target's tiles, which a fill that sets the frame's pace pays.
-constexpr int32_t kSmallPartVertices = 256;
+// A part of 128 small quads is still filled long before the next one comes;
+// smaller parts only wake the rasteriser's threads more often (each
+// hand-over wakes them and each one they finish puts them back to sleep, a
+// round trip through the kernel on both sides), and a thousand sprites in
+// parts of 64 quads spent about a twentieth more of the frame than in
+// parts of 128.
+constexpr int32_t kSmallPartVertices = 512;
 // The box of a small quad, in the units its vertices are given in (the
 // room's pixels, for the room's own view): at most 16 x 16.
 constexpr float kSmallQuadArea = 256.0f;

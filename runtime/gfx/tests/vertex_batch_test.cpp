@@ -1,6 +1,7 @@
 // The vertex batch: merging, breaking, fans, formats, the ring and colours.
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "platform/gpu.h"
 #include "runtime/gfx/state_manager.h"
@@ -99,20 +100,20 @@ TEST_F(BatchTest, ARunOfQuadsDrawnInPartsKeepsTheirOrderAndEveryQuad) {
         EXPECT_TRUE(Near(ScreenPixel(14 + 8 * int32_t(m), 24), colourOf(kMarked[m]), 0)) << "quad " << kMarked[m];
 }
 
-// A run of small quads goes in parts of 64 quads, of large ones in parts of
+// A run of small quads goes in parts of 128 quads, of large ones in parts of
 // 256 and then 512: either way every quad lands, in order, on both sides of
 // every seam. The quads are thin strips, 2 wide and short or tall.
 TEST_F(BatchTest, RunsOfSmallAndLargeQuadsDrawnInPartsKeepEveryQuadInOrder) {
     constexpr int32_t kQuads = 1000;
     // The seams of both.
-    constexpr int32_t kMarked[] = {0, 63, 64, 127, 128, 255, 256, 767, 768, 959, 960, kQuads - 1};
+    constexpr int32_t kMarked[] = {0, 127, 128, 255, 256, 767, 768, 895, 896, kQuads - 1};
     const auto colourOf = [](int32_t i) { return 0xFF800000u | uint32_t((i >> 8) * 60) << 8 | uint32_t(i & 0xFF); };
     struct Case {
         const char* name;
         float height;
         int64_t batches;
     } cases[] = {
-        {"small quads", 8, 16},
+        {"small quads", 8, 8},
         {"large quads", 200, 3},
     };
     for (const Case& c : cases) {
@@ -134,6 +135,53 @@ TEST_F(BatchTest, RunsOfSmallAndLargeQuadsDrawnInPartsKeepEveryQuadInOrder) {
         for (size_t m = 0; m < std::size(kMarked); ++m)
             EXPECT_TRUE(Near(ScreenPixel(11 + 4 * int32_t(m), 4), colourOf(kMarked[m]), 0))
                 << c.name << ": quad " << kMarked[m];
+    }
+}
+
+// A run of quads handed to the GPU in parts leaves the very bytes the same
+// quads leave drawn one batch each (which hands nothing over before the
+// read): translucent quads that overlap, so a part drawn out of turn, lost
+// or drawn twice shows, small ones (in the small parts) and large ones.
+TEST_F(BatchTest, QuadsDrawnInPartsLeaveTheSameBytesAsQuadsDrawnOneByOne) {
+    constexpr int32_t kQuads = 1000;
+    struct Case {
+        const char* name;
+        float size;
+    } cases[] = {
+        {"small quads", 5},
+        {"large quads", 20},
+    };
+    const auto screen = [] {
+        int32_t format = SURFACE_RGBA8UNORM;
+        uint8_t* pixels = Graphics::ReadScreenPixels(0, 0, kWidth, kHeight, &format);
+        std::vector<uint8_t> bytes;
+        if (pixels) bytes.assign(pixels, pixels + size_t(kWidth) * kHeight * 4);
+        MemoryManager::Free(pixels);
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> drawn[2];
+        for (int32_t oneByOne = 0; oneByOne < 2; ++oneByOne) {
+            Graphics::Clear(kBlack, 1.0f, 0, 7);
+            uint32_t seed = 12345;
+            const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+            for (int32_t i = 0; i < kQuads; ++i) {
+                const float x0 = float(next() % (kWidth - 4)), y0 = float(next() % (kHeight - 4));
+                const uint32_t colour = (0x40u + next() % 0x80u) << 24 | (next() & 0xFFFFFFu);
+                auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_QUADLIST, nullptr, 16, 4));
+                v[0] = Vertex16{x0, y0, 0, colour};
+                v[1] = Vertex16{x0 + c.size, y0, 0, colour};
+                v[2] = Vertex16{x0 + c.size, y0 + c.size, 0, colour};
+                v[3] = Vertex16{x0, y0 + c.size, 0, colour};
+                if (oneByOne) Graphics::Flush();
+            }
+            Graphics::Flush();
+            drawn[oneByOne] = screen();
+        }
+        ASSERT_EQ(drawn[0].size(), size_t(kWidth) * kHeight * 4) << c.name;
+        size_t differing = 0;
+        for (size_t i = 0; i < drawn[0].size(); ++i) differing += drawn[0][i] != drawn[1][i];
+        EXPECT_EQ(differing, 0u) << c.name;
     }
 }
 
