@@ -163,11 +163,19 @@ RValue& kxl_Script_tokenization_obj(CInstance* self, CInstance*, RValue& result,
     // The block's section words count from the element's header on.
     if (code.inizia) SetMember(self, g_var_INIZIA, RValue(header + *code.inizia));
     if (code.disegna) SetMember(self, g_var_DISEGNA, RValue(header + *code.disegna));
-    for (int k = int(code.tokens.size()) - 1; k >= 0; --k)
-        SetMember(self, g_var_tok, Text(code.tokens[size_t(k)]), header + k);
+    // The element holds the very text records of the cache row, as every
+    // later element of its code copies them: one copy of the code's texts
+    // for all its elements, each element's token cells its own.
+    RValue cached;
     if (!code.tokens.empty())
-        if (QVObjectBase* controller = Variable_ResolveTarget(kObjectRunController))
+        if (QVObjectBase* controller = Variable_ResolveTarget(kObjectRunController)) {
             SetCacheRow(static_cast<CInstance*>(controller), row, code.tokens);
+            cached = Member(controller, g_var_tok_ogg, row);
+        }
+    const bool shared = cached.Kind() == VALUE_ARRAY && Array_Length(cached.pArray) == int(code.tokens.size());
+    for (int k = int(code.tokens.size()) - 1; k >= 0; --k)
+        SetMember(self, g_var_tok, shared ? *Array_ElementAt(cached.pArray, k) : Text(code.tokens[size_t(k)]),
+                  header + k);
 
     const int totale = Length(self, g_var_tok) - 1;
     SetMember(self, g_var_totale_tok, RValue(totale));

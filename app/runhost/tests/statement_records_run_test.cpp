@@ -18,6 +18,7 @@
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "runtime/core/chash.h"
+#include "runtime/core/instance.h"
 #include "runtime/core/member_cells.h"
 
 namespace {
@@ -514,6 +515,69 @@ TEST_F(StatementRecordsRun, ATableCellReadInTheCodeOfManyElementsReadsForEach) {
         std::sort(seen.begin(), seen.end());
         EXPECT_EQ(seen, (std::vector<std::string>{"7 107", "9 209"}));
     }
+}
+
+// The elements of one code hold one copy of its texts, the first element
+// (which tokenizes the code) and one made while the others run alike, while
+// each keeps its own token cells: a token of one element written through
+// Stmt_SetToken changes what that element runs alone, not the others', not
+// the one made after the write, on both walks.
+TEST_F(StatementRecordsRun, TheElementsOfOneCodeShareItsTextsAndATokenWrittenIsOnlyOnesOwn) {
+    const std::string program =
+        "INIZIA\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n"
+        "crea un esemplare --> (OGGETTO: palla) (X: 200) (Y: 100)\n"
+        "palla esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\n"
+        "CICLO CONTINUO\nn = n + 1\nse n = 3 {\ncrea un esemplare --> (OGGETTO: palla) (X: 300) (Y: 100)\n}\n";
+    const auto elements = [] {
+        std::vector<CInstance*> found;
+        CInstance* controller = Stmt_Controller();
+        const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
+        for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+            const RValue id = Stmt_Builtin(g_fn_instance_find, controller, {RValue(kObjectEsemplare), RValue(n)});
+            if (CInstance* element = Instance_FindById(RValue_ToInt32(&id))) found.push_back(element);
+        }
+        std::sort(found.begin(), found.end(), [](CInstance* a, CInstance* b) { return a->m_x < b->m_x; });
+        return found;
+    };
+    // The text record of each element's code token "v+1" (the code's "v = v + 1").
+    const auto record = [](CInstance* element) {
+        const RValue* cell = Stmt_ElementAt(element, g_var_tok, LastTokenReading(element, "v+1"));
+        return cell && cell->Kind() == VALUE_STRING ? static_cast<const void*>(cell->pRefString) : nullptr;
+    };
+    std::vector<std::string> seen[2];
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+        Stmt_SetWalkForm(form);
+        std::vector<const void*> records;
+        const ProgramRunResult result = Run(program, 8, [&](int frame) {
+            if (frame == 2) {
+                const std::vector<CInstance*> found = elements();
+                ASSERT_EQ(found.size(), 2u);
+                for (CInstance* element : found) records.push_back(record(element));
+                // The element at X 100 adds 5 from now on.
+                Stmt_SetToken(found[0], LastTokenReading(found[0], "v+1"), Stmt_Text("v+5"));
+            }
+            if (frame != 7) return;
+            for (CInstance* element : elements()) {
+                if (element->m_x == 300) records.push_back(record(element));
+                const int size = int(Stmt_Number(element, g_var_vari_size));
+                std::string values = std::to_string(int(element->m_x));
+                for (const char* name : {"v", "w"}) {
+                    const int k = Stmt_FindVariable(element, name, 0, size);
+                    values += " " + (k < 0 ? std::string("(none)") : std::string(Stmt_TextAt(element, g_var_val, k)));
+                }
+                seen[form == StmtWalkForm::Compiled].push_back(values);
+            }
+        });
+        EXPECT_EQ(result.messages, std::vector<std::string>{});
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_NE(records[0], nullptr);
+        EXPECT_EQ(records[1], records[0]);
+        EXPECT_EQ(records[2], records[0]);
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    ASSERT_EQ(seen[0].size(), 3u);
+    EXPECT_EQ(seen[0], (std::vector<std::string>{"100 26 52", "200 6 12", "300 3 6"}));
 }
 
 // What a loop's step keeps between two passes run in one walk: the count it
