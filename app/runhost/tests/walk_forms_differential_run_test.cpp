@@ -619,6 +619,7 @@ TEST_F(WalkFormsRun, ElementsRunningTheirCodeShowTheSameOnBothWalks) {
     struct Case {
         const char* name;
         const char* program;
+        bool runAgainEdited = false;
     };
     const Case kCases[] = {
         {"MovedByTheDraw",
@@ -654,12 +655,35 @@ TEST_F(WalkFormsRun, ElementsRunningTheirCodeShowTheSameOnBothWalks) {
         {"SectionWordAlone",
          "INIZIA\ncrea un esemplare --> (NOME: a) (X: 100) (Y: 50)\n"
          "a esegue al suo interno questo codice {\n}\nCICLO CONTINUO\n"},
+        // Two elements of one code where a `se` is taken by one and not the
+        // other: each keeps its own block marks and values.
+        {"AnIfTakenByOneElementOfItsCodeAlone",
+         "INIZIA\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n"
+         "crea un esemplare --> (OGGETTO: palla) (X: 200) (Y: 100)\n"
+         "palla esegue al suo interno questo codice {\nv = v + 1\nse X > 150 {\nv = v + 10\n}\nw = v * 2\n}\n"
+         "CICLO CONTINUO\n"},
+        // Many elements of two objects of one code text, with elements made
+        // and ending every frame among them, then the program run again
+        // edited, its codes tokenized again: programs found by instance come
+        // and go under the walks, an instance's place perhaps taken by
+        // another's.
+        {"ManyMadeAndEndingAmongOthersOfOneCodeRunAgain",
+         "INIZIA\nripeti per 12 volte {\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n}\n"
+         "crea un esemplare --> (OGGETTO: pallina) (X: 60) (Y: 100)\n"
+         "palla esegue al suo interno questo codice {\nv = v + 1\nse v > 2 {\nw = v * 2\n}\n}\n"
+         "pallina esegue al suo interno questo codice {\nv = v + 1\nse v > 2 {\nw = v * 2\n}\n}\n"
+         "preda esegue al suo interno questo codice {\nv = v + 3\nw = v + X\n}\n"
+         "CICLO CONTINUO\nripeti per 3 volte {\n"
+         "crea un esemplare --> (OGGETTO: preda) (X: 5) (Y: 5) (Z: -1000) (DURATA: 0.05)\n}\n"
+         "crea un esemplare --> (OGGETTO: preda) (X: 7) (Y: 5) (Z: -1000) (DURATA: 0.1)\nn = n + 1\n",
+         true},
     };
     m_statementWord = true;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        Seen reference = RunOn(StmtWalkForm::Reference, c.program);
-        Seen compiled = RunOn(StmtWalkForm::Compiled, c.program);
+        const std::string edited = c.runAgainEdited ? Edited(c.program) : std::string();
+        Seen reference = RunOn(StmtWalkForm::Reference, c.program, edited);
+        Seen compiled = RunOn(StmtWalkForm::Compiled, c.program, edited);
         EXPECT_NE(reference.find(" in main_room\nSTATUS 0\n"), std::string::npos) << reference;
         EXPECT_NE(reference.find("\nELEMENT "), std::string::npos) << reference;
         LeaveOutFramesIfSlow(reference, compiled);
