@@ -102,7 +102,8 @@ void Stmt_KeepMemberCells(CInstance* self, StmtKeptCells& kept) {
 
 void Stmt_TakeMemberCells(CInstance* self, const StmtKeptCells& kept) {
     if (kept.count == 0 || !self || self != g_memo.self || kept.freed != g_memo.freed ||
-        MemberCells_FreedCount() != g_memo.freed || (self->m_pInline && self->m_pInline->due != 0))
+        MemberCells_FreedCount() != g_memo.freed ||
+        (self->m_pInline && self->m_pInline->due != 0 && self->m_pInline->due != kStmtDueBesideKeptCells))
         return;
     Stmt_NoteFastForm();
     for (int k = 0; k < kept.count; ++k) {
@@ -112,6 +113,21 @@ void Stmt_TakeMemberCells(CInstance* self, const StmtKeptCells& kept) {
         g_memo.cells[at] = kept.cells[k];
         if (g_memo.foundCount < StmtMemberMemo::kFoundMost) g_memo.found[g_memo.foundCount++] = at;
     }
+}
+
+bool Stmt_KeptCellsHoldNone(CInstance* self, const NameIdRecord* const* members, int count) {
+    const StmtKeptCells* kept = self ? Stmt_KeptCellsOf(self) : nullptr;
+    if (!kept || kept->count == 0 || kept->freed != MemberCells_FreedCount()) return false;
+    // A round of self's still standing serves its next walk instead, with
+    // whatever cells it found since.
+    const bool round = self == g_memo.self && g_memo.freed == MemberCells_FreedCount();
+    for (int m = 0; m < count; ++m) {
+        const uint32_t at = uint32_t(members[m]->id) - uint32_t(StmtMemberMemo::kFirstSlot);
+        if (round && at < uint32_t(StmtMemberMemo::kSlots) && g_memo.stamps[at] == g_memo.round) return false;
+        for (int k = 0; k < kept->count; ++k)
+            if (kept->at[k] == at) return false;
+    }
+    return true;
 }
 
 int Stmt_ArrayLength(CInstance* self, const NameIdRecord& variable) {
