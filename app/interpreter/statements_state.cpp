@@ -115,18 +115,29 @@ void Stmt_TakeMemberCells(CInstance* self, const StmtKeptCells& kept) {
     }
 }
 
-bool Stmt_KeptCellsHoldNone(CInstance* self, const NameIdRecord* const* members, int count) {
+StmtMemberSlots Stmt_MemberSlots(const NameIdRecord* const* members, int count) {
+    StmtMemberSlots slots;
+    slots.members = members;
+    slots.count = count;
+    for (int m = 0; m < count; ++m)
+        if (const uint32_t at = uint32_t(members[m]->id) - uint32_t(StmtMemberMemo::kFirstSlot);
+            at < uint32_t(StmtMemberMemo::kSlots))
+            slots.bits[at / 64] |= uint64_t(1) << (at % 64);
+    return slots;
+}
+
+bool Stmt_KeptCellsHoldNone(CInstance* self, const StmtMemberSlots& slots) {
     const StmtKeptCells* kept = self ? Stmt_KeptCellsOf(self) : nullptr;
     if (!kept || kept->count == 0 || kept->freed != MemberCells_FreedCount()) return false;
+    for (int k = 0; k < kept->count; ++k)
+        if (const uint16_t at = kept->at[k]; slots.bits[at / 64] >> (at % 64) & 1) return false;
     // A round of self's still standing serves its next walk instead, with
     // whatever cells it found since.
-    const bool round = self == g_memo.self && g_memo.freed == MemberCells_FreedCount();
-    for (int m = 0; m < count; ++m) {
-        const uint32_t at = uint32_t(members[m]->id) - uint32_t(StmtMemberMemo::kFirstSlot);
-        if (round && at < uint32_t(StmtMemberMemo::kSlots) && g_memo.stamps[at] == g_memo.round) return false;
-        for (int k = 0; k < kept->count; ++k)
-            if (kept->at[k] == at) return false;
-    }
+    if (self != g_memo.self || g_memo.freed != MemberCells_FreedCount()) return true;
+    for (int m = 0; m < slots.count; ++m)
+        if (const uint32_t at = uint32_t(slots.members[m]->id) - uint32_t(StmtMemberMemo::kFirstSlot);
+            at < uint32_t(StmtMemberMemo::kSlots) && g_memo.stamps[at] == g_memo.round)
+            return false;
     return true;
 }
 

@@ -261,7 +261,7 @@ private:
 
 // The longest code whose tokens are looked at, from its loop section's
 // first on, each draw: a longer one has its refresh made at once.
-constexpr int kMostCodeTokens = 24;
+constexpr int kMostCodeTokens = 32;
 
 // What an element's draw keeps between draws. The cells of the variables the
 // draw reads are found once: a member's cell stays where it is while the
@@ -321,16 +321,13 @@ struct ElementMemo {
     int spelledEntries = -1;
     RValue spelledNow[kMirrorCount];
     // The code's tokens from its loop section's first on as the last look
-    // at them found them (their texts held, and beside them their records,
-    // which each draw compares), and whether they read nothing a refresh put
-    // off writes (CodeReadsNoneOwed). Where they lay: only ever fetched
-    // ahead, never read through.
+    // at them found them (their texts held), and whether they read nothing a
+    // refresh put off writes (CodeReadsNoneOwed); where they lay in the
+    // code: only ever fetched ahead, never read through.
     int codeFrom = -1;
-    int codeCount = -1;
     bool codeReadsNone = false;
     const void* codeSeen = nullptr;
-    const RefCountedString* codeTexts[kMostCodeTokens] = {};
-    std::vector<RValue> codeHeld;
+    std::vector<RValue> codeTokens;
 };
 
 // The memos by their instances: open addressing with linear probing, so a
@@ -690,7 +687,8 @@ void Prefetch(const CInstance* self, const ElementMemo& memo) {
     FetchAhead(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
     FetchAhead(memo.valuesArraySeen, 1);
     FetchAhead(memo.namesArraySeen, 1);
-    FetchAhead(memo.codeSeen, size_t(memo.codeCount > 0 ? memo.codeCount : 0) * sizeof(RValue));
+    FetchAhead(memo.codeSeen, memo.codeTokens.size() * sizeof(RValue));
+    FetchAhead(memo.codeTokens.data(), memo.codeTokens.size() * sizeof(RValue));
 }
 
 // The element's picture: the text of its variable, whether that starts with
@@ -1060,24 +1058,19 @@ bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
     // The marks are the tokenizer's, made with the tokens: the same texts
     // carry the same marks where no block can mark them (PlainAssignments
     // takes no brace).
-    bool same = memo.codeFrom == first && memo.codeCount == length - first;
+    bool same = memo.codeFrom == first && int(memo.codeTokens.size()) == length - first;
     for (int k = first; k < length && same; ++k) {
         const RValue* token = Array_ElementAt(tokens, k);
-        same = token->Kind() == VALUE_STRING && token->pRefString == memo.codeTexts[k - first];
+        same = token->Kind() == VALUE_STRING && token->pRefString == memo.codeTokens[size_t(k - first)].pRefString;
     }
     memo.codeSeen = Array_ElementAt(tokens, first);
     if (!same) {
         memo.codeReadsNone = PlainAssignments(tokens, marks, first);
         memo.codeFrom = first;
-        memo.codeCount = length - first;
-        memo.codeHeld.clear();
-        for (int k = first; k < length; ++k) {
-            const RValue* token = Array_ElementAt(tokens, k);
-            memo.codeHeld.push_back(*token);
-            memo.codeTexts[k - first] = token->Kind() == VALUE_STRING ? token->pRefString : nullptr;
-        }
+        memo.codeTokens.assign(Array_ElementAt(tokens, first), Array_ElementAt(tokens, first) + (length - first));
     }
-    return memo.codeReadsNone && Stmt_KeptCellsHoldNone(self, kOwedMembers.data(), int(kOwedMembers.size()));
+    static const StmtMemberSlots owed = Stmt_MemberSlots(kOwedMembers.data(), int(kOwedMembers.size()));
+    return memo.codeReadsNone && Stmt_KeptCellsHoldNone(self, owed);
 }
 
 }  // namespace
