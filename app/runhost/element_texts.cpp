@@ -985,7 +985,9 @@ bool PlainValue(std::string_view token) {
         const char c = token[k];
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             size_t end = k;
-            while (end < token.size() && (std::isalnum(static_cast<unsigned char>(token[end])) || token[end] == '_')) ++end;
+            while (end < token.size() &&
+                   (std::isalnum(static_cast<unsigned char>(token[end])) || token[end] == '_'))
+                ++end;
             if (NamesAProperty(token.substr(k, end - k))) return false;
             k = end;
             continue;
@@ -1048,7 +1050,8 @@ bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
     const RValue* ok = FrameCellOf<g_var_tok_ok>(self, memo);
     const RValue* from = FrameCellOf<g_var_DISEGNA>(self, memo);
     if (!tok || !ok || !from || tok->Kind() != VALUE_ARRAY || !tok->pArray || ok->Kind() != VALUE_ARRAY ||
-        !ok->pArray || from->Kind() != VALUE_NUMBER || !(from->val >= 0) || from->val != double(int(from->val)))
+        !ok->pArray || from->Kind() != VALUE_NUMBER || !(from->val >= 0) ||
+        from->val != double(int(from->val)))
         return false;
     RValueArray* tokens = tok->pArray;
     RValueArray* marks = ok->pArray;
@@ -1061,13 +1064,15 @@ bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
     bool same = memo.codeFrom == first && int(memo.codeTokens.size()) == length - first;
     for (int k = first; k < length && same; ++k) {
         const RValue* token = Array_ElementAt(tokens, k);
-        same = token->Kind() == VALUE_STRING && token->pRefString == memo.codeTokens[size_t(k - first)].pRefString;
+        same = token->Kind() == VALUE_STRING &&
+               token->pRefString == memo.codeTokens[size_t(k - first)].pRefString;
     }
     memo.codeSeen = Array_ElementAt(tokens, first);
     if (!same) {
         memo.codeReadsNone = PlainAssignments(tokens, marks, first);
         memo.codeFrom = first;
-        memo.codeTokens.assign(Array_ElementAt(tokens, first), Array_ElementAt(tokens, first) + (length - first));
+        const RValue* held = Array_ElementAt(tokens, first);
+        memo.codeTokens.assign(held, held + (length - first));
     }
     static const StmtMemberSlots owed = Stmt_MemberSlots(kOwedMembers.data(), int(kOwedMembers.size()));
     return memo.codeReadsNone && Stmt_KeptCellsHoldNone(self, owed);
@@ -1134,7 +1139,8 @@ void ElementTexts_KeepTableSizeAfterCode(CInstance* self) {
         return;
     }
     Current(self, *memo);
-    ElementTexts_KeepTableSize(self, FrameCellOf<g_var_vari>(self, *memo), FrameCellOf<g_var_vari_size>(self, *memo));
+    ElementTexts_KeepTableSize(self, FrameCellOf<g_var_vari>(self, *memo),
+                               FrameCellOf<g_var_vari_size>(self, *memo));
 }
 
 void ElementTexts_Forget(CInstance* self) {

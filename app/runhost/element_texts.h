@@ -73,7 +73,8 @@ ElementDrawStart ElementTexts_StartDraw(CInstance* self);
 // bytes the refresh would have written now. So too for an element whose code
 // is assignments of plain values that name no property (they read the
 // entries of their own names alone) and whose walk reads no member the
-// refresh owes without a lookup: its code runs with the refresh still owed. A draw after one whose refresh
+// refresh owes without a lookup: its code runs with the refresh still owed.
+// A draw after one whose refresh
 // is still owed leaves the texts as the later refresh alone writes them:
 // each text of a mirror is its value's, and an entry that spelled the value
 // the same way keeps doing so, so only where the refresh would keep another
