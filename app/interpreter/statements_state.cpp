@@ -102,7 +102,8 @@ void Stmt_KeepMemberCells(CInstance* self, StmtKeptCells& kept) {
 
 void Stmt_TakeMemberCells(CInstance* self, const StmtKeptCells& kept) {
     if (kept.count == 0 || !self || self != g_memo.self || kept.freed != g_memo.freed ||
-        MemberCells_FreedCount() != g_memo.freed || (self->m_pInline && self->m_pInline->due != 0))
+        MemberCells_FreedCount() != g_memo.freed ||
+        (self->m_pInline && self->m_pInline->due != 0 && self->m_pInline->due != kStmtDueBesideKeptCells))
         return;
     Stmt_NoteFastForm();
     for (int k = 0; k < kept.count; ++k) {
@@ -112,6 +113,32 @@ void Stmt_TakeMemberCells(CInstance* self, const StmtKeptCells& kept) {
         g_memo.cells[at] = kept.cells[k];
         if (g_memo.foundCount < StmtMemberMemo::kFoundMost) g_memo.found[g_memo.foundCount++] = at;
     }
+}
+
+StmtMemberSlots Stmt_MemberSlots(const NameIdRecord* const* members, int count) {
+    StmtMemberSlots slots;
+    slots.members = members;
+    slots.count = count;
+    for (int m = 0; m < count; ++m)
+        if (const uint32_t at = uint32_t(members[m]->id) - uint32_t(StmtMemberMemo::kFirstSlot);
+            at < uint32_t(StmtMemberMemo::kSlots))
+            slots.bits[at / 64] |= uint64_t(1) << (at % 64);
+    return slots;
+}
+
+bool Stmt_KeptCellsHoldNone(CInstance* self, const StmtMemberSlots& slots) {
+    const StmtKeptCells* kept = self ? Stmt_KeptCellsOf(self) : nullptr;
+    if (!kept || kept->count == 0 || kept->freed != MemberCells_FreedCount()) return false;
+    for (int k = 0; k < kept->count; ++k)
+        if (const uint16_t at = kept->at[k]; slots.bits[at / 64] >> (at % 64) & 1) return false;
+    // A round of self's still standing serves its next walk instead, with
+    // whatever cells it found since.
+    if (self != g_memo.self || g_memo.freed != MemberCells_FreedCount()) return true;
+    for (int m = 0; m < slots.count; ++m)
+        if (const uint32_t at = uint32_t(slots.members[m]->id) - uint32_t(StmtMemberMemo::kFirstSlot);
+            at < uint32_t(StmtMemberMemo::kSlots) && g_memo.stamps[at] == g_memo.round)
+            return false;
+    return true;
 }
 
 int Stmt_ArrayLength(CInstance* self, const NameIdRecord& variable) {

@@ -76,6 +76,25 @@ struct StmtKeptCells;
 void Stmt_KeepMemberCells(CInstance* self, StmtKeptCells& kept);
 // The kept cells taken into the round of `self` where they still hold.
 void Stmt_TakeMemberCells(CInstance* self, const StmtKeptCells& kept);
+// An instance whose owed writes (QVInlineMembers::due) are marked with this
+// value owes them only to members its next walk's kept cells do not hold, as
+// its owner found when it put them off (Stmt_KeptCellsHoldNone): that walk
+// takes its kept cells all the same, and the first lookup of any other
+// member still makes the writes first. The kept cells change only as a walk
+// ends, to those its round took and found, and any it found by a lookup made
+// the writes: so while the mark stands they still hold none of them.
+constexpr uint32_t kStmtDueBesideKeptCells = 2;
+// Members by their slots, as Stmt_KeptCellsHoldNone asks about them: made
+// once the members' ids are given.
+struct StmtMemberSlots {
+    uint64_t bits[StmtMemberMemo::kSlots / 64] = {};
+    const NameIdRecord* const* members = nullptr;
+    int count = 0;
+};
+StmtMemberSlots Stmt_MemberSlots(const NameIdRecord* const* members, int count);
+// Whether the next walk of `self` will take kept cells as it opens its round
+// (they are there and still hold) and none of them is a cell of `slots`.
+bool Stmt_KeptCellsHoldNone(CInstance* self, const StmtMemberSlots& slots);
 // Stmt_Member where no kept cell answers: the runtime's lookup, kept.
 RValue* Stmt_MemberLookedUp(CInstance* self, const NameIdRecord& variable);
 // The own member of the instance, or null when it was never written.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -94,7 +95,8 @@ constexpr auto kTimers = ElementProperties_Where<[](const ElementProperty& p) {
 constexpr const NameIdRecord* kFrameVariables[] = {&g_var_time,     &g_var_code_index, &g_var_disegna_percorso,
                                                &g_var_vari_size, &g_var_vv,        &g_var_immagine,
                                                &g_var_outside,  &g_var_DISEGNA,    &g_var_totale_tok,
-                                               &g_var_vari,     &g_var_intersect,  &g_var_enter};
+                                               &g_var_vari,     &g_var_intersect,  &g_var_enter,
+                                               &g_var_tok,      &g_var_tok_ok};
 constexpr int kFrameVariableCount = int(std::size(kFrameVariables));
 constexpr int FrameIndex(const NameIdRecord& variable) {
     for (int k = 0; k < kFrameVariableCount; ++k)
@@ -257,6 +259,10 @@ private:
     std::vector<DrawnEntry> m_more;
 };
 
+// The longest code whose tokens are looked at, from its loop section's
+// first on, each draw: a longer one has its refresh made at once.
+constexpr int kMostCodeTokens = 32;
+
 // What an element's draw keeps between draws. The cells of the variables the
 // draw reads are found once: a member's cell stays where it is while the
 // member lives, and the count of cells given back moves whenever one goes
@@ -314,6 +320,14 @@ struct ElementMemo {
     bool deferrable = false;
     int spelledEntries = -1;
     RValue spelledNow[kMirrorCount];
+    // The code's tokens from its loop section's first on as the last look
+    // at them found them (their texts held), and whether they read nothing a
+    // refresh put off writes (CodeReadsNoneOwed); where they lay in the
+    // code: only ever fetched ahead, never read through.
+    int codeFrom = -1;
+    bool codeReadsNone = false;
+    const void* codeSeen = nullptr;
+    std::vector<RValue> codeTokens;
 };
 
 // The memos by their instances: open addressing with linear probing, so a
@@ -673,6 +687,8 @@ void Prefetch(const CInstance* self, const ElementMemo& memo) {
     FetchAhead(memo.valuesSeen, size_t(memo.labelsRead > 0 ? memo.labelsRead : 0) * sizeof(RValue));
     FetchAhead(memo.valuesArraySeen, 1);
     FetchAhead(memo.namesArraySeen, 1);
+    FetchAhead(memo.codeSeen, memo.codeTokens.size() * sizeof(RValue));
+    FetchAhead(memo.codeTokens.data(), memo.codeTokens.size() * sizeof(RValue));
 }
 
 // The element's picture: the text of its variable, whether that starts with
@@ -907,8 +923,10 @@ void Refresh(CInstance* self, ElementMemo& memo, int entries) {
     RefreshWith(self, memo, now, entries);
 }
 
-// The refresh of ElementTexts_Step put off, for an element of no code.
-void RefreshWhenRead(CInstance* self, ElementMemo& memo, int entries) {
+// The refresh of ElementTexts_Step put off, for an element of no code, or
+// for one whose code cannot read what it writes until a lookup made it
+// (`due`: kStmtDueBesideKeptCells, see CodeReadsNoneOwed).
+void RefreshWhenRead(CInstance* self, ElementMemo& memo, int entries, uint32_t due = 1) {
     RValue now[kMirrorCount];
     ReadMirrored(self, now);
     bool spells = memo.deferrable && memo.spelledEntries == entries;
@@ -921,7 +939,143 @@ void RefreshWhenRead(CInstance* self, ElementMemo& memo, int entries) {
     std::copy(std::begin(now), std::end(now), std::begin(memo.spelledNow));
     memo.owed = true;
     g_QVObjectServices.settleMembers = SettleLookedUp;
-    self->m_inlineMembers.due = 1;
+    self->m_inlineMembers.due = due;
+}
+
+// The members a refresh put off writes (the mirrors), and those the draw
+// reads no more while it is owed (the timers' texts, TimersStillAtRest):
+// each must be looked up by any reader but the draw while the refresh is owed.
+constexpr auto kOwedMembers = [] {
+    std::array<const NameIdRecord*, kMirrorCount + std::size(kTimers)> members{};
+    for (int k = 0; k < kMirrorCount; ++k) members[size_t(k)] = kMirrors[size_t(k)]->field;
+    for (size_t k = 0; k < std::size(kTimers); ++k) members[size_t(kMirrorCount) + k] = kTimers[k]->field;
+    return members;
+}();
+
+// Whether one of the code's words names a property of an element (its
+// table's entries of those labels follow its state), in any case of letters.
+bool NamesAProperty(std::string_view word) {
+    for (const ElementProperty& property : kElementProperties) {
+        if (property.label.size() != word.size()) continue;
+        bool same = true;
+        for (size_t k = 0; k < word.size() && same; ++k)
+            same = std::toupper(static_cast<unsigned char>(word[k])) ==
+                   std::toupper(static_cast<unsigned char>(property.label[k]));
+        if (same) return true;
+    }
+    return false;
+}
+
+// Whether a token is a plain name (letters, digits and '_', not starting
+// with a digit) that names no property.
+bool PlainName(std::string_view token) {
+    if (token.empty() || std::isdigit(static_cast<unsigned char>(token[0]))) return false;
+    for (const char c : token)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return !NamesAProperty(token);
+}
+
+// Whether a token is a value of numbers and plain names joined by the
+// arithmetic's signs and brackets: no text in quotes, no embedded value, no
+// command's label, no name of a property.
+bool PlainValue(std::string_view token) {
+    if (token.empty()) return false;
+    size_t k = 0;
+    while (k < token.size()) {
+        const char c = token[k];
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            size_t end = k;
+            while (end < token.size() &&
+                   (std::isalnum(static_cast<unsigned char>(token[end])) || token[end] == '_'))
+                ++end;
+            if (NamesAProperty(token.substr(k, end - k))) return false;
+            k = end;
+            continue;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(c)) && !std::strchr(" .+-*/^()", c)) return false;
+        ++k;
+    }
+    return true;
+}
+
+// The mark of a statement's start at k as the walk reads it: 0 past the
+// marks, -1 for a mark that is no number (read by the runtime's conversion).
+double MarkAt(RValueArray* marks, int k) {
+    if (k >= Array_Length(marks)) return 0;
+    const RValue* mark = Array_ElementAt(marks, k);
+    return mark->Kind() == VALUE_NUMBER ? mark->val : -1;
+}
+
+// Whether the code's statements from `from` on, as its tokens and their
+// marks of a statement's start hold them, read nothing of the element's but
+// the entries of the names they spell: each is a section word or an assignment
+// `name = value` (PlainName, PlainValue). Such a statement, taken by the
+// compiled forms or by the general road, reads its own names' entries and
+// the walk's members alone; no family runs for it.
+bool PlainAssignments(RValueArray* tokens, RValueArray* marks, int from) {
+    const int length = Array_Length(tokens);
+    if (from < 0 || from >= length) return false;
+    for (int k = from; k < length; ++k) {
+        // A token past the marks is no statement's start.
+        const double mark = MarkAt(marks, k);
+        const RValue* token = Array_ElementAt(tokens, k);
+        if (token->Kind() != VALUE_STRING || !token->pRefString) return false;
+        const std::string_view text(token->CStrOrEmpty());
+        const bool start = mark == 1;
+        if (!start && mark != 0) return false;
+        const RValue* next = k + 1 < length ? Array_ElementAt(tokens, k + 1) : nullptr;
+        const std::string_view after = next && next->Kind() == VALUE_STRING ? next->CStrOrEmpty() : "";
+        if (start && (text == "CICLO_CONTINUO" || text == "INIZIA") && after != "=") continue;
+        if (start) {
+            if (!PlainName(text) || after != "=") return false;
+            continue;
+        }
+        if (text != "=" && !PlainValue(text)) return false;
+    }
+    return true;
+}
+
+// Whether an element's code, about to run, can read nothing the refresh
+// writes but through a lookup, which makes a refresh owed first: its
+// statements are plain assignments that name no property
+// (PlainAssignments: what the refresh writes of its table is the entries of
+// those labels alone), and the cells its walk reads without a lookup (its
+// kept cells, or a round of its own still standing) hold none of the owed
+// members. Everything else the walk reads it looks up; so do the other
+// elements' code, the program, the element commands and a saved room. The
+// answer for the tokens is kept while the code holds the very token texts
+// (held, so none changes in place or gives its place to another) and marks.
+bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
+    const RValue* tok = FrameCellOf<g_var_tok>(self, memo);
+    const RValue* ok = FrameCellOf<g_var_tok_ok>(self, memo);
+    const RValue* from = FrameCellOf<g_var_DISEGNA>(self, memo);
+    if (!tok || !ok || !from || tok->Kind() != VALUE_ARRAY || !tok->pArray || ok->Kind() != VALUE_ARRAY ||
+        !ok->pArray || from->Kind() != VALUE_NUMBER || !(from->val >= 0) ||
+        from->val != double(int(from->val)))
+        return false;
+    RValueArray* tokens = tok->pArray;
+    RValueArray* marks = ok->pArray;
+    const int first = int(from->val);
+    const int length = Array_Length(tokens);
+    if (length - first > kMostCodeTokens) return false;
+    // The marks are the tokenizer's, made with the tokens: the same texts
+    // carry the same marks where no block can mark them (PlainAssignments
+    // takes no brace).
+    bool same = memo.codeFrom == first && int(memo.codeTokens.size()) == length - first;
+    for (int k = first; k < length && same; ++k) {
+        const RValue* token = Array_ElementAt(tokens, k);
+        same = token->Kind() == VALUE_STRING &&
+               token->pRefString == memo.codeTokens[size_t(k - first)].pRefString;
+    }
+    memo.codeSeen = Array_ElementAt(tokens, first);
+    if (!same) {
+        memo.codeReadsNone = PlainAssignments(tokens, marks, first);
+        memo.codeFrom = first;
+        const RValue* held = Array_ElementAt(tokens, first);
+        memo.codeTokens.assign(held, held + (length - first));
+    }
+    static const StmtMemberSlots owed = Stmt_MemberSlots(kOwedMembers.data(), int(kOwedMembers.size()));
+    return memo.codeReadsNone && Stmt_KeptCellsHoldNone(self, owed);
 }
 
 }  // namespace
@@ -945,9 +1099,13 @@ ElementStep ElementTexts_Step(CInstance* self) {
     const bool runs = time > 1 && (noCode || !Rh_Equals(ValueIn(self, FrameCellOf<g_var_code_index>(self, memo),
                                                                  g_var_code_index), -4));
     const int size = runs ? int(NumberIn(self, FrameCellOf<g_var_vari_size>(self, memo), g_var_vari_size)) : 0;
-    // An element of no code runs nothing that reads its texts on this draw.
+    // An element of no code runs nothing that reads its texts on this draw;
+    // one whose code reads none of them but through a lookup, nothing that
+    // reads them before that lookup.
     if (noCode)
         RefreshWhenRead(self, memo, size);
+    else if (runs && CodeReadsNoneOwed(self, memo))
+        RefreshWhenRead(self, memo, size, kStmtDueBesideKeptCells);
     else
         Refresh(self, memo, size);
     if (!runs) return {false, noCode};
@@ -970,6 +1128,19 @@ void ElementTexts_KeepTableSize(CInstance* self, const RValue* names, const RVal
     }
     if (!standing || standing->Kind() != VALUE_NUMBER || standing->val != length || std::signbit(standing->val))
         Rh_Set(self, g_var_vari_size, RValue(length));
+}
+
+void ElementTexts_KeepTableSizeAfterCode(CInstance* self) {
+    // Code that ran may have destroyed the element, whose memo went with it
+    // (ElementTexts_Forget): its cells are then looked up.
+    ElementMemo* memo = self == g_lastOwner && g_last ? g_last : g_memos.Find(self);
+    if (!memo) {
+        ElementTexts_KeepTableSize(self, Rh_Own(self, g_var_vari), Rh_Own(self, g_var_vari_size));
+        return;
+    }
+    Current(self, *memo);
+    ElementTexts_KeepTableSize(self, FrameCellOf<g_var_vari>(self, *memo),
+                               FrameCellOf<g_var_vari_size>(self, *memo));
 }
 
 void ElementTexts_Forget(CInstance* self) {

@@ -70,7 +70,11 @@ ElementDrawStart ElementTexts_StartDraw(CInstance* self);
 // lookup of any of the element's members comes (the runtime's, whoever makes
 // it: the program's reads, the element commands, a saved game, a debugger's
 // view), with the built-in values of this draw, so every reader finds the
-// bytes the refresh would have written now. A draw after one whose refresh
+// bytes the refresh would have written now. So too for an element whose code
+// is assignments of plain values that name no property (they read the
+// entries of their own names alone) and whose walk reads no member the
+// refresh owes without a lookup: its code runs with the refresh still owed.
+// A draw after one whose refresh
 // is still owed leaves the texts as the later refresh alone writes them:
 // each text of a mirror is its value's, and an entry that spelled the value
 // the same way keeps doing so, so only where the refresh would keep another
@@ -85,5 +89,9 @@ ElementStep ElementTexts_Step(CInstance* self);
 // a write of a table's size tells the interpreter its tables changed, and
 // it would look up the names of every element's code afresh.
 void ElementTexts_KeepTableSize(CInstance* self, const RValue* names, const RValue* standing);
+// The same once the element's code ran, from the cells its draw keeps where
+// the element is still there (the code may have destroyed it): a lookup
+// would make any refresh owed (see ElementTexts_Step).
+void ElementTexts_KeepTableSizeAfterCode(CInstance* self);
 // The element goes: what its draws kept of it goes with it.
 void ElementTexts_Forget(CInstance* self);

@@ -380,9 +380,7 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     if (!step.runs || step.noCode) return;
     RunScript(kxl_Script_execute_function_ext, self, other,
               {ElementTexts_Get(self, g_var_DISEGNA), ElementTexts_Get(self, g_var_totale_tok)});
-    // Code that ran may have destroyed the element, whose kept cells went
-    // with it (ElementTexts_Forget): after code the cells are looked up.
-    ElementTexts_KeepTableSize(self, Rh_Own(self, g_var_vari), Rh_Own(self, g_var_vari_size));
+    ElementTexts_KeepTableSizeAfterCode(self);
 }
 
 void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {

@@ -614,7 +614,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, WalkFormsDifferentialRun, ::testing::Range(0, kS
 // timers down, their own code writing their properties, another element's
 // code moving or destroying them, the main program making new ones (which
 // may take a destroyed one's place), elements whose lifetime ends between
-// two frames, and an element whose loop section is its section word alone.
+// two frames, an element whose loop section is its section word alone, and
+// elements whose code reads none of their state while another element's
+// code and the program read and write it between their draws.
 TEST_F(WalkFormsRun, ElementsRunningTheirCodeShowTheSameOnBothWalks) {
     struct Case {
         const char* name;
@@ -677,6 +679,29 @@ TEST_F(WalkFormsRun, ElementsRunningTheirCodeShowTheSameOnBothWalks) {
          "crea un esemplare --> (OGGETTO: preda) (X: 5) (Y: 5) (Z: -1000) (DURATA: 0.05)\n}\n"
          "crea un esemplare --> (OGGETTO: preda) (X: 7) (Y: 5) (Z: -1000) (DURATA: 0.1)\nn = n + 1\n",
          true},
+        // A moving element whose code reads its own state in assignments of
+        // plain values alone, beside one whose code reads none of it.
+        {"PlainValuesOfTheirOwnState",
+         "INIZIA\ncrea un esemplare --> (NOME: a) (X: 100) (Y: 50) (VELOCITA: 3) (DIREZIONE: 30)\n"
+         "crea un esemplare --> (NOME: b) (X: 10) (Y: 10) (VELOCITA: 2)\n"
+         "a esegue al suo interno questo codice {\nv = v + 1\nw = v + X\nu = (Y - v) * 2\n"
+         "s = VELOCITA + DIREZIONE\n}\n"
+         "b esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\nCICLO CONTINUO\n"},
+        // Moving elements whose code reads none of their state, theirs read
+        // between their draws by another element's code and by the program,
+        // and written by the program.
+        {"ReadAndWrittenByOthers",
+         "INIZIA\ncrea un esemplare --> (NOME: a) (X: 100) (Y: 50) (VELOCITA: 3)\n"
+         "crea un esemplare --> (NOME: b) (X: 100) (Y: 80) (VELOCITA: 2) (DIREZIONE: 90)\n"
+         "crea un esemplare --> (NOME: c) (X: 10) (Y: 10)\n"
+         "a esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\n"
+         "b esegue al suo interno questo codice {\nv = v + 1\n}\n"
+         "c esegue al suo interno questo codice {\n"
+         "distruggi elemento quando questa sua variabile locale equivale a --> (ELEMENTO: a) (VARIABILE: X) "
+         "(VALORE: 109)\n}\n"
+         "CICLO CONTINUO\nn = n + 1\nmodifica un elemento --> (ELEMENTO: b) (VELOCITA: 3)\n"
+         "distruggi elemento quando questa sua variabile locale equivale a --> (ELEMENTO: b) (VARIABILE: Y) "
+         "(VALORE: 71)\n"},
     };
     m_statementWord = true;
     for (const Case& c : kCases) {
