@@ -12,8 +12,10 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gpu_gl.h"
@@ -71,6 +73,65 @@ struct DrawingLimit {
     Rect rect;
 };
 DrawingLimit g_limit;
+
+// The ranges of clip-space y the next draw reaches (GpuExec_BoundNextDraw).
+struct DrawBound {
+    const float* clipY = nullptr;
+    int32_t count = 0;
+};
+DrawBound g_nextBound;
+
+// What is known of a target a kept picture was put over: the rows draws
+// have written since (a flag a row), for as long as every write since was a
+// draw whose rows were known. Its write number tells: `written` moves with
+// the target's own at each such draw, and any other write (a clear, an
+// upload, a copy or resolve into it, a draw of unknown rows) leaves the two
+// apart. A target with no entry, or whose number has moved on, may differ
+// from the picture in any row.
+struct PutRows {
+    uint64_t target = 0;  // the texture's identity
+    uint64_t written = 0;
+    std::vector<uint8_t> rows;
+};
+// The application surface trades its storage with the screen's every
+// frame, so a kept picture goes over two textures by turns.
+constexpr size_t kPutTargetsKnown = 4;
+std::vector<PutRows> g_putRows;
+int64_t g_rowsPut = 0;
+// Rows beyond a draw's vertices it may still write: the pixels whose centre
+// a triangle's edge passes, the pixels of a line or point drawn one pixel
+// wide, and the rounding of the vertices' transform.
+constexpr int32_t kRowMargin = 2;
+// Bands of written rows closer than this go back as one copy: each copy
+// costs the driver a mapping of both textures.
+constexpr int32_t kBandGap = 8;
+
+PutRows* PutRowsOf(const PlatGpuTexture* texture) {
+    for (PutRows& entry : g_putRows)
+        if (entry.target == texture->id) return &entry;
+    return nullptr;
+}
+
+void ForgetPutRows(const PlatGpuTexture* texture) {
+    std::erase_if(g_putRows, [&](const PutRows& entry) { return entry.target == texture->id; });
+}
+
+// Marks the rows a bounded draw into a texture may write: each range's rows
+// through the viewport (clip-space y = +1 is its first row inside a
+// texture), widened by kRowMargin each side. False for a range that is not
+// one (not a number, or upside down).
+bool MarkBoundRows(PutRows& entry, const DrawBound& bound) {
+    const double height = double(entry.rows.size());
+    const double top = g_gpu.viewport.y, half = 0.5 * g_gpu.viewport.h;
+    for (int32_t i = 0; i < bound.count; ++i) {
+        const double low = bound.clipY[2 * i], high = bound.clipY[2 * i + 1];
+        if (!(low <= high)) return false;
+        const double first = std::clamp(std::floor(top + (1.0 - high) * half) - kRowMargin, 0.0, height);
+        const double end = std::clamp(std::ceil(top + (1.0 - low) * half) + 1 + kRowMargin, 0.0, height);
+        if (first < end) std::memset(entry.rows.data() + size_t(first), 1, size_t(end - first));
+    }
+    return true;
+}
 
 GpuState g_gpu;
 GpuContent g_window;
@@ -304,11 +365,22 @@ void RecordDrawState(uint64_t program, int32_t stride) {
 }
 
 // A draw may write any bound colour target, and the depth and stencil it
-// has writes enabled for (depth is written only with its test on).
-void MarkTargetsDrawn() {
+// has writes enabled for (depth is written only with its test on). A
+// target a kept picture was put over learns the rows a bounded draw may
+// have written; a draw of unknown rows leaves it unknown whole.
+void MarkTargetsDrawn(const DrawBound& bound) {
     if (g_gpu.bound.toWindow) g_window.written = GpuSerial_Next();
-    for (PlatGpuTexture* colour : g_gpu.bound.colours)
-        if (colour) colour->solid = false, colour->written = GpuSerial_Next();
+    for (PlatGpuTexture* colour : g_gpu.bound.colours) {
+        if (!colour) continue;
+        PutRows* entry = g_putRows.empty() ? nullptr : PutRowsOf(colour);
+        const bool known = entry && entry->written == colour->written && bound.count > 0 && !g_gpu.bound.toWindow &&
+                           MarkBoundRows(*entry, bound);
+        colour->solid = false, colour->written = GpuSerial_Next();
+        if (known)
+            entry->written = colour->written;
+        else if (entry)
+            ForgetPutRows(colour);
+    }
     if (g_gpu.bound.depth) g_gpu.bound.depth->written = GpuSerial_Next();
     if (PlatGpuTexture* depth = g_gpu.bound.depth) {
         const PlatGpuDepthStencilState& state = g_gpu.depthStencil;
@@ -404,6 +476,7 @@ bool PlatGpu_Init() {
     if (epoxy_gl_version() < 33) return false;
     if (epoxy_gl_version() < 45 && !epoxy_has_gl_extension("GL_ARB_clip_control")) return false;
     g_gpu = GpuState{};
+    g_putRows.clear();
     const GLubyte* renderer = glGetString(GL_RENDERER);
     g_gpu.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g_gpu.maxTextureSize);
@@ -749,8 +822,14 @@ bool Keepable(const PlatGpuTexture* texture) {
 
 }  // namespace
 
+void GpuExec_BoundNextDraw(const float* clipY, int32_t count) {
+    g_nextBound = clipY && count > 0 ? DrawBound{clipY, count} : DrawBound{};
+}
+
 bool GpuExec_KeepPicture(PlatGpuTexture* from) {
     if (!Keepable(from)) return false;
+    // A new picture: no target is known to hold it anywhere.
+    g_putRows.clear();
     const FormatInfo info = StorageOf(from->desc);
     const int32_t w = from->desc.width, h = from->desc.height;
     if (!g_gpu.kept || g_gpu.keptWidth != w || g_gpu.keptHeight != h || g_gpu.keptInternal != info.internal) {
@@ -776,14 +855,46 @@ bool GpuExec_CanPutKeptPicture(const PlatGpuTexture* to) {
 // renderer shades a pass over the whole target pixel by pixel, which at the
 // run room's size costs its threads more than this thread saves, even handed
 // to them at once to overlap the frame's own work.
+//
+// Where the target held the picture after the last put and only draws of
+// known rows wrote it since, it differs from the picture in those rows
+// alone: only their bands are copied (moving sprites over a still room touch
+// a fraction of its rows). Any other target is copied whole, and from then on
+// its rows are followed.
 void GpuExec_PutKeptPicture(PlatGpuTexture* to) {
     if (!GpuExec_CanPutKeptPicture(to)) return;
     MakeColourStorage(to);
-    glCopyImageSubData(g_gpu.kept, GL_TEXTURE_2D, 0, 0, 0, 0, to->name, GL_TEXTURE_2D, 0, 0, 0, 0, to->desc.width,
-                       to->desc.height, 1);
+    const int32_t width = to->desc.width, height = to->desc.height;
+    auto copy = [&](int32_t y, int32_t rows) {
+        glCopyImageSubData(g_gpu.kept, GL_TEXTURE_2D, 0, 0, y, 0, to->name, GL_TEXTURE_2D, 0, 0, y, 0, width, rows, 1);
+        g_rowsPut += rows;
+    };
+    PutRows* entry = PutRowsOf(to);
+    if (entry && entry->written == to->written && int32_t(entry->rows.size()) == height) {
+        int32_t first = -1, end = -1;
+        for (int32_t y = 0; y < height; ++y) {
+            if (!entry->rows[size_t(y)]) continue;
+            if (first >= 0 && y - end >= kBandGap) copy(first, end - first), first = -1;
+            if (first < 0) first = y;
+            end = y + 1;
+        }
+        if (first >= 0) copy(first, end - first);
+        std::fill(entry->rows.begin(), entry->rows.end(), uint8_t(0));
+    } else {
+        copy(0, height);
+        if (!entry) {
+            if (g_putRows.size() >= kPutTargetsKnown) g_putRows.erase(g_putRows.begin());
+            entry = &g_putRows.emplace_back();
+            entry->target = to->id;
+        }
+        entry->rows.assign(size_t(height), 0);
+    }
     to->solid = false;
     to->written = GpuSerial_Next();
+    entry->written = to->written;
 }
+
+int64_t PlatGpu_KeptPictureRowsPut() { return g_rowsPut; }
 
 bool GpuExec_DepthMayBeWritten(const PlatGpuDepthStencilState& state) {
     return (state.depthEnable && state.depthWrite) || (state.stencilEnable && state.writeMask != 0);
@@ -999,6 +1110,7 @@ int32_t BindVertices(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride, 
 
 void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                   const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
+    const DrawBound bound = std::exchange(g_nextBound, DrawBound{});
     if (!g_gpu.ready || !buffer || vertexCount <= 0) return;
     if (DrawWritesNothing()) return;
     MakeDrawStorage();
@@ -1013,12 +1125,13 @@ void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
         case 5: mode = GL_TRIANGLE_STRIP; break;
         default: break;
     }
-    MarkTargetsDrawn();
+    MarkTargetsDrawn(bound);
     glDrawArrays(mode, firstVertex, vertexCount);
 }
 
 void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                        const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount) {
+    const DrawBound bound = std::exchange(g_nextBound, DrawBound{});
     if (!g_gpu.ready || !buffer || quadCount <= 0) return;
     if (DrawWritesNothing()) return;
     MakeDrawStorage();
@@ -1036,7 +1149,7 @@ void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
                      GL_STATIC_DRAW);
     }
-    MarkTargetsDrawn();
+    MarkTargetsDrawn(bound);
     // The index buffer belongs to the one vertex array, which stays bound.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.quadIndices);
     for (int32_t first = 0; first < quadCount; first += kQuadsPerDraw) {
@@ -1049,6 +1162,7 @@ void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
 
 void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount) {
+    const DrawBound bound = std::exchange(g_nextBound, DrawBound{});
     if (!g_gpu.ready || !buffer || fanSize < 3 || fanCount <= 0) return;
     if (DrawWritesNothing()) return;
     MakeDrawStorage();
@@ -1074,7 +1188,7 @@ void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                      GL_STATIC_DRAW);
         g_gpu.fanIndicesSize = fanSize;
     }
-    MarkTargetsDrawn();
+    MarkTargetsDrawn(bound);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.fanIndices);
     for (int32_t first = 0; first < fanCount; first += fansPerDraw) {
         const int32_t count = std::min(fansPerDraw, fanCount - first);

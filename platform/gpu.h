@@ -201,6 +201,14 @@ void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
 // (0, i, i + 1) of each fan through shared indices.
 void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount);
+// Where the next draw (PlatGpu_Draw, PlatGpu_DrawQuads or PlatGpu_DrawFans)
+// can reach: every vertex it places lies at w = 1 inside one of the count
+// ranges of clip-space y given as pairs (lowest, highest). For a caller that
+// knows both its vertices and the matrix its program places them with;
+// the GPU layer then knows which rows of the target the draw may write.
+// The next draw takes the ranges, whether or not it is drawn; a draw given
+// none may have written any row.
+void PlatGpu_BoundNextDraw(const float* clipY, int32_t count);
 // A frame's calls, from its start to the copy that presents it. A frame
 // that would repeat the last presented one call for call, over objects that
 // hold what they held then, is not drawn: PlatGpu_EndFrame answers true and
@@ -224,6 +232,11 @@ int64_t PlatGpu_WindowPictureLosses();
 // picture stood for the draws of a first part that repeated the frame before.
 int64_t PlatGpu_FramesKept();
 int64_t PlatGpu_FramePartsKept();
+// How many rows of their targets the kept pictures have been put over so
+// far: a put covers only the rows the target's draws wrote since the last
+// one, where every write since is known by its rows. For tests and
+// measurements.
+int64_t PlatGpu_KeptPictureRowsPut();
 
 // The states draws were made with since PlatGpu_Init, each distinct one
 // once, in the order first drawn: what a renderer that generates code for

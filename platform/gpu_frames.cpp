@@ -32,7 +32,9 @@
 // shape). When that part's draws all go to one texture, which it cleared
 // first, and it reads nothing that changed, what it leaves there is the same
 // picture every frame: the second time the same part is met the picture is
-// kept aside, and from then on the part's draws give way to one copy of it.
+// kept aside, and from then on the part's draws give way to one copy of it
+// (of only the rows the target's draws wrote since it was put there last,
+// where those are known: see GpuExec_PutKeptPicture).
 // Its other calls still run, so the state, the clears of depth and stencil
 // and the buffers are as the part would have left them; only its clears of
 // that texture's colour go, as the copy writes every byte they would.
@@ -377,6 +379,19 @@ struct Layout {
     Layout(const PlatGpuVertexElement* e, int32_t count) : elements(e, e + std::max(count, 0)) {}
 };
 
+// The ranges the next draw is bounded by (PlatGpu_BoundNextDraw), as pairs.
+// A held draw carries its own copy to the moment it runs; every draw call
+// forgets them as it returns, so none outlives the draw it was given for.
+std::vector<float> g_nextBound;
+
+struct ForgetBound {
+    ~ForgetBound() { g_nextBound.clear(); }
+};
+
+std::vector<float> BoundToHold() { return Holding() ? g_nextBound : std::vector<float>(); }
+
+void GiveBound(const std::vector<float>& clipY) { GpuExec_BoundNextDraw(clipY.data(), int32_t(clipY.size() / 2)); }
+
 }  // namespace
 
 void GpuFrame_ActNow(uint64_t digest) {
@@ -490,6 +505,13 @@ void PlatGpu_ForgetWindowPicture() {
 int64_t PlatGpu_WindowPictureLosses() { return g_windowPictureLosses; }
 int64_t PlatGpu_FramesKept() { return g_frames.kept; }
 int64_t PlatGpu_FramePartsKept() { return g_frames.partsKept; }
+
+void PlatGpu_BoundNextDraw(const float* clipY, int32_t count) {
+    if (clipY && count > 0)
+        g_nextBound.assign(clipY, clipY + size_t(count) * 2);
+    else
+        g_nextBound.clear();
+}
 
 void PlatGpu_SetRenderTargets(PlatGpuTexture* const colours[4], PlatGpuTexture* depth) {
     PlatGpuTexture* c[4] = {};
@@ -673,6 +695,7 @@ void PlatGpu_BindTexture(int32_t stage, PlatGpuTexture* texture) {
 
 void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                   const PlatGpuVertexElement* elements, int32_t elementCount, int32_t vertexCount) {
+    const ForgetBound forget;
     if (g_frames.open && buffer && vertexCount > 0) {
         Digest d(kDraw);
         d.Mix(uint64_t(uint32_t(topology)) << 32 | uint32_t(vertexCount));
@@ -680,16 +703,19 @@ void PlatGpu_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
         Vertices(d, buffer, byteOffset, int64_t(vertexCount) * stride);
         UseDrawn(d);
         PlatGpuTexture* target = DrawnTarget();
-        if (Hold(d.h, [=, layout = Layout(elements, elementCount)] {
+        if (Hold(d.h, [=, layout = Layout(elements, elementCount), bound = BoundToHold()] {
+                GiveBound(bound);
                 GpuExec_Draw(topology, buffer, byteOffset, stride, layout.elements.data(), elementCount, vertexCount);
             }))
             return HeldDraw(target);
     }
+    GiveBound(g_nextBound);
     GpuExec_Draw(topology, buffer, byteOffset, stride, elements, elementCount, vertexCount);
 }
 
 void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                        const PlatGpuVertexElement* elements, int32_t elementCount, int32_t quadCount) {
+    const ForgetBound forget;
     if (g_frames.open && buffer && quadCount > 0) {
         Digest d(kQuads);
         d.Mix(uint32_t(quadCount));
@@ -697,16 +723,19 @@ void PlatGpu_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
         Vertices(d, buffer, byteOffset, int64_t(quadCount) * 4 * stride);
         UseDrawn(d);
         PlatGpuTexture* target = DrawnTarget();
-        if (Hold(d.h, [=, layout = Layout(elements, elementCount)] {
+        if (Hold(d.h, [=, layout = Layout(elements, elementCount), bound = BoundToHold()] {
+                GiveBound(bound);
                 GpuExec_DrawQuads(buffer, byteOffset, stride, layout.elements.data(), elementCount, quadCount);
             }))
             return HeldDraw(target);
     }
+    GiveBound(g_nextBound);
     GpuExec_DrawQuads(buffer, byteOffset, stride, elements, elementCount, quadCount);
 }
 
 void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                       const PlatGpuVertexElement* elements, int32_t elementCount, int32_t fanSize, int32_t fanCount) {
+    const ForgetBound forget;
     if (g_frames.open && buffer && fanSize >= 3 && fanCount > 0) {
         Digest d(kFans);
         d.Mix(uint64_t(uint32_t(fanSize)) << 32 | uint32_t(fanCount));
@@ -714,11 +743,13 @@ void PlatGpu_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
         Vertices(d, buffer, byteOffset, int64_t(fanSize) * fanCount * stride);
         UseDrawn(d);
         PlatGpuTexture* target = DrawnTarget();
-        if (Hold(d.h, [=, layout = Layout(elements, elementCount)] {
+        if (Hold(d.h, [=, layout = Layout(elements, elementCount), bound = BoundToHold()] {
+                GiveBound(bound);
                 GpuExec_DrawFans(buffer, byteOffset, stride, layout.elements.data(), elementCount, fanSize, fanCount);
             }))
             return HeldDraw(target);
     }
+    GiveBound(g_nextBound);
     GpuExec_DrawFans(buffer, byteOffset, stride, elements, elementCount, fanSize, fanCount);
 }
 

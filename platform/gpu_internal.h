@@ -125,14 +125,20 @@ void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
                        int32_t elementCount, int32_t quadCount);
 void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride, const PlatGpuVertexElement* elements,
                       int32_t elementCount, int32_t fanSize, int32_t fanCount);
+// The ranges of clip-space y the next GpuExec_Draw* reaches
+// (PlatGpu_BoundNextDraw): read by that draw only, which must run while
+// they are still there; none (count 0) for a draw that may reach any row.
+void GpuExec_BoundNextDraw(const float* clipY, int32_t count);
 void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight);
 void GpuExec_UploadTexture(PlatGpuTexture* texture, int32_t level, int32_t x, int32_t y, int32_t w, int32_t h,
                            const void* pixels, int32_t rowPitch);
 void GpuExec_Resolve(PlatGpuTexture* multisampled, PlatGpuTexture* target);
 void GpuExec_Flush();
 // The picture a frame's first part leaves in a target, kept aside and put
-// back whole (see gpu_frames.cpp): false where the target cannot be kept or
-// the kept picture does not fit it.
+// back (see gpu_frames.cpp): false where the target cannot be kept or the
+// kept picture does not fit it. A put writes only the rows that may differ
+// from the picture: those draws with known rows wrote since the last put
+// over the same target, or every row.
 bool GpuExec_KeepPicture(PlatGpuTexture* from);
 bool GpuExec_CanPutKeptPicture(const PlatGpuTexture* to);
 void GpuExec_PutKeptPicture(PlatGpuTexture* to);

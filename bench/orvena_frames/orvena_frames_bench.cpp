@@ -34,6 +34,7 @@
 
 #include "app/compiled_code.h"
 #include "app/program/run_driver.h"
+#include "platform/gpu.h"
 #include "runtime/core/timing.h"
 #include "runtime/host/run_tick.h"
 #include "runtime/host/runtime_install.h"
@@ -253,6 +254,7 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
     Runtime_InstallAll();
     g_FramePacing = paced;
     std::vector<double> wall, cpu, process;
+    std::vector<int64_t> rowsPut;
     FILE* quiet = std::fopen("/dev/null", "w");
     ProgramRunOptions options;
     options.program = scene.program;
@@ -270,6 +272,7 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
         wall.push_back(Seconds(CLOCK_MONOTONIC));
         cpu.push_back(Seconds(CLOCK_THREAD_CPUTIME_ID));
         process.push_back(Seconds(CLOCK_PROCESS_CPUTIME_ID));
+        rowsPut.push_back(PlatGpu_KeptPictureRowsPut());
     };
     const ProgramRunResult result = Program_Run(options);
     if (quiet) std::fclose(quiet);
@@ -290,6 +293,10 @@ void RunScene(const Scene& scene, const std::string& game, int measured, bool pa
         "%.2f %.2f %.2f\n",
         scene.what, paced ? "paced" : "unpaced", profiled ? " profiled" : "", frames, meanWall * 1e3, 1.0 / meanWall, meanCpu * 1e3,
         meanProcess * 1e3, load[0], load[1], load[2]);
+    // The rows of the room's target a kept picture of the frame's first part
+    // went back over, a frame (none where no first part is kept).
+    if (const int64_t rows = rowsPut.back() - rowsPut[size_t(kWarmUp)])
+        std::printf("%-24s kept picture put over %.0f rows a frame\n", "", double(rows) / double(frames));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/gpu.h"
 #include "runtime/core/memory_manager.h"
@@ -311,8 +312,80 @@ void Graphics_GiveUserShaderMatrices() {
 
 namespace {
 
+// The vertices a batch's draw is made from, still in the CPU's store: runs
+// of `group` vertices (a quad, a fan, a triangle), each drawn inside the
+// box of its own vertices.
+struct Placed {
+    const uint8_t* vertices = nullptr;
+    int32_t count = 0, group = 0;
+};
+
 void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer,
-                     int32_t fanSize, bool opaque = false);
+                     int32_t fanSize, bool opaque = false, const Placed& placed = Placed{});
+
+// The vertices of a batch's type that a primitive takes, all for a strip or
+// a single fan (whose primitives share the first vertex).
+int32_t GroupOf(int32_t type, int32_t count, int32_t fanSize) {
+    switch (type) {
+        case PRIM_POINTLIST: return 1;
+        case PRIM_LINELIST: return 2;
+        case PRIM_TRIANGLELIST: return 3;
+        case PRIM_QUADLIST: return 4;
+        case PRIM_FANLIST: return fanSize;
+        default: return count;
+    }
+}
+
+std::vector<float> g_bound;
+
+// Tells the GPU layer where the next draw of the batch can reach: the
+// ranges of clip-space y its vertices take through the built-in programs'
+// matrix (world x view x projection, as the state manager hands it to them),
+// one for each run of primitives whose ranges overlap (a row of sprites at
+// one height is one range). So the GPU layer knows which rows of the target
+// the draw may write. Nothing is told where the matrix is not affine (w
+// would not be 1 everywhere), the position is not plain floats or a
+// coordinate is not a number: the draw may then write any row.
+void BoundNextDraw(const Placed& placed, const PlatGpuVertexElement* elements, int32_t elementCount, int32_t stride) {
+    if (!placed.vertices || placed.count <= 0 || placed.group <= 0) return;
+    const PlatGpuVertexElement* position = nullptr;
+    for (int32_t i = 0; i < elementCount; ++i)
+        if (elements[i].location == 0) position = &elements[i];
+    if (!position || position->type != PlatGpuAttribType::Float || position->components < 2) return;
+    const TransformBlock& t = Graphics::CurrentTransform();
+    Matrix m;
+    Matrix_Multiply(m, t.worldView, t.projection);
+    const float* c = m.m;
+    if (c[3] != 0.0f || c[7] != 0.0f || c[11] != 0.0f || c[15] != 1.0f) return;
+    const size_t bytes = position->components >= 3 ? 12 : 8;
+    g_bound.clear();
+    float low = 0.0f, high = 0.0f, largest = 0.0f;
+    for (int32_t first = 0; first < placed.count; first += placed.group) {
+        const int32_t end = std::min(first + placed.group, placed.count);
+        float lo = INFINITY, hi = -INFINITY;
+        for (int32_t v = first; v < end; ++v) {
+            float p[3] = {0.0f, 0.0f, 0.0f};
+            std::memcpy(p, placed.vertices + int64_t(v) * stride + position->offset, bytes);
+            const float y = p[0] * c[1] + p[1] * c[5] + p[2] * c[9] + c[13];
+            if (std::isnan(y)) return;
+            lo = std::min(lo, y), hi = std::max(hi, y);
+            largest = std::max(largest, std::fabs(p[0] * c[1]) + std::fabs(p[1] * c[5]) + std::fabs(p[2] * c[9]) +
+                                            std::fabs(c[13]));
+        }
+        if (!g_bound.empty() && lo <= high && hi >= low) {
+            low = std::min(low, lo), high = std::max(high, hi);
+            g_bound.end()[-2] = low, g_bound.end()[-1] = high;
+        } else {
+            low = lo, high = hi;
+            g_bound.push_back(lo), g_bound.push_back(hi);
+        }
+    }
+    // The GPU places the vertices with the same matrix, its sums rounded
+    // another way: a few units in the last place of the largest of them.
+    const float rounding = largest * 1e-6f;
+    for (size_t i = 0; i < g_bound.size(); i += 2) g_bound[i] -= rounding, g_bound[i + 1] += rounding;
+    PlatGpu_BoundNextDraw(g_bound.data(), int32_t(g_bound.size() / 2));
+}
 
 // Whether every vertex of an untextured batch, or of a textured one on the
 // white pixel, has alpha 255: its pixels are then all opaque, since the
@@ -494,8 +567,10 @@ void Flush() {
                 PlatGpu_WriteBuffer(record->buffer, record->writeOffset, g_batch.store, bytes, discard);
             }
             SetTexture(0, g_batch.texture);
+            const Placed placed{g_batch.store, g_batch.count, GroupOf(g_batch.type, g_batch.count, g_batch.fanSize)};
             DrawBatchBuffer(fan ? PRIM_TRIANGLELIST : g_batch.type, drawCount, record->writeOffset, g_batch.layout,
-                            record->buffer, g_batch.fanSize, AllOpaque(g_batch.store, g_batch.count, g_batch.layout, g_batch.texture));
+                            record->buffer, g_batch.fanSize,
+                            AllOpaque(g_batch.store, g_batch.count, g_batch.layout, g_batch.texture), placed);
             record->writeOffset += bytes;
             ++g_stats.batches;
             ++g_FrameVertexBatches;
@@ -520,7 +595,7 @@ void DrawVertexBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t l
 namespace {
 
 void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t layout, PlatGpuBuffer* buffer,
-                     int32_t fanSize, bool opaque) {
+                     int32_t fanSize, bool opaque, const Placed& placed) {
     using namespace Graphics;
     PrepareAwaitedScreen();
     if (PendingScreenSource()) ResolveScreenCopyForDraw();
@@ -572,6 +647,7 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
     // read of the target: a software rasteriser fills them a good deal faster.
     StateManager::SetOpaqueDraw(builtIn && opaque && TargetsTakeOpaqueCopy());
     StateManager::Flush(builtIn);
+    if (builtIn) BoundNextDraw(placed, elements, elementCount, stride);
     if (type == PRIM_QUADLIST)
         PlatGpu_DrawQuads(buffer, byteOffset, stride, elements, elementCount, count / 4);
     else if (type == PRIM_FANLIST)
