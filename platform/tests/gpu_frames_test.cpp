@@ -411,133 +411,138 @@ TEST_F(GpuFramesTest, AKeptPictureTakesThePlaceOfItsPartsColourClearButNotOfItsD
 // A kept picture goes back only over the rows of its target that draws of
 // known rows wrote since it was last put there. Each frame's first part
 // (a clear, the left half green) repeats; after it come shapes that move a
-// little each frame, into the two targets by turns as the application
-// surface's storage trades places. After every frame the target is read back
-// and must hold exactly what the same calls leave in a texture drawn outside
-// any frame (no call held, no picture kept). Each case adds what could leave
-// a row unknown, or known wrongly.
+// little each frame, into two targets by turns as the application surface's
+// storage trades places. After every frame the target is read back and must
+// hold exactly what the same calls leave in a texture drawn outside any
+// frame (no call held, no picture kept). Each case adds what could leave a
+// row unknown, or known wrongly. The targets are taller than the window, so
+// the shapes and their margins leave rows untouched between them.
 TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDrawnWhole) {
     constexpr int kFrames = 12;
+    constexpr int32_t kTall = 64;
     enum Between { kNothing, kClear, kUpload, kMadeAnew };
     struct Case {
         const char* what;
-        float shift;         // where the shapes lie, in clip-space y, besides their motion
-        int32_t topology;    // 4 the shapes as triangles, 2 as lines along their top
-        int unboundedFrame;  // the frame whose second shape is drawn with no rows told, or -1
+        float shift;         // rows the shapes lie further down, besides their motion
+        int32_t topology;    // 4 the shapes as triangles; 2 and 1 as lines and points on rows' edges, by turns
+        bool unbounded;      // frame 5 draws one more shape with no rows told
         Between between;     // what writes the next frame's target just before frame 6
         int32_t viewportY, viewportH;
         int32_t height;      // the targets' height once made anew
     };
     const Case cases[] = {
-        {"shapes moving over the repeating part", 0.0f, 4, -1, kNothing, 0, kSize, kSize},
-        {"a shape drawn without its rows among them", 0.0f, 4, 5, kNothing, 0, kSize, kSize},
-        {"the target cleared between frames", 0.0f, 4, -1, kClear, 0, kSize, kSize},
-        {"an upload into the target between frames", 0.0f, 4, -1, kUpload, 0, kSize, kSize},
-        {"shapes partly off the target's top and bottom", 0.75f, 4, -1, kNothing, 0, kSize, kSize},
-        {"shapes through a viewport of the target's middle rows", 0.0f, 4, -1, kNothing, 4, 8, kSize},
-        {"lines along the edges of rows", 0.0f, 2, -1, kNothing, 0, kSize, kSize},
-        {"the targets made anew at another height", 0.0f, 4, -1, kMadeAnew, 0, kSize, 12},
+        {"shapes moving over the repeating part", 0, 4, false, kNothing, 0, kTall, kTall},
+        {"a shape drawn without its rows among them", 0, 4, true, kNothing, 0, kTall, kTall},
+        {"the target cleared between frames", 0, 4, false, kClear, 0, kTall, kTall},
+        {"an upload into the target between frames", 0, 4, false, kUpload, 0, kTall, kTall},
+        {"shapes partly off the target's top and bottom", -8.0f, 4, false, kNothing, 0, kTall, kTall},
+        {"shapes through a viewport of the target's middle rows", 0, 4, false, kNothing, 16, 32, kTall},
+        {"lines and points on the edges of rows", 0, 2, false, kNothing, 0, kTall, kTall},
+        {"the targets made anew at another height", 0, 4, false, kMadeAnew, 0, kTall, 48},
     };
     PlatGpuTextureDesc desc;
-    desc.width = desc.height = kSize;
+    desc.width = kSize;
+    desc.height = kTall;
     desc.renderTarget = true;
-    PlatGpuTexture* reference = PlatGpu_CreateTexture(desc, nullptr);
-    ASSERT_NE(reference, nullptr);
+    PlatGpuTexture* reference = nullptr;
+    PlatGpuTexture* tall[2] = {};
+    auto make = [&](PlatGpuTexture*& t, int32_t height) {
+        PlatGpu_DestroyTexture(t);
+        PlatGpuTextureDesc made = desc;
+        made.height = height;
+        t = PlatGpu_CreateTexture(made, nullptr);
+        return t != nullptr;
+    };
     PlatGpuVertexElement elements[2];
     elements[0] = {0, 2, PlatGpuAttribType::Float, 0};
     elements[1] = {1, 4, PlatGpuAttribType::UNorm8, 8};
     auto read = [](PlatGpuTexture* t) {
-        std::vector<uint8_t> pixels(size_t(kSize) * size_t(PlatGpu_TextureDesc(t).height) * 4);
-        if (!PlatGpu_ReadTexture(t, 0, 0, kSize, PlatGpu_TextureDesc(t).height, pixels.data())) pixels.clear();
+        const int32_t height = PlatGpu_TextureDesc(t).height;
+        std::vector<uint8_t> pixels(size_t(kSize) * size_t(height) * 4);
+        if (!PlatGpu_ReadTexture(t, 0, 0, kSize, height, pixels.data())) pixels.clear();
         return pixels;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        for (PlatGpuTexture*& t : tall) ASSERT_TRUE(make(t, kTall));
+        ASSERT_TRUE(make(reference, kTall));
         // What one frame draws into `target`: the part, then the shapes.
         auto draw = [&](PlatGpuTexture* target, int frame) {
+            const int32_t height = PlatGpu_TextureDesc(target).height;
             PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
             PlatGpu_SetRenderTargets(colours, nullptr);
-            PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
-            PlatGpu_SetScissor(0, 0, kSize, kSize);
+            PlatGpu_SetViewport(0, 0, kSize, height, 0.0f, 1.0f);
+            PlatGpu_SetScissor(0, 0, kSize, height);
             const float black[4] = {0, 0, 0, 1};
             PlatGpu_Clear(1, black, 1.0f, 0);
             DrawLeftHalf(kGreen, 0);
             PlatGpu_SetViewport(0, c.viewportY, kSize, c.viewportH, 0.0f, 1.0f);
-            for (int k = 0; k < 4; ++k) {
-                // Four shapes 2.4 rows tall (of a viewport of 16), each a
-                // row or so further down every frame, their edges between
-                // pixels' centres and on them.
-                const float top = c.topology == 2 ? 1.0f - float(2 + 4 * k + frame % 7) / 8.0f
-                                                  : 0.95f - 0.5f * float(k) - 0.13f * float(frame % 7) +
-                                                        (k % 2 ? c.shift : -c.shift);
-                const float bottom = c.topology == 2 ? top : top - 0.3f;
+            const float perRow = 2.0f / float(c.viewportH);
+            const int shapes = c.unbounded && frame == 5 ? 5 : 4;
+            for (int k = 0; k < shapes; ++k) {
+                // Four shapes 2.4 rows tall (as rows of a viewport of 64),
+                // 1.3 rows further down each frame: their edges fall
+                // between pixels' centres and on them. The fifth lies
+                // between the first two.
+                const bool points = c.topology != 4 && k % 2;
+                const float row = c.topology != 4 ? float(3 + 15 * k + frame % 7)
+                                  : k == 4         ? 10.5f
+                                                   : 3.0f + 15.0f * float(k) + 1.3f * float(frame % 7) +
+                                                 (k % 2 ? -c.shift : c.shift);
+                const float top = 1.0f - row * perRow * float(c.viewportH) / float(kTall);
+                const float bottom = c.topology == 4 ? top - 2.4f * perRow * float(c.viewportH) / float(kTall) : top;
                 const float left = k % 2 ? -0.75f : 0.1f, right = left + 0.5f;
                 const uint32_t colour = k % 2 ? kRed : kBlue;
                 const int32_t at = 96 * (k + 1);
                 const float clipY[2] = {bottom, top};
-                if (c.topology == 2) {
-                    const Vertex line[2] = {{-1, top, colour}, {1, top, colour}};
+                if (k < 4) PlatGpu_BoundNextDraw(clipY, 1);
+                if (c.topology != 4) {
+                    const Vertex line[2] = {{-1, top, colour}, {points ? -0.5f : 1.0f, top, colour}};
                     PlatGpu_WriteBuffer(ring, at, line, sizeof line, false);
-                    if (!(frame == c.unboundedFrame && k == 1)) PlatGpu_BoundNextDraw(clipY, 1);
-                    PlatGpu_Draw(2, ring, at, sizeof(Vertex), elements, 2, 2);
+                    PlatGpu_Draw(points ? 1 : 2, ring, at, sizeof(Vertex), elements, 2, 2);
                 } else {
                     const Vertex quad[6] = {{left, bottom, colour}, {right, bottom, colour}, {right, top, colour},
                                             {left, bottom, colour}, {right, top, colour},    {left, top, colour}};
                     PlatGpu_WriteBuffer(ring, at, quad, sizeof quad, false);
-                    if (!(frame == c.unboundedFrame && k == 1)) PlatGpu_BoundNextDraw(clipY, 1);
                     PlatGpu_Draw(4, ring, at, sizeof(Vertex), elements, 2, 6);
                 }
             }
+            PlatGpu_SetViewport(0, 0, kSize, height, 0.0f, 1.0f);
         };
         const int64_t rowsBefore = PlatGpu_KeptPictureRowsPut(), partsBefore = PlatGpu_FramePartsKept();
         int64_t rowsOfPuts = 0;
         for (int frame = 0; frame < kFrames; ++frame) {
-            PlatGpuTexture* target = targets[frame % 2];
-            if (frame == 6 && c.between != kNothing) {
-                if (c.between == kMadeAnew) {
-                    for (PlatGpuTexture*& t : targets) {
-                        PlatGpu_DestroyTexture(t);
-                        PlatGpuTextureDesc made = desc;
-                        made.height = c.height;
-                        t = PlatGpu_CreateTexture(made, nullptr);
-                        ASSERT_NE(t, nullptr);
-                    }
-                    target = targets[frame % 2];
-                } else {
-                    PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
-                    PlatGpu_SetRenderTargets(colours, nullptr);
-                    const float white[4] = {1, 1, 1, 1};
-                    const uint32_t texels[kSize * 2] = {};
-                    if (c.between == kClear)
-                        PlatGpu_Clear(1, white, 1.0f, 0);
-                    else
-                        PlatGpu_UploadTexture(target, 0, 0, 0, kSize, 2, texels, kSize * 4);
-                }
+            PlatGpuTexture* target = tall[frame % 2];
+            if (frame == 6 && c.between == kMadeAnew) {
+                for (PlatGpuTexture*& t : tall) ASSERT_TRUE(make(t, c.height));
+                ASSERT_TRUE(make(reference, c.height));
+                target = tall[frame % 2];
+            } else if (frame == 6 && c.between != kNothing) {
+                PlatGpuTexture* colours[4] = {target, nullptr, nullptr, nullptr};
+                PlatGpu_SetRenderTargets(colours, nullptr);
+                const float white[4] = {1, 1, 1, 1};
+                const uint32_t texels[kSize * 2] = {};
+                if (c.between == kClear)
+                    PlatGpu_Clear(1, white, 1.0f, 0);
+                else
+                    PlatGpu_UploadTexture(target, 0, 0, 10, kSize, 2, texels, kSize * 4);
             }
             const int64_t parts = PlatGpu_FramePartsKept();
             PlatGpu_BeginFrame();
             draw(target, frame);
-            PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
             PlatGpu_CopyTexture(target, nullptr, kSize, kSize);
             PlatGpu_EndFrame(true);
             if (PlatGpu_FramePartsKept() > parts) rowsOfPuts += PlatGpu_TextureDesc(target).height;
-            PlatGpuTextureDesc same = desc;
-            same.height = PlatGpu_TextureDesc(target).height;
-            if (PlatGpu_TextureDesc(reference).height != same.height) {
-                PlatGpu_DestroyTexture(reference);
-                reference = PlatGpu_CreateTexture(same, nullptr);
-                ASSERT_NE(reference, nullptr);
-            }
             draw(reference, frame);
-            PlatGpu_SetViewport(0, 0, kSize, kSize, 0.0f, 1.0f);
             const std::vector<uint8_t> drawn = read(target), whole = read(reference);
             ASSERT_FALSE(whole.empty());
             EXPECT_TRUE(drawn == whole) << "frame " << frame;
         }
-        const int64_t rows = PlatGpu_KeptPictureRowsPut() - rowsBefore;
         EXPECT_GE(PlatGpu_FramePartsKept() - partsBefore, 4) << "the part came from the kept picture";
-        EXPECT_LT(rows, rowsOfPuts) << "some puts went over fewer rows than the whole target";
+        EXPECT_LT(PlatGpu_KeptPictureRowsPut() - rowsBefore, rowsOfPuts)
+            << "some puts went over fewer rows than the whole target";
     }
+    for (PlatGpuTexture* t : tall) PlatGpu_DestroyTexture(t);
     PlatGpu_DestroyTexture(reference);
 }
 
