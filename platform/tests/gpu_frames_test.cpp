@@ -483,10 +483,10 @@ TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDraw
                 // Four shapes 2.4 rows tall (as rows of a viewport of 64),
                 // 1.3 rows further down each frame: their edges fall
                 // between pixels' centres and on them. The fifth lies
-                // between the first two.
+                // between the last two, in rows none of the others reach.
                 const bool points = c.topology != 4 && k % 2;
                 const float row = c.topology != 4 ? float(3 + 15 * k + frame % 7)
-                                  : k == 4         ? 10.5f
+                                  : k == 4         ? 45.5f
                                                    : 3.0f + 15.0f * float(k) + 1.3f * float(frame % 7) +
                                                  (k % 2 ? -c.shift : c.shift);
                 const float top = 1.0f - row * perRow * float(c.viewportH) / float(kTall);
