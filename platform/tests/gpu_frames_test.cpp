@@ -419,11 +419,11 @@ TEST_F(GpuFramesTest, AKeptPictureTakesThePlaceOfItsPartsColourClearButNotOfItsD
 // the shapes and their margins leave rows untouched between them.
 TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDrawnWhole) {
     constexpr int kFrames = 12;
-    constexpr int32_t kTall = 64;
+    constexpr int32_t kTall = 128;
     enum Between { kNothing, kClear, kUpload, kMadeAnew };
     struct Case {
         const char* what;
-        float shift;         // rows the shapes lie further down, besides their motion
+        float rows[4];       // the rows the shapes' tops start from (of the target's kTall)
         int32_t topology;    // 4 the shapes as triangles; 2 and 1 as lines and points on rows' edges, by turns
         bool unbounded;      // frame 5 draws one more shape with no rows told
         Between between;     // what writes the next frame's target just before frame 6
@@ -431,14 +431,16 @@ TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDraw
         int32_t height;      // the targets' height once made anew
     };
     const Case cases[] = {
-        {"shapes moving over the repeating part", 0, 4, false, kNothing, 0, kTall, kTall},
-        {"a shape drawn without its rows among them", 0, 4, true, kNothing, 0, kTall, kTall},
-        {"the target cleared between frames", 0, 4, false, kClear, 0, kTall, kTall},
-        {"an upload into the target between frames", 0, 4, false, kUpload, 0, kTall, kTall},
-        {"shapes partly off the target's top and bottom", -8.0f, 4, false, kNothing, 0, kTall, kTall},
-        {"shapes through a viewport of the target's middle rows", 0, 4, false, kNothing, 16, 32, kTall},
-        {"lines and points on the edges of rows", 0, 2, false, kNothing, 0, kTall, kTall},
-        {"the targets made anew at another height", 0, 4, false, kMadeAnew, 0, kTall, 48},
+        {"shapes moving over the repeating part", {3, 33, 63, 93}, 4, false, kNothing, 0, kTall, kTall},
+        {"a shape drawn without its rows among them", {3, 33, 63, 93}, 4, true, kNothing, 0, kTall, kTall},
+        {"the target cleared between frames", {3, 33, 63, 93}, 4, false, kClear, 0, kTall, kTall},
+        {"an upload into the target between frames", {3, 33, 63, 93}, 4, false, kUpload, 0, kTall, kTall},
+        {"shapes partly off the target's top and bottom", {-4.2f, 33, 63, 124.6f}, 4, false, kNothing, 0, kTall,
+         kTall},
+        {"shapes through a viewport of the target's middle rows", {3, 33, 63, 93}, 4, false, kNothing, 32, 64,
+         kTall},
+        {"lines and points on the edges of rows", {3, 33, 63, 93}, 2, false, kNothing, 0, kTall, kTall},
+        {"the targets made anew at another height", {3, 33, 63, 93}, 4, false, kMadeAnew, 0, kTall, 96},
     };
     PlatGpuTextureDesc desc;
     desc.width = kSize;
@@ -477,20 +479,17 @@ TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDraw
             PlatGpu_Clear(1, black, 1.0f, 0);
             DrawLeftHalf(kGreen, 0);
             PlatGpu_SetViewport(0, c.viewportY, kSize, c.viewportH, 0.0f, 1.0f);
-            const float perRow = 2.0f / float(c.viewportH);
             const int shapes = c.unbounded && frame == 5 ? 5 : 4;
             for (int k = 0; k < shapes; ++k) {
-                // Four shapes 2.4 rows tall (as rows of a viewport of 64),
-                // 1.3 rows further down each frame: their edges fall
-                // between pixels' centres and on them. The fifth lies
-                // between the last two, in rows none of the others reach.
+                // Four shapes 2.4 rows tall (of a viewport of kTall), 1.3
+                // rows further down each frame: their edges fall between
+                // pixels' centres and on them. The fifth lies between the
+                // first two, in rows none of the others reach.
                 const bool points = c.topology != 4 && k % 2;
-                const float row = c.topology != 4 ? float(3 + 15 * k + frame % 7)
-                                  : k == 4         ? 45.5f
-                                                   : 3.0f + 15.0f * float(k) + 1.3f * float(frame % 7) +
-                                                 (k % 2 ? -c.shift : c.shift);
-                const float top = 1.0f - row * perRow * float(c.viewportH) / float(kTall);
-                const float bottom = c.topology == 4 ? top - 2.4f * perRow * float(c.viewportH) / float(kTall) : top;
+                const float row = k == 4 ? 22.5f
+                                         : c.rows[k] + (c.topology != 4 ? 1.0f : 1.3f) * float(frame % 7);
+                const float top = 1.0f - 2.0f * row / float(kTall);
+                const float bottom = c.topology == 4 ? top - 2.0f * 2.4f / float(kTall) : top;
                 const float left = k % 2 ? -0.75f : 0.1f, right = left + 0.5f;
                 const uint32_t colour = k % 2 ? kRed : kBlue;
                 const int32_t at = 96 * (k + 1);
@@ -525,7 +524,10 @@ TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDraw
                 if (c.between == kClear)
                     PlatGpu_Clear(1, white, 1.0f, 0);
                 else
-                    PlatGpu_UploadTexture(target, 0, 0, 10, kSize, 2, texels, kSize * 4);
+                    PlatGpu_UploadTexture(target, 0, 0, 22, kSize, 2, texels, kSize * 4);
+                // The frame begins from the bindings the last one left.
+                colours[0] = reference;
+                PlatGpu_SetRenderTargets(colours, nullptr);
             }
             const int64_t parts = PlatGpu_FramePartsKept();
             PlatGpu_BeginFrame();
