@@ -2,6 +2,7 @@
 #include "platform/gl_context.h"
 
 #include <SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <dlfcn.h>
@@ -20,6 +21,7 @@ struct PlatGLContext {
     int32_t version = 0;
     bool clipControl = false;
     bool resetStatus = false;  // the driver answers glGetGraphicsResetStatus
+    bool keepsPicture = false;  // see PlatGL_WindowKeepsItsPicture
 };
 
 namespace {
@@ -33,6 +35,22 @@ int64_t g_swaps = 0;
 // The driver loads in steps (its client library with an OpenGL window, the
 // rest with the first context), so each step pins what it loaded.
 std::set<std::string> g_pinned;
+
+// The context current on this thread, as this file made it so.
+PlatGLContext* g_current = nullptr;
+
+// Whether the surface the context draws to keeps its picture from one swap
+// to the next: a pbuffer (the offscreen video driver's), whose swap does
+// nothing. A window's back buffer may hold anything after a swap.
+bool DrawsToPbuffer() {
+    if (!epoxy_has_egl()) return false;
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return false;
+    // Only a pbuffer answers this: for a window or a pixmap the value is left as it was.
+    EGLint largest = -1;
+    return eglQuerySurface(display, surface, EGL_LARGEST_PBUFFER, &largest) && largest != -1;
+}
 }  // namespace
 
 PlatLoadedLibraries PlatGL_LoadedLibraries() {
@@ -62,6 +80,8 @@ PlatGLContext* PlatGL_CreateContext(uint64_t window) {
     }
     const PlatLoadedLibraries before = PlatGL_LoadedLibraries();
     SDL_GLContext context = SDL_GL_CreateContext(sdl);
+    // Any library the question loads stays, as the driver's do.
+    const bool pbuffer = context && DrawsToPbuffer();
     PlatGL_PinLibrariesLoadedSince(before);
     if (!context) {
         PlatWindow_SetLastError(SDL_GetError());
@@ -74,6 +94,8 @@ PlatGLContext* PlatGL_CreateContext(uint64_t window) {
         return nullptr;
     }
     auto* result = new PlatGLContext{sdl, context, version, false};
+    result->keepsPicture = pbuffer;
+    g_current = result;
     result->clipControl = version >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     result->resetStatus = version >= 45 || epoxy_has_gl_extension("GL_KHR_robustness");
     // A reset noted for the context this one replaces is over.
@@ -87,12 +109,17 @@ void PlatGL_DestroyContext(PlatGLContext* context) {
     if (!context) return;
     if (SDL_GL_GetCurrentContext() == context->context) SDL_GL_MakeCurrent(context->window, nullptr);
     SDL_GL_DeleteContext(context->context);
+    if (g_current == context) g_current = nullptr;
     delete context;
 }
 
 bool PlatGL_MakeCurrent(PlatGLContext* context) {
-    return context && SDL_GL_MakeCurrent(context->window, context->context) == 0;
+    const bool made = context && SDL_GL_MakeCurrent(context->window, context->context) == 0;
+    if (made) g_current = context;
+    return made;
 }
+
+bool PlatGL_WindowKeepsItsPicture() { return g_current && g_current->keepsPicture; }
 
 bool PlatGL_HasClipControl(const PlatGLContext* context) {
     return context && context->clipControl;

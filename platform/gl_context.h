@@ -17,6 +17,11 @@ bool PlatGL_HasClipControl(const PlatGLContext* context);
 // "major.minor" as a number, 45 for 4.5.
 int32_t PlatGL_Version(const PlatGLContext* context);
 void PlatGL_SwapBuffers(PlatGLContext* context);
+// Whether the current context's window keeps its picture from one swap to
+// the next, so that a present need only write what changed: true for a
+// surface whose swap does nothing (an offscreen pbuffer), false for a window
+// whose buffer may hold anything after a swap.
+bool PlatGL_WindowKeepsItsPicture();
 // How many times a window was swapped so far, for tests and measurements.
 int64_t PlatGL_Swaps();
 // 0 off, 1 on, -1 adaptive; false when the driver refuses.

@@ -106,6 +106,19 @@ constexpr int32_t kRowMargin = 2;
 // costs the driver a mapping of both textures.
 constexpr int32_t kBandGap = 8;
 
+void ForEachBand(const std::vector<uint8_t>& a, const std::vector<uint8_t>* b,
+                 const std::function<void(int32_t, int32_t)>& copy) {
+    const int32_t height = int32_t(a.size());
+    int32_t first = -1, end = -1;
+    for (int32_t y = 0; y < height; ++y) {
+        if (!a[size_t(y)] && !(b && (*b)[size_t(y)])) continue;
+        if (first >= 0 && y - end >= kBandGap) copy(first, end - first), first = -1;
+        if (first < 0) first = y;
+        end = y + 1;
+    }
+    if (first >= 0) copy(first, end - first);
+}
+
 PutRows* PutRowsOf(const PlatGpuTexture* texture) {
     for (PutRows& entry : g_putRows)
         if (entry.target == texture->id) return &entry;
@@ -830,6 +843,7 @@ bool GpuExec_KeepPicture(PlatGpuTexture* from) {
     if (!Keepable(from)) return false;
     // A new picture: no target is known to hold it anywhere.
     g_putRows.clear();
+    ++g_gpu.keptPictures;
     const FormatInfo info = StorageOf(from->desc);
     const int32_t w = from->desc.width, h = from->desc.height;
     if (!g_gpu.kept || g_gpu.keptWidth != w || g_gpu.keptHeight != h || g_gpu.keptInternal != info.internal) {
@@ -871,14 +885,7 @@ void GpuExec_PutKeptPicture(PlatGpuTexture* to) {
     };
     PutRows* entry = PutRowsOf(to);
     if (entry && entry->written == to->written && int32_t(entry->rows.size()) == height) {
-        int32_t first = -1, end = -1;
-        for (int32_t y = 0; y < height; ++y) {
-            if (!entry->rows[size_t(y)]) continue;
-            if (first >= 0 && y - end >= kBandGap) copy(first, end - first), first = -1;
-            if (first < 0) first = y;
-            end = y + 1;
-        }
-        if (first >= 0) copy(first, end - first);
+        ForEachBand(entry->rows, nullptr, copy);
         std::fill(entry->rows.begin(), entry->rows.end(), uint8_t(0));
     } else {
         copy(0, height);
@@ -895,6 +902,17 @@ void GpuExec_PutKeptPicture(PlatGpuTexture* to) {
 }
 
 int64_t PlatGpu_KeptPictureRowsPut() { return g_rowsPut; }
+
+namespace gpu_gl {
+
+const std::vector<uint8_t>* RowsApartFromKeptPicture(const PlatGpuTexture* texture) {
+    const PutRows* entry = g_putRows.empty() ? nullptr : PutRowsOf(texture);
+    return entry && entry->written == texture->written && int32_t(entry->rows.size()) == texture->desc.height
+               ? &entry->rows
+               : nullptr;
+}
+
+}  // namespace gpu_gl
 
 bool GpuExec_DepthMayBeWritten(const PlatGpuDepthStencilState& state) {
     return (state.depthEnable && state.depthWrite) || (state.stencilEnable && state.writeMask != 0);

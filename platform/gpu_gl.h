@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ struct GpuState {
     GLuint kept = 0;
     int32_t keptWidth = 0, keptHeight = 0;
     GLenum keptInternal = 0;
+    // How many pictures were kept so far: what was known of a texture's
+    // rows against one says nothing against the next.
+    uint64_t keptPictures = 0;
 };
 extern GpuState g_gpu;
 // What the window's framebuffer holds, as the frames know it.
@@ -107,6 +111,15 @@ void BindDrawTargets();
 void MakeColourStorage(PlatGpuTexture* texture);
 // An object going away: no binding names it afterwards.
 void Forget(const void* object);
+
+// The rows of a texture that may differ from the kept picture (a flag a
+// row), where the picture was put over it and every write since is known
+// by its rows (see GpuExec_PutKeptPicture); null where any row may differ.
+const std::vector<uint8_t>* RowsApartFromKeptPicture(const PlatGpuTexture* texture);
+// Calls copy(first, count) for each band of rows flagged in a or in b (when
+// given, of a's size), in order; bands only a few rows apart go as one.
+void ForEachBand(const std::vector<uint8_t>& a, const std::vector<uint8_t>* b,
+                 const std::function<void(int32_t, int32_t)>& copy);
 
 // Compiling and linking, and the linked programs kept on disk (gpu_programs.cpp).
 GLuint CompileStage(GLenum stage, const char* source, std::string& log);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "platform/gl_context.h"
 #include "platform/gpu.h"
 #include "platform/gpu_gl.h"
 #include "platform/gpu_internal.h"
@@ -143,14 +145,29 @@ bool DrawToWindow(PlatGpuTexture* source, int32_t windowWidth, int32_t windowHei
     return true;
 }
 
+// What the window holds, where it is known against the kept picture: it was
+// last written by a blit of a texture the picture was put over, whose rows
+// apart from the picture were known then (`rows`), and nothing has written
+// it since (its write number is still `written`). Then, while the window
+// keeps its picture between presents, the next such blit need only write
+// the rows apart from the picture in either: everywhere else both hold it.
+struct WindowRows {
+    bool known = false;
+    uint64_t written = 0, picture = 0;
+    int32_t width = 0, height = 0;
+    std::vector<uint8_t> rows;
+};
+WindowRows g_windowRows;
+
 }  // namespace
 
 void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t windowWidth, int32_t windowHeight) {
     if (!g_gpu.ready || !source) return;
+    const uint64_t windowBefore = g_window.written;
     if (target)
         target->written = GpuSerial_Next();
     else
-        g_window.written = GpuSerial_Next();
+        g_window.written = GpuSerial_Next(), g_windowRows.known = false;
     if (!target && source->solid) return ClearWindow(source->solidColour);
     MakeColourStorage(source);
     MakeColourStorage(target);
@@ -182,7 +199,22 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     } else {
         // Row 0 of a texture is its top; the window's row 0 is its bottom.
-        glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+        const std::vector<uint8_t>* apart = same ? RowsApartFromKeptPicture(source) : nullptr;
+        WindowRows& shown = g_windowRows;
+        if (apart && shown.known && shown.written == windowBefore && shown.picture == g_gpu.keptPictures && shown.width == w &&
+            shown.height == h && shown.rows.size() == apart->size() && PlatGL_WindowKeepsItsPicture()) {
+            ForEachBand(*apart, &shown.rows, [&](int32_t y, int32_t rows) {
+                glBlitFramebuffer(0, y, w, y + rows, 0, h - y, w, h - y - rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            });
+        } else {
+            glBlitFramebuffer(0, 0, w, h, 0, windowHeight, windowWidth, 0, GL_COLOR_BUFFER_BIT,
+                              same ? GL_NEAREST : GL_LINEAR);
+        }
+        if (apart) {
+            shown.known = true, shown.written = g_window.written, shown.picture = g_gpu.keptPictures;
+            shown.width = w, shown.height = h;
+            shown.rows.assign(apart->begin(), apart->end());
+        }
         if (source->target == GL_TEXTURE_2D) NoteWindowPass(source);
     }
     ApplyScissor();

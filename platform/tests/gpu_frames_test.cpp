@@ -48,14 +48,14 @@ protected:
         ASSERT_TRUE(PlatVideo_Init()) << PlatVideo_LastError();
         PlatWindowDesc desc;
         desc.width = kSize;
-        desc.height = kSize;
+        desc.height = windowHeight;
         desc.hidden = true;
         window = PlatWindow_Create(desc);
         ASSERT_NE(window, 0u);
         context = PlatGL_CreateContext(window);
         ASSERT_NE(context, nullptr) << PlatVideo_LastError();
         ASSERT_TRUE(PlatGpu_Init());
-        PlatGpu_SetWindowSize(kSize, kSize);
+        PlatGpu_SetWindowSize(kSize, windowHeight);
         char error[512] = {};
         program = PlatGpu_CreateProgram(kVertex, kPixel, error, sizeof error);
         ASSERT_NE(program, nullptr) << error;
@@ -138,11 +138,20 @@ protected:
         return text;
     }
 
+    // The window's height; the targets are kSize square whatever it is.
+    int32_t windowHeight = kSize;
     uint64_t window = 0;
     PlatGLContext* context = nullptr;
     PlatGpuProgram* program = nullptr;
     PlatGpuBuffer* ring = nullptr;
     PlatGpuTexture* targets[2] = {};
+};
+
+// A window as tall as the targets below, which go onto it as they are.
+class GpuFramesTallWindowTest : public GpuFramesTest {
+protected:
+    static constexpr int32_t kTall = 128;
+    GpuFramesTallWindowTest() { windowHeight = kTall; }
 };
 
 const char* const kRedShown = "ff0000ff 000000ff";
@@ -409,24 +418,26 @@ TEST_F(GpuFramesTest, AKeptPictureTakesThePlaceOfItsPartsColourClearButNotOfItsD
 }
 
 // A kept picture goes back only over the rows of its target that draws of
-// known rows wrote since it was last put there. Each frame's first part
-// (a clear, the left half green) repeats; after it come shapes that move a
-// little each frame, into two targets by turns as the application surface's
-// storage trades places. After every frame the target is read back and must
-// hold exactly what the same calls leave in a texture drawn outside any
-// frame (no call held, no picture kept). Each case adds what could leave a
-// row unknown, or known wrongly. The targets are taller than the window, so
-// the shapes and their margins leave rows untouched between them.
-TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDrawnWhole) {
+// known rows wrote since it was last put there, and the target onto the
+// window (which keeps its picture between presents, offscreen) only over the
+// rows apart from the picture in it or in what the window showed. Each
+// frame's first part (a clear, the left half green) repeats; after it come
+// shapes that move a little each frame, into two targets by turns as the
+// application surface's storage trades places. After every frame the target
+// and the window are read back and must hold exactly what the same calls
+// leave in a texture drawn outside any frame (no call held, no picture
+// kept). Each case adds what could leave a row unknown, or known wrongly.
+// The targets are tall, so the shapes and their margins leave rows
+// untouched between them.
+TEST_F(GpuFramesTallWindowTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDrawnWhole) {
     constexpr int kFrames = 12;
-    constexpr int32_t kTall = 128;
-    enum Between { kNothing, kClear, kUpload, kMadeAnew };
+    enum Between { kNothing, kClear, kUpload, kWindowCleared, kMadeAnew };
     struct Case {
         const char* what;
         float rows[4];       // the rows the shapes' tops start from (of the target's kTall)
         int32_t topology;    // 4 the shapes as triangles; 2 and 1 as lines and points on rows' edges, by turns
         bool unbounded;      // frame 5 draws one more shape with no rows told
-        Between between;     // what writes the next frame's target just before frame 6
+        Between between;     // what writes the next frame's target (or the window) just before frame 6
         int32_t viewportY, viewportH;
         int32_t height;      // the targets' height once made anew
     };
@@ -435,6 +446,7 @@ TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDraw
         {"a shape drawn without its rows among them", {3, 33, 63, 93}, 4, true, kNothing, 0, kTall, kTall},
         {"the target cleared between frames", {3, 33, 63, 93}, 4, false, kClear, 0, kTall, kTall},
         {"an upload into the target between frames", {3, 33, 63, 93}, 4, false, kUpload, 0, kTall, kTall},
+        {"the window cleared between frames", {3, 33, 63, 93}, 4, false, kWindowCleared, 0, kTall, kTall},
         {"shapes partly off the target's top and bottom", {-4.2f, 33, 63, 124.6f}, 4, false, kNothing, 0, kTall,
          kTall},
         {"shapes through a viewport of the target's middle rows", {3, 33, 63, 93}, 4, false, kNothing, 32, 64,
@@ -521,7 +533,8 @@ TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDraw
                 PlatGpu_SetRenderTargets(colours, nullptr);
                 const float white[4] = {1, 1, 1, 1};
                 const uint32_t texels[kSize * 2] = {};
-                if (c.between == kClear)
+                if (c.between == kWindowCleared) PlatGpu_SetRenderTargets(nullptr, nullptr);
+                if (c.between == kClear || c.between == kWindowCleared)
                     PlatGpu_Clear(1, white, 1.0f, 0);
                 else
                     PlatGpu_UploadTexture(target, 0, 0, 22, kSize, 2, texels, kSize * 4);
@@ -532,13 +545,18 @@ TEST_F(GpuFramesTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryFrameAsDraw
             const int64_t parts = PlatGpu_FramePartsKept();
             PlatGpu_BeginFrame();
             draw(target, frame);
-            PlatGpu_CopyTexture(target, nullptr, kSize, kSize);
+            PlatGpu_CopyTexture(target, nullptr, kSize, kTall);
             PlatGpu_EndFrame(true);
             if (PlatGpu_FramePartsKept() > parts) rowsOfPuts += PlatGpu_TextureDesc(target).height;
             draw(reference, frame);
             const std::vector<uint8_t> drawn = read(target), whole = read(reference);
             ASSERT_FALSE(whole.empty());
             EXPECT_TRUE(drawn == whole) << "frame " << frame;
+            // A target of the window's size goes onto it as it is.
+            if (PlatGpu_TextureDesc(target).height != kTall) continue;
+            std::vector<uint8_t> shown(whole.size());
+            ASSERT_TRUE(PlatGpu_ReadWindowPixels(0, 0, kSize, kTall, shown.data()));
+            EXPECT_TRUE(shown == whole) << "the window after frame " << frame;
         }
         EXPECT_GE(PlatGpu_FramePartsKept() - partsBefore, 4) << "the part came from the kept picture";
         EXPECT_LT(PlatGpu_KeptPictureRowsPut() - rowsBefore, rowsOfPuts)
