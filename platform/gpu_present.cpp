@@ -167,7 +167,7 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
     if (target)
         target->written = GpuSerial_Next();
     else
-        g_window.written = GpuSerial_Next(), g_windowRows.known = false;
+        g_window.written = GpuSerial_Next();
     if (!target && source->solid) return ClearWindow(source->solidColour);
     MakeColourStorage(source);
     MakeColourStorage(target);
@@ -214,6 +214,8 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
             shown.known = true, shown.written = g_window.written, shown.picture = g_gpu.keptPictures;
             shown.width = w, shown.height = h;
             shown.rows.assign(apart->begin(), apart->end());
+        } else {
+            shown.known = false;
         }
         if (source->target == GL_TEXTURE_2D) NoteWindowPass(source);
     }
