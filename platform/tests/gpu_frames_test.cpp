@@ -533,8 +533,13 @@ TEST_F(GpuFramesTallWindowTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryF
                 PlatGpu_SetRenderTargets(colours, nullptr);
                 const float white[4] = {1, 1, 1, 1};
                 const uint32_t texels[kSize * 2] = {};
-                if (c.between == kWindowCleared) PlatGpu_SetRenderTargets(nullptr, nullptr);
-                if (c.between == kClear || c.between == kWindowCleared)
+                if (c.between == kWindowCleared) {
+                    // A picture of one colour onto the window (as a clear of it).
+                    colours[0] = reference;
+                    PlatGpu_SetRenderTargets(colours, nullptr);
+                    PlatGpu_Clear(1, white, 1.0f, 0);
+                    PlatGpu_CopyTexture(reference, nullptr, kSize, kTall);
+                } else if (c.between == kClear)
                     PlatGpu_Clear(1, white, 1.0f, 0);
                 else
                     PlatGpu_UploadTexture(target, 0, 0, 22, kSize, 2, texels, kSize * 4);
