@@ -539,10 +539,11 @@ TEST_F(GpuFramesTallWindowTest, AKeptPicturePutOverTheRowsDrawnSinceLeavesEveryF
                     PlatGpu_SetRenderTargets(colours, nullptr);
                     PlatGpu_Clear(1, white, 1.0f, 0);
                     PlatGpu_CopyTexture(reference, nullptr, kSize, kTall);
-                } else if (c.between == kClear)
+                } else if (c.between == kClear) {
                     PlatGpu_Clear(1, white, 1.0f, 0);
-                else
+                } else {
                     PlatGpu_UploadTexture(target, 0, 0, 22, kSize, 2, texels, kSize * 4);
+                }
                 // The frame begins from the bindings the last one left.
                 colours[0] = reference;
                 PlatGpu_SetRenderTargets(colours, nullptr);
