@@ -148,6 +148,7 @@ bool MarkBoundRows(PutRows& entry, const DrawBound& bound) {
 
 GpuState g_gpu;
 GpuContent g_window;
+uint64_t g_keptPictures = 0;
 
 // Quads one indexed draw takes: their vertices' numbers fit 16 bits.
 constexpr int32_t kQuadsPerDraw = 16384;
@@ -843,7 +844,7 @@ bool GpuExec_KeepPicture(PlatGpuTexture* from) {
     if (!Keepable(from)) return false;
     // A new picture: no target is known to hold it anywhere.
     g_putRows.clear();
-    ++g_gpu.keptPictures;
+    ++g_keptPictures;
     const FormatInfo info = StorageOf(from->desc);
     const int32_t w = from->desc.width, h = from->desc.height;
     if (!g_gpu.kept || g_gpu.keptWidth != w || g_gpu.keptHeight != h || g_gpu.keptInternal != info.internal) {

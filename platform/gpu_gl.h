@@ -67,11 +67,11 @@ struct GpuState {
     GLuint kept = 0;
     int32_t keptWidth = 0, keptHeight = 0;
     GLenum keptInternal = 0;
-    // How many pictures were kept so far: what was known of a texture's
-    // rows against one says nothing against the next.
-    uint64_t keptPictures = 0;
 };
 extern GpuState g_gpu;
+// How many pictures were kept so far, over every start of the GPU layer:
+// what was known of rows against one says nothing against the next.
+extern uint64_t g_keptPictures;
 // What the window's framebuffer holds, as the frames know it.
 extern GpuContent g_window;
 

@@ -201,7 +201,7 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
         // Row 0 of a texture is its top; the window's row 0 is its bottom.
         const std::vector<uint8_t>* apart = same ? RowsApartFromKeptPicture(source) : nullptr;
         WindowRows& shown = g_windowRows;
-        if (apart && shown.known && shown.written == windowBefore && shown.picture == g_gpu.keptPictures && shown.width == w &&
+        if (apart && shown.known && shown.written == windowBefore && shown.picture == g_keptPictures && shown.width == w &&
             shown.height == h && shown.rows.size() == apart->size() && PlatGL_WindowKeepsItsPicture()) {
             ForEachBand(*apart, &shown.rows, [&](int32_t y, int32_t rows) {
                 glBlitFramebuffer(0, y, w, y + rows, 0, h - y, w, h - y - rows, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -211,7 +211,7 @@ void GpuExec_CopyTexture(PlatGpuTexture* source, PlatGpuTexture* target, int32_t
                               same ? GL_NEAREST : GL_LINEAR);
         }
         if (apart) {
-            shown.known = true, shown.written = g_window.written, shown.picture = g_gpu.keptPictures;
+            shown.known = true, shown.written = g_window.written, shown.picture = g_keptPictures;
             shown.width = w, shown.height = h;
             shown.rows.assign(apart->begin(), apart->end());
         } else {
