@@ -544,10 +544,17 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
             found = true;
         }
         RValueArray* marks = stretch.marks;
+        // On a compiled code the cells of tok_ok are not read: the program's
+        // bytes were made from them, in the very array the program serves,
+        // whose cells are numbers that nothing writes once it is made
+        // (Stmt_CompileProgram). So the walk reads neither the array's
+        // length nor a start's cell, which an element's walk would wait on,
+        // each its own line, at every frame.
+        const int cells = !marks ? 0 : stretch.program ? stretch.program->StartCells() : Array_Length(marks);
         if (marks) {
             // The indices where no statement starts, a number other than 1,
             // only pass: their last one is what `j` would hold.
-            const int end = to < Array_Length(marks) ? to : Array_Length(marks);
+            const int end = to < cells ? to : cells;
             int passed = i;
             if (const StmtProgram* program = stretch.program) {
                 // The same cells read from the compiled program's bytes, where
@@ -569,7 +576,10 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
                 }
             }
         }
-        const RValue* start = marks && i < Array_Length(marks) ? Array_ElementAt(marks, i) : nullptr;
+        // A compiled code's start here is one its byte shows (the bytes
+        // passed every other index), a cell that holds the number 1.
+        static const RValue kStartCell(1);
+        const RValue* start = i >= cells ? nullptr : stretch.program ? &kStartCell : Array_ElementAt(marks, i);
         // The guard was asked for the statement already, by RunQuick.
         bool guarded = false;
         if (start && start->Kind() == VALUE_NUMBER && start->val == 1) {

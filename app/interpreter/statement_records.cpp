@@ -20,6 +20,7 @@
 #include "app/interpreter/statement_records.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -220,6 +221,12 @@ void Stmt_CompileProgram(CInstance* self) {
     }
     program->m_conditions.resize(program->m_blocks.size());
     const int cells = Array_Length(starts);
+    // The walk reads a start from the bytes alone, never the cell: a cell
+    // that is no number, which the text walk reads by the runtime's
+    // conversion, keeps the code from compiling. The tokenizer writes none.
+    for (int i = 0; i < cells; ++i)
+        if (Array_ElementAt(const_cast<RValueArray*>(starts), i)->Kind() != VALUE_NUMBER) return;
+    program->m_startCells = cells;
     program->m_marks.assign(size_t(std::max(length, cells)), 0);
     program->m_offers.assign(program->m_marks.size(), StmtProgram::kUnknownOffers);
     for (int i = 0; i < cells; ++i)
@@ -264,13 +271,18 @@ StmtProgram* Stmt_ProgramOf(CInstance* self) {
 namespace {
 
 // The cache lines of `bytes` bytes from `from` added to `ahead`, as many as
-// it has room for.
+// it has room for, each once: many of an element's member cells share a
+// line, and every line asked for twice takes one more of the few requests
+// the memory holds in flight, which its end waits on.
 void AddLines(StmtProgram::FetchAhead& ahead, const void* from, size_t bytes) {
     if (!from) return;
     const uintptr_t first = reinterpret_cast<uintptr_t>(from) & ~uintptr_t(63);
     const uintptr_t end = reinterpret_cast<uintptr_t>(from) + bytes;
-    for (uintptr_t line = first; line < end && ahead.count < StmtProgram::FetchAhead::kMost; line += 64)
-        ahead.lines[ahead.count++] = reinterpret_cast<const void*>(line);
+    for (uintptr_t line = first; line < end && ahead.count < StmtProgram::FetchAhead::kMost; line += 64) {
+        const void* address = reinterpret_cast<const void*>(line);
+        if (std::find(ahead.lines, ahead.lines + ahead.count, address) == ahead.lines + ahead.count)
+            ahead.lines[ahead.count++] = address;
+    }
 }
 
 // An array member's record and its values from `from` to before `to`.
@@ -282,6 +294,21 @@ void AddArrayLines(StmtProgram::FetchAhead& ahead, const RValue* member, int fro
     to = std::min(to, array->m_length);
     if (array->m_elements && from < to)
         AddLines(ahead, array->m_elements + from, size_t(to - from) * sizeof(RValue));
+}
+
+// Entry `entry` of the table whose names and values are those members: its
+// name's and value's cells, and a text value's record and bytes.
+void AddEntryLines(StmtProgram::FetchAhead& ahead, const RValue* names, const RValue* values, int entry) {
+    for (const RValue* member : {names, values}) {
+        if (!member || member->Kind() != VALUE_ARRAY || !member->pArray) continue;
+        const RValueArray* array = member->pArray;
+        if (entry < 0 || entry >= array->m_length || !array->m_elements) continue;
+        const RValue* cell = array->m_elements + entry;
+        AddLines(ahead, cell, sizeof(RValue));
+        if (member != values || cell->Kind() != VALUE_STRING || !cell->pRefString) continue;
+        AddLines(ahead, cell->pRefString, sizeof(RefCountedString));
+        AddLines(ahead, cell->pRefString->m_text, cell->pRefString->Length());
+    }
 }
 
 // The member's cell where the round of self's walk holds it, else null: no
@@ -315,8 +342,15 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
     if (ahead.count > 0 && ahead.from == gathered) return;
     ahead.from = gathered;
     ahead.count = 0;
+    // The program's fields its walk reads, which lie first, up to the kept
+    // cells in use, and the lines its own end asks for (their list itself).
     const char* head = reinterpret_cast<const char*>(program);
-    AddLines(ahead, head, size_t(reinterpret_cast<const char*>(&program->m_ahead) - head));
+    AddLines(ahead, head,
+             size_t(reinterpret_cast<const char*>(&kept) - head) + offsetof(StmtKeptCells, at) +
+                 size_t(kept.count) * sizeof(kept.at[0]));
+    AddLines(ahead, kept.cells, size_t(kept.count) * sizeof(kept.cells[0]));
+    const StmtProgram::FetchAhead& own = program->m_ahead;
+    AddLines(ahead, &own, offsetof(StmtProgram::FetchAhead, lines) + size_t(own.count) * sizeof(own.lines[0]));
     from = std::max(from, 0);
     to = std::min(to, int(program->m_marks.size()));
     if (from < to) {
@@ -324,16 +358,25 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
         AddLines(ahead, program->m_offers.data() + from, size_t(to - from) * sizeof(uint32_t));
     }
     for (int k = 0; k < kept.count; ++k) AddLines(ahead, kept.cells[k], sizeof(RValue));
+    const RValue* values = RoundCell(self, g_var_val);
+    const RValue* names = RoundCell(self, g_var_vari);
+    AddArrayLines(ahead, tok, from, to);
+    AddArrayLines(ahead, values, 0, 0);
+    AddArrayLines(ahead, names, 0, 0);
     if (program->m_assignmentsKept > 0) {
         AddLines(ahead, program->m_assignmentSlots,
                  size_t(program->m_assignmentMask + 1) * sizeof(*program->m_assignmentSlots));
         for (uint32_t k = 0; k <= program->m_assignmentMask; ++k)
-            if (const StmtAssignment* record = program->m_assignmentSlots[k].record.get())
+            if (const StmtAssignment* record = program->m_assignmentSlots[k].record.get()) {
                 AddLines(ahead, record, 128);
+                // Its operands, then the entries it names, each one's name and
+                // value and the value's text: loads one after the other in
+                // its run, the text's two lines behind the value's.
+                const StmtAssignmentReads reads = Stmt_AssignmentReadsOf(*record, self);
+                AddLines(ahead, reads.operands, reads.operandBytes);
+                for (int e = 0; e < reads.entryCount; ++e) AddEntryLines(ahead, names, values, reads.entries[e]);
+            }
     }
-    AddArrayLines(ahead, tok, from, to);
-    AddArrayLines(ahead, RoundCell(self, g_var_val), 0, 0);
-    AddArrayLines(ahead, RoundCell(self, g_var_vari), 0, 0);
 }
 
 void Stmt_ForgetPrograms() {

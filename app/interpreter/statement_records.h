@@ -51,6 +51,18 @@ using StmtAssignmentPtr = std::unique_ptr<StmtAssignment, StmtAssignmentFree>;
 // The record made to compile again at its next run: a token it read was
 // written, or its program dropped.
 void Stmt_AssignmentStale(StmtAssignment* record);
+// Where a kept assignment's run reads beyond its record: its operands, and
+// the entries of `self`'s own table it writes or reads (up to kMost), by
+// index. For the walk's lines asked for ahead (Stmt_WalkEnds) alone: an
+// entry that holds another name by then only asks for a line.
+struct StmtAssignmentReads {
+    static constexpr int kMost = 4;
+    const void* operands = nullptr;
+    size_t operandBytes = 0;
+    int entryCount = 0;
+    int entries[kMost] = {};
+};
+StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record, const CInstance* self);
 
 // What a command family keeps for one statement of a compiled code (the text
 // commands' argument expressions, a drawing's plan), held by the program by
@@ -136,6 +148,9 @@ public:
     const StmtBlockRecord* At(int j) const;
     // A byte a token, at least as many as tok_ok has cells.
     const uint8_t* Bytes() const { return m_marks.data(); }
+    // How many cells tok_ok has: its length as the program was made, which
+    // stands while the program serves the code (nothing writes its cells).
+    int StartCells() const { return m_startCells; }
     bool Marked(int i, uint8_t mark) const { return size_t(i) < m_marks.size() && (m_marks[size_t(i)] & mark); }
     // The mark put on, or taken off, every token from `from` to `to`, both
     // included.
@@ -233,22 +248,28 @@ private:
     friend StmtProgram* Stmt_ProgramOf(CInstance* self);
     friend const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
     friend void Stmt_ForgetProgram(CInstance* self);
-    CInstance* m_self = nullptr;
-    uint64_t m_stamp = 0;
+    // What every walk of the code reads, first, on as few cache lines as
+    // they fit: an element's walk waits on each of its lines at every frame,
+    // the cache gone cold since its last, and its lines are asked for ahead
+    // (Stmt_WalkEnds) from the program's start to the kept cells in use.
     const RValueArray* m_starts = nullptr;  // the tok_ok it was made with
-    std::vector<StmtBlockRecord> m_blocks;   // by `at`, ascending
-    std::vector<CondKeptPtr> m_conditions;   // a cell each record
-    std::vector<uint8_t> m_marks;  // the marks held, and kStart
-    std::vector<uint32_t> m_offers;  // a slot a token, as many as m_marks
+    int32_t m_startCells = 0;               // its length
+    uint32_t m_assignmentMask = 0;
     // The kept assignments' map: kNoAssignments until the first is kept.
     const AssignmentSlot* m_assignmentSlots = kNoAssignments;
-    uint32_t m_assignmentMask = 0;
     uint32_t m_assignmentsKept = 0;
+    std::vector<uint8_t> m_marks;    // the marks held, and kStart
+    std::vector<uint32_t> m_offers;  // a slot a token, as many as m_marks
+    StmtKeptCells m_keptCells;
+    FetchAhead m_ahead;
+
+    CInstance* m_self = nullptr;
+    uint64_t m_stamp = 0;
+    std::vector<StmtBlockRecord> m_blocks;  // by `at`, ascending
+    std::vector<CondKeptPtr> m_conditions;  // a cell each record
     std::vector<AssignmentSlot> m_assignmentTable;
     std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;  // by statement start
     std::vector<std::unique_ptr<StmtFamilyRecord>> m_walkRecords;  // by statement start, as index
-    StmtKeptCells m_keptCells;
-    FetchAhead m_ahead;
 };
 
 // tok[index] of self written, and its compiled program told: the road every

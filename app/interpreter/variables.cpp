@@ -394,6 +394,24 @@ struct StmtAssignment {
 
 void StmtAssignmentFree::operator()(StmtAssignment* record) const { delete record; }
 
+StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record, const CInstance* self) {
+    StmtAssignmentReads reads;
+    const CompiledAssignment& compiled = record.compiled;
+    const std::vector<ExprCompiled::Operand>& operands = compiled.expression.operands;
+    reads.operands = operands.data();
+    reads.operandBytes = operands.size() * sizeof(ExprCompiled::Operand);
+    const auto add = [&](int entry) {
+        for (int k = 0; k < reads.entryCount; ++k)
+            if (reads.entries[k] == entry) return;
+        if (reads.entryCount < StmtAssignmentReads::kMost) reads.entries[reads.entryCount++] = entry;
+    };
+    for (int k = 0; k < compiled.targetCount && k < 2; ++k)
+        if (compiled.targets[k].table == self) add(compiled.targets[k].entry);
+    for (const ExprCompiled::Operand& operand : operands)
+        if (operand.kind == ExprCompiled::Operand::Kind::Own) add(operand.index);
+    return reads;
+}
+
 void Stmt_AssignmentStale(StmtAssignment* record) {
     // No instance's facts name no instance.
     record->compiled.facts = ExprFacts();
