@@ -303,10 +303,17 @@ struct ElementMemo {
     const void* valuesSeen = nullptr;
     const void* valuesArraySeen = nullptr;
     const void* namesArraySeen = nullptr;
-    // The memo asked for after this one last time: the passes and the draw
-    // meet the elements in the same order frame after frame. Fetched ahead
-    // only, never read through: it may have gone since.
-    const void* after = nullptr;
+    // The element the memo is of (the map's key for it).
+    const CInstance* owner = nullptr;
+    // On each road that asks for memos (the draw's, and the passes' other
+    // readers: MemoRoad), the memo asked for after this one last time, and
+    // the one asked for before it: each road meets the elements in the same
+    // order frame after frame, the two not in the same one. Each link is the
+    // other's: a memo is the `after` of the one that is its `before` and no
+    // other's (Link), and a memo that goes takes its links with it, so each
+    // names a memo that is still there.
+    ElementMemo* after[2] = {};
+    ElementMemo* before[2] = {};
     // Every entry's label as that look found it; read only when it is taken again.
     std::vector<TableEntry> table;
     // The built-in values the texts spell once any refresh owed is made, and
@@ -350,6 +357,7 @@ public:
         size_t at = Home(owner);
         while (m_slots[at].owner) at = (at + 1) & (m_slots.size() - 1);
         m_slots[at] = {owner, new ElementMemo};
+        m_slots[at].memo->owner = owner;
         ++m_count;
         return *m_slots[at].memo;
     }
@@ -361,7 +369,12 @@ public:
             if (!m_slots[at].owner) return;
             at = (at + 1) & mask;
         }
-        delete m_slots[at].memo;
+        ElementMemo* gone = m_slots[at].memo;
+        for (int road = 0; road < 2; ++road) {
+            if (gone->before[road]) gone->before[road]->after[road] = nullptr;
+            if (gone->after[road]) gone->after[road]->before[road] = nullptr;
+        }
+        delete gone;
         --m_count;
         // The slots after it that it kept from their homes move back, so no
         // lookup stops at the gap short of its memo.
@@ -486,23 +499,50 @@ ElementMemo& Current(CInstance* self, ElementMemo& memo) {
     return memo;
 }
 
-ElementMemo& MemoOf(CInstance* self) {
+// The roads that ask for memos, each in an order of its own: the elements'
+// draws, and every other reader (the passes' events).
+enum MemoRoad { kDrawRoad = 0, kOtherRoad = 1 };
+// The memo each road asked for last (null once it went).
+ElementMemo* g_roadLast[2] = {};
+
+// `after` follows `before` on the road from now on, and nothing else either of them.
+void Link(int road, ElementMemo* before, ElementMemo* after) {
+    if (before->after[road] == after) return;
+    if (before->after[road]) before->after[road]->before[road] = nullptr;
+    if (after->before[road]) after->before[road]->after[road] = nullptr;
+    before->after[road] = after;
+    after->before[road] = before;
+}
+
+ElementMemo& MemoOf(CInstance* self, MemoRoad road) {
+    ElementMemo* before = g_roadLast[road];
     if (self != g_lastOwner || !g_last) {
-        ElementMemo* before = g_last;
-        if (g_memos.size() >= kMostMemos && !g_memos.Find(self)) {
-            SettleAll();
-            g_memos.Clear();
-            before = nullptr;
+        // The element the road met after the last one as it did last time:
+        // its memo is found with no lookup of the map (which holds it for its
+        // owner).
+        if (ElementMemo* next = before ? before->after[road] : nullptr; next && next->owner == self) {
+            g_last = next;
+        } else {
+            if (g_memos.size() >= kMostMemos && !g_memos.Find(self)) {
+                SettleAll();
+                g_memos.Clear();
+                g_roadLast[kDrawRoad] = g_roadLast[kOtherRoad] = nullptr;
+                before = nullptr;
+            }
+            g_last = &g_memos.Of(self);
         }
-        g_last = &g_memos.Of(self);
         g_lastOwner = self;
-        if (before) before->after = g_last;
-        // The next element's memo is on its way while this one is drawn.
-        // (The line before it holds the map's link and key, which the
-        // lookup reads.)
-        if (const char* next = static_cast<const char*>(g_last->after)) FetchAhead(next - 16, sizeof(ElementMemo) + 1);
+        // The road's next element's memo is on its way while this one is drawn.
+        if (const ElementMemo* next = g_last->after[road]) FetchAhead(next, sizeof(ElementMemo));
+    }
+    if (before != g_last) {
+        if (before) Link(road, before, g_last);
+        g_roadLast[road] = g_last;
     }
     return Current(self, *g_last);
+}
+ElementMemo& MemoOf(CInstance* self) {
+    return MemoOf(self, kOtherRoad);
 }
 
 // A variable's own cell, from the memo where it was found there.
@@ -1081,7 +1121,7 @@ bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
 }  // namespace
 
 ElementDrawStart ElementTexts_StartDraw(CInstance* self) {
-    ElementMemo& memo = MemoOf(self);
+    ElementMemo& memo = MemoOf(self, kDrawRoad);
     Prefetch(self, memo);
     const ElementPicture picture = Picture(self, memo);
     const bool path = Rh_Equals(ValueIn(self, FrameCellOf<g_var_disegna_percorso>(self, memo), g_var_disegna_percorso), 1);
@@ -1089,7 +1129,7 @@ ElementDrawStart ElementTexts_StartDraw(CInstance* self) {
 }
 
 ElementStep ElementTexts_Step(CInstance* self) {
-    ElementMemo& memo = MemoOf(self);
+    ElementMemo& memo = MemoOf(self, kDrawRoad);
     CountDownTimers(self, memo);
     const double time = NumberIn(self, FrameCellOf<g_var_time>(self, memo), g_var_time) + 1;
     SetVariable(self, FrameCellOf<g_var_time>(self, memo), g_var_time, RValue(time));
@@ -1146,5 +1186,7 @@ void ElementTexts_KeepTableSizeAfterCode(CInstance* self) {
 void ElementTexts_Forget(CInstance* self) {
     if (g_memos.Find(self)) Settle(self, MemoOf(self));
     if (self == g_lastOwner) g_lastOwner = nullptr, g_last = nullptr;
+    for (ElementMemo*& last : g_roadLast)
+        if (last && last->owner == self) last = nullptr;
     g_memos.Erase(self);
 }

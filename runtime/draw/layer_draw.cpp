@@ -42,9 +42,40 @@ constexpr int32_t kCullMode = 8, kFog = 13;
 
 // ---- Shared by both models ---------------------------------------------------------------
 
+// The object of an index and whether it has a draw handler of a number, the
+// last answer kept: a walk asks it for one instance after another of the same
+// object. The answer holds while no object's handlers changed and no object
+// or instance came or went (an object leaves its index only by its deletion,
+// which is such a change, and one made takes a new index).
+struct DrawHandler {
+    CObject* object = nullptr;  // null where no object has the index
+    bool has = false;
+};
+class DrawHandlerAnswer {
+public:
+    const DrawHandler& Of(int32_t objectIndex, int32_t number) {
+        if (objectIndex != m_index || number != m_number || m_maps != g_EventMapChanges ||
+            m_lists != g_InstanceListChanges) {
+            m_answer.object = Object_FindByIndex(objectIndex);
+            m_answer.has = m_answer.object && m_answer.object->HasEvent(EVENT_DRAW, number);
+            m_index = objectIndex;
+            m_number = number;
+            m_maps = g_EventMapChanges;
+            m_lists = g_InstanceListChanges;
+        }
+        return m_answer;
+    }
+
+private:
+    DrawHandler m_answer;
+    int32_t m_index = -1, m_number = -1;
+    uint64_t m_maps = 0, m_lists = 0;
+};
+DrawHandlerAnswer g_drawHandler;
+
 // An instance's draw: its draw event, or its sprite when its object has none.
-void DrawInstance(CInstance* instance, CObject* object) {
-    if (object->HasEvent(EVENT_DRAW, kDraw)) {
+void DrawInstance(CInstance* instance, bool hasDrawEvent) {
+    if (hasDrawEvent) {
         PerformEventSafe(instance, instance, EVENT_DRAW, kDraw);
         return;
     }
@@ -91,7 +122,7 @@ bool LegacyPass(CRoom* room, int32_t number, bool clearFirst) {
         CObject* object = Object_FindByIndex(instance->m_objectIndex);
         if (!object) continue;
         if (number == kDraw) {
-            DrawInstance(instance, object);
+            DrawInstance(instance, object->HasEvent(EVENT_DRAW, kDraw));
             continue;
         }
         if (clearFirst && !cleared) {
@@ -279,7 +310,8 @@ void DrawElements(CRoom* room, CLayer* layer, const VisibleRect& visible) {
             if (!instance) break;
             if (instance->m_instanceFlags & INSTANCE_DEACTIVATED) return;
             if (!Shown(instance) || (instance->m_instanceFlags & kSequenceDrawn) == kSequenceDrawn) break;
-            if (CObject* object = Object_FindByIndex(instance->m_objectIndex)) DrawInstance(instance, object);
+            if (const DrawHandler& handler = g_drawHandler.Of(instance->m_objectIndex, kDraw); handler.object)
+                DrawInstance(instance, handler.has);
             break;
         }
         case LayerElementKind::Sprite: {
@@ -312,18 +344,24 @@ void DrawElements(CRoom* room, CLayer* layer, const VisibleRect& visible) {
     }
 }
 
+// An instance of a layer as a pass found it.
+struct PassInstance {
+    int32_t id;
+    CInstance* instance;
+};
+
 // The instances of one layer that take an event pass: its leading instance
 // elements, up to the first element of another kind or a deactivated instance.
-std::vector<int32_t> PassInstances(const CLayer* layer) {
-    std::vector<int32_t> ids;
+std::vector<PassInstance> PassInstances(const CLayer* layer) {
+    std::vector<PassInstance> found;
     for (const CLayerElement* element = layer->m_pFirstElement; element; element = element->m_pNext) {
         if (element->m_type != LayerElementKind::Instance) break;
-        const CInstance* instance = static_cast<const CLayerInstanceElement*>(element)->m_pInstance;
+        CInstance* instance = static_cast<const CLayerInstanceElement*>(element)->m_pInstance;
         if (!instance) continue;
         if (instance->m_instanceFlags & INSTANCE_DEACTIVATED) break;
-        ids.push_back(instance->m_id);
+        found.push_back({instance->m_id, instance});
     }
-    return ids;
+    return found;
 }
 
 // Whether the instance (taken again by id: the event before it may have
@@ -331,9 +369,26 @@ std::vector<int32_t> PassInstances(const CLayer* layer) {
 CInstance* Takes(int32_t id, int32_t number) {
     CInstance* instance = Instance_FindById(id);
     if (!instance || !Shown(instance)) return nullptr;
-    CObject* object = Object_FindByIndex(instance->m_objectIndex);
-    return object && object->HasEvent(EVENT_DRAW, number) ? instance : nullptr;
+    return g_drawHandler.Of(instance->m_objectIndex, number).has ? instance : nullptr;
 }
+
+// Takes for the instances a layer's walk found, the instance as found while
+// no instance came, went or changed its object since, and no object's
+// handlers changed: its id still finds it then.
+class PassTaker {
+public:
+    explicit PassTaker(int32_t number)
+        : m_number(number), m_lists(g_InstanceListChanges), m_maps(g_EventMapChanges) {}
+    CInstance* Of(const PassInstance& found) const {
+        if (g_InstanceListChanges != m_lists || g_EventMapChanges != m_maps) return Takes(found.id, m_number);
+        if (!Shown(found.instance)) return nullptr;
+        return g_drawHandler.Of(found.instance->m_objectIndex, m_number).has ? found.instance : nullptr;
+    }
+
+private:
+    int32_t m_number;
+    uint64_t m_lists, m_maps;
+};
 
 // Whether an object with the pass's event has an instance that is not
 // being destroyed: without one the pass runs no code.
@@ -420,8 +475,10 @@ bool LayerPass(CRoom* room, int32_t number, bool clearFirst, bool setDepth) {
         Layer_SetShader(layer->m_shader);
         Layer_RunScript(layer, layer->m_beginScript, number);
         if (setDepth) SetLayerDepth(layer);
-        for (int32_t id : PassInstances(layer))
-            if (CInstance* instance = Takes(id, number)) perform(instance);
+        const std::vector<PassInstance> found = PassInstances(layer);
+        const PassTaker taker(number);
+        for (const PassInstance& each : found)
+            if (CInstance* instance = taker.Of(each)) perform(instance);
         Layer_RunScript(layer, layer->m_endScript, number);
         if (layer->m_shader != -1) GR_Shader_Reset();
         Layer_CallEffect(layer, "layer_end", number);

@@ -4,7 +4,9 @@
 // a hidden layer that draws nothing; layers of equal depth; layer scripts
 // around a layer's drawing; and a frame that survives a layer destroyed in
 // its own begin script and an instance moved to another layer by its draw
-// event. What the window presents is read back.
+// event; the draw end pass over instances some of whose objects have the
+// event, with handlers that change what the rest of the walk meets. What the
+// window presents is read back.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -13,12 +15,14 @@
 #include <json-c/json.h>
 
 #include "platform/gpu.h"
+#include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/js_object.h"
 #include "runtime/host/room_change.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/script.h"
+#include "runtime/world/game_object.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_backgrounds.h"
 #include "tools/packgame/manifest_sprites.h"
@@ -32,7 +36,7 @@ constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kYellow
 struct RunState {
     int steps = 0;
     std::vector<uint8_t> frame;
-    std::function<void(CInstance*)> onStep, onDraw;
+    std::function<void(CInstance*)> onStep, onDraw, onDrawEnd;
     std::vector<std::string> calls;  // layer scripts and draw events, in order, of the frame read
 } g_run;
 
@@ -52,16 +56,23 @@ void OnDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     Call(self, "draw_self");
 }
 
+void OnDrawEnd(CInstance* self, CInstance*, CCode*, RValue*) {
+    g_run.calls.push_back("end " + std::to_string(self->m_id));
+    if (g_run.onDrawEnd) g_run.onDrawEnd(self);
+}
+
 const CompiledScriptEntry kEntries[] = {
     {"kxl_Object_obj_keeper_Step_0", Code_EventAsEntry(OnStep), nullptr},
     {"kxl_Object_obj_drawn_Draw_0", Code_EventAsEntry(OnDraw), nullptr},
+    {"kxl_Object_obj_drawn_Draw_73", Code_EventAsEntry(OnDrawEnd), nullptr},
     {nullptr, nullptr, nullptr},
 };
 NameIdRecord* kNoRecords[] = {nullptr};
-const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 2, kNoRecords, kNoRecords, kEntries, nullptr};
+const CompiledCodeInfo kProgram{nullptr, 0, 0, 0, 3, kNoRecords, kNoRecords, kEntries, nullptr};
 
-// Instance ids of the room.
-constexpr int32_t kKeeper = 100001, kFirst = 100002, kSecond = 100003;
+// Instance ids of the room; the last two only where a test adds them.
+constexpr int32_t kKeeper = 100001, kFirst = 100002, kSecond = 100003, kThird = 100004, kPlain = 100005;
+constexpr int32_t kDrawEnd = 73;
 
 class LayerDrawRunTest : public ProgramRunTest {
 protected:
@@ -73,9 +84,11 @@ protected:
 
     // Sprites 0 red, 1 green, 2 blue (16 x 16) and a yellow tileset of
     // 16 x 16 tiles (tile 1 yellow); the keeper (no sprite, on the instance
-    // layer), obj_drawn showing sprite 0 with a draw event at (40, 16)
-    // and (48, 48); the layers the test gives.
-    std::string PackGame(std::vector<RoomLayerSource> layers) {
+    // layer), obj_drawn showing sprite 0 with a draw and a draw end event at
+    // (40, 16) and (48, 48), and where `more` asks, a third at (8, 72) and
+    // an obj_plain showing sprite 1 with no event at (80, 8); the layers the
+    // test gives.
+    std::string PackGame(std::vector<RoomLayerSource> layers, bool more) {
         PutPng("red.png", SolidPng(16, 16, kRed));
         PutPng("green.png", SolidPng(16, 16, kGreen));
         PutPng("blue.png", SolidPng(16, 16, kBlue));
@@ -90,13 +103,23 @@ protected:
         first.x = 40, first.y = 16;
         second.x = 48, second.y = 48;
         room.instances = {keeper, first, second};
+        if (more) {
+            RoomInstanceEntry third = InstanceOf(1, kThird), plain = InstanceOf(2, kPlain);
+            third.x = 8, third.y = 72;
+            plain.x = 80, plain.y = 8;
+            room.instances.push_back(third);
+            room.instances.push_back(plain);
+        }
         room.layers = std::move(layers);
         std::vector<RoomRecord> rooms{room};
         ObjectSource keeperObject = ObjectFromSpec({"obj_keeper", {{3, 0, 0}}});
-        ObjectSource drawn = ObjectFromSpec({"obj_drawn", {{8, 0, 1}}});
+        ObjectSource drawn = ObjectFromSpec({"obj_drawn", {{8, 0, 1}, {8, kDrawEnd, 2}}});
         drawn.visible = true;
         drawn.spriteWord = 0;
-        std::vector<ObjectSource> objects{keeperObject, drawn};
+        ObjectSource plainObject = ObjectFromSpec({"obj_plain", {}});
+        plainObject.visible = true;
+        plainObject.spriteWord = 1;
+        std::vector<ObjectSource> objects{keeperObject, drawn, plainObject};
         ManifestPack pack;
         BeginPack(pack, RunDir(), header, objects, rooms);
         json_object* sprites = json_tokener_parse(R"([{"name": "spr_red", "frames": ["red.png"]},
@@ -112,8 +135,8 @@ protected:
         return WriteGame(pack.writer.Finish(), "layered.win");
     }
 
-    int Run(std::vector<RoomLayerSource> layers) {
-        std::string game = PackGame(std::move(layers));
+    int Run(std::vector<RoomLayerSource> layers, bool more = false) {
+        std::string game = PackGame(std::move(layers), more);
         Runtime_InstallAll();
         return RunArguments({"-game", game, "-noaudio"});
     }
@@ -243,6 +266,77 @@ TEST_F(LayerDrawRunTest, AnInstanceMovedToAnotherLayerByItsDrawEvent) {
         {44, 20, kYellow, "the tile now covers the moved instance"},
         {52, 20, kRed, "where no tile is the instance still shows"},
         {52, 52, kRed, "the other instance draws as before"},
+    });
+}
+
+TEST_F(LayerDrawRunTest, TheDrawEndPassMeetsWhatItsHandlersChangedOfTheInstancesAfterThem) {
+    // The instance layer holds the keeper, three obj_drawn (draw and draw
+    // end events) and an obj_plain (no event) in that order; in the frame
+    // read, the first instance's handler changes the instances after it.
+    const auto drawnEvents = [] { return Object_FindByIndex(1)->m_pEvents; };
+    struct Case {
+        const char* what;
+        std::function<void(CInstance*)> change;
+        std::vector<std::string> ends;
+    };
+    const auto id = [](int32_t n) { return std::to_string(n); };
+    const std::vector<Case> cases = {
+        {"nothing changed: those with the event, in the layer's order", nullptr,
+         {"end " + id(kFirst), "end " + id(kSecond), "end " + id(kThird)}},
+        {"the second destroyed", [](CInstance* self) { Call(self, "instance_destroy", {RValue(double(kSecond))}); },
+         {"end " + id(kFirst), "end " + id(kThird)}},
+        {"the second made hidden",
+         [](CInstance*) { Instance_FindById(kSecond)->m_instanceFlags &= ~uint32_t(INSTANCE_VISIBLE); },
+         {"end " + id(kFirst), "end " + id(kThird)}},
+        {"the second changed into obj_plain",
+         [](CInstance*) { Call(Instance_FindById(kSecond), "instance_change", {RValue(2.0), RValue(0.0)}); },
+         {"end " + id(kFirst), "end " + id(kThird)}},
+        {"obj_drawn's draw end taken away",
+         [&](CInstance*) { drawnEvents()->Remove(Event_Key(EVENT_DRAW, kDrawEnd)); }, {"end " + id(kFirst)}},
+        {"obj_plain given obj_drawn's draw end",
+         [&](CInstance*) {
+             Object_FindByIndex(2)->m_pEvents->Insert(Event_Key(EVENT_DRAW, kDrawEnd),
+                                                      drawnEvents()->Find(Event_Key(EVENT_DRAW, kDrawEnd))->value);
+         },
+         {"end " + id(kFirst), "end " + id(kSecond), "end " + id(kThird), "end " + id(kPlain)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_run = RunState{};
+        std::vector<RoomLayerSource> layers = FourLayers();
+        layers[2].instances = {kKeeper, kFirst, kSecond, kThird, kPlain};
+        g_run.onDrawEnd = [&](CInstance* self) {
+            if (self->m_id == kFirst && g_run.steps == 2 && c.change) c.change(self);
+        };
+        ASSERT_EQ(Run(layers, true), 0);
+        ASSERT_EQ(g_run.steps, 3);
+        std::vector<std::string> ends;
+        for (const std::string& call : g_run.calls)
+            if (call.rfind("end ", 0) == 0) ends.push_back(call);
+        // The frame read holds the ends of the frame drawn before it too.
+        ASSERT_GE(ends.size(), c.ends.size());
+        EXPECT_EQ(std::vector<std::string>(ends.begin(), ends.begin() + std::ptrdiff_t(c.ends.size())), c.ends);
+    }
+}
+
+TEST_F(LayerDrawRunTest, AnObjectWhoseDrawEventGoesMidWalkHasItsLaterInstancesDrawTheirSprites) {
+    // The first instance's draw takes obj_drawn's draw event away in the
+    // frame read: the second, drawn after it, shows its sprite without the
+    // event, and the third is not asked of the event either.
+    std::vector<RoomLayerSource> layers = FourLayers();
+    layers[2].instances = {kKeeper, kFirst, kSecond, kThird, kPlain};
+    g_run.onDraw = [](CInstance* self) {
+        if (self->m_id == kFirst && g_run.steps == 2)
+            Object_FindByIndex(1)->m_pEvents->Remove(Event_Key(EVENT_DRAW, 0));
+    };
+    ASSERT_EQ(Run(layers, true), 0);
+    ASSERT_EQ(g_run.steps, 3);
+    EXPECT_EQ(std::count(g_run.calls.begin(), g_run.calls.end(), "draw " + std::to_string(kSecond)), 0);
+    Check({
+        {44, 20, kRed, "the first, drawn by its event"},
+        {52, 52, kRed, "the second's sprite, drawn without its event"},
+        {12, 76, kRed, "the third's sprite"},
+        {84, 12, kGreen, "obj_plain's sprite"},
     });
 }
 
