@@ -98,10 +98,19 @@ struct PutRows {
 constexpr size_t kPutTargetsKnown = 4;
 std::vector<PutRows> g_putRows;
 int64_t g_rowsPut = 0;
-// Rows beyond a draw's vertices it may still write: the pixels whose centre
-// a triangle's edge passes, the pixels of a line or point drawn one pixel
-// wide, and the rounding of the vertices' transform.
-constexpr int32_t kRowMargin = 2;
+// The rows a draw whose vertices' y (in rows of the target) runs from y0
+// down to y1 may write. A filled triangle writes the pixels whose centre
+// (row + 0.5) lies inside it, a centre on its edge on one side only: rows
+// from ceil(y0 - 0.5) >= floor(y0) to floor(y1 - 0.5) < ceil(y1). A point one
+// pixel wide writes row floor(y), within floor(y0) to floor(y1) <= ceil(y1).
+// A line one pixel wide writes the rows whose pixels' diamonds it passes
+// through, from floor(y0) to below ceil(y1), but the rasteriser may place
+// its fragments a row from those, so a line takes one row more each side,
+// and points go with it. The renderer snaps the vertices to a fraction of a
+// pixel whose grid holds every integer and half, so no snap moves a vertex
+// across a row's edge or a pixel's centre; the rounding of the transform
+// itself the vertex batch has added to the ranges.
+constexpr int32_t kLineRowMargin = 1;
 // Bands of written rows closer than this go back as one copy: each copy
 // costs the driver a mapping of both textures.
 constexpr int32_t kBandGap = 8;
@@ -131,16 +140,17 @@ void ForgetPutRows(const PlatGpuTexture* texture) {
 
 // Marks the rows a bounded draw into a texture may write: each range's rows
 // through the viewport (clip-space y = +1 is its first row inside a
-// texture), widened by kRowMargin each side. False for a range that is not
-// one (not a number, or upside down).
-bool MarkBoundRows(PutRows& entry, const DrawBound& bound) {
+// texture), one more each side unless it fills triangles. False for a range
+// that is not one (not a number, or upside down).
+bool MarkBoundRows(PutRows& entry, const DrawBound& bound, bool filled) {
+    const double margin = filled ? 0.0 : kLineRowMargin;
     const double height = double(entry.rows.size());
     const double top = g_gpu.viewport.y, half = 0.5 * g_gpu.viewport.h;
     for (int32_t i = 0; i < bound.count; ++i) {
         const double low = bound.clipY[2 * i], high = bound.clipY[2 * i + 1];
         if (!(low <= high)) return false;
-        const double first = std::clamp(std::floor(top + (1.0 - high) * half) - kRowMargin, 0.0, height);
-        const double end = std::clamp(std::ceil(top + (1.0 - low) * half) + 1 + kRowMargin, 0.0, height);
+        const double first = std::clamp(std::floor(top + (1.0 - high) * half) - margin, 0.0, height);
+        const double end = std::clamp(std::ceil(top + (1.0 - low) * half) + margin, 0.0, height);
         if (first < end) std::memset(entry.rows.data() + size_t(first), 1, size_t(end - first));
     }
     return true;
@@ -381,14 +391,16 @@ void RecordDrawState(uint64_t program, int32_t stride) {
 // A draw may write any bound colour target, and the depth and stencil it
 // has writes enabled for (depth is written only with its test on). A
 // target a kept picture was put over learns the rows a bounded draw may
-// have written; a draw of unknown rows leaves it unknown whole.
-void MarkTargetsDrawn(const DrawBound& bound) {
+// have written (`triangles`: the draw's primitives are triangles, filled
+// unless the raster state draws their edges); a draw of unknown rows leaves
+// it unknown whole.
+void MarkTargetsDrawn(const DrawBound& bound, bool triangles) {
     if (g_gpu.bound.toWindow) g_window.written = GpuSerial_Next();
     for (PlatGpuTexture* colour : g_gpu.bound.colours) {
         if (!colour) continue;
         PutRows* entry = g_putRows.empty() ? nullptr : PutRowsOf(colour);
         const bool known = entry && entry->written == colour->written && bound.count > 0 && !g_gpu.bound.toWindow &&
-                           MarkBoundRows(*entry, bound);
+                           MarkBoundRows(*entry, bound, triangles && !g_gpu.raster.wireframe);
         colour->solid = false, colour->written = GpuSerial_Next();
         if (known)
             entry->written = colour->written;
@@ -1144,7 +1156,7 @@ void GpuExec_Draw(int32_t topology, PlatGpuBuffer* buffer, int32_t byteOffset, i
         case 5: mode = GL_TRIANGLE_STRIP; break;
         default: break;
     }
-    MarkTargetsDrawn(bound);
+    MarkTargetsDrawn(bound, mode == GL_TRIANGLES || mode == GL_TRIANGLE_STRIP);
     glDrawArrays(mode, firstVertex, vertexCount);
 }
 
@@ -1168,7 +1180,7 @@ void GpuExec_DrawQuads(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
                      GL_STATIC_DRAW);
     }
-    MarkTargetsDrawn(bound);
+    MarkTargetsDrawn(bound, true);
     // The index buffer belongs to the one vertex array, which stays bound.
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.quadIndices);
     for (int32_t first = 0; first < quadCount; first += kQuadsPerDraw) {
@@ -1207,7 +1219,7 @@ void GpuExec_DrawFans(PlatGpuBuffer* buffer, int32_t byteOffset, int32_t stride,
                      GL_STATIC_DRAW);
         g_gpu.fanIndicesSize = fanSize;
     }
-    MarkTargetsDrawn(bound);
+    MarkTargetsDrawn(bound, true);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g_gpu.fanIndices);
     for (int32_t first = 0; first < fanCount; first += fansPerDraw) {
         const int32_t count = std::min(fansPerDraw, fanCount - first);
