@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "runtime/core/chash.h"
@@ -26,6 +27,7 @@
 #include "runtime/world/camera.h"
 #include "runtime/world/event_dispatch.h"
 #include "runtime/world/event_passes.h"
+#include "runtime/world/found_event_run.h"
 #include "runtime/world/game_object.h"
 #include "runtime/world/layer.h"
 #include "runtime/world/layer_services.h"
@@ -50,6 +52,7 @@ constexpr int32_t kCullMode = 8, kFog = 13;
 struct DrawHandler {
     CObject* object = nullptr;  // null where no object has the index
     bool has = false;
+    CEvent* event = nullptr;  // the handler where it has one
 };
 class DrawHandlerAnswer {
 public:
@@ -57,7 +60,8 @@ public:
         if (objectIndex != m_index || number != m_number || m_maps != g_EventMapChanges ||
             m_lists != g_InstanceListChanges) {
             m_answer.object = Object_FindByIndex(objectIndex);
-            m_answer.has = m_answer.object && m_answer.object->HasEvent(EVENT_DRAW, number);
+            m_answer.event = m_answer.object ? m_answer.object->GetEvent(EVENT_DRAW, number) : nullptr;
+            m_answer.has = m_answer.event != nullptr;
             m_index = objectIndex;
             m_number = number;
             m_maps = g_EventMapChanges;
@@ -296,11 +300,38 @@ void DrawTilemap(CLayer* layer, CLayerTilemapElement* element, const VisibleRect
     Tilemap_Draw(Cull(visible), map, layer->m_x + map.m_x, layer->m_y + map.m_y, GR_Draw_Get_Depth());
 }
 
+// The draw events of a run of instances that follow one another in a layer
+// and share one handler, run as one FoundEventRun: the dispatch's depth and
+// event variables are set once for the run. Anything else drawn between two
+// of them ends the run first, so it sees them as a plain dispatch leaves
+// them; so does a change of any object's handlers (the handler the run holds
+// may have gone with it).
+class DrawEventRun {
+public:
+    void Perform(CInstance* instance, CEvent* event) {
+        if (m_run && (m_event != event || m_maps != g_EventMapChanges)) m_run.reset();
+        if (!m_run) {
+            m_run.emplace(event, EVENT_DRAW, kDraw);
+            m_event = event;
+            m_maps = g_EventMapChanges;
+        }
+        m_run->Perform(instance);
+    }
+    void End() { m_run.reset(); }
+
+private:
+    std::optional<FoundEventRun> m_run;
+    CEvent* m_event = nullptr;
+    uint64_t m_maps = 0;
+};
+
 // Draws the layer's elements; false when a deactivated instance ended them.
 void DrawElements(CRoom* room, CLayer* layer, const VisibleRect& visible) {
+    DrawEventRun events;
     for (CLayerElement* element = layer->m_pFirstElement; element;) {
         // Taken first: a draw event may remove the element it runs for.
         CLayerElement* next = element->m_pNext;
+        if (element->m_type != LayerElementKind::Instance) events.End();
         switch (element->m_type) {
         case LayerElementKind::Background:
             Layer_DrawBackground(room, layer, static_cast<CLayerBackgroundElement*>(element), visible);
@@ -310,8 +341,14 @@ void DrawElements(CRoom* room, CLayer* layer, const VisibleRect& visible) {
             if (!instance) break;
             if (instance->m_instanceFlags & INSTANCE_DEACTIVATED) return;
             if (!Shown(instance) || (instance->m_instanceFlags & kSequenceDrawn) == kSequenceDrawn) break;
-            if (const DrawHandler& handler = g_drawHandler.Of(instance->m_objectIndex, kDraw); handler.object)
-                DrawInstance(instance, handler.has);
+            const DrawHandler& handler = g_drawHandler.Of(instance->m_objectIndex, kDraw);
+            if (!handler.object) break;
+            if (handler.has) {
+                events.Perform(instance, handler.event);
+            } else {
+                events.End();
+                DrawInstance(instance, false);
+            }
             break;
         }
         case LayerElementKind::Sprite: {

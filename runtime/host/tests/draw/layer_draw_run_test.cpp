@@ -5,8 +5,10 @@
 // around a layer's drawing; and a frame that survives a layer destroyed in
 // its own begin script and an instance moved to another layer by its draw
 // event; the draw end pass over instances some of whose objects have the
-// event, with handlers that change what the rest of the walk meets. What the
-// window presents is read back.
+// event, with handlers that change what the rest of the walk meets; the
+// dispatch each draw event of the layer's walk sees (its object, event and
+// depth) whatever the handlers before it changed. What the window presents
+// is read back.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "runtime/script/script.h"
+#include "runtime/world/event_dispatch.h"
 #include "runtime/world/game_object.h"
 #include "tools/packgame/manifest.h"
 #include "tools/packgame/manifest_backgrounds.h"
@@ -38,12 +41,21 @@ struct RunState {
     std::vector<uint8_t> frame;
     std::function<void(CInstance*)> onStep, onDraw, onDrawEnd;
     std::vector<std::string> calls;  // layer scripts and draw events, in order, of the frame read
+    // What each handler of the frame read saw of its dispatch, in order.
+    std::vector<std::string> dispatches;
 } g_run;
+
+// The call with the event variables and the dispatch depth as they stand.
+void NoteDispatch(const std::string& call) {
+    g_run.dispatches.push_back(call + " object " + std::to_string(g_EventObject) + " type " +
+                               std::to_string(g_EventType) + " number " + std::to_string(g_EventNumber) +
+                               " depth " + std::to_string(Event_Depth()));
+}
 
 void OnStep(CInstance* self, CInstance*, CCode*, RValue*) {
     ++g_run.steps;
     if (g_run.onStep) g_run.onStep(self);
-    if (g_run.steps == 2) g_run.calls.clear();
+    if (g_run.steps == 2) g_run.calls.clear(), g_run.dispatches.clear();
     if (g_run.steps == 3) {
         g_run.frame.assign(size_t(kWidth) * kHeight * 4, 0);
         if (!PlatGpu_ReadWindowPixels(0, 0, kWidth, kHeight, g_run.frame.data())) g_run.frame.clear();
@@ -52,12 +64,14 @@ void OnStep(CInstance* self, CInstance*, CCode*, RValue*) {
 }
 void OnDraw(CInstance* self, CInstance*, CCode*, RValue*) {
     g_run.calls.push_back("draw " + std::to_string(self->m_id));
+    NoteDispatch("draw " + std::to_string(self->m_id));
     if (g_run.onDraw) g_run.onDraw(self);
     Call(self, "draw_self");
 }
 
 void OnDrawEnd(CInstance* self, CInstance*, CCode*, RValue*) {
     g_run.calls.push_back("end " + std::to_string(self->m_id));
+    NoteDispatch("end " + std::to_string(self->m_id));
     if (g_run.onDrawEnd) g_run.onDrawEnd(self);
 }
 
@@ -338,6 +352,75 @@ TEST_F(LayerDrawRunTest, AnObjectWhoseDrawEventGoesMidWalkHasItsLaterInstancesDr
         {12, 76, kRed, "the third's sprite"},
         {84, 12, kGreen, "obj_plain's sprite"},
     });
+}
+
+TEST_F(LayerDrawRunTest, EachDrawEventOfTheLayersWalkSeesItsOwnDispatchWhateverTheOnesBeforeItChanged) {
+    // The instance layer holds the keeper, three obj_drawn and an obj_plain;
+    // in the frame read the first's draw changes what the walk meets after
+    // it. Each handler sees its own object, event and depth, one nested in
+    // it sees its own, and the layer's end script after the draws sees the
+    // depth its begin script saw before them.
+    const auto drawn = [] { return Object_FindByIndex(1)->m_pEvents; };
+    const auto draw = [](int32_t n) { return "draw " + std::to_string(n) + " object 1 type 8 number 0 depth 1"; };
+    struct Case {
+        const char* what;
+        std::function<void(CInstance*)> change;
+        std::vector<std::string> dispatches;
+    };
+    const std::vector<Case> cases = {
+        {"nothing changed", nullptr, {draw(kFirst), draw(kSecond), draw(kThird)}},
+        {"the second destroyed", [](CInstance* self) { Call(self, "instance_destroy", {RValue(double(kSecond))}); },
+         {draw(kFirst), draw(kThird)}},
+        {"the second changed into obj_plain",
+         [](CInstance*) { Call(Instance_FindById(kSecond), "instance_change", {RValue(2.0), RValue(0.0)}); },
+         {draw(kFirst), draw(kThird)}},
+        {"a draw end run from inside the draw",
+         [](CInstance* self) { Call(self, "event_perform", {RValue(double(EVENT_DRAW)), RValue(double(kDrawEnd))}); },
+         {draw(kFirst), "end " + std::to_string(kFirst) + " object 1 type 8 number 73 depth 2", draw(kSecond),
+          draw(kThird)}},
+        {"obj_plain given obj_drawn's draw end as its draw",
+         [&](CInstance*) {
+             Object_FindByIndex(2)->m_pEvents->Insert(Event_Key(EVENT_DRAW, 0),
+                                                      drawn()->Find(Event_Key(EVENT_DRAW, kDrawEnd))->value);
+         },
+         {draw(kFirst), draw(kSecond), draw(kThird), "end " + std::to_string(kPlain) + " object 1 type 8 number 0 depth 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_run = RunState{};
+        std::vector<RoomLayerSource> layers = FourLayers();
+        layers[2].instances = {kKeeper, kFirst, kSecond, kThird, kPlain};
+        g_run.onDraw = [&](CInstance* self) {
+            if (self->m_id == kFirst && g_run.steps == 2 && c.change) c.change(self);
+        };
+        g_run.onStep = [](CInstance* self) {
+            if (g_run.steps != 1) return;
+            for (const char* which : {"layer_script_begin", "layer_script_end"}) {
+                CScriptRef* note = JS_NewNativeFunction(
+                    [](RValue&, CInstance*, CInstance*, int, RValue*) {
+                        if (g_run.steps == 2) NoteDispatch("script");
+                    },
+                    0, false);
+                RValue script;
+                script.pObj = note;
+                script.flags = 0;
+                script.kind = VALUE_STRUCT;
+                Call(self, which, {RValue(12.0), script});
+            }
+        };
+        ASSERT_EQ(Run(layers, true), 0);
+        ASSERT_EQ(g_run.steps, 3);
+        // The draws of the frame read, between its layer's two scripts of
+        // the draw (which each pass over the layer runs, with its number).
+        const std::string script = "script object 12 type 8 number 0 depth 0";
+        const auto begin = std::find(g_run.dispatches.begin(), g_run.dispatches.end(), script);
+        ASSERT_NE(begin, g_run.dispatches.end());
+        std::vector<std::string> seen(begin + 1, g_run.dispatches.end());
+        ASSERT_GT(seen.size(), c.dispatches.size());
+        EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + std::ptrdiff_t(c.dispatches.size())),
+                  c.dispatches);
+        EXPECT_EQ(seen[c.dispatches.size()], script) << "the end script sees what the begin script saw";
+    }
 }
 
 }  // namespace
