@@ -259,6 +259,12 @@ const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self) {
     return program ? &program->m_keptCells : nullptr;
 }
 
+uint64_t Stmt_StampServing(CInstance* self, const RValue* starts) {
+    if (Stmt_ReferenceWalk() || !starts || starts->Kind() != VALUE_ARRAY || !starts->pArray) return 0;
+    const StmtProgram* program = HeldProgramOf(self);
+    return program && program->m_starts == starts->pArray ? program->m_stamp : 0;
+}
+
 StmtProgram* Stmt_ProgramOf(CInstance* self) {
     if (Stmt_ReferenceWalk()) return nullptr;
     StmtProgram* program = HeldProgramOf(self);

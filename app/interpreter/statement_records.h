@@ -247,6 +247,7 @@ private:
     friend void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to);
     friend StmtProgram* Stmt_ProgramOf(CInstance* self);
     friend const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
+    friend uint64_t Stmt_StampServing(CInstance* self, const RValue* starts);
     friend void Stmt_ForgetProgram(CInstance* self);
     // What every walk of the code reads, first, on as few cache lines as
     // they fit: an element's walk waits on each of its lines at every frame,
@@ -271,6 +272,12 @@ private:
     std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;  // by statement start
     std::vector<std::unique_ptr<StmtFamilyRecord>> m_walkRecords;  // by statement start, as index
 };
+
+// The statement walk of self's code from `from` to before `to`, as the
+// script execute_function_ext runs it for whole-number bounds (declared with
+// the walk's state in statements_state.h).
+struct StmtWalkCarry;
+void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarry* carry);
 
 // tok[index] of self written, and its compiled program told: the road every
 // writer of a code's tokens takes while the code runs.
@@ -299,6 +306,15 @@ StmtProgram* Stmt_ProgramOf(CInstance* self);
 // members, as the walk that takes them has none of its cells yet. Null
 // where self has no program.
 const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
+// The stamp (StmtProgram::Stamp) of self's compiled program where it serves
+// the statement starts `starts` holds (self's tok_ok cell, as the caller
+// found it), else 0, a stamp no program has. Reads no member of self's: a
+// caller that must not look one up (the element's draw) passes the cell.
+// While the stamp stands and tok holds the same array, no token of the code
+// was written: every write of a compiled code's token goes through
+// Stmt_SetToken, which renews it, and a code tokenized again makes tok_ok
+// anew.
+uint64_t Stmt_StampServing(CInstance* self, const RValue* starts);
 // Every record dropped: a new run tokenizes its program, and the instances
 // of the one before are gone.
 void Stmt_ForgetPrograms();

@@ -17,6 +17,7 @@
 #include "app/interpreter/element_properties.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/program_table.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
@@ -335,6 +336,10 @@ struct ElementMemo {
     bool codeReadsNone = false;
     const void* codeSeen = nullptr;
     std::vector<RValue> codeTokens;
+    // The compiled program's stamp and the token array at that look (0:
+    // none), which spare the next look the texts while they stand.
+    uint64_t codeStamp = 0;
+    const RValueArray* codeArray = nullptr;
 };
 
 // The memos by their instances: open addressing with linear probing, so a
@@ -728,7 +733,8 @@ void Prefetch(const CInstance* self, const ElementMemo& memo) {
     FetchAhead(memo.valuesArraySeen, 1);
     FetchAhead(memo.namesArraySeen, 1);
     FetchAhead(memo.codeSeen, memo.codeTokens.size() * sizeof(RValue));
-    FetchAhead(memo.codeTokens.data(), memo.codeTokens.size() * sizeof(RValue));
+    // The held texts are read only where the program's stamp does not answer.
+    if (memo.codeStamp == 0) FetchAhead(memo.codeTokens.data(), memo.codeTokens.size() * sizeof(RValue));
 }
 
 // The element's picture: the text of its variable, whether that starts with
@@ -1098,14 +1104,23 @@ bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
     const int first = int(from->val);
     const int length = Array_Length(tokens);
     if (length - first > kMostCodeTokens) return false;
-    // The marks are the tokenizer's, made with the tokens: the same texts
-    // carry the same marks where no block can mark them (PlainAssignments
-    // takes no brace).
+    // A compiled code whose program still has the stamp of the last look,
+    // over the same arrays, had no token written since (Stmt_StampServing):
+    // its tokens are not read again. Any other is compared with the texts
+    // held.
+    const uint64_t stamp = Stmt_StampServing(self, ok);
     bool same = memo.codeFrom == first && int(memo.codeTokens.size()) == length - first;
-    for (int k = first; k < length && same; ++k) {
-        const RValue* token = Array_ElementAt(tokens, k);
-        same = token->Kind() == VALUE_STRING &&
-               token->pRefString == memo.codeTokens[size_t(k - first)].pRefString;
+    if (!same || stamp == 0 || stamp != memo.codeStamp || tokens != memo.codeArray) {
+        // The marks are the tokenizer's, made with the tokens: the same texts
+        // carry the same marks where no block can mark them (PlainAssignments
+        // takes no brace).
+        for (int k = first; k < length && same; ++k) {
+            const RValue* token = Array_ElementAt(tokens, k);
+            same = token->Kind() == VALUE_STRING &&
+                   token->pRefString == memo.codeTokens[size_t(k - first)].pRefString;
+        }
+        memo.codeStamp = stamp;
+        memo.codeArray = tokens;
     }
     memo.codeSeen = Array_ElementAt(tokens, first);
     if (!same) {
@@ -1116,6 +1131,19 @@ bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
     }
     static const StmtMemberSlots owed = Stmt_MemberSlots(kOwedMembers.data(), int(kOwedMembers.size()));
     return memo.codeReadsNone && Stmt_KeptCellsHoldNone(self, owed);
+}
+
+// The loop section's bounds as the walk takes them, where both cells hold
+// whole numbers it reads as they are; anything else is passed as a value.
+ElementSection SectionOf(CInstance* self, ElementMemo& memo) {
+    const RValue* from = FrameCellOf<g_var_DISEGNA>(self, memo);
+    const RValue* to = FrameCellOf<g_var_totale_tok>(self, memo);
+    const auto whole = [](const RValue* cell) {
+        return cell && cell->Kind() == VALUE_NUMBER && cell->val >= -2147483648.0 && cell->val <= 2147483647.0 &&
+               cell->val == double(int(cell->val));
+    };
+    if (!whole(from) || !whole(to)) return {};
+    return {true, int(from->val), int(to->val)};
 }
 
 }  // namespace
@@ -1149,6 +1177,8 @@ ElementStep ElementTexts_Step(CInstance* self) {
     else
         Refresh(self, memo, size);
     if (!runs) return {false, noCode};
+    ElementStep step{true, noCode};
+    if (!noCode) step.section = SectionOf(self, memo);
     Current(self, memo);
     // The table's walk leaves its counter where the last entry put it.
     if (size > 0) {
@@ -1156,7 +1186,7 @@ ElementStep ElementTexts_Step(CInstance* self) {
         Current(self, memo);
     }
     if (noCode) ElementTexts_KeepTableSize(self, FrameCellOf<g_var_vari>(self, memo), FrameCellOf<g_var_vari_size>(self, memo));
-    return {true, noCode};
+    return step;
 }
 
 void ElementTexts_KeepTableSize(CInstance* self, const RValue* names, const RValue* standing) {

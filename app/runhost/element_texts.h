@@ -79,9 +79,17 @@ ElementDrawStart ElementTexts_StartDraw(CInstance* self);
 // each text of a mirror is its value's, and an entry that spelled the value
 // the same way keeps doing so, so only where the refresh would keep another
 // spelling is the one owed made first.
+// The bounds of an element's loop section where both are whole numbers
+// (`known`), which its walk takes as they are.
+struct ElementSection {
+    bool known = false;
+    int from = 0;
+    int to = 0;
+};
 struct ElementStep {
     bool runs;
     bool noCode;
+    ElementSection section = {};
 };
 ElementStep ElementTexts_Step(CInstance* self);
 // The table's size written where it is not the length of its names already,

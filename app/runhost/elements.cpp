@@ -378,8 +378,13 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     }
     const ElementStep step = ElementTexts_Step(self);
     if (!step.runs || step.noCode) return;
-    RunScript(kxl_Script_execute_function_ext, self, other,
-              {ElementTexts_Get(self, g_var_DISEGNA), ElementTexts_Get(self, g_var_totale_tok)});
+    // Bounds the draw read as whole numbers go to the walk as they are, as
+    // the script would pass them.
+    if (step.section.known)
+        Stmt_Walk(self, other, step.section.from, step.section.to, nullptr);
+    else
+        RunScript(kxl_Script_execute_function_ext, self, other,
+                  {ElementTexts_Get(self, g_var_DISEGNA), ElementTexts_Get(self, g_var_totale_tok)});
     ElementTexts_KeepTableSizeAfterCode(self);
 }
 
