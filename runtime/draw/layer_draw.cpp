@@ -51,8 +51,7 @@ constexpr int32_t kCullMode = 8, kFog = 13;
 // which is such a change, and one made takes a new index).
 struct DrawHandler {
     CObject* object = nullptr;  // null where no object has the index
-    bool has = false;
-    CEvent* event = nullptr;  // the handler where it has one
+    CEvent* event = nullptr;  // its handler, null where it has none
 };
 class DrawHandlerAnswer {
 public:
@@ -61,7 +60,6 @@ public:
             m_lists != g_InstanceListChanges) {
             m_answer.object = Object_FindByIndex(objectIndex);
             m_answer.event = m_answer.object ? m_answer.object->GetEvent(EVENT_DRAW, number) : nullptr;
-            m_answer.has = m_answer.event != nullptr;
             m_index = objectIndex;
             m_number = number;
             m_maps = g_EventMapChanges;
@@ -343,7 +341,7 @@ void DrawElements(CRoom* room, CLayer* layer, const VisibleRect& visible) {
             if (!Shown(instance) || (instance->m_instanceFlags & kSequenceDrawn) == kSequenceDrawn) break;
             const DrawHandler& handler = g_drawHandler.Of(instance->m_objectIndex, kDraw);
             if (!handler.object) break;
-            if (handler.has) {
+            if (handler.event) {
                 events.Perform(instance, handler.event);
             } else {
                 events.End();
@@ -406,7 +404,7 @@ std::vector<PassInstance> PassInstances(const CLayer* layer) {
 CInstance* Takes(int32_t id, int32_t number) {
     CInstance* instance = Instance_FindById(id);
     if (!instance || !Shown(instance)) return nullptr;
-    return g_drawHandler.Of(instance->m_objectIndex, number).has ? instance : nullptr;
+    return g_drawHandler.Of(instance->m_objectIndex, number).event ? instance : nullptr;
 }
 
 // Takes for the instances a layer's walk found, the instance as found while
@@ -419,7 +417,7 @@ public:
     CInstance* Of(const PassInstance& found) const {
         if (g_InstanceListChanges != m_lists || g_EventMapChanges != m_maps) return Takes(found.id, m_number);
         if (!Shown(found.instance)) return nullptr;
-        return g_drawHandler.Of(found.instance->m_objectIndex, m_number).has ? found.instance : nullptr;
+        return g_drawHandler.Of(found.instance->m_objectIndex, m_number).event ? found.instance : nullptr;
     }
 
 private:
