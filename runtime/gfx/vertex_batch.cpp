@@ -43,9 +43,9 @@ constexpr int64_t kInitialStoreBytes = 65536;
 // CPU waits, with one it fills them while the CPU builds the rest of the
 // frame. A hardware GPU takes a hand-over as a cheap hint.
 constexpr int64_t kVerticesPerHandOver = 8192;
-// A run of merged quads is drawn in parts, each handed over as it is drawn:
-// a frame of a thousand small sprites, merged whole, would reach the
-// rasteriser only at its end. The first part is small, so the rasteriser
+// A run of merged quads is drawn in parts, each handed over as it is drawn,
+// the last one too (the draw that ends the run): a frame of a thousand
+// small sprites, merged whole, would reach the rasteriser only at its end. The first part is small, so the rasteriser
 // starts early; each part is twice the one before, so a long run still
 // takes few draws. The parts are drawn in order with the same state, so
 // they fill the same pixels.
