@@ -414,8 +414,9 @@ class PassTaker {
 public:
     explicit PassTaker(int32_t number)
         : m_number(number), m_lists(g_InstanceListChanges), m_maps(g_EventMapChanges) {}
+    bool Unchanged() const { return g_InstanceListChanges == m_lists && g_EventMapChanges == m_maps; }
     CInstance* Of(const PassInstance& found) const {
-        if (g_InstanceListChanges != m_lists || g_EventMapChanges != m_maps) return Takes(found.id, m_number);
+        if (!Unchanged()) return Takes(found.id, m_number);
         if (!Shown(found.instance)) return nullptr;
         return g_drawHandler.Of(found.instance->m_objectIndex, m_number).event ? found.instance : nullptr;
     }
@@ -424,6 +425,53 @@ private:
     int32_t m_number;
     uint64_t m_lists, m_maps;
 };
+
+// What a layer's walk of one event pass found, kept for the next pass over
+// it: the instances PassInstances gives, while no layer's elements changed
+// and no instance came, went, changed its object or was (de)activated; and
+// of them the places of those whose objects have the event, while no
+// object's handlers changed either. A pass then meets only those (the
+// controller among a thousand elements), not every instance of the layer.
+struct KeptPass {
+    const CLayer* layer = nullptr;
+    int32_t layerId = -1, number = -1;
+    uint64_t elements = 0, lists = 0, maps = 0;
+    std::vector<PassInstance> found;
+    std::vector<uint32_t> takers;
+};
+std::vector<KeptPass> g_keptPasses;
+constexpr size_t kPassesKept = 16;
+
+// The kept pass of the layer, found again where what it rests on changed;
+// taken out of the list while the pass runs (an event of it may run
+// another pass).
+KeptPass TakeKeptPass(const CLayer* layer, int32_t number) {
+    KeptPass kept;
+    for (auto it = g_keptPasses.begin(); it != g_keptPasses.end(); ++it)
+        if (it->layer == layer && it->layerId == layer->m_id && it->number == number) {
+            kept = std::move(*it);
+            g_keptPasses.erase(it);
+            break;
+        }
+    if (kept.layer != layer || kept.elements != g_LayerElementChanges || kept.lists != g_InstanceListChanges) {
+        kept.layer = layer, kept.layerId = layer->m_id, kept.number = number;
+        kept.elements = g_LayerElementChanges, kept.lists = g_InstanceListChanges;
+        kept.found = PassInstances(layer);
+        kept.maps = ~g_EventMapChanges;
+    }
+    if (kept.maps != g_EventMapChanges) {
+        kept.maps = g_EventMapChanges;
+        kept.takers.clear();
+        for (size_t i = 0; i < kept.found.size(); ++i)
+            if (g_drawHandler.Of(kept.found[i].instance->m_objectIndex, number).event) kept.takers.push_back(uint32_t(i));
+    }
+    return kept;
+}
+
+void KeepPass(KeptPass&& kept) {
+    if (g_keptPasses.size() >= kPassesKept) g_keptPasses.erase(g_keptPasses.begin());
+    g_keptPasses.push_back(std::move(kept));
+}
 
 // Whether an object with the pass's event has an instance that is not
 // being destroyed: without one the pass runs no code.
@@ -510,10 +558,20 @@ bool LayerPass(CRoom* room, int32_t number, bool clearFirst, bool setDepth) {
         Layer_SetShader(layer->m_shader);
         Layer_RunScript(layer, layer->m_beginScript, number);
         if (setDepth) SetLayerDepth(layer);
-        const std::vector<PassInstance> found = PassInstances(layer);
+        KeptPass kept = TakeKeptPass(layer, number);
         const PassTaker taker(number);
-        for (const PassInstance& each : found)
-            if (CInstance* instance = taker.Of(each)) perform(instance);
+        size_t next = 0;  // the first instance found not yet asked
+        for (const uint32_t place : kept.takers) {
+            if (!taker.Unchanged()) break;
+            if (CInstance* instance = taker.Of(kept.found[place])) perform(instance);
+            next = place + 1;
+        }
+        // Once anything the places rest on changed, the rest of the
+        // instances found is asked one by one, as a walk of them all asks.
+        if (!taker.Unchanged())
+            for (size_t i = next; i < kept.found.size(); ++i)
+                if (CInstance* instance = taker.Of(kept.found[i])) perform(instance);
+        KeepPass(std::move(kept));
         Layer_RunScript(layer, layer->m_endScript, number);
         if (layer->m_shader != -1) GR_Shader_Reset();
         Layer_CallEffect(layer, "layer_end", number);

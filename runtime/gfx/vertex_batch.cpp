@@ -43,9 +43,9 @@ constexpr int64_t kInitialStoreBytes = 65536;
 // CPU waits, with one it fills them while the CPU builds the rest of the
 // frame. A hardware GPU takes a hand-over as a cheap hint.
 constexpr int64_t kVerticesPerHandOver = 8192;
-// A run of merged quads is drawn in parts, each handed over as it is drawn:
-// a frame of a thousand small sprites, merged whole, would reach the
-// rasteriser only at its end. The first part is small, so the rasteriser
+// A run of merged quads is drawn in parts, each handed over as it is drawn,
+// the last one too (the draw that ends the run): a frame of a thousand
+// small sprites, merged whole, would reach the rasteriser only at its end. The first part is small, so the rasteriser
 // starts early; each part is twice the one before, so a long run still
 // takes few draws. The parts are drawn in order with the same state, so
 // they fill the same pixels.
@@ -456,8 +456,9 @@ void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t coun
                          fanSize != g_batch.fanSize || g_States.AnyDirty() != 0 || g_batch.noMerge;
     bool partDone = !changed && !overCapacity && type == PRIM_FANLIST && g_batch.count + count > kFanPartVertices;
     if (changed) {
+        // The run's count is let go once its last part is drawn (the flush
+        // below reads it).
         g_batch.partVertices = kSmallPartVertices;
-        g_batch.runVertices = 0;
     } else if (!overCapacity && type == PRIM_QUADLIST && g_batch.count + count > g_batch.partVertices) {
         if (g_batch.partVertices < kFirstPartVertices &&
             g_batch.runVertices + g_batch.count < kVerticesPerHandOver && LastQuadSmall()) {
@@ -481,6 +482,7 @@ void* Reserve(int32_t type, NativeTexture* texture, int32_t layout, int32_t coun
         int32_t previous = g_batch.count;
         Graphics::Flush();
         g_partHandOver = false;
+        if (changed) g_batch.runVertices = 0;
         if (texture != g_batch.texture) ++g_FrameTextureSwaps;
         g_batch.type = type;
         g_batch.texture = texture;
@@ -567,6 +569,11 @@ void Flush() {
                 PlatGpu_WriteBuffer(record->buffer, record->writeOffset, g_batch.store, bytes, discard);
             }
             SetTexture(0, g_batch.texture);
+            // The last part of a run drawn in parts is handed over as the
+            // others are: left queued, the rasteriser would fill it only at
+            // the present (which waits for it), while the frame's end (its
+            // draw end passes, the collector's slice) went by beside it.
+            if (g_batch.type == PRIM_QUADLIST && g_batch.runVertices > 0) g_partHandOver = true;
             const Placed placed{g_batch.store, g_batch.count, GroupOf(g_batch.type, g_batch.count, g_batch.fanSize)};
             DrawBatchBuffer(fan ? PRIM_TRIANGLELIST : g_batch.type, drawCount, record->writeOffset, g_batch.layout,
                             record->buffer, g_batch.fanSize,
@@ -658,6 +665,7 @@ void DrawBatchBuffer(int32_t type, int32_t count, int32_t byteOffset, int32_t la
     if (g_verticesSinceHandOver >= kVerticesPerHandOver || g_partHandOver ||
         ((type == PRIM_QUADLIST || type == PRIM_FANLIST) && count >= kFirstPartVertices)) {
         PlatGpu_Flush();
+        ++g_stats.handOvers;
         g_verticesSinceHandOver = 0;
     }
     g_partHandOver = false;

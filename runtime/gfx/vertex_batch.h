@@ -137,6 +137,7 @@ namespace Graphics {
 struct BatchStats {
     int64_t reservations = 0;
     int64_t batches = 0;
+    int64_t handOvers = 0;  // the batches' draws handed to the GPU at once
 };
 BatchStats& FrameStats();
 // The built-in programs made so far, bit i for program i (each is made at

@@ -18,6 +18,7 @@
 int32_t g_LastLayerId = 0;
 int32_t g_HighestRoomLayerId = 0;
 int32_t g_NextElementId = 0;
+uint64_t g_LayerElementChanges = 0;
 int32_t g_LayerTargetRoom = -1;
 bool g_LayerDepthForced = false;
 float g_LayerForcedDepth = 0;
@@ -88,6 +89,7 @@ void InsertElementAfter(CLayer* layer, CLayerElement* after, CLayerElement* elem
     element->m_pNext = after ? after->m_pNext : layer->m_pFirstElement;
     (element->m_pNext ? element->m_pNext->m_pPrevious : layer->m_pLastElement) = element;
     (after ? after->m_pNext : layer->m_pFirstElement) = element;
+    ++g_LayerElementChanges;
     ++layer->m_elementCount;
     if (element->m_type == LayerElementKind::Instance) ++layer->m_instanceElementCount;
 }
@@ -254,6 +256,7 @@ void Layer_UnlinkElementFromList(CLayer* layer, CLayerElement* element) {
     (element->m_pPrevious ? element->m_pPrevious->m_pNext : layer->m_pFirstElement) = element->m_pNext;
     (element->m_pNext ? element->m_pNext->m_pPrevious : layer->m_pLastElement) = element->m_pPrevious;
     element->m_pNext = element->m_pPrevious = nullptr;
+    ++g_LayerElementChanges;
     --layer->m_elementCount;
     if (element->m_type == LayerElementKind::Instance) --layer->m_instanceElementCount;
 }
@@ -409,6 +412,7 @@ void Layer_AddInstance(CRoom* room, CLayer* layer, CInstance* instance) {
         element->m_instanceId = instance->m_id;
     }
     element->m_pInstance = instance;
+    ++g_LayerElementChanges;
     element->m_instantiated = true;
     instance->m_instanceFlags |= INSTANCE_ON_LAYER;
     instance->m_layer = layer->m_id;

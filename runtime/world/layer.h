@@ -201,6 +201,10 @@ struct CLayer {
 extern int32_t g_LastLayerId;         // last id given to a layer made at run time
 extern int32_t g_HighestRoomLayerId;  // highest layer id of the room data
 extern int32_t g_NextElementId;
+// Counts every change of any layer's list of elements (an element linked or
+// unlinked) and of the instance an instance element stands for: what was
+// found walking a layer's elements holds while it stays.
+extern uint64_t g_LayerElementChanges;
 extern int32_t g_LayerTargetRoom;  // room index the layer builtins act on; -1 the current room
 extern bool g_LayerDepthForced;
 extern float g_LayerForcedDepth;

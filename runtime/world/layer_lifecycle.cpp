@@ -117,6 +117,7 @@ void Layer_InstantiateElement(CRoom* room, CLayer* layer, CLayerElement* element
             }
             layers->m_instanceElements.Insert(own->m_instanceId, own);
             own->m_pInstance = instance;
+            ++g_LayerElementChanges;
             instance->m_instanceFlags |= INSTANCE_ON_LAYER;
             instance->m_layer = layer->m_id;
             break;
@@ -159,6 +160,7 @@ void Layer_UninstantiateElement(CRoom* room, CLayerElement* element) {
             instance->m_layer = -1;
         }
         own->m_pInstance = nullptr;
+        ++g_LayerElementChanges;
     } else if (element->m_type == LayerElementKind::Sequence) {
         auto* own = static_cast<CLayerSequenceElement*>(element);
         ForgetSequenceElement(Layer_RoomState(room), own->m_id);

@@ -138,6 +138,44 @@ TEST_F(BatchTest, RunsOfSmallAndLargeQuadsDrawnInPartsKeepEveryQuadInOrder) {
     }
 }
 
+// Every part of a run drawn in parts goes to the GPU as it is drawn, the
+// last too, whatever ends the run: left queued, a software rasteriser would
+// fill it only at the present. A run that fits one batch is drawn and
+// handed nothing, as before.
+TEST_F(BatchTest, EveryPartOfARunIsHandedOverTheLastToo) {
+    constexpr int32_t kQuads = 1000;
+    const auto quad = [](float size) {
+        auto* v = static_cast<Vertex16*>(Graphics::AllocVerts(PRIM_QUADLIST, nullptr, 16, 4));
+        v[0] = Vertex16{0, 0, 0, kRed};
+        v[1] = Vertex16{size, 0, 0, kRed};
+        v[2] = Vertex16{size, size, 0, kRed};
+        v[3] = Vertex16{0, size, 0, kRed};
+    };
+    struct Case {
+        const char* name;
+        int32_t quads;
+        float size;
+        void (*end)();
+        int64_t batches, handOvers;
+    } cases[] = {
+        {"small quads, flushed", kQuads, 8, [] {}, 8, 8},
+        {"small quads, a triangle after", kQuads, 8,
+         [] { Graphics::AllocVerts(PRIM_TRIANGLELIST, nullptr, 16, 3); }, 9, 8},
+        {"large quads, flushed", kQuads, 100, [] {}, 3, 3},
+        {"a run of one batch", 100, 8, [] {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Graphics::Clear(kBlack, 1.0f, 0, 7);
+        Graphics::Flush();
+        const int64_t batches = Batches(), handOvers = Graphics::FrameStats().handOvers;
+        for (int32_t i = 0; i < c.quads; ++i) quad(c.size);
+        c.end();
+        Graphics::Flush();
+        EXPECT_EQ(Batches() - batches, c.batches) << c.name;
+        EXPECT_EQ(Graphics::FrameStats().handOvers - handOvers, c.handOvers) << c.name;
+    }
+}
+
 // A run of quads handed to the GPU in parts leaves the very bytes the same
 // quads leave drawn one batch each (which hands nothing over before the
 // read): translucent quads that overlap, so a part drawn out of turn, lost

@@ -333,6 +333,86 @@ TEST_F(LayerDrawRunTest, TheDrawEndPassMeetsWhatItsHandlersChangedOfTheInstances
     }
 }
 
+TEST_F(LayerDrawRunTest, TheDrawEndPassMeetsWhatChangedOfTheLayersSinceTheFrameBefore) {
+    // What the pass found of a layer the frame before stands only while
+    // nothing it rests on changed: a change made in the step of the frame
+    // read (an instance made, which joins the layer at its front, one
+    // deactivated, moved to another layer or changed to another object), by
+    // the layer's begin script of the pass (all activated again, one of them
+    // deactivated in the first frame), or by the first instance's draw end in
+    // the frame read to an instance between it and the next with the event.
+    const auto id = [](int32_t n) { return "end " + std::to_string(n); };
+    static int32_t made = -1;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> order;
+        bool inStep;  // else in the first instance's draw end
+        std::function<void(CInstance*)> change;
+        std::vector<std::string> ends;
+        std::function<void(CInstance*)> inFirstStep = nullptr;
+    };
+    const std::vector<int32_t> usual = {kKeeper, kFirst, kSecond, kThird, kPlain};
+    const std::vector<Case> cases = {
+        {"nothing changed", usual, true, nullptr, {id(kFirst), id(kSecond), id(kThird)}},
+        {"an obj_drawn made on the layer", usual, true,
+         [](CInstance* self) {
+             const RValue instance = Call(self, "instance_create_layer", {RValue(8.0), RValue(8.0), RValue(12.0), RValue(1.0)});
+             made = RValue_ToInt32(&instance);
+         },
+         {"end made", id(kFirst), id(kSecond), id(kThird)}},
+        {"the second deactivated", usual, true,
+         [](CInstance* self) { Call(self, "instance_deactivate_object", {RValue(double(kSecond))}); },
+         {id(kFirst), id(kThird)}},
+        {"the second moved to the asset layer", usual, true,
+         [](CInstance* self) { Call(self, "layer_add_instance", {RValue(13.0), RValue(double(kSecond))}); },
+         {id(kFirst), id(kThird), id(kSecond)}},
+        {"obj_plain changed into obj_drawn", usual, true,
+         [](CInstance*) { Call(Instance_FindById(kPlain), "instance_change", {RValue(1.0), RValue(0.0)}); },
+         {id(kFirst), id(kSecond), id(kThird), id(kPlain)}},
+        {"obj_plain, next after the first, changed into obj_drawn by its draw end",
+         {kKeeper, kFirst, kPlain, kSecond, kThird}, false,
+         [](CInstance*) { Call(Instance_FindById(kPlain), "instance_change", {RValue(1.0), RValue(0.0)}); },
+         {id(kFirst), id(kPlain), id(kSecond), id(kThird)}},
+        {"the third, deactivated since the first frame, activated by the begin script", usual, true, nullptr,
+         {id(kFirst), id(kSecond), id(kThird)},
+         [](CInstance* self) {
+             Call(self, "instance_deactivate_object", {RValue(double(kThird))});
+             CScriptRef* activate = JS_NewNativeFunction(
+                 [](RValue&, CInstance*, CInstance*, int, RValue*) {
+                     if (g_run.steps == 2 && g_EventNumber == kDrawEnd) Call(nullptr, "instance_activate_all");
+                 },
+                 0, false);
+             RValue script;
+             script.pObj = activate;
+             script.flags = 0;
+             script.kind = VALUE_STRUCT;
+             Call(self, "layer_script_begin", {RValue(12.0), script});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_run = RunState{};
+        made = -1;
+        std::vector<RoomLayerSource> layers = FourLayers();
+        layers[2].instances = c.order;
+        if (c.inStep)
+            g_run.onStep = [&](CInstance* self) {
+                if (g_run.steps == 1 && c.inFirstStep) c.inFirstStep(self);
+                if (g_run.steps == 2 && c.change) c.change(self);
+            };
+        else
+            g_run.onDrawEnd = [&](CInstance* self) {
+                if (self->m_id == kFirst && g_run.steps == 2 && c.change) c.change(self);
+            };
+        ASSERT_EQ(Run(layers, true), 0);
+        ASSERT_EQ(g_run.steps, 3);
+        std::vector<std::string> ends;
+        for (const std::string& call : g_run.calls)
+            if (call.rfind("end ", 0) == 0) ends.push_back(call == "end " + std::to_string(made) ? "end made" : call);
+        EXPECT_EQ(ends, c.ends);
+    }
+}
+
 TEST_F(LayerDrawRunTest, AnObjectWhoseDrawEventGoesMidWalkHasItsLaterInstancesDrawTheirSprites) {
     // The first instance's draw takes obj_drawn's draw event away in the
     // frame read: the second, drawn after it, shows its sprite without the
