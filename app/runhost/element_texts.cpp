@@ -261,6 +261,15 @@ private:
     std::vector<DrawnEntry> m_more;
 };
 
+// The roads that ask for memos, each in an order of its own: the elements'
+// draws; the step's write of whether the element is outside the room, which
+// meets every element once a frame; the writes of whether it crosses the
+// room's border (the outside pass's and the alarm's that clears it), which
+// meet those on the border; and every other reader. Each pass meets its
+// elements in the same order frame after frame, and on a road of its own no
+// other pass's order takes its links.
+enum MemoRoad { kDrawRoad, kOutsideRoad, kBorderRoad, kOtherRoad, kMemoRoads };
+
 // The longest code whose tokens are looked at, from its loop section's
 // first on, each draw: a longer one has its refresh made at once.
 constexpr int kMostCodeTokens = 32;
@@ -323,15 +332,15 @@ struct ElementMemo {
     const void* namesArraySeen = nullptr;
     // The element the memo is of (the map's key for it).
     const CInstance* owner = nullptr;
-    // On each road that asks for memos (the draw's, and the passes' other
-    // readers: MemoRoad), the memo asked for after this one last time, and
-    // the one asked for before it: each road meets the elements in the same
-    // order frame after frame, the two not in the same one. Each link is the
+    // On each road that asks for memos (the draw's, and the passes': MemoRoad),
+    // the memo asked for after this one last time, and the one asked for
+    // before it: each road meets the elements in the same order frame after
+    // frame, no two in the same one. Each link is the
     // other's: a memo is the `after` of the one that is its `before` and no
     // other's (Link), and a memo that goes takes its links with it, so each
     // names a memo that is still there.
-    ElementMemo* after[2] = {};
-    ElementMemo* before[2] = {};
+    ElementMemo* after[kMemoRoads] = {};
+    ElementMemo* before[kMemoRoads] = {};
     // Every entry's label as that look found it; read only when it is taken again.
     std::vector<TableEntry> table;
     // The built-in values the texts spell where they are not all numbers a
@@ -384,7 +393,7 @@ public:
             at = (at + 1) & mask;
         }
         ElementMemo* gone = m_slots[at].memo;
-        for (int road = 0; road < 2; ++road) {
+        for (int road = 0; road < kMemoRoads; ++road) {
             if (gone->before[road]) gone->before[road]->after[road] = nullptr;
             if (gone->after[road]) gone->after[road]->before[road] = nullptr;
         }
@@ -513,11 +522,8 @@ ElementMemo& Current(CInstance* self, ElementMemo& memo) {
     return memo;
 }
 
-// The roads that ask for memos, each in an order of its own: the elements'
-// draws, and every other reader (the passes' events).
-enum MemoRoad { kDrawRoad = 0, kOtherRoad = 1 };
 // The memo each road asked for last (null once it went).
-ElementMemo* g_roadLast[2] = {};
+ElementMemo* g_roadLast[kMemoRoads] = {};
 
 // `after` follows `before` on the road from now on, and nothing else either of them.
 void Link(int road, ElementMemo* before, ElementMemo* after) {
@@ -540,7 +546,7 @@ ElementMemo& MemoOf(CInstance* self, MemoRoad road) {
             if (g_memos.size() >= kMostMemos && !g_memos.Find(self)) {
                 SettleAll();
                 g_memos.Clear();
-                g_roadLast[kDrawRoad] = g_roadLast[kOtherRoad] = nullptr;
+                for (ElementMemo*& last : g_roadLast) last = nullptr;
                 before = nullptr;
             }
             g_last = &g_memos.Of(self);
@@ -696,7 +702,10 @@ void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int ind
         if (!Holds(Rh_Own(self, variable, index), text)) Rh_Set(self, variable, Rh_Text(std::string(text)), index);
         return;
     }
-    RValue* cell = FrameCell(self, MemoOf(self), variable);
+    const MemoRoad road = &variable == &g_var_outside     ? kOutsideRoad
+                          : &variable == &g_var_intersect ? kBorderRoad
+                                                          : kOtherRoad;
+    RValue* cell = FrameCell(self, MemoOf(self, road), variable);
     if (Holds(cell, text)) return;
     const RValue* shared = SharedText(text);
     SetVariable(self, cell, variable, shared ? *shared : Stmt_Text(text));
