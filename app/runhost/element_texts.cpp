@@ -24,6 +24,7 @@
 #include "runtime/core/member_cells.h"
 #include "runtime/core/value.h"
 #include "runtime/core/value_print.h"
+#include "runtime/script/builtin_variable.h"
 #include "runtime/script/code_variable.h"
 
 namespace {
@@ -260,6 +261,15 @@ private:
     std::vector<DrawnEntry> m_more;
 };
 
+// The roads that ask for memos, each in an order of its own: the elements'
+// draws; the step's write of whether the element is outside the room, which
+// meets every element once a frame; the writes of whether it crosses the
+// room's border (the outside pass's and the alarm's that clears it), which
+// meet those on the border; and every other reader. Each pass meets its
+// elements in the same order frame after frame, and on a road of its own no
+// other pass's order takes its links.
+enum MemoRoad { kDrawRoad, kOutsideRoad, kBorderRoad, kOtherRoad, kMemoRoads };
+
 // The longest code whose tokens are looked at, from its loop section's
 // first on, each draw: a longer one has its refresh made at once.
 constexpr int kMostCodeTokens = 32;
@@ -281,6 +291,22 @@ struct ElementMemo {
     // Here, beside the count the draw reads first, not on the line of the
     // timers' cells.
     bool timersAtRest = false;
+    // The built-in values the texts spell once any refresh owed is made, and
+    // the entries it walks. `owed`: the refresh of the last draw is put off
+    // until something looks up one of the element's members (the instance
+    // is marked so, QVInlineMembers::due). `deferrable`: the last refresh
+    // made left every entry that follows a built-in spelling its value, so
+    // a later one gives each the text of its last value alone (see
+    // RefreshWhenRead). The values are kept as the floats they were read
+    // from where each is a number a float holds exactly (`spelledAsFields`,
+    // as the instance's fields give them), else in spelledNow: a draw that
+    // puts its refresh off compares them with the fields on the memo's
+    // first line.
+    bool owed = false;
+    bool deferrable = false;
+    bool spelledAsFields = false;
+    int spelledEntries = -1;
+    float spelledFields[kMirrorCount] = {};
     RValue* mirrorCells[kMirrorCount] = {};
     const RValue* timerCells[std::size(kTimers)] = {};
     const RValue* names = nullptr;
@@ -306,27 +332,19 @@ struct ElementMemo {
     const void* namesArraySeen = nullptr;
     // The element the memo is of (the map's key for it).
     const CInstance* owner = nullptr;
-    // On each road that asks for memos (the draw's, and the passes' other
-    // readers: MemoRoad), the memo asked for after this one last time, and
-    // the one asked for before it: each road meets the elements in the same
-    // order frame after frame, the two not in the same one. Each link is the
+    // On each road that asks for memos (the draw's, and the passes': MemoRoad),
+    // the memo asked for after this one last time, and the one asked for
+    // before it: each road meets the elements in the same order frame after
+    // frame, no two in the same one. Each link is the
     // other's: a memo is the `after` of the one that is its `before` and no
     // other's (Link), and a memo that goes takes its links with it, so each
     // names a memo that is still there.
-    ElementMemo* after[2] = {};
-    ElementMemo* before[2] = {};
+    ElementMemo* after[kMemoRoads] = {};
+    ElementMemo* before[kMemoRoads] = {};
     // Every entry's label as that look found it; read only when it is taken again.
     std::vector<TableEntry> table;
-    // The built-in values the texts spell once any refresh owed is made, and
-    // the entries it walks. `owed`: the refresh of the last draw is put off
-    // until something looks up one of the element's members (the instance
-    // is marked so, QVInlineMembers::due). `deferrable`: the last refresh
-    // made left every entry that follows a built-in spelling its value, so
-    // a later one gives each the text of its last value alone (see
-    // RefreshWhenRead).
-    bool owed = false;
-    bool deferrable = false;
-    int spelledEntries = -1;
+    // The built-in values the texts spell where they are not all numbers a
+    // float holds (spelledAsFields above).
     RValue spelledNow[kMirrorCount];
     // The code's tokens from its loop section's first on as the last look
     // at them found them (their texts held), and whether they read nothing a
@@ -375,7 +393,7 @@ public:
             at = (at + 1) & mask;
         }
         ElementMemo* gone = m_slots[at].memo;
-        for (int road = 0; road < 2; ++road) {
+        for (int road = 0; road < kMemoRoads; ++road) {
             if (gone->before[road]) gone->before[road]->after[road] = nullptr;
             if (gone->after[road]) gone->after[road]->before[road] = nullptr;
         }
@@ -504,11 +522,8 @@ ElementMemo& Current(CInstance* self, ElementMemo& memo) {
     return memo;
 }
 
-// The roads that ask for memos, each in an order of its own: the elements'
-// draws, and every other reader (the passes' events).
-enum MemoRoad { kDrawRoad = 0, kOtherRoad = 1 };
 // The memo each road asked for last (null once it went).
-ElementMemo* g_roadLast[2] = {};
+ElementMemo* g_roadLast[kMemoRoads] = {};
 
 // `after` follows `before` on the road from now on, and nothing else either of them.
 void Link(int road, ElementMemo* before, ElementMemo* after) {
@@ -531,7 +546,7 @@ ElementMemo& MemoOf(CInstance* self, MemoRoad road) {
             if (g_memos.size() >= kMostMemos && !g_memos.Find(self)) {
                 SettleAll();
                 g_memos.Clear();
-                g_roadLast[kDrawRoad] = g_roadLast[kOtherRoad] = nullptr;
+                for (ElementMemo*& last : g_roadLast) last = nullptr;
                 before = nullptr;
             }
             g_last = &g_memos.Of(self);
@@ -687,7 +702,10 @@ void ElementTexts_SetText(CInstance* self, const NameIdRecord& variable, int ind
         if (!Holds(Rh_Own(self, variable, index), text)) Rh_Set(self, variable, Rh_Text(std::string(text)), index);
         return;
     }
-    RValue* cell = FrameCell(self, MemoOf(self), variable);
+    const MemoRoad road = &variable == &g_var_outside     ? kOutsideRoad
+                          : &variable == &g_var_intersect ? kBorderRoad
+                                                          : kOtherRoad;
+    RValue* cell = FrameCell(self, MemoOf(self, road), variable);
     if (Holds(cell, text)) return;
     const RValue* shared = SharedText(text);
     SetVariable(self, cell, variable, shared ? *shared : Stmt_Text(text));
@@ -804,6 +822,26 @@ void ReadMirrored(CInstance* self, RValue (&now)[kMirrorCount]) {
     Rh_GetBuiltinsInto(self, kBuiltins.data(), kMirrorCount, now);
 }
 
+// The instance's fields the mirrors' built-ins read as they are, in the
+// mirrors' order; null where any of them reads otherwise. Found again
+// whenever a getter or the id of one of those built-ins changed.
+float CInstance::* const* MirrorFields() {
+    static float CInstance::* fields[kMirrorCount];
+    static int32_t ids[kMirrorCount];
+    static uint32_t changes = 0;
+    static bool known = false, plain = false;
+    bool same = known && changes == Variable_BuiltIn_GetterChanges();
+    for (int k = 0; k < kMirrorCount && same; ++k) same = ids[k] == kMirrors[k]->builtin->id;
+    if (!same) {
+        const NameIdRecord* builtins[kMirrorCount];
+        for (int k = 0; k < kMirrorCount; ++k) builtins[k] = kMirrors[k]->builtin, ids[k] = builtins[k]->id;
+        plain = Variable_BuiltIn_PlainFields(builtins, kMirrorCount, fields);
+        changes = Variable_BuiltIn_GetterChanges();
+        known = true;
+    }
+    return plain ? fields : nullptr;
+}
+
 // Every entry the refresh writes on a draw follows a mirror's built-in or
 // counts a timer's steps: a refresh put off reads no built-in but those it
 // was given.
@@ -917,6 +955,39 @@ void RefreshTexts(CInstance* self, ElementMemo& memo, const RValue (&now)[kMirro
     }
 }
 
+// The value `number` stands for, a number as a getter stores it.
+RValue NumberOf(float number) {
+    return RValue(double(number));
+}
+
+// Whether a value is one NumberOf gives, and of which float.
+bool HeldAsFloat(const RValue& value, float& number) {
+    if (value.Kind() != VALUE_NUMBER || value.flags != 0) return false;
+    number = float(value.val);
+    return NumberOf(number).v64 == value.v64;
+}
+
+// The built-in value `k` the texts spell once the refresh owed is made.
+RValue SpelledAt(const ElementMemo& memo, int k) {
+    return memo.spelledAsFields ? NumberOf(memo.spelledFields[k]) : memo.spelledNow[k];
+}
+
+// The built-in values the texts spell from now on, kept as floats where they
+// all are numbers a float holds exactly.
+void NoteSpelled(ElementMemo& memo, const RValue (&now)[kMirrorCount]) {
+    float fields[kMirrorCount];
+    bool asFields = true;
+    for (int k = 0; k < kMirrorCount && asFields; ++k) asFields = HeldAsFloat(now[k], fields[k]);
+    if (asFields) {
+        if (!memo.spelledAsFields)
+            for (RValue& value : memo.spelledNow) value = RValue();
+        std::copy(std::begin(fields), std::end(fields), std::begin(memo.spelledFields));
+    } else {
+        std::copy(std::begin(now), std::end(now), std::begin(memo.spelledNow));
+    }
+    memo.spelledAsFields = asFields;
+}
+
 // RefreshTexts, and what it leaves noted for a refresh put off after it.
 void RefreshWith(CInstance* self, ElementMemo& memo, const RValue (&now)[kMirrorCount], int entries) {
     RefreshTexts(self, memo, now, entries);
@@ -925,7 +996,7 @@ void RefreshWith(CInstance* self, ElementMemo& memo, const RValue (&now)[kMirror
         if (!memo.drawn[d].property->Steps() && !memo.drawn[d].seen.Spelled()) spelled = false;
     memo.deferrable = spelled;
     memo.spelledEntries = entries;
-    std::copy(std::begin(now), std::end(now), std::begin(memo.spelledNow));
+    NoteSpelled(memo, now);
 }
 
 // The refresh owed made, with the values of the draw that owed it.
@@ -935,7 +1006,7 @@ void Settle(CInstance* self, ElementMemo& memo) {
     if (!memo.owed) return;
     memo.owed = false;
     RValue now[kMirrorCount];
-    std::copy(std::begin(memo.spelledNow), std::end(memo.spelledNow), std::begin(now));
+    for (int k = 0; k < kMirrorCount; ++k) now[k] = SpelledAt(memo, k);
     RefreshWith(self, memo, now, memo.spelledEntries);
 }
 
@@ -944,11 +1015,16 @@ void Settle(CInstance* self, ElementMemo& memo) {
 // does, unless that text reads as `after` and is not the one `after` gives
 // (a refresh keeps a text that reads as the value). Integers are written
 // exactly, so two different ones are told apart with nothing written.
+[[gnu::noinline]] bool EndsSpellingWritten(const RValue& before, const RValue& after);
 bool EndsSpelling(const RValue& before, const RValue& after) {
     if (before.Kind() == after.Kind() && before.v64 == after.v64) return true;
     if (before.Kind() != VALUE_NUMBER || after.Kind() != VALUE_NUMBER) return false;
     const auto whole = [](double n) { return n > -1e15 && n < 1e15 && n == double(int64_t(n)) && !std::signbit(n); };
     if (whole(before.val) && whole(after.val)) return before.val != after.val;
+    return EndsSpellingWritten(before, after);
+}
+// EndsSpelling of two numbers not both whole, by their texts.
+bool EndsSpellingWritten(const RValue& before, const RValue& after) {
     std::string other;
     const std::string was(TextOf(before, other));
     if (was == TextOf(after, other)) return true;
@@ -969,23 +1045,50 @@ void Refresh(CInstance* self, ElementMemo& memo, int entries) {
     RefreshWith(self, memo, now, entries);
 }
 
+// The refresh of the values noted owed, until a lookup of the element's
+// members makes it (`due`, see RefreshWhenRead).
+void Owe(CInstance* self, ElementMemo& memo, uint32_t due) {
+    memo.owed = true;
+    g_QVObjectServices.settleMembers = SettleLookedUp;
+    self->m_inlineMembers.due = due;
+}
+
 // The refresh of ElementTexts_Step put off, for an element of no code, or
 // for one whose code cannot read what it writes until a lookup made it
 // (`due`: kStmtDueBesideKeptCells, see CodeReadsNoneOwed).
 void RefreshWhenRead(CInstance* self, ElementMemo& memo, int entries, uint32_t due = 1) {
+    const bool puttable = memo.deferrable && memo.spelledEntries == entries;
+    // Where the values kept are floats and every mirror's built-in reads its
+    // field as it is, the fields are read and compared as they are: only a
+    // value that moved since the last draw is looked at (a moving element's
+    // place, mostly), and only the floats are kept.
+    if (float CInstance::* const* fields = MirrorFields();
+        fields && puttable && memo.spelledAsFields && self->m_kind == OBJECT_KIND_INSTANCE) {
+        float read[kMirrorCount];
+        bool spells = true;
+        for (int k = 0; k < kMirrorCount; ++k) {
+            read[k] = self->*fields[k];
+            if (std::memcmp(&read[k], &memo.spelledFields[k], sizeof(float)) != 0 &&
+                !EndsSpelling(NumberOf(memo.spelledFields[k]), NumberOf(read[k])))
+                spells = false;
+        }
+        if (spells) {
+            std::copy(std::begin(read), std::end(read), std::begin(memo.spelledFields));
+            Owe(self, memo, due);
+            return;
+        }
+    }
     RValue now[kMirrorCount];
     ReadMirrored(self, now);
-    bool spells = memo.deferrable && memo.spelledEntries == entries;
-    for (int k = 0; k < kMirrorCount && spells; ++k) spells = EndsSpelling(memo.spelledNow[k], now[k]);
+    bool spells = puttable;
+    for (int k = 0; k < kMirrorCount && spells; ++k) spells = EndsSpelling(SpelledAt(memo, k), now[k]);
     if (!spells) {
         Settle(self, memo);
         RefreshWith(self, memo, now, entries);
         return;
     }
-    std::copy(std::begin(now), std::end(now), std::begin(memo.spelledNow));
-    memo.owed = true;
-    g_QVObjectServices.settleMembers = SettleLookedUp;
-    self->m_inlineMembers.due = due;
+    NoteSpelled(memo, now);
+    Owe(self, memo, due);
 }
 
 // The members a refresh put off writes (the mirrors), and those the draw

@@ -28,6 +28,8 @@ namespace {
 
 RVariable g_table[BUILTIN_VARIABLE_CAPACITY];
 int g_count = 0;
+// Moves with every change of an entry's getter (Variable_BuiltIn_GetterChanges).
+uint32_t g_getterChanges = 0;
 CHashMapString<int32_t>* g_byName = nullptr;
 
 void ShowOnConsole(const char* text) {
@@ -55,6 +57,7 @@ void FreeEntries() {
         entry = RVariable{};
     }
     g_count = 0;
+    ++g_getterChanges;
 }
 
 // The accessors bound to the list's rows by name, in binding order; a later
@@ -94,6 +97,7 @@ void Variable_BuiltIn_Bind(const BuiltinVariableBinding* rows, int count) {
             g_table[index].getter = row.getter;
             g_table[index].setter = row.setter;
             g_table[index].plain = InstanceVariables_PlainField(row.getter);
+            ++g_getterChanges;
         }
     }
 }
@@ -134,6 +138,7 @@ void Variable_BuiltIn_Init() {
     g_BuiltinInstanceVarCount = 0;
     Variable_BuiltIn_RegisterInstanceVars();
     g_BuiltinInstanceVarCount = g_count;
+    ++g_getterChanges;
     Variable_BuiltIn_RegisterGlobalVars();
 }
 
@@ -152,6 +157,7 @@ void Variable_BuiltIn_Add(const char* name, PFUNC_BUILTIN_GET getter, PFUNC_BUIL
     entry.plain = InstanceVariables_PlainField(getter);
     g_byName->Insert(entry.name, g_count);
     ++g_count;
+    ++g_getterChanges;
 }
 
 int Variable_BuiltIn_Find(const char* name) {
@@ -197,6 +203,19 @@ bool Variable_BuiltIn_Get(CInstance* self, int index, int arrayIndex, RValue* re
     const RVariable* entry = Variable_BuiltIn_Entry(index);
     if (!entry || !entry->getter || InstanceSlotWithoutInstance(self, index)) return false;
     return entry->getter(self, arrayIndex, result);
+}
+
+uint32_t Variable_BuiltIn_GetterChanges() {
+    return g_getterChanges;
+}
+
+bool Variable_BuiltIn_PlainFields(const NameIdRecord* const* variables, int count, float CInstance::** fields) {
+    for (int k = 0; k < count; ++k) {
+        const int index = variables[k]->id;
+        if (index < 0 || index >= g_count || index >= g_BuiltinInstanceVarCount || !g_table[index].plain) return false;
+        fields[k] = g_table[index].plain;
+    }
+    return true;
 }
 
 void Variable_BuiltIn_GetEach(CInstance* self, const NameIdRecord* const* variables, int count, RValue* into) {

@@ -105,6 +105,15 @@ const RVariable* Variable_BuiltIn_Entry(int index);
 // Result unset first; false for an index above 9999 (negative ones too) or
 // one that names no entry; else the getter's answer.
 bool Variable_BuiltIn_Get(CInstance* self, int index, int arrayIndex, RValue* result);
+// How many times any entry's getter changed (a registration, a binding, the
+// table emptied): a reader that keeps the answer of
+// Variable_BuiltIn_PlainFields asks again once it moved.
+uint32_t Variable_BuiltIn_GetterChanges();
+// The instance's field each of `count` variables reads (RVariable::plain)
+// into its place in `fields`, for a reader that reads those fields itself:
+// false, the fields left unsaid, where any of them is no per-instance
+// variable whose getter returns its field as it is.
+bool Variable_BuiltIn_PlainFields(const NameIdRecord* const* variables, int count, float CInstance::** fields);
 // Variable_BuiltIn_Get of each of `count` variables (no array index) into
 // its place in `into`, for a reader of many at once: a per-instance
 // variable of an instance whose getter returns a field as it is is read

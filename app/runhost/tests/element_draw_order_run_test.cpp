@@ -4,6 +4,7 @@
 // be the one of its own position, whatever the element met before or after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,68 @@ TEST_F(ElementsRun, EachElementsTextsFollowItsOwnStateAsOthersGoAndCome) {
         if (frame < 2) return;
         counts.push_back(Elements().size());
         for (const std::string& w : TextsNotOwn()) wrong.push_back("frame " + std::to_string(frame) + ": " + w);
+    });
+    EXPECT_EQ(result.lastRoom, "main_room");
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    // The elements went and came as the program says.
+    ASSERT_EQ(counts.size(), 7u);
+    EXPECT_EQ(counts.front(), 6u);
+    EXPECT_EQ(counts.back(), 6u);
+}
+
+// Elements standing inside the room, outside it and across its border while
+// others are destroyed and made among them: the step, the outside pass and
+// the alarm meet them in orders of their own, each of which changes as they
+// go and come; from the frame after it was made, each element's texts of
+// whether it stands outside and whether its box crosses the border must be
+// those of its own place.
+TEST_F(ElementsRun, EachElementsPlaceTextsAreItsOwnAsOthersGoAndCome) {
+    struct Place {
+        const char* name;
+        const char* at;
+        const char* outside;
+        const char* intersect;
+    };
+    const Place kPlaces[] = {
+        {"a", "(X: 500) (Y: 350)", "0", "0"},  {"b", "(X: 1003) (Y: 350)", "1", "1"},
+        {"c", "(X: 999) (Y: 350)", "0", "1"},  {"d", "(X: 300) (Y: 200)", "0", "0"},
+        {"e", "(X: -0.5) (Y: 350)", "1", "1"}, {"f", "(X: 500) (Y: -2)", "1", "1"},
+        {"g", "(X: 998) (Y: 100)", "0", "1"},    {"h", "(X: 600) (Y: 900)", "1", "1"},
+        {"i", "(X: 700) (Y: 600)", "0", "0"},
+    };
+    const auto make = [&](const char* name) {
+        for (const Place& p : kPlaces)
+            if (std::string(p.name) == name) return std::string("crea un esemplare --> (NOME: ") + name + ") " + p.at + "\n";
+        return std::string();
+    };
+    const std::string all = "(X: -100) (Y: -100) (BASE: 1200) (ALTEZZA: 1100)";
+    const std::string program = "INIZIA\nt = 0\n" + make("a") + make("b") + make("c") + make("d") + make("e") + make("f") +
+                                "CICLO CONTINUO\n"
+                                "t = t + 1\n"
+                                "se t = 3 allora\n"
+                                "distruggi elementi che si trovano in quest'area rettangolare --> (ELEMENTO: b) " + all + "\n"
+                                "distruggi elementi che si trovano in quest'area rettangolare --> (ELEMENTO: d) " + all + "\n" +
+                                make("g") + make("h") +
+                                ".\n"
+                                "se t = 5 allora\n"
+                                "distruggi elementi che si trovano in quest'area rettangolare --> (ELEMENTO: c) " + all + "\n" +
+                                make("i") + ".\n";
+    std::vector<size_t> counts;
+    std::vector<std::string> wrong, seen;
+    const ProgramRunResult result = Run(program, 9, [&](int frame) {
+        if (frame < 2) return;
+        counts.push_back(Elements().size());
+        for (CInstance* e : Elements()) {
+            const std::string name = Rh_String(Rh_Get(e, g_var_nome));
+            if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
+                seen.push_back(name);
+                continue;
+            }
+            const std::string texts = Rh_String(Rh_Get(e, g_var_outside)) + " " + Rh_String(Rh_Get(e, g_var_intersect));
+            for (const Place& p : kPlaces)
+                if (name == p.name && texts != std::string(p.outside) + " " + p.intersect)
+                    wrong.push_back("frame " + std::to_string(frame) + ": " + name + " " + texts);
+        }
     });
     EXPECT_EQ(result.lastRoom, "main_room");
     EXPECT_EQ(wrong, std::vector<std::string>{});

@@ -165,7 +165,10 @@ TEST(BuiltinVariableBinding, OwnersBindTheirRowsInPlace) {
     EXPECT_TRUE(Variable_BuiltIn_Set(nullptr, index, INT_MIN, &five));  // dropped
 
     const BuiltinVariableBinding rows[] = {{"room_width", binding::GV_TestRoom, binding::SV_TestRoom}};
+    const uint32_t changes = Variable_BuiltIn_GetterChanges();
     Variable_BuiltIn_Bind(rows);
+    // A reader that keeps what it found of the getters looks again.
+    EXPECT_NE(Variable_BuiltIn_GetterChanges(), changes);
     EXPECT_EQ(Variable_BuiltIn_Find("room_width"), index);
     EXPECT_TRUE(Variable_BuiltIn_Get(nullptr, index, INT_MIN, &read));
     EXPECT_EQ(read.val, 7.0);
@@ -175,8 +178,10 @@ TEST(BuiltinVariableBinding, OwnersBindTheirRowsInPlace) {
     for (int i = 0; i < Variable_BuiltIn_WaitingCount(); ++i)
         EXPECT_STRNE(Variable_BuiltIn_Waiting(i).name, "room_width");
 
+    const uint32_t bound = Variable_BuiltIn_GetterChanges();
     Variable_BuiltIn_Init();  // the next run keeps it
     EXPECT_EQ(Variable_BuiltIn_Entry(index)->getter, binding::GV_TestRoom);
+    EXPECT_NE(Variable_BuiltIn_GetterChanges(), bound);
 
     g_shown.clear();
     BuiltinVariableMessageFn previous =

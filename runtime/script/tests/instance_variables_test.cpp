@@ -312,6 +312,20 @@ TEST_F(InstanceVariables, ManyReadAtOnceAreWhatEachGetterGives) {
         for (size_t f = 0; f < std::size(fields); ++f) EXPECT_EQ(each[f].val, double(instance->*fields[f])) << names[f];
     }
     delete structure;
+    // A reader that reads the fields itself is told those fields, in its
+    // order, and nothing for a list that holds any other variable.
+    float CInstance::*plain[std::size(names)] = {};
+    const int count = int(std::size(fields));
+    EXPECT_TRUE(Variable_BuiltIn_PlainFields(variables.data(), count, plain));
+    for (size_t f = 0; f < std::size(fields); ++f) EXPECT_TRUE(plain[f] == fields[f]) << names[f];
+    std::vector<const NameIdRecord*> reversed(variables.rbegin() + (variables.size() - std::size(fields)), variables.rend());
+    EXPECT_TRUE(Variable_BuiltIn_PlainFields(reversed.data(), count, plain));
+    for (size_t f = 0; f < std::size(fields); ++f) EXPECT_TRUE(plain[f] == fields[std::size(fields) - 1 - f]) << names[f];
+    for (size_t other = std::size(fields); other < variables.size(); ++other) {
+        std::vector<const NameIdRecord*> with(variables.begin(), variables.begin() + count);
+        with[1] = variables[other];
+        EXPECT_FALSE(Variable_BuiltIn_PlainFields(with.data(), count, plain)) << names[other];
+    }
 }
 
 }  // namespace

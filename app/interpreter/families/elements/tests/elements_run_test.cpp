@@ -356,6 +356,53 @@ TEST_F(ElementsRun, EachMovingValueOfAnElementOfNoCodeReadsAsItsOwnValueSpells) 
                                         "210"}));
 }
 
+// A moving value of an element of no code that goes, between draws that no
+// one reads, from a number onto one its text already reads as (1.0001,
+// spelled "1.00", then 1) leaves its table's entry with that text, as a
+// refresh made at each draw keeps a text that reads as the value, while its
+// own text spells the value; one that goes on to another number takes that
+// number's text in both.
+TEST_F(ElementsRun, AMovingValueGoingOntoANumberItsTextReadsAsKeepsThatText) {
+    struct Case {
+        const NameIdRecord& builtin;
+        const NameIdRecord& text;
+        const char* label;
+        double first, then;
+    };
+    const Case kCases[] = {
+        {g_var_image_xscale, g_var_xscale, "SCALA_ASSE_X", 1.0001, 1},
+        {g_var_x, g_var_xx, "X", 5.001, 5},
+        {g_var_image_angle, g_var_angle, "ROTAZIONE", 30.004, 30},
+        {g_var_image_alpha, g_var_alpha, "TRASPARENZA", 0.5, 0.25},
+    };
+    std::vector<std::string> texts;
+    CInstance* p = nullptr;
+    const ProgramRunResult result = Run(
+        "INIZIA\n"
+        "crea un esemplare --> (NOME: p) (X: 100) (Y: 200) (SCALA ASSE X: 0.5) (TRASPARENZA: 1) (ROTAZIONE: 10)\n"
+        "CICLO CONTINUO\n",
+        8, [&](int frames) {
+            // Found once: a read of their names would make what is owed.
+            if (frames == 2) p = Named("p");
+            if (!p) return;
+            for (const Case& c : kCases) {
+                if (frames == 3) Rh_SetBuiltin(p, c.builtin, RValue(c.first));
+                if (frames == 4) Rh_SetBuiltin(p, c.builtin, RValue(c.then));
+            }
+            if (frames != 6) return;
+            const RValue names = Rh_Get(p, g_var_vari);
+            for (const Case& c : kCases) {
+                std::string entry = "(none)";
+                if (names.Kind() == VALUE_ARRAY)
+                    for (int v = 0; v < Array_Length(names.pArray); ++v)
+                        if (Rh_String(*Array_ElementAt(names.pArray, v)) == c.label) entry = Rh_String(Rh_Get(p, g_var_val, v));
+                texts.push_back(Rh_String(Rh_Get(p, c.text)) + " / " + entry);
+            }
+        });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1 / 1.00", "5 / 5.00", "30 / 30.00", "0.25 / 0.25"}));
+}
+
 // What a draw found of an element's texts holds only while they are the
 // very texts it found: a mirror text or an entry of its table written over
 // between two draws, while the element's values stay as they were, is put
