@@ -42,6 +42,14 @@ struct ElementPicture {
 // one not set is "*", which stays.
 RValue ElementTexts_TimerSeconds(CInstance* self, const NameIdRecord& timer);
 
+// The bounds of an element's loop section where both are whole numbers
+// (`known`), which its walk takes as they are.
+struct ElementSection {
+    bool known = false;
+    int from = 0;
+    int to = 0;
+};
+
 // An element's draw reads and writes its own state in two steps, each
 // finding what the draws kept of the element once. The first, before the
 // sprite is drawn, asks the memory for what the draw will read and reads
@@ -79,13 +87,6 @@ ElementDrawStart ElementTexts_StartDraw(CInstance* self);
 // each text of a mirror is its value's, and an entry that spelled the value
 // the same way keeps doing so, so only where the refresh would keep another
 // spelling is the one owed made first.
-// The bounds of an element's loop section where both are whole numbers
-// (`known`), which its walk takes as they are.
-struct ElementSection {
-    bool known = false;
-    int from = 0;
-    int to = 0;
-};
 struct ElementStep {
     bool runs;
     bool noCode;

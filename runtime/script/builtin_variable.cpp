@@ -73,6 +73,12 @@ const BuiltinVariableBinding* BindingOf(const char* name) {
     return nullptr;
 }
 
+// The instance's field the per-instance variable at `index` reads as it is,
+// else null.
+float CInstance::* PlainFieldAt(int index) {
+    return index >= 0 && index < g_count && index < g_BuiltinInstanceVarCount ? g_table[index].plain : nullptr;
+}
+
 }  // namespace
 
 void Variable_BuiltIn_Bind(const BuiltinVariableBinding* rows, int count) {
@@ -210,23 +216,20 @@ uint32_t Variable_BuiltIn_GetterChanges() {
 }
 
 bool Variable_BuiltIn_PlainFields(const NameIdRecord* const* variables, int count, float CInstance::** fields) {
-    for (int k = 0; k < count; ++k) {
-        const int index = variables[k]->id;
-        if (index < 0 || index >= g_count || index >= g_BuiltinInstanceVarCount || !g_table[index].plain) return false;
-        fields[k] = g_table[index].plain;
-    }
+    for (int k = 0; k < count; ++k)
+        if (!(fields[k] = PlainFieldAt(variables[k]->id))) return false;
     return true;
 }
 
 void Variable_BuiltIn_GetEach(CInstance* self, const NameIdRecord* const* variables, int count, RValue* into) {
     for (int k = 0; k < count; ++k) {
         const int index = variables[k]->id;
-        if (self && self->m_kind == OBJECT_KIND_INSTANCE && index >= 0 && index < g_count &&
-            index < g_BuiltinInstanceVarCount && g_table[index].plain) {
+        float CInstance::* const field = PlainFieldAt(index);
+        if (self && self->m_kind == OBJECT_KIND_INSTANCE && field) {
             // What the getter stores, as Variable_BuiltIn_Get lets it.
             into[k].ReleaseIfHeap();
             into[k].v64 = 0;
-            into[k].val = double(self->*g_table[index].plain);
+            into[k].val = double(self->*field);
             into[k].flags = 0;
             into[k].kind = VALUE_NUMBER;
             continue;
