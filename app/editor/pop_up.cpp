@@ -33,7 +33,7 @@ constexpr DialogButton kButtons[] = {
     {PopUpLayout::DeleteProject, "Elimina", -100, Tint::Red, -170, -30, PopUpAnswer::DeleteProject},
     {PopUpLayout::RenameProject, "Annulla", 100, Tint::Grey, 30, 170, PopUpAnswer::CancelRename},
     {PopUpLayout::RenameProject, "Rinomina", -100, Tint::Green, -170, -30, PopUpAnswer::RenameProject},
-    {PopUpLayout::TutorialQuestion, "Si", 150, Tint::Green, 82, 218, PopUpAnswer::StartTour},
+    {PopUpLayout::TutorialQuestion, "Sì", 150, Tint::Green, 82, 218, PopUpAnswer::StartTour},
     {PopUpLayout::TutorialQuestion, "No", -150, Tint::Red, -218, -82, PopUpAnswer::Close},
     {PopUpLayout::TutorialMessage, "Ok", 0, Tint::Green, -68, 68, PopUpAnswer::Close},
     {PopUpLayout::RecoveryNotice, "Ok", 0, Tint::Green, -68, 68, PopUpAnswer::Close},

@@ -15,7 +15,7 @@ enum class PopUpLayout {
     UnsavedWork,       // sprite 63: "Elimina", "Annulla", "Salva"
     DeleteProject,     // sprite 63 and `elimina_file`: "Elimina", "Annulla"
     RenameProject,     // sprite 63 and `rinomina_file`: "Rinomina", "Annulla", the name frame
-    TutorialQuestion,  // sprite 64 and `tutorial`: "No", "Si"
+    TutorialQuestion,  // sprite 64 and `tutorial`: "No", "Sì"
     TutorialMessage,   // sprite 64 and `intro_tutorial`: "Ok"
     RecoveryNotice,    // `recupero`: "Ok"
     None,              // a sprite-64 box with no mode: nothing to answer

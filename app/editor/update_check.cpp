@@ -264,7 +264,7 @@ void kxl_Object_tasto_update_Draw_73(CInstance* self, CInstance*, CCode*, RValue
     Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
     Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
     Rh_Call(self, g_fn_draw_set_valign, {RValue(1)});
-    Rh_Call(self, g_fn_draw_text_transformed, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y), Rh_Text(yes ? "Si" : "No"),
+    Rh_Call(self, g_fn_draw_text_transformed, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y), Rh_Text(yes ? "Sì" : "No"),
                                          RValue(0.4), RValue(0.4), RValue(0)});
     Rh_Call(self, g_fn_draw_set_halign, {RValue(0)});
     Rh_Call(self, g_fn_draw_set_valign, {RValue(0)});

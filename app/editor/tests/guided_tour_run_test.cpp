@@ -1,5 +1,5 @@
 // The guided tour as a first-time user meets it: the welcome at the first
-// start, the tour's example loaded by "Si", its two messages, the glowing run
+// start, the tour's example loaded by "Sì", its two messages, the glowing run
 // button, "[ ESC ]" in the run room and the four presses on the direction
 // game's down arrow, all through pushed events and the frames read back.
 #include <algorithm>
@@ -107,7 +107,7 @@ TEST_F(TourRun, AFirstStartWalksTheTourFromTheWelcomeToItsClosingMessage) {
             welcomeText = Rh_String(Rh_Get(pop, g_var_text2));
         }
     });
-    // "Si": the tour starts on its example; its message comes 40 steps later.
+    // "Sì": the tour starts on its example; its message comes 40 steps later.
     t.Do([] { Press(kDialogX + 150, kDialogRowY); }).Do([] { Release(kDialogX + 150, kDialogRowY); });
     for (int k = 0; k < 50; ++k)
         t.Do([&, k] {

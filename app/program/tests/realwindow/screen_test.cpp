@@ -1,6 +1,9 @@
 // What the student sees and taps in a real window: a program's check box
 // tapped the moment the pointer gets there, the page tabs in the strip at the
-// right edge of the editor, and the first start's welcome with the tour.
+// right edge of the editor, and the first start's welcome, its yes written
+// "Sì", with the tour.
+#include <algorithm>
+
 #include "app/program/tests/realwindow/real_window.h"
 
 namespace {
@@ -63,7 +66,7 @@ TEST_F(RealWindowTest, TheFirstStartWelcomesAndTheTourShowsItsFirstStep) {
     RwOptions first;
     first.firstRun = true;
     if (!StartOrvena(first)) return;
-    // The welcome over the dimmed page: its title bar, "No" and "Si".
+    // The welcome over the dimmed page: its title bar, "No" and "Sì".
     ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Pixel(500, 560) == 0xD22D2Du; }));
     RwImage shot = Rw_Shot(rw, "welcome.png");
     EXPECT_EQ(shot.Pixel(650, 200), 0x34546Eu);
@@ -73,7 +76,7 @@ TEST_F(RealWindowTest, TheFirstStartWelcomesAndTheTourShowsItsFirstStep) {
     auto letter = [](uint32_t c) { return int((c >> 8) & 0xFF) - int(c >> 16) < 8; };
     EXPECT_EQ(shot.Count(1128, 14, 1236, 32, letter), 0);
 
-    // "Si" starts the tour: its first step asks for the highlighted keys,
+    // "Sì" starts the tour: its first step asks for the highlighted keys,
     // with one "Ok", and the way out is written at the toolbar's right end.
     Rw_Click(rw, 799, 549);
     ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Pixel(500, 560) != 0xD22D2Du; }));
@@ -81,6 +84,67 @@ TEST_F(RealWindowTest, TheFirstStartWelcomesAndTheTourShowsItsFirstStep) {
     shot = Rw_Shot(rw, "tour.png");
     EXPECT_EQ(shot.Pixel(650, 200), 0x34546Eu);
     EXPECT_GT(shot.Count(1128, 14, 1236, 32, letter), 30) << "\"Esci dal tutorial\"";
+}
+
+// The mark over the last letter of the welcome's yes, "Sì": the rows of
+// white ink above the letter's stem, in the label on the green plate.
+struct Mark {
+    int rows = 0;
+    double topMiddle = 0, bottomMiddle = 0;  // the ink's middle column in its first and last row
+    int left = 0, stemLeft = 0;
+};
+
+Mark MarkOverTheLastLetter(const RwImage& shot, int x0, int y0, int x1, int y1) {
+    auto white = [&](int x, int y) {
+        const uint32_t c = shot.Pixel(x, y);
+        return (c >> 16) > 0xC0 && ((c >> 8) & 0xFF) > 0xC0 && (c & 0xFF) > 0xC0;
+    };
+    auto columnHasInk = [&](int x) {
+        for (int y = y0; y < y1; ++y)
+            if (white(x, y)) return true;
+        return false;
+    };
+    // The last letter: the columns of the label's rightmost run of inked columns.
+    int right = x1 - 1;
+    while (right > x0 && !columnHasInk(right)) --right;
+    int left = right;
+    while (left > x0 && columnHasInk(left - 1)) --left;
+    auto rowInk = [&](int y, int& first, int& last) {
+        first = -1, last = -1;
+        for (int x = left; x <= right; ++x)
+            if (white(x, y)) last = x, first = first < 0 ? x : first;
+        return first >= 0;
+    };
+    // Up from the letter's foot: its stem, a row without ink, then the mark.
+    int y = y1 - 1, first = 0, last = 0;
+    while (y > y0 && !rowInk(y, first, last)) --y;
+    Mark mark;
+    mark.stemLeft = right;
+    while (y > y0 && rowInk(y, first, last)) mark.stemLeft = std::min(mark.stemLeft, first), --y;
+    while (y > y0 && !rowInk(y, first, last)) --y;
+    mark.left = right;
+    while (y > y0 && rowInk(y, first, last)) {
+        if (mark.rows == 0) mark.bottomMiddle = (first + last) / 2.0;
+        mark.topMiddle = (first + last) / 2.0;
+        mark.left = std::min(mark.left, first);
+        ++mark.rows, --y;
+    }
+    return mark;
+}
+
+// Italian writes its yes with a grave accent: the mark over the i slants
+// down to the right from left of the stem, where a dot would stand over
+// the stem alone.
+TEST_F(RealWindowTest, TheWelcomesYesIsWrittenWithItsGraveAccent) {
+    RwOptions first;
+    first.firstRun = true;
+    if (!StartOrvena(first)) return;
+    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Pixel(800, 560) == 0x2DD267u; }));
+    const RwImage shot = Rw_Shot(rw, "welcome.png");
+    const Mark mark = MarkOverTheLastLetter(shot, 760, 524, 840, 552);
+    ASSERT_GE(mark.rows, 2) << "no mark over the i";
+    EXPECT_GE(mark.bottomMiddle - mark.topMiddle, 1.5) << "the mark stands upright, as a dot does";
+    EXPECT_LT(mark.left, mark.stemLeft) << "the mark starts over the stem, as a dot does";
 }
 
 }  // namespace
