@@ -10,6 +10,7 @@
 // only by making the room persistent until the first step back.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "app/compiled_code.h"
 #include "app/interpreter/families/interface/interface_commands.h"
@@ -107,6 +108,21 @@ bool IsTimerName(const char* name) {
     for (const char* timer : kTimers)
         if (std::strcmp(name, timer) == 0) return true;
     return false;
+}
+
+// The window and the room take sides of 1 to 8192 pixels: a fraction below
+// one is one pixel, and a side past the greatest is held there and said once,
+// rather than ending the run with the surface's refusal. The program reads the
+// side the window has.
+constexpr double kLargestWindowSide = 8192;
+
+double WindowSide(CInstance* self, const NameIdRecord& variable, double side, const char* adjective) {
+    if (side < 1) return 1;
+    if (side <= kLargestWindowSide) return side;
+    Stmt_TellOnce(self, std::string("ATTENZIONE: la finestra può essere ") + adjective + " al massimo 8192 pixel: sarà " +
+                            adjective + " 8192.");
+    Rh_Set(self, variable, RValue(kLargestWindowSide));
+    return kLargestWindowSide;
 }
 
 }  // namespace
@@ -259,8 +275,10 @@ void kxl_Object_main_code_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*,
     // A size that is no positive number (a value the program has not given
     // yet) leaves the room and the window as they are: nothing can be drawn
     // in a room without width or height.
-    const double width = Rh_Real(self, g_var_larghezza_finestra), height = Rh_Real(self, g_var_altezza_finestra);
+    double width = Rh_Real(self, g_var_larghezza_finestra), height = Rh_Real(self, g_var_altezza_finestra);
     if (!(width > 0 && height > 0)) return;
+    width = WindowSide(self, g_var_larghezza_finestra, width, "larga");
+    height = WindowSide(self, g_var_altezza_finestra, height, "alta");
     const RValue w(width), h(height);
     Rh_SetBuiltin(self, g_var_room_width, w);
     Rh_SetBuiltin(self, g_var_room_height, h);

@@ -221,7 +221,7 @@ void Runner_StopThreadsBeforeExit(int) {
     Http_StopWorkers();
     GC_StopThread();
     if (g_pJobManager) g_pJobManager->StopThreads();
-    TempDirectory_Remove();
+    TempDirectory_RemoveBeforeExit();
 }
 
 namespace {

@@ -151,3 +151,11 @@ void TempDirectory_RemoveOnCrash(const std::string& folder) {
     g_extraSignalPath[0] = 0;
     KeepForSignal(g_extraSignalPath, folder);
 }
+
+void TempDirectory_RemoveBeforeExit() {
+    TempDirectory_Remove();
+    if (!g_extraSignalPath[0]) return;
+    std::error_code error;
+    std::filesystem::remove_all(g_extraSignalPath, error);
+    g_extraSignalPath[0] = 0;
+}

@@ -24,5 +24,9 @@ void TempDirectory_Remove();
 // TempDirectory_RemoveOnCrash goes the same way.
 void TempDirectory_RemoveFromSignal();
 // One more folder a fatal signal takes away: a program's own scratch folder
-// that outlives the runs (empty for none).
+// that outlives the runs (empty for none). A process that ends from inside a
+// run (an error box answered) takes it away too.
 void TempDirectory_RemoveOnCrash(const std::string& folder);
+// The run's folder and the one above, when the process ends from inside a run
+// and the code that made the second will not get to remove it.
+void TempDirectory_RemoveBeforeExit();

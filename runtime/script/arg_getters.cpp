@@ -274,6 +274,9 @@ RValue* QVGetMethod(RValue* args, int position, CInstance* self, CInstance* othe
 
 int32_t QVGetRef(RValue* args, int position, uint32_t typeCode, bool quiet) {
     const RValue* value = &args[position];
+    // A number past any index names nothing: wrapped to 32 bits, 1e300 would
+    // name asset 0.
+    if (KindOf(value) == VALUE_NUMBER && !(value->val > -2147483649.0 && value->val < 2147483648.0)) return -1;
     if (KindOf(value) != VALUE_REF) return QVGetInt32(args, position);
     uint32_t found = (uint32_t)(value->v64 >> 32);
     if (found == typeCode) return value->v32;

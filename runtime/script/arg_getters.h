@@ -38,7 +38,8 @@ RValueArray* QVGetArray(RValue* args, int position, bool refuseImmutable);
 RValue* QVGetMethod(RValue* args, int position, CInstance* self, CInstance* other);
 
 // The index of a reference of the given type code. A reference of another type
-// is reported (unless quiet) and gives -1; other kinds are read with QVGetInt32.
+// is reported (unless quiet) and gives -1; other kinds are read with QVGetInt32,
+// but for a number past any 32-bit index, which gives -1.
 int32_t QVGetRef(RValue* args, int position, uint32_t typeCode, bool quiet);
 // QVGetRef, then (unless quiet) an index outside 0..count-1, or whose table
 // entry is null when a table is given, is reported as an invalid reference.

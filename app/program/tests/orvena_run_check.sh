@@ -5,7 +5,8 @@
 # Each PATTERN is a line (grep -x, extended) the standard output must hold,
 # each --none PATTERN one it must not hold;
 # with --png the frame written must be a PNG, and each --pixel names a pixel
-# of that frame and its exact colour (read with PNG_PIXELS).
+# of that frame and its exact colour (read with PNG_PIXELS). Whatever road the
+# run ends by, it leaves nothing behind in its temporary folder.
 set -u
 runner=$1 probe=$2 expected=$3
 shift 3
@@ -25,7 +26,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 arguments=("$@")
 [ $want_png = 1 ] && arguments+=(--png "$work/frame.png")
-"$runner" "${arguments[@]}" >"$work/out" 2>"$work/err"
+mkdir "$work/tmp"
+TMPDIR="$work/tmp" "$runner" "${arguments[@]}" >"$work/out" 2>"$work/err"
 status=$?
 failed=0
 if [ $status != "$expected" ]; then echo "exit code $status, expected $expected"; failed=1; fi
@@ -38,6 +40,8 @@ done
 if [ $want_png = 1 ] && ! head -c 8 "$work/frame.png" 2>/dev/null | od -An -tx1 | grep -q "89 50 4e 47"; then
   echo "no PNG frame written"; failed=1
 fi
+left=$(ls -A "$work/tmp")
+[ -n "$left" ] && { echo "left behind in the temporary folder: $left"; failed=1; }
 for pixel in "${pixels[@]}"; do
   at=${pixel%,*} colour=${pixel##*,}
   seen=$("$probe" "$work/frame.png" "$at" 2>/dev/null)

@@ -8,6 +8,8 @@
 // reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
@@ -43,16 +45,22 @@ const Sample kSamples[] = {
     {"VARIABILE", "5"},
 };
 
-std::string SampleFor(std::string label) {
+// The labels that name a picture by its index as well as by its name.
+bool TakesAnIndex(const std::string& label) { return label == "IMMAGINE"; }
+
+// `number` stands for every number a student may type, a picture's index
+// among them when it is not "2".
+std::string SampleFor(std::string label, const std::string& number = "2") {
     while (!label.empty() && label.back() == ' ') label.pop_back();
+    if (number != "2" && TakesAnIndex(label)) return number;
     for (const Sample& s : kSamples)
         if (label == s.label) return s.value;
-    return "2";
+    return number;
 }
 
 // "(LABEL: )" and "(LABEL:)" take the label's sample; labels that hold a
-// value already keep it.
-std::string Filled(const std::string& phrase) {
+// value already keep it, but for a number given in its place.
+std::string Filled(const std::string& phrase, const std::string& number = "2") {
     std::string out;
     size_t at = 0;
     while (true) {
@@ -67,8 +75,11 @@ std::string Filled(const std::string& phrase) {
         }
         std::string value = phrase.substr(colon + 1, close - colon - 1);
         const bool empty = value.find_first_not_of(' ') == std::string::npos;
+        const std::string label = phrase.substr(open + 1, colon - open - 1);
+        double written = 0;
+        const bool numeric = !empty && std::sscanf(value.c_str(), " %lf", &written) == 1;
         out += phrase.substr(at, colon + 1 - at) + " " +
-               (empty ? SampleFor(phrase.substr(open + 1, colon - open - 1)) : value.substr(value.find_first_not_of(' '))) +
+               (empty || (numeric && number != "2") ? SampleFor(label, number) : value.substr(value.find_first_not_of(' '))) +
                ")";
         at = close + 1;
     }
@@ -272,6 +283,48 @@ TEST_F(PalettePhrasesRun, EveryHintAndTemplateWritesTheLabelsItsCommandReads) {
             }
         }
     }
+}
+
+// A number past what the runtime takes, given to any label of any command,
+// never ends the run with the runtime's own English box: the command draws
+// or does nothing, or tells the student in Italian. The statements run in
+// groups; a group that stops before its end runs again a statement at a
+// time, so that one refusal hides no other.
+TEST_F(PalettePhrasesRun, EveryCommandGivenANumberPastAnyRangeAnswersInItalian) {
+    std::vector<std::string> phrases;
+    std::set<std::string> names;
+    for (int category = 0; category < palette::kFunctionCategoryCount; ++category)
+        for (const char* name : palette::Category(category).names)
+            if (names.insert(name).second && !EndsTheRun(name))
+                phrases.push_back(Completed(name, palette::CallTemplate(name) + " "));
+    for (const HintRow& row : Hint_Rows())
+        if (!EndsTheRun(row.phrase) && std::string(row.phrase) != "imposta pausa")
+            phrases.push_back(Completed(row.phrase, Replaced(row.usage)));
+    std::ofstream(RunDir() / "0.txt") << "riga\n";
+    std::vector<std::string> english;
+    const auto run = [&](const std::vector<std::string>& statements) {
+        std::string lines = "nome_della_variabile = 0\nx = 10\n";
+        for (const std::string& statement : statements) lines += statement + "\n";
+        const Outcome outcome = RunLines(lines);
+        for (const std::string& box : outcome.messages)
+            if (box.find("ERROR in") != std::string::npos || box.find("###") != std::string::npos)
+                english.push_back(lines + "\n    " + box.substr(0, 300));
+        return outcome.ranToTheEnd;
+    };
+    constexpr size_t kGroup = 40;
+    for (const char* number : {"1e300", "-1e300", "99999999999"}) {
+        std::vector<std::string> statements;
+        for (const std::string& phrase : phrases) statements.push_back(AsStatement(Filled(phrase, number)));
+        for (size_t from = 0; from < statements.size(); from += kGroup) {
+            const std::vector<std::string> group(statements.begin() + from,
+                                                 statements.begin() + std::min(statements.size(), from + kGroup));
+            const size_t before = english.size();
+            if (run(group)) continue;
+            english.resize(before);
+            for (const std::string& statement : group) run({statement});
+        }
+    }
+    EXPECT_EQ(english, std::vector<std::string>{});
 }
 
 // The other spellings of commands the hints and tables give recognise the

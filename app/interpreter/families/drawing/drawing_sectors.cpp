@@ -3,13 +3,18 @@
 // the multicolour forms blend from the centre outwards. Rims have one vertex
 // per whole degree, whatever the radius. Every argument is evaluated and
 // converted completely before the next, and all five leave black at alpha 1.
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/compare.h"
+#include "runtime/core/object.h"
 #include "runtime/draw/draw_state.h"
 #include "runtime/lib/math_ops.h"
+#include "runtime/script/builtin_variable.h"
+#include "runtime/script/variable_access.h"
 
 namespace {
 
@@ -73,26 +78,68 @@ void Sector(const DrawArgs& a, bool multicolour) {
     Draw_ResetColourAndAlpha();
 }
 
+// How many strips the loop "step = 0, 0.5, 1, ... while `goesOn(step)`" runs:
+// found from the bound's neighbourhood rather than counted, for a thickness
+// of 1e300 would never be counted out (a step of 0.5 no longer moves it).
+template <class GoesOn>
+double StripsWhile(double bound, GoesOn goesOn) {
+    if (!goesOn(0.0)) return 0;
+    double k = std::floor(std::min(bound, 1e308) * 2);
+    if (!(k >= 0)) k = 0;
+    while (k > 0 && !goesOn(k * 0.5) && k - 1 != k) k -= 1;
+    while (goesOn((k + 1) * 0.5) && k + 1 != k) k += 1;
+    return k + 1;
+}
+
+double RoomSide(CInstance* self, const NameIdRecord& side) {
+    RValue value;
+    Variable_BuiltIn_Get(self, side.id, ARRAY_INDEX_NONE, &value);
+    return RValue_ToReal(&value);
+}
+
 // The thickness grows inwards in strips 0.5 apart, the first on the radius
 // itself, while the step is below SPESSORE: SPESSORE 1 draws two strips
 // (about one pixel), 3 draws six, 0 or less none. It stops at the centre: a
-// thickness past the radius draws the whole disc of strips and no more.
+// thickness past the radius draws the whole disc of strips and no more. Only
+// the strips that can reach the room are drawn (a pixel's margin each side),
+// so no thickness or radius holds the frame up.
 void Arc(const DrawArgs& a) {
     a.SetAlpha(6);
     a.SetColour(7);
     Shape s{a};
     s.ReadCentre();
     const double thickness = a.Number(9);
-    double step = 0;
     const double deepest = s.radius < 0 ? -s.radius : s.radius;
-    for (; Below(step, thickness) && AtMost(step, deepest); step += 0.5) {
+    const double strips = std::min(StripsWhile(thickness, [&](double step) { return Below(step, thickness); }),
+                                   StripsWhile(deepest, [&](double step) { return AtMost(step, deepest); }));
+    // The distances from the centre to the room's nearest and farthest points.
+    const double width = RoomSide(a.self, g_var_room_width), height = RoomSide(a.self, g_var_room_height);
+    const double dx = std::max({0.0, -s.x, s.x - width}), dy = std::max({0.0, -s.y, s.y - height});
+    const double nearest = std::hypot(dx, dy) - 1;
+    const double farthest = std::hypot(std::max(s.x, width - s.x), std::max(s.y, height - s.y)) + 1;
+    // A strip's distance from the centre is |radius - step|: it shrinks with
+    // the step for a radius above 0 and grows for one below.
+    double first = 0, last = strips - 1;
+    if (s.radius >= 0) {
+        first = std::max(first, std::ceil((s.radius - farthest) * 2));
+        last = std::min(last, std::floor((s.radius - nearest) * 2));
+    } else {
+        first = std::max(first, std::ceil((nearest + s.radius) * 2));
+        last = std::min(last, std::floor((farthest + s.radius) * 2));
+    }
+    // The band between the nearest and the farthest point is never wider
+    // than the room's diagonal and the margins, however far the centre, where
+    // the figures above lose their precision.
+    const double most = std::ceil(2 * (std::hypot(width, height) + 2)) + 1;
+    const long count = last < first ? 0 : long(std::min(last - first + 1, most));
+    for (long n = 0; n < count; ++n) {
         s.Begin(kLineStrip);
-        s.Sweep(s.radius - step);
+        s.Sweep(s.radius - (first + double(n)) * 0.5);
         s.End();
     }
     s.Keep();
     Stmt_Set(a.self, g_var_spessore, RValue(thickness));
-    Stmt_Set(a.self, g_var_sp, RValue(step));
+    Stmt_Set(a.self, g_var_sp, RValue(strips * 0.5));
     Draw_ResetColourAndAlpha();
 }
 

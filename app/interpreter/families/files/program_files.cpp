@@ -64,21 +64,41 @@ std::string Files_WorkingDirectory(CInstance* self) {
     return folder.Kind() == VALUE_STRING ? folder.CStrOrEmpty() : "";
 }
 
+namespace {
+
+// A name whose last part is empty or "." names a folder, never a file: the
+// file system would take "cartella/." for the folder itself.
+bool NamesAFolder(const std::string& name) {
+    const size_t slash = name.find_last_of("/\\");
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    return last.empty() || last == ".";
+}
+
+}  // namespace
+
 bool Files_WriteText(CInstance* self, const std::string& name, const NameIdRecord& opener,
                      const std::function<void(int file)>& write) {
     if (!Files_NameAllowed(name)) {
         Files_ReportFault(self, name, FileFault::Refused);
         return false;
     }
+    if (NamesAFolder(name)) {
+        Files_ReportFault(self, name, FileFault::NotWritten);
+        return false;
+    }
     // The text reaches the disk when the file is closed: the close is
     // inside the scope as well.
     LoadSaveKeepOut kept(Files_EditorsOwn());
     const int file = Files_Open(self, opener, name);
+    bool closed = false;
     if (file >= 0) {
         write(file);
-        Stmt_Builtin(g_fn_file_text_close, self, {RValue(file)});
+        // The close is where the text reaches the disk, and so where a name
+        // the file system will not take (a part over 255 bytes) shows.
+        const RValue written = Stmt_Builtin(g_fn_file_text_close, self, {RValue(file)});
+        closed = RValue_ToBool(&written);
     }
-    if (kept.Refused() || file < 0) {
+    if (kept.Refused() || !closed) {
         Files_ReportFault(self, name, kept.Refused() ? FileFault::EditorsOwn : FileFault::NotWritten);
         return false;
     }

@@ -71,7 +71,9 @@ BlockOutcome Play(const BlockArgs& a) {
     if (!quoted && Answers(g_fn_audio_exists, a.self, {RValue(number)})) {
         PlayVoice(a, number);
     } else if (number >= kFirstStream) {
-        PlayVoice(a, number);
+        // A stream the run made is playable, and took the branch above: this
+        // number names none, and would end the run with the runtime's refusal.
+        Stmt_TellOnce(a.self, "Errore: suono " + Expr_ValueText(RValue(number)) + " non trovato.");
     } else if (const std::string s = quoted ? TextOf(evaluated) : Expr_ValueText(RValue(number)); Sound_IsWeb(s)) {
         const std::string address = Sound_WebAddress(s);
         const double arrived = Sound_WebStream(address);

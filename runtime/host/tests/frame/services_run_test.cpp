@@ -465,6 +465,32 @@ TEST(TempFolder, ACrashLeavesNoTemporaryFolderBehind) {
     }
 }
 
+// A process that ends from inside a run (an error box answered) runs no
+// code after the run: the exit takes the run's folder and the program's own
+// scratch folder away with it.
+TEST(TempFolder, AnExitFromInsideARunLeavesNoTemporaryFolderBehind) {
+    fs::path root = fs::temp_directory_path() / ("orvena_exit_temp_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "scratch" / "orvena");
+    std::ofstream(root / "scratch" / "orvena" / "code.txt") << "x";
+    std::fflush(stdout);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("TMPDIR", root.c_str(), 1);
+        Win32_InitTempDirectory();
+        std::ofstream(Win32_GetTempDirectory() + "scratch.txt") << "x";
+        TempDirectory_RemoveOnCrash((root / "scratch").string());
+        Runner_StopThreadsBeforeExit(1);
+        std::_Exit(fs::exists(root / "scratch") ? 2 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fs::is_empty(root));
+    fs::remove_all(root);
+}
+
 TEST_F(ServicesRun, AGameChangeThatCannotStartLeavesTheGameRunning) {
     static bool registered = false;
     g_endAtStep = 3;

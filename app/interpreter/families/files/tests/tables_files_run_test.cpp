@@ -507,6 +507,13 @@ TEST_F(TablesFilesOrvenaRun, AFileThatCannotBeUsedEndsTheRunNamingIt) {
         {"crea tabella --> (NOME: t)\nesporta tabella --> (NOME: t) (PERCORSO: \"../fuori\")",
          "../fuori.csv"},
         {"importa tabella --> (NOME: t) (PERCORSO: \"../fuori.csv\")", "../fuori.csv"},
+        // Names no file can have: a folder, and a part longer than a file
+        // system takes, which fails only when the text reaches the disk.
+        {"scrivi su questo file --> (NOME: \".\") (TESTO: \"no\")", "."},
+        {"scrivi su questo file --> (NOME: \"cartella/\") (TESTO: \"no\")", "cartella/"},
+        {"scrivi una nuova linea su questo file --> (NOME: \"cartella/.\") (TESTO: \"no\")", "cartella/."},
+        {"scrivi su questo file --> (NOME: \"" + std::string(256, 'n') + "\") (TESTO: \"no\")",
+         std::string(256, 'n')},
     };
     std::ofstream(m_dir / "fuori.csv") << "a;b\n";
     for (const Case& c : cases) {
