@@ -47,11 +47,14 @@ bool Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file, bool b
     double s = 1, line = 1;
     std::string slide;
     auto store = [&] { Rh_Set(self, g_var_slide_text, Rh_Text(slide), int(s)); };
-    for (const std::string& read : lines) {
+    // Every line but the last ends with its line end, and a slide is full
+    // only with more lines after it: the slides join into the file's text.
+    for (size_t k = 0; k < lines.size(); ++k) {
         // Asked to end: what is loaded so far stays, and the program ends
         // at its next frame as it does from anywhere else.
         if (PlatSignal_QuitRequested()) break;
-        slide += read;
+        slide += lines[k];
+        if (k + 1 == lines.size()) break;
         slide += '\n';
         line += 1;
         if (line == 40) {
@@ -64,7 +67,6 @@ bool Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file, bool b
             Rh_Set(self, g_var_sch, Ed_CreateTab(self, s));
         }
     }
-    if (!slide.empty()) slide.pop_back();
     store();
     Rh_Set(self, g_var_s, RValue(s));
     Rh_Set(self, g_var_line, RValue(line));

@@ -280,7 +280,7 @@ struct KitCase {
 };
 
 TEST_F(EditorRun, AKitPressedOverAnEmptyBoxFillsTheSlides39LinesEachWithTabs) {
-    const KitCase cases[] = {{10, {10}}, {38, {38}}, {39, {39, 0}}, {40, {39, 1}}, {100, {39, 39, 22}}};
+    const KitCase cases[] = {{10, {10}}, {38, {38}}, {39, {39}}, {40, {39, 1}}, {100, {39, 39, 22}}};
     int kit = 11;
     for (const KitCase& c : cases) {
         ++kit;
@@ -289,9 +289,10 @@ TEST_F(EditorRun, AKitPressedOverAnEmptyBoxFillsTheSlides39LinesEachWithTabs) {
         SCOPED_TRACE(c.lines);
         std::vector<std::string> lines;
         std::string file;
+        // As the editor saves a program: a line end between two lines.
         for (int k = 1; k <= c.lines; ++k) {
             lines.push_back("scrivi riga " + std::to_string(k));
-            file += lines.back() + "\r\n";
+            file += (k > 1 ? "\r\n" : "") + lines.back();
         }
         std::filesystem::create_directories(RunDir() / "kit pronti");
         std::ofstream(RunDir() / "kit pronti" / KitFile(kit), std::ios::binary) << file;
@@ -477,7 +478,6 @@ TEST_F(EditorRun, EveryKitLoadsFromTheProgramsFolderAndPassesThePreRunCheck) {
         bytes << in.rdbuf();
         std::string expected = bytes.str();
         expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
-        while (!expected.empty() && expected.back() == '\n') expected.pop_back();
         // The direction game's palette puts its line break at the cursor.
         if (k == 0) expected += '\n';
         EXPECT_EQ(seen[size_t(k)].shown, expected);
