@@ -6,6 +6,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/widgets/text_box.h"
 #include "platform/quit_signal.h"
 #include "runtime/io/file_builtins.h"
 
@@ -42,6 +43,8 @@ bool Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file, bool b
     for (double os = 1; os <= Rh_Real(self, g_var_n_slide); os += 1) Rh_Set(self, g_var_slide_text, Rh_Text(""), int(os));
     Rh_Set(self, g_var_n_slide, RValue(1));
     Rh_Call(self, self, g_fn_instance_destroy, {RValue(double(kObjectScheda))});
+    // Another program: no undo brings back the one it replaces.
+    if (CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box))) Tb_ForgetUndoHistory(box);
     const std::vector<std::string> lines = Ed_LoadedLines(bytes);
     bytes = std::string();
     double s = 1, line = 1;
