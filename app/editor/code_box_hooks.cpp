@@ -22,6 +22,8 @@ constexpr TbCodeBoxHooks kHooks{
     .bracketHighlight = Ed_BracketHighlight,
     .selectedText = Ed_SelectedText,
     .lineOverlays = Ed_LineOverlays,
+    .program = Ed_CodeBoxProgram,
+    .restoreProgram = Ed_RestoreCodeBoxProgram,
 };
 
 }  // namespace

@@ -31,5 +31,12 @@ bool Ed_EditorOverflow(TbStep& s);
 // lines on.
 bool Ed_EditorPageNearlyFull(const TbStep& s);
 
+// The program around the code box (every slide's text, their count, the
+// slide shown), as an undo state keeps it beside the box's text; null for
+// any other box. Putting one back makes the slides, their tabs and the slide
+// shown what it holds, and does nothing where they are that already.
+TbProgram Ed_CodeBoxProgram(CInstance* box);
+void Ed_RestoreCodeBoxProgram(CInstance* box, const TbProgram& kept);
+
 // Every hook of editor mode, for the wiring of the app's layers.
 const TbCodeBoxHooks& Ed_CodeBoxHooks();

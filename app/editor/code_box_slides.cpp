@@ -13,12 +13,20 @@
 // insertion, a text set from outside) cuts nothing: the page keeps 39 lines
 // and an empty 40th, as a loaded page does, and the rest goes whole to the
 // top of the next page, page after page, the pages and tabs made as needed;
-// the box then shows the page where the cursor stands, with no undo that
-// could bring back lines that now stand on another page.
+// the box then shows the page where the cursor stands.
+//
+// Either edit changes more than the page shown, so it is one undo step of
+// the whole program: the state it records keeps, beside the box's text, the
+// program around it as it found it (every page's text record, their count
+// and the page shown), and restoring that state puts every page back byte
+// for byte, with its tabs and the page it showed; the state a first undo
+// records for the redo keeps the program the undo found. Every state keeps
+// its program, so a state of one page's edits restored after another's
+// brings back the program it belongs to.
 //
 // A tab's press stores the shown text in its page and shows the tab's page,
 // with the cursor at its end and the undo history emptied, so an undo never
-// reaches into another page.
+// reaches into another page but through an edit that did.
 //
 // The page shown takes the box's text where the box changes it (each edit,
 // each text it takes, a tab's press), together with the controller's copy
@@ -28,6 +36,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -36,6 +45,7 @@
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
 #include "app/widgets/text_box_step.h"
+#include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/draw/room_renderer.h"
@@ -54,10 +64,62 @@ void SetSlideText(CInstance* editor, double k, const std::string& text) {
     Rh_Set(editor, g_var_slide_text, Rh_Text(text), int(k));
 }
 
-void ClearUndo(CInstance* box) {
-    Rh_Call(box, g_fn_ds_list_clear, {Rh_Get(box, g_var_undo_redo_text_list)});
-    Rh_Call(box, g_fn_ds_list_clear, {Rh_Get(box, g_var_undo_redo_cursor_position_list)});
-    Rh_Set(box, g_var_undo_redo_position, RValue(0));
+bool IsCodeBox(CInstance* editor, CInstance* box) {
+    return editor && box && Rh_Equals(Rh_Get(editor, g_var_box), Rh_Number(Rh_GetBuiltin(box, g_var_id)));
+}
+
+// The program around the code box as an undo state keeps it: each slide's
+// text record (held, so none is freed and made again at its address) and
+// the slide shown.
+struct EdProgram {
+    std::vector<RValue> slides;  // slide_text[1], slide_text[2], ...
+    double shown = 1;
+};
+
+bool SameText(const RValue& a, const RValue& b) {
+    if (a.Kind() == VALUE_STRING && b.Kind() == VALUE_STRING && a.pRefString == b.pRefString) return true;
+    return std::strcmp(a.CStrOrEmpty(), b.CStrOrEmpty()) == 0;
+}
+
+// The slides' texts as they stand, each a text record.
+std::vector<RValue> SlideRecords(CInstance* editor) {
+    std::vector<RValue> slides;
+    const double n = Rh_Real(editor, g_var_n_slide);
+    const RValue* all = Rh_Own(editor, g_var_slide_text);
+    const bool array = all && all->Kind() == VALUE_ARRAY && all->pArray;
+    for (double k = 1; k <= n; k += 1) {
+        const RValue* slide = array && k < Array_Length(all->pArray) ? Array_ElementAt(all->pArray, int(k)) : nullptr;
+        slides.push_back(slide && slide->Kind() == VALUE_STRING ? *slide : Rh_Text(slide ? Rh_String(*slide) : ""));
+    }
+    return slides;
+}
+
+// Every slide but the one shown holds what the program kept, and the count
+// and the slide shown are its own: the shown one's text is the state's.
+bool ProgramStands(CInstance* editor, const EdProgram& program) {
+    if (Rh_Real(editor, g_var_n_slide) != double(program.slides.size()) || Rh_Real(editor, g_var_slide_index) != program.shown)
+        return false;
+    const std::vector<RValue> now = SlideRecords(editor);
+    for (size_t k = 0; k < now.size(); ++k)
+        if (double(k + 1) != program.shown && !SameText(now[k], program.slides[k])) return false;
+    return true;
+}
+
+// One tab a slide once there are two or more, none for a single one.
+void MatchTabs(CInstance* editor, double slides) {
+    std::vector<bool> standing(size_t(slides) + 1, false);
+    std::vector<RValue> gone;
+    Ed_ForEach(editor, kObjectScheda, [&](CInstance* tab) {
+        const double index = Rh_Real(tab, g_var_index);
+        if (slides >= 2 && index >= 1 && index <= slides && !standing[size_t(index)])
+            standing[size_t(index)] = true;
+        else
+            gone.push_back(Rh_GetBuiltin(tab, g_var_id));
+    });
+    for (const RValue& tab : gone) Rh_Call(editor, g_fn_instance_destroy, {tab});
+    if (slides < 2) return;
+    for (double k = 1; k <= slides; k += 1)
+        if (!standing[size_t(k)]) Ed_CreateTab(editor, k);
 }
 
 void Show(CInstance* box, CInstance* editor, double k) {
@@ -117,6 +179,27 @@ void AppendSlideWithTab(CInstance* box, CInstance* editor) {
 
 }  // namespace
 
+TbProgram Ed_CodeBoxProgram(CInstance* box) {
+    CInstance* editor = Ed_Controller();
+    if (!IsCodeBox(editor, box)) return nullptr;
+    auto program = std::make_shared<EdProgram>();
+    program->slides = SlideRecords(editor);
+    program->shown = Rh_Real(editor, g_var_slide_index);
+    return program;
+}
+
+void Ed_RestoreCodeBoxProgram(CInstance* box, const TbProgram& kept) {
+    CInstance* editor = Ed_Controller();
+    const auto* program = static_cast<const EdProgram*>(kept.get());
+    if (!program || program->slides.empty() || !IsCodeBox(editor, box) || ProgramStands(editor, *program)) return;
+    const double slides = double(program->slides.size()), before = Rh_Real(editor, g_var_n_slide);
+    for (size_t k = 0; k < program->slides.size(); ++k) Rh_Set(editor, g_var_slide_text, program->slides[k], int(k + 1));
+    for (double k = slides + 1; k <= before; k += 1) SetSlideText(editor, k, "");
+    Rh_Set(editor, g_var_n_slide, RValue(slides));
+    Rh_Set(editor, g_var_slide_index, RValue(program->shown));
+    MatchTabs(editor, slides);
+}
+
 void Ed_TakeCodeBoxText(CInstance* box) {
     CInstance* editor = Ed_Controller();
     if (!editor || !Rh_Equals(Rh_Get(editor, g_var_box), Rh_Number(Rh_GetBuiltin(box, g_var_id))) ||
@@ -135,6 +218,8 @@ bool Ed_EditorOverflow(TbStep& s) {
     if (!editor || !Rh_Equals(Rh_Get(editor, g_var_box), Rh_Number(Rh_GetBuiltin(box, g_var_id)))) return false;
     std::string kept, rest;
     if (!SplitPage(Tb_Encode(s.text), kept, rest)) return false;
+    s.program = Ed_CodeBoxProgram(box);
+    s.wholeProgram = true;
     const double shown = Rh_Real(editor, g_var_slide_index);
     // The cursor at the end of what stays keeps to the box; further on it
     // goes with the text, counted from the start of each slide it reaches.
@@ -155,14 +240,11 @@ bool Ed_EditorOverflow(TbStep& s) {
         }
         if (!split) break;
     }
-    ClearUndo(box);
     if (at != shown) {
         Rh_Set(editor, g_var_slide_index, RValue(at));
         s.text = Tb_Decode(SlideText(editor, at));
     }
     s.cursor = cursor;
-    // No undo may bring back a text whose lines now stand on another slide.
-    s.before = s.text;
     return true;
 }
 
@@ -174,6 +256,8 @@ bool Ed_EditorEnter(TbStep& s) {
     CInstance* box = s.self;
     CInstance* editor = Ed_Controller();
     if (!editor || Rh_Real(editor, g_var_n_line) < kFullLineBreaks) return false;
+    s.program = Ed_CodeBoxProgram(box);
+    s.wholeProgram = true;
 
     // The lines as the box last drew them: lines 1 to 39 stay, the rest go.
     std::u32string kept, moved;
@@ -187,7 +271,6 @@ bool Ed_EditorEnter(TbStep& s) {
     if (moved.size() < 2) moved += U' ';
     kept.insert(std::min(kept.size(), size_t(std::max(1.0, s.cursor)) - 1), U"\r\n\t\t\t");
     s.text = kept;
-    ClearUndo(box);
 
     const double shown = Rh_Real(editor, g_var_slide_index);
     if (Rh_Real(editor, g_var_n_slide) == shown) {
@@ -239,7 +322,7 @@ void kxl_Object_scheda_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue
     Ed_ForEach(self, kObjectScheda, [](CInstance* tab) { Rh_Set(tab, g_var_attiva, RValue(0)); });
     Rh_Set(self, g_var_attiva, RValue(1));
     if (!box) return;
-    ClearUndo(box);
+    Tb_ForgetUndoHistory(box);
     Rh_Set(box, g_var_text, Rh_Get(editor, g_var_slide_text, int(index)));
     Rh_Set(box, g_var_cursor_position, RValue(1));
     Ed_TakeCodeBoxText(box);

@@ -150,8 +150,9 @@ inline constexpr const char* kEdOpenTooLarge =
 bool Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file, bool bounded = true);
 // The lines of a file's bytes as the slides take them (loaded_text.cpp): a
 // line feed, a carriage return and line feed or a lone carriage return ends
-// a line, a final one opens none; a NUL and each byte of no well-formed
-// UTF-8 character become U+FFFD.
+// a line, and what follows the last is the last line, empty or not, so the
+// lines joined by line feeds are the text the save wrote; a NUL and each
+// byte of no well-formed UTF-8 character become U+FFFD.
 std::vector<std::string> Ed_LoadedLines(std::string_view bytes);
 
 // Ctrl+B's rewrite of a program from the phrase form into the symbol form,

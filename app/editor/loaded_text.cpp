@@ -4,6 +4,12 @@
 // line feed, a carriage return and line feed, or a carriage return alone;
 // a NUL (which would end the runtime's text) and every byte that is not
 // part of a well-formed UTF-8 character become U+FFFD, one for each.
+//
+// The save writes the program as it stands, every line feed as a carriage
+// return and line feed and nothing after the last line, so the text after
+// the last line end is a line of its own, empty or not: a program ending
+// in a line end (or in empty lines) opens with them, and one that ends
+// without opens without.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,8 +68,6 @@ std::vector<std::string> Ed_LoadedLines(std::string_view bytes) {
             at += length;
         }
     }
-    // A last line without a line end is a line; a file's final line end
-    // opens none.
-    if (!line.empty()) lines.push_back(std::move(line));
+    lines.push_back(std::move(line));
     return lines;
 }

@@ -16,13 +16,14 @@ namespace {
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
 
+// A template's empty lines hold nothing: End on one stays at its start.
 std::vector<std::string> MakeConstructs() {
     const std::string skeleton = "INIZIA" + Blanks(69) + "\r\n" +
                                  "//inserisci qui il codice da eseguire una sola volta all'inizio\r\n" +
-                                 Blanks(69) + "\r\n" +
+                                 "\r\n" +
                                  "CICLO CONTINUO" + Blanks(69) + "\r\n" +
                                  "//inserisci qui il codice da eseguire in continuazione\r\n" +
-                                 Blanks(70) + "\r\n";
+                                 "\r\n";
     return {
         skeleton,
         "aumenta nome_della_variabile di 10 ",

@@ -10,6 +10,7 @@
 #include "app/editor/project_index.h"
 #include "app/editor/project_title.h"
 #include "app/editor/unsaved_work.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 
 namespace {
@@ -54,6 +55,7 @@ void Discard(CInstance* pop, CInstance* other, CInstance* editor) {
         Rh_Set(editor, g_var_slide_text, Rh_Text(""), 1);
         ForgetProjectTitle(pop);
         Rh_Script(pop, other, kxl_Script_input_text_set_text, {box, Rh_Text("")});
+        if (CInstance* w = Rh_InstanceOf(box)) Tb_ForgetUndoHistory(w);
         Ed_MarkSaved(pop, editor);
         EndTour(pop);
         CloseNow(pop);

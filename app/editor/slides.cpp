@@ -6,6 +6,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/widgets/text_box.h"
 #include "platform/quit_signal.h"
 #include "runtime/io/file_builtins.h"
 
@@ -42,16 +43,21 @@ bool Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file, bool b
     for (double os = 1; os <= Rh_Real(self, g_var_n_slide); os += 1) Rh_Set(self, g_var_slide_text, Rh_Text(""), int(os));
     Rh_Set(self, g_var_n_slide, RValue(1));
     Rh_Call(self, self, g_fn_instance_destroy, {RValue(double(kObjectScheda))});
+    // Another program: no undo brings back the one it replaces.
+    if (CInstance* box = Rh_InstanceOf(Rh_Get(self, g_var_box))) Tb_ForgetUndoHistory(box);
     const std::vector<std::string> lines = Ed_LoadedLines(bytes);
     bytes = std::string();
     double s = 1, line = 1;
     std::string slide;
     auto store = [&] { Rh_Set(self, g_var_slide_text, Rh_Text(slide), int(s)); };
-    for (const std::string& read : lines) {
+    // Every line but the last ends with its line end, and a slide is full
+    // only with more lines after it: the slides join into the file's text.
+    for (size_t k = 0; k < lines.size(); ++k) {
         // Asked to end: what is loaded so far stays, and the program ends
         // at its next frame as it does from anywhere else.
         if (PlatSignal_QuitRequested()) break;
-        slide += read;
+        slide += lines[k];
+        if (k + 1 == lines.size()) break;
         slide += '\n';
         line += 1;
         if (line == 40) {
@@ -64,7 +70,6 @@ bool Ed_LoadSlides(CInstance* self, CInstance* other, const RValue& file, bool b
             Rh_Set(self, g_var_sch, Ed_CreateTab(self, s));
         }
     }
-    if (!slide.empty()) slide.pop_back();
     store();
     Rh_Set(self, g_var_s, RValue(s));
     Rh_Set(self, g_var_line, RValue(line));

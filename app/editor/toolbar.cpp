@@ -6,6 +6,7 @@
 #include "app/editor/editor_screen.h"
 #include "app/editor/pop_up.h"
 #include "app/editor/unsaved_work.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -43,6 +44,7 @@ void EmptyProject(CInstance* self, CInstance* other, CInstance* editor, bool for
     Rh_Set(editor, g_var_slide_text, Rh_Text(""), 1);
     if (forgetTitle) Rh_SetGlobal(g_var_nome_progetto, Rh_Text(""));
     Rh_Script(self, other, kxl_Script_input_text_set_text, {Rh_Get(editor, g_var_box), Rh_Text("")});
+    if (CInstance* box = Rh_InstanceOf(Rh_Get(editor, g_var_box))) Tb_ForgetUndoHistory(box);
     Ed_MarkSaved(self, editor);
 }
 

@@ -43,3 +43,9 @@ void Tb_LineOverlays(CInstance* self, const std::u32string& plain, const std::st
                      const std::u32string& selected) {
     if (g_hooks.lineOverlays) g_hooks.lineOverlays(self, plain, markup, zc, selected);
 }
+
+TbProgram Tb_CodeBoxProgram(CInstance* self) { return g_hooks.program ? g_hooks.program(self) : nullptr; }
+
+void Tb_RestoreCodeBoxProgram(CInstance* self, const TbProgram& kept) {
+    if (g_hooks.restoreProgram && kept) g_hooks.restoreProgram(self, kept);
+}

@@ -68,6 +68,10 @@ bool Tb_PressClaimed();
 // empty when the frame has no left press.
 std::u32string Tb_TypedAfterFramePress();
 
+// The undo history emptied, with the programs its states keep (for a text
+// that starts a history of its own, and for a widget that goes).
+void Tb_ForgetUndoHistory(CInstance* self);
+
 // The widget's step (the input engine) and its plain drawing, shared by the
 // draw and draw-end events.
 void Tb_Step(CInstance* self, CInstance* other);

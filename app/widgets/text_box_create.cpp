@@ -251,6 +251,7 @@ void kxl_Object_obj_input_text_Create_0(CInstance* self, CInstance* other, CCode
 void kxl_Object_obj_input_text_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_obj_input_text_Destroy_0", 0);
     Tb_ForgetCodeScan(self);
+    Tb_ForgetUndoHistory(self);
     Rh_Call(self, other, g_fn_ds_list_destroy, {Rh_Get(self, g_var_undo_redo_text_list)});
     Rh_Call(self, other, g_fn_ds_list_destroy, {Rh_Get(self, g_var_undo_redo_cursor_position_list)});
     if (Tb_Flag(self, g_var_multiline)) Rh_Call(self, other, g_fn_ds_list_destroy, {Rh_Get(self, g_var__new_line_list)});

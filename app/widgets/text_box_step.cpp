@@ -139,8 +139,71 @@ bool Paste(TbStep& s) {
     return true;
 }
 
+// The undo history: the two lists of the widget's variables, and beside
+// them, kept here by widget id, the program each state puts back with its
+// text (entry i beside entry i; null for the text alone, as in every box but
+// the editor's). The lists change only through the calls below, which keep
+// the programs in step; lists found of another length (changed by other
+// means) take no program back.
+std::map<int64_t, std::vector<TbProgram>>& HistoryPrograms() {
+    static auto* programs = new std::map<int64_t, std::vector<TbProgram>>;
+    return *programs;
+}
+
+int64_t WidgetId(CInstance* w) { return int64_t(Rh_Number(Rh_GetBuiltin(w, g_var_id))); }
+
+double HistorySize(CInstance* w) {
+    return Rh_Number(Rh_Call(w, w, g_fn_ds_list_size, {Rh_Get(w, g_var_undo_redo_text_list)}));
+}
+
+// The programs beside a widget's states, made when `make` and there are
+// none (a widget whose states keep no program keeps no entry here).
+std::vector<TbProgram>* ProgramsOf(CInstance* w, bool make) {
+    auto found = HistoryPrograms().find(WidgetId(w));
+    if (found == HistoryPrograms().end()) {
+        if (!make) return nullptr;
+        found = HistoryPrograms().emplace(WidgetId(w), std::vector<TbProgram>()).first;
+    }
+    const size_t size = size_t(std::max(0.0, HistorySize(w)));
+    if (found->second.size() != size) found->second.assign(size, nullptr);
+    return &found->second;
+}
+
+void HistoryAdd(CInstance* w, const RValue& text, double cursor, const TbProgram& program) {
+    std::vector<TbProgram>* programs = ProgramsOf(w, program != nullptr);
+    Rh_Call(w, w, g_fn_ds_list_add, {Rh_Get(w, g_var_undo_redo_text_list), text});
+    Rh_Call(w, w, g_fn_ds_list_add, {Rh_Get(w, g_var_undo_redo_cursor_position_list), RValue(cursor)});
+    if (programs) programs->push_back(program);
+}
+
+// A state no undo reaches, so it keeps no program.
+void HistoryInsertFirst(CInstance* w, const RValue& text, const RValue& cursor) {
+    std::vector<TbProgram>* programs = ProgramsOf(w, false);
+    Rh_Call(w, w, g_fn_ds_list_insert, {Rh_Get(w, g_var_undo_redo_text_list), RValue(0), text});
+    Rh_Call(w, w, g_fn_ds_list_insert, {Rh_Get(w, g_var_undo_redo_cursor_position_list), RValue(0), cursor});
+    if (programs) programs->insert(programs->begin(), nullptr);
+}
+
+void HistoryDelete(CInstance* w, double index) {
+    std::vector<TbProgram>* programs = ProgramsOf(w, false);
+    Rh_Call(w, w, g_fn_ds_list_delete, {Rh_Get(w, g_var_undo_redo_text_list), RValue(index)});
+    Rh_Call(w, w, g_fn_ds_list_delete, {Rh_Get(w, g_var_undo_redo_cursor_position_list), RValue(index)});
+    if (programs && index >= 0 && index < double(programs->size())) programs->erase(programs->begin() + long(index));
+}
+
+TbProgram HistoryProgram(CInstance* w, double index) {
+    const std::vector<TbProgram>* programs = ProgramsOf(w, false);
+    return programs && index >= 0 && index < double(programs->size()) ? (*programs)[size_t(index)] : nullptr;
+}
+
+// A state restored puts its program back first; the program it leaves goes
+// with the state the first undo records for a redo.
 void Restore(TbStep& s, double position) {
     CInstance* w = s.self;
+    if (s.editor) {
+        s.program = Tb_CodeBoxProgram(w);
+        Tb_RestoreCodeBoxProgram(w, HistoryProgram(w, position));
+    }
     Rh_Set(w, g_var_undo_redo_position, RValue(position));
     s.text = Tb_Decode(Rh_String(Rh_Call(w, s.other, g_fn_ds_list_find_value, {Rh_Get(w, g_var_undo_redo_text_list), RValue(position)})));
     s.cursor = Rh_Number(Rh_Call(w, s.other, g_fn_ds_list_find_value, {Rh_Get(w, g_var_undo_redo_cursor_position_list), RValue(position)}));
@@ -315,62 +378,75 @@ void ApplyEdit(TbStep& s) {
     }
 }
 
-// The editor never undoes into its first states. A text that arrives whole
-// (work given back after a crash, an opened project) would stand among them
-// and no undo could bring it back after the next edit, so the history is
-// padded until that text comes after them. What pads it is never shown.
-void KeepArrivedTextUndoable(TbStep& s) {
+// The editor never undoes into its first states: a state it must reach is
+// brought past them by padding the history in front until the position is
+// `reach`. What pads it is never shown.
+void PadEditorHistory(TbStep& s, double reach) {
     CInstance* w = s.self;
-    if (!s.editor || s.text.empty() || Tb_Is(Rh_Get(w, g_var_max_undo_redo_states), 0)) return;
     const RValue texts = Rh_Get(w, g_var_undo_redo_text_list);
     const RValue cursors = Rh_Get(w, g_var_undo_redo_cursor_position_list);
-    const bool empty = Rh_Number(Rh_Call(w, s.other, g_fn_ds_list_size, {texts})) < 1;
+    const bool empty = HistorySize(w) < 1;
     const RValue padText = empty ? Tb_Text(s.text) : Rh_Call(w, s.other, g_fn_ds_list_find_value, {texts, RValue(0)});
     const RValue padCursor = empty ? RValue(s.cursor) : Rh_Call(w, s.other, g_fn_ds_list_find_value, {cursors, RValue(0)});
-    for (double position = Rh_Real(w, g_var_undo_redo_position); position < kUndoStatesKeptByEditor; position += 1) {
-        Rh_Call(w, s.other, g_fn_ds_list_insert, {texts, RValue(0), padText});
-        Rh_Call(w, s.other, g_fn_ds_list_insert, {cursors, RValue(0), padCursor});
+    for (double position = Rh_Real(w, g_var_undo_redo_position); position < reach; position += 1) {
+        HistoryInsertFirst(w, padText, padCursor);
         Rh_Set(w, g_var_undo_redo_position, RValue(position + 1));
     }
 }
 
+// A text that arrives whole (work given back after a crash, an opened
+// project) would stand among the first states and no undo could bring it
+// back after the next edit, so it comes after them.
+void KeepArrivedTextUndoable(TbStep& s) {
+    if (!s.editor || s.text.empty() || Tb_Is(Rh_Get(s.self, g_var_max_undo_redo_states), 0)) return;
+    PadEditorHistory(s, kUndoStatesKeptByEditor);
+}
+
 // The undo history records the text as it was before a run of actions of one
-// kind, so the run undoes in one go.
+// kind, so the run undoes in one go. An edit of the whole program is a step
+// of its own: it always records the text and the program it found, and the
+// action after it records again.
 void RecordUndo(TbStep& s) {
     CInstance* w = s.self;
     const RValue limit = Rh_Get(w, g_var_max_undo_redo_states);
     const int previousAction = int(Rh_Real(w, g_var_action_previous));
-    if (Tb_Is(limit, 0) || s.action == previousAction) return;
+    if (Tb_Is(limit, 0)) return;
+    if (previousAction == kActionArrivalOwed && s.action == kActionSetFromOutside) {
+        Rh_Set(w, g_var_action_previous, RValue(kActionNone));
+        return;
+    }
     const double cursorBefore = Rh_Real(w, g_var_cursor_position_previous);
-    if (s.action == kActionCursorMoved && s.cursor == cursorBefore) return;
-    if (s.action == kActionTransformed) return;
-    const bool afterUndo = (s.action == kActionCursorMoved && previousAction == kActionUndoRedo) ||
-                           (s.action == kActionUndoRedo && previousAction == kActionCursorMoved);
+    if (!s.wholeProgram) {
+        if (s.action == previousAction) return;
+        if (s.action == kActionCursorMoved && s.cursor == cursorBefore) return;
+        if (s.action == kActionTransformed) return;
+    }
+    const bool afterUndo = !s.wholeProgram &&
+                           ((s.action == kActionCursorMoved && previousAction == kActionUndoRedo) ||
+                            (s.action == kActionUndoRedo && previousAction == kActionCursorMoved));
     if (!afterUndo) {
-        const RValue texts = Rh_Get(w, g_var_undo_redo_text_list);
-        const RValue cursors = Rh_Get(w, g_var_undo_redo_cursor_position_list);
         double position = Rh_Real(w, g_var_undo_redo_position);
-        auto size = [&] { return Rh_Number(Rh_Call(w, s.other, g_fn_ds_list_size, {texts})); };
         if (s.action == kActionUndoRedo) {
             position -= 1;
         } else {
-            for (double last = size() - 1; last >= 0 && last + 1 != position; last -= 1) {
-                Rh_Call(w, s.other, g_fn_ds_list_delete, {texts, RValue(last)});
-                Rh_Call(w, s.other, g_fn_ds_list_delete, {cursors, RValue(last)});
-            }
+            for (double last = HistorySize(w) - 1; last >= 0 && last + 1 != position; last -= 1) HistoryDelete(w, last);
         }
-        Rh_Call(w, s.other, g_fn_ds_list_add, {texts, Tb_Text(s.before)});
-        Rh_Call(w, s.other, g_fn_ds_list_add, {cursors, RValue(cursorBefore)});
+        const TbProgram program = !s.editor ? nullptr : s.program ? s.program : Tb_CodeBoxProgram(w);
+        HistoryAdd(w, Tb_Text(s.before), cursorBefore, program);
         if (!Tb_Is(limit, -1)) {
-            while (size() > Rh_Number(limit)) {
-                Rh_Call(w, s.other, g_fn_ds_list_delete, {texts, RValue(0)});
-                Rh_Call(w, s.other, g_fn_ds_list_delete, {cursors, RValue(0)});
+            while (HistorySize(w) > Rh_Number(limit)) {
+                HistoryDelete(w, 0);
                 position -= 1;
             }
         }
         Rh_Set(w, g_var_undo_redo_position, RValue(position + 1));
+        // Even the first edit of an empty box, when it reaches other slides.
+        if (s.wholeProgram && s.editor) PadEditorHistory(s, kUndoStatesKeptByEditor + 1);
     }
-    Rh_Set(w, g_var_action_previous, RValue(s.action));
+    int recorded = s.action;
+    if (s.wholeProgram)
+        recorded = Rh_Get(w, g_var_text_change_from_outside).Kind() == VALUE_STRING ? kActionArrivalOwed : kActionNone;
+    Rh_Set(w, g_var_action_previous, RValue(recorded));
 }
 
 void EditorTail(TbStep& s) {
@@ -467,8 +543,10 @@ void Act(TbStep& s) {
     if (s.action != kActionNone) {
         const bool edits = s.action != kActionCursorMoved && s.action != kActionTransformed;
         if (edits) ApplyEdit(s);
-        // Enter passes its own lines on, before its line break goes in.
-        if (s.editor && s.multiline && edits && s.action != kActionTabOrEnter && Tb_EditorOverflow(s))
+        // Enter passes its own lines on, before its line break goes in; a
+        // state undone or redone was a text the box held, within a slide.
+        if (s.editor && s.multiline && edits && s.action != kActionTabOrEnter && s.action != kActionUndoRedo &&
+            Tb_EditorOverflow(s))
             s.visibleChange = true;
         if (s.action != kActionCursorMoved) {
             TbLines_Build(s);
@@ -606,6 +684,13 @@ void Tb_Step(CInstance* self, CInstance* other) {
         Rh_Set(self, g_var_cursor_timer, RValue(timer <= -time || visibleChange ? time : timer));
     }
     if (base.editor) EditorTail(base);
+}
+
+void Tb_ForgetUndoHistory(CInstance* self) {
+    Rh_Call(self, self, g_fn_ds_list_clear, {Rh_Get(self, g_var_undo_redo_text_list)});
+    Rh_Call(self, self, g_fn_ds_list_clear, {Rh_Get(self, g_var_undo_redo_cursor_position_list)});
+    Rh_Set(self, g_var_undo_redo_position, RValue(0));
+    HistoryPrograms().erase(WidgetId(self));
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/widgets/code_box_hooks.h"
+
 class CInstance;
 
 // The step's action codes, as `action_previous` keeps them.
@@ -21,6 +23,10 @@ enum TbAction : int {
     kActionPasted = 7,
     kActionSetFromOutside = 8,
     kActionTransformed = 9,
+    // No action's own: `action_previous` after an edit of the whole program
+    // that left the box a text to take at its next step, whose taking is part
+    // of that edit and records nothing.
+    kActionArrivalOwed = 10,
 };
 
 // Windows virtual keys the engine reads.
@@ -69,6 +75,13 @@ struct TbStep {
     int action = kActionNone;
     std::u32string insert;
     std::u32string before;  // the text at the start of the step, for the undo history
+    // The step's edit changed slides besides the one shown (the whole
+    // program): it is an undo step of its own, which puts `program` back.
+    bool wholeProgram = false;
+    // The program as the step found it, taken before the step changed it (an
+    // edit of the whole program, an undo or redo that puts another back): the
+    // program of the state the step records. Null: the program as it stands.
+    TbProgram program;
     bool visibleChange = false;
     bool selectionSet = false;
     double boxX = 0, boxY = 0;  // the mouse in the box's own coordinates
@@ -111,6 +124,7 @@ bool Tb_EditorEnter(TbStep& s);
 // An edit that leaves the editor's code box past a slide's 40 lines moves
 // what is past them, whole, to the next slides, and the box shows the slide
 // where the cursor then stands: nothing typed, pasted or inserted is cut.
+// Both it and the Enter above are edits of the whole program.
 bool Tb_EditorOverflow(TbStep& s);
 // The box holds a full page or one line short of it, where Enter moves
 // lines on. That reads the lines as the box last drew them and the editor's

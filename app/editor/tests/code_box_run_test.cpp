@@ -689,6 +689,53 @@ INSTANTIATE_TEST_SUITE_P(
                      {NumberedText(1, 39), NumberedText(40, 78), NumberedText(79, 100)}, 3, double(NumberedText(79, 100).size()) + 1}),
     [](const ::testing::TestParamInfo<OverflowCase>& info) { return std::string(info.param.name); });
 
+// Edits that reach other slides, undone and redone one at a time: a text
+// of 45 lines set from outside (two slides), then 60 lines pasted at its
+// end (two more). Each undo gives back every slide, their count, the slide
+// shown and the tabs as they stood before the edit, and the crash copy with
+// them; each redo the state after it.
+TEST_F(EditorRun, EachEditAcrossSlidesIsOneUndoStepForEverySlideAndRedoesWhole) {
+    struct Program {
+        std::vector<std::string> slides;
+        double shown = 0;
+        size_t tabs = 0;
+        std::string copy;
+    };
+    auto now = [this] {
+        Program p;
+        for (int k = 1; k <= int(Rh_Real(Editor(), g_var_n_slide)); ++k)
+            p.slides.push_back(k == int(Rh_Real(Editor(), g_var_slide_index)) ? Shown()
+                                                                           : Rh_String(Rh_Get(Editor(), g_var_slide_text, k)));
+        p.shown = Rh_Real(Editor(), g_var_slide_index);
+        p.tabs = Tabs().size();
+        p.copy = SaveFile("backup.txt");
+        return p;
+    };
+    std::vector<Program> seen;
+    auto look = [&] { seen.push_back(now()); };
+    Timeline t;
+    t.Wait(4).Do(look).Do([&] { SetText(Box(), NumberedText(1, 45)); }, 3).Do(look);
+    t.Do([&] { Builtin("clipboard_set_text", {Rh_Text(NumberedText(1, 60, "nuova "))}); });
+    t.Tap(SDL_SCANCODE_V, true).Wait(3).Do(look);
+    for (bool undo : {true, true, false, false}) t.Tap(undo ? SDL_SCANCODE_Z : SDL_SCANCODE_Y, true).Wait(3).Do(look);
+    RunEditor(t.frame + 1, t);
+    ASSERT_EQ(seen.size(), 7u);
+    const Program &empty = seen[0], &set = seen[1], &pasted = seen[2];
+    EXPECT_EQ(set.slides.size(), 2u);
+    EXPECT_EQ(pasted.slides.size(), 3u);
+    EXPECT_EQ(pasted.copy.size(), set.copy.size() + NumberedText(1, 60, "nuova ").size() + 60);
+    const char* after[] = {"the paste undone", "the text set undone", "the text set redone", "the paste redone"};
+    const Program* want[] = {&set, &empty, &set, &pasted};
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(after[k]);
+        const Program& got = seen[3 + k];
+        EXPECT_EQ(got.slides, want[k]->slides);
+        EXPECT_EQ(got.shown, want[k]->shown);
+        EXPECT_EQ(got.tabs, want[k]->tabs);
+        EXPECT_EQ(got.copy, want[k]->copy);
+    }
+}
+
 TEST_F(EditorRun, FiveSlidesStandTheirTabsInAShrunkColumn) {
     std::string copy;
     for (int k = 1; k <= 160; ++k) copy += (k > 1 ? "\r\n" : "") + ("// riga " + std::to_string(k));

@@ -197,7 +197,7 @@ TEST_F(EditorRun, AKitOverUnsavedWorkAsksClosesItsFileOnEveryCancelAndLoadsOnEli
         std::ofstream out(kitFile, std::ios::binary);
         for (int k = 1; k <= 79; ++k) {
             lines.push_back("scrivi riga " + std::to_string(k));
-            out << lines.back() << "\r\n";
+            out << (k > 1 ? "\r\n" : "") << lines.back();
         }
     }
     const int kitX = 500, kitY = 113 + 50 * (kKit - 9);

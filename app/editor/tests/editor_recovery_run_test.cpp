@@ -94,7 +94,7 @@ TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
     };
     const Case cases[] = {
         {38, {37}, -1},
-        {39, {39, 0}, 0},
+        {39, {38}, -1},
         {40, {39, 0}, int(std::string("// riga 40").size())},
         {79, {39, 39, 0}, int(std::string("// riga 79").size())},
     };
@@ -113,11 +113,10 @@ TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
         if (c.lastSlideLength >= 0) {
             EXPECT_EQ(int(r.slideTexts.back().size()), c.lastSlideLength);
         }
-        // The slides joined give the copy back; a copy of a whole number of
-        // slides ends with the line feed that opened its empty last slide.
+        // The slides joined give the copy back.
         std::string joined;
         for (const std::string& s : r.slideTexts) joined += s;
-        EXPECT_EQ(joined, Numbered(c.lines, "\n") + (c.lines % 39 == 0 ? "\n" : ""));
+        EXPECT_EQ(joined, Numbered(c.lines, "\n"));
         EXPECT_EQ(r.shown, r.slideTexts[0]);
         ASSERT_EQ(r.tabs.size(), c.feeds.size() > 1 ? c.feeds.size() : 0u);
         for (size_t k = 0; k < r.tabs.size(); ++k) {

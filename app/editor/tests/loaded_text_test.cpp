@@ -1,5 +1,5 @@
-// A file's bytes as the editor's slides take them: every line kept, every
-// byte shown.
+// A file's bytes as the editor's slides take them: every line kept, the
+// empty one after a final line end too, every byte shown.
 #include <gtest/gtest.h>
 
 #include "app/editor/editor_screen.h"
@@ -15,13 +15,13 @@ TEST(LoadedText, EveryLineEndEndsALineAndNoByteIsLostOrLeftInvalid) {
         Lines lines;
     };
     const Case cases[] = {
-        {"", {}},
+        {"", {""}},
         {"a", {"a"}},
-        {"a\n", {"a"}},
-        {"a\n\n", {"a", ""}},
-        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\n", {"a", ""}},
+        {"a\n\n", {"a", "", ""}},
+        {"a\r\nb\r\n", {"a", "b", ""}},
         {"a\rb", {"a", "b"}},
-        {"a\r\rb\n", {"a", "", "b"}},
+        {"a\r\rb\n", {"a", "", "b", ""}},
         {std::string("a\0b\nc", 5), {"a" + fffd + "b", "c"}},
         {"x\xFFy", {"x" + fffd + "y"}},
         {"\xC3(", {fffd + "("}},                  // a lead byte without its follower

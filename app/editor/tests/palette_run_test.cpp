@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
@@ -19,6 +20,17 @@ std::string Kept(const std::string& text) {
     for (char c : text)
         if (c != '\r') kept += c;
     return kept;
+}
+
+// The lines of a text that hold blanks and nothing else.
+std::vector<std::string> BlankLines(const std::string& text) {
+    std::vector<std::string> blank;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.find_first_not_of(" \t") == std::string::npos) blank.push_back(line);
+    }
+    return blank;
 }
 
 int Instances(int object) { return int(Rh_Number(EditorRun::Builtin("instance_number", {RValue(double(object))}))); }
@@ -78,9 +90,52 @@ TEST_F(EditorRun, EachConstructPressedInAnEmptyBoxLeavesItsTemplateAndClosesTheP
         EXPECT_EQ(itemsAfter[k], 0);
         EXPECT_EQ(selectAfter[k], 0);
         EXPECT_EQ(shown[k], Kept(palette::ConstructTemplate(kConstructCases[k].construct)));
+        EXPECT_EQ(BlankLines(shown[k]), std::vector<std::string>{});
     }
-    EXPECT_EQ(shown[0].size(), 420u);
+    EXPECT_EQ(shown[0], "INIZIA" + std::string(69, ' ') + "\n//inserisci qui il codice da eseguire una sola volta all'inizio\n\n" +
+                            "CICLO CONTINUO" + std::string(69, ' ') + "\n//inserisci qui il codice da eseguire in continuazione\n\n");
     EXPECT_EQ(shown[1], "aumenta nome_della_variabile di 10 ");
+}
+
+// The skeleton's empty lines are empty: End on one and a key types at its
+// start. (The box takes the skeleton with its cursor at the end, on the
+// empty line after it: one line up is the skeleton's last.)
+TEST_F(EditorRun, EndOnAnEmptyLineOfTheSkeletonTypesAtTheLinesStart) {
+    std::string shown;
+    Timeline t;
+    t.Wait(6);
+    Prepare(t, "");
+    Click(t, 370, 23);
+    t.Do([] { text_box_test::TextBoxRun::Press(kConstructCases[0].x, kConstructCases[0].y); });
+    t.Do([] { text_box_test::TextBoxRun::Release(kConstructCases[0].x, kConstructCases[0].y); }, 3);
+    t.Tap(SDL_SCANCODE_UP).Tap(SDL_SCANCODE_END);
+    t.Do([] { text_box_test::TextBoxRun::Key(SDL_SCANCODE_Z, true); });
+    t.Type("Z");
+    t.Do([] { text_box_test::TextBoxRun::Key(SDL_SCANCODE_Z, false); }, 2);
+    t.Do([&] { shown = Shown(); });
+    RunEditor(t.frame + 1, t);
+    std::istringstream lines(shown);
+    std::string line;
+    for (int k = 0; k < 6; ++k) std::getline(lines, line);
+    EXPECT_EQ(line, "Z") << shown;
+}
+
+// No text the palette inserts holds a line of blanks alone: the constructs,
+// every function's call template, the colours and the ready-made kits.
+TEST(PaletteTexts, NoInsertedTextHoldsALineOfBlanksAlone) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (int k = 0; k < palette::kConstructCount; ++k) texts.push_back({"construct " + std::to_string(k), palette::ConstructTemplate(k)});
+    for (int category = 0; category < palette::kFunctionCategoryCount; ++category)
+        for (const char* name : palette::Category(category).names) texts.push_back({name, palette::CallTemplate(name)});
+    for (int k = 0; k < palette::kColourCount; ++k) texts.push_back({palette::ColourAt(k).text, palette::ColourAt(k).text});
+    for (int k = 0; k < palette::kKitCount; ++k) {
+        std::ifstream in(std::string(ORVENA_GAMEDATA_DIR) + "/" + palette::KitAt(k).file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        ASSERT_FALSE(bytes.str().empty()) << palette::KitAt(k).file;
+        texts.push_back({palette::KitAt(k).file, bytes.str()});
+    }
+    for (const auto& [what, text] : texts) EXPECT_EQ(BlankLines(text), std::vector<std::string>{}) << what;
 }
 
 
@@ -225,7 +280,7 @@ struct KitCase {
 };
 
 TEST_F(EditorRun, AKitPressedOverAnEmptyBoxFillsTheSlides39LinesEachWithTabs) {
-    const KitCase cases[] = {{10, {10}}, {38, {38}}, {39, {39, 0}}, {40, {39, 1}}, {100, {39, 39, 22}}};
+    const KitCase cases[] = {{10, {10}}, {38, {38}}, {39, {39}}, {40, {39, 1}}, {100, {39, 39, 22}}};
     int kit = 11;
     for (const KitCase& c : cases) {
         ++kit;
@@ -234,9 +289,10 @@ TEST_F(EditorRun, AKitPressedOverAnEmptyBoxFillsTheSlides39LinesEachWithTabs) {
         SCOPED_TRACE(c.lines);
         std::vector<std::string> lines;
         std::string file;
+        // As the editor saves a program: a line end between two lines.
         for (int k = 1; k <= c.lines; ++k) {
             lines.push_back("scrivi riga " + std::to_string(k));
-            file += lines.back() + "\r\n";
+            file += (k > 1 ? "\r\n" : "") + lines.back();
         }
         std::filesystem::create_directories(RunDir() / "kit pronti");
         std::ofstream(RunDir() / "kit pronti" / KitFile(kit), std::ios::binary) << file;
@@ -422,7 +478,6 @@ TEST_F(EditorRun, EveryKitLoadsFromTheProgramsFolderAndPassesThePreRunCheck) {
         bytes << in.rdbuf();
         std::string expected = bytes.str();
         expected.erase(std::remove(expected.begin(), expected.end(), '\r'), expected.end());
-        while (!expected.empty() && expected.back() == '\n') expected.pop_back();
         // The direction game's palette puts its line break at the cursor.
         if (k == 0) expected += '\n';
         EXPECT_EQ(seen[size_t(k)].shown, expected);

@@ -330,7 +330,7 @@ TEST_F(ProjectsRun, TwelveProjectsFillThreeColumnsAndAPressOnTheFirstRowLoadsIts
     EXPECT_EQ(screens, 0);
     std::string first;
     for (int k = 1; k <= 39; ++k) first += "scrivi " + std::to_string(k) + "\n";
-    EXPECT_EQ(slides, (std::vector<std::string>{first, "scrivi 40"}));
+    EXPECT_EQ(slides, (std::vector<std::string>{first, "scrivi 40\n"}));
     EXPECT_EQ(slideIndex, 1);
     EXPECT_EQ(shown, first);
     EXPECT_EQ(title, "p12");
@@ -402,7 +402,7 @@ TEST_F(ProjectsRun, AFileChosenElsewhereLoadsAndKeepsTheTitleAndACancelledChoice
         shown = Shown();
         title = Rh_String(Rh_GetGlobal(g_var_nome_progetto));
         baseline = Rh_String(Rh_Get(Editor(), g_var_original_message));
-        digest = Digest("disegna\naltro");
+        digest = Digest("disegna\naltro\n");
     });
     OpenLoadScreen(t);
     Click(t, 1220, 75).Wait(3).Do([&] {
@@ -412,12 +412,12 @@ TEST_F(ProjectsRun, AFileChosenElsewhereLoadsAndKeepsTheTitleAndACancelledChoice
     });
     RunProjects(t);
     EXPECT_EQ(room, "Editor");
-    EXPECT_EQ(shown, "disegna\naltro");
+    EXPECT_EQ(shown, "disegna\naltro\n");
     EXPECT_EQ(title, "mio");
     EXPECT_EQ(baseline, digest);
     EXPECT_NE(SaveFile("setting.ini").find("nome_ultimo_progetto=\"mio\""), std::string::npos);
     EXPECT_EQ(roomAfter, "Editor");
-    EXPECT_EQ(shownAfter, "disegna\naltro");
+    EXPECT_EQ(shownAfter, "disegna\naltro\n");
     EXPECT_EQ(screens, 0);
     ASSERT_EQ(answers.asked.size(), 2u);
     EXPECT_EQ(answers.asked[0].kind, DialogKind::OpenFile);
@@ -437,6 +437,49 @@ TEST_F(ProjectsRun, AFileChosenElsewhereKeepsEveryLineWhateverItsBytes) {
     Click(t, 1220, 75).Wait(3).Do([&] { shown = Shown(); });
     RunProjects(t);
     EXPECT_EQ(shown, "uno\xEF\xBF\xBD" "due\ntre \xEF\xBF\xBD\xEF\xBF\xBDquattro\ncinque");
+}
+
+// A save and a reopen give the program back byte for byte however it ends:
+// without a line end, with one, with empty lines after the last, over two
+// slides. A stored file of carriage returns and line feeds opens as the
+// text the save would write it from, and saved again it is the same bytes.
+TEST_F(ProjectsRun, ASavedProgramReopensByteForByteHoweverItEnds) {
+    std::string fortyFive;
+    for (int k = 1; k <= 45; ++k) fortyFive += "riga " + std::to_string(k) + "\n";
+    const std::string texts[] = {"INIZIA\nx = 1", "INIZIA\nx = 1\n", "INIZIA\n\n\n", fortyFive + "\n"};
+    const std::string stored = "uno\r\ndue\r\n\r\n";
+    WriteIndex({{1, "prova", 45000.5}});
+    WriteStoreFile("prova.txt", stored);
+    std::string openedStored, savedAgain;
+    std::vector<std::string> files(std::size(texts)), opened(std::size(texts));
+    // The save screen comes with the open project's title.
+    auto save = [](Timeline& t) -> Timeline& {
+        OpenSaveScreen(t);
+        return Click(t, 1040, 70).Wait(4);
+    };
+    auto reopen = [](Timeline& t) -> Timeline& {
+        OpenLoadScreen(t);
+        return Click(t, 300, 275).Wait(3);
+    };
+    Timeline t;
+    t.Wait(6);
+    reopen(t).Do([&] { openedStored = Ed_ProgramText(Editor(), Editor()); });
+    save(t).Do([&] { savedAgain = StoreFile("prova.txt"); });
+    for (size_t k = 0; k < std::size(texts); ++k) {
+        Slides(t, {texts[k]});
+        save(t).Do([&, k] { files[k] = StoreFile("prova.txt"); });
+        reopen(t).Do([&, k] { opened[k] = Ed_ProgramText(Editor(), Editor()); });
+    }
+    RunProjects(t);
+    EXPECT_EQ(openedStored, "uno\ndue\n\n");
+    EXPECT_EQ(savedAgain, stored);
+    for (size_t k = 0; k < std::size(texts); ++k) {
+        SCOPED_TRACE(testing::PrintToString(texts[k].substr(0, 20)));
+        std::string crlf;
+        for (char c : texts[k]) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        EXPECT_EQ(files[k], crlf);
+        EXPECT_EQ(opened[k], texts[k]);
+    }
 }
 
 // A quit signal that comes while a file loads ends the program: the load

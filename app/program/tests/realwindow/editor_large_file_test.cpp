@@ -62,9 +62,9 @@ TEST_F(LargeFile, AFileOfAMegabyteOpensWholeAndTheEditorAnswersAtOnce) {
     std::string program;
     if (!OpenProjectOf(kOpened, program)) return;
     // A generous bound: the whole file read, split and copied back.
-    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw).size() + 2 == program.size(); }, 120))
+    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw).size() == program.size(); }, 120))
         << Rw_Backup(rw).size() << " of " << program.size();
-    EXPECT_EQ(Rw_Backup(rw) + "\r\n", program);
+    EXPECT_EQ(Rw_Backup(rw), program);
     Rw_Click(rw, 1200, 58);
     Rw_Type(rw, "Q", 30);
     EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw).starts_with("x = 0 + 1 // una riga del programmaQ\r\n"); }, 60))

@@ -114,7 +114,7 @@ TEST_F(HeldPress, OpeningAProjectThroughTheDialogSelectsNothing) {
     Hold(110, 23, Dimmed, "no question before opening");
     Hold(430, 548, Screen, "no open screen");
     Hold(290, 237, Editor, "the project did not open");
-    TypeZAndExpect("INIZIA\nx = 1Z", "project-opened.png");
+    TypeZAndExpect("INIZIA\nx = 1\nZ", "project-opened.png");
 }
 
 // The open screen's own buttons: a project's delete icon and the question
@@ -148,7 +148,6 @@ TEST_F(HeldPress, TheRecoveryNoticeAndASlidesTabSelectNothing) {
     ASSERT_TRUE(Rw_WaitFor([&] { return Dimmed(Rw_Shot(rw)); })) << "no recovery notice";
     Hold(650, 550, [](const RwImage& shot) { return White(shot.Pixel(600, 400)); }, "the notice stayed");
     std::string expected = WithoutReturns(program);
-    expected.pop_back();
     // The slide's last line has no line end: the copy joins it to the next with one.
     expected.insert(expected.find("riga 40"), "Z\n");
     TypeZAndExpect(expected, "first-slide.png");
