@@ -241,6 +241,7 @@ public:
             case Shown::Box: {
                 int button = -1;
                 if (!m_box.Poll(&button)) return false;
+                if (m_box.Failed()) Log_Debug("The platform's own box could not be shown: %s\n", m_request.text.c_str());
                 m_shown = Shown::Nothing;
                 *answer = DialogAnswer{};
                 answer->button = m_request.kind == DialogKind::Message || button > 0 ? 1 : 0;
