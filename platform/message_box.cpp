@@ -286,6 +286,15 @@ void PlatWindow_KeyboardBack(uint64_t window) {
     XFlush(display);
 }
 
+void PlatWindow_ReleasePointer(uint64_t window) {
+    ::Display* display = nullptr;
+    Window own = 0;
+    if (!X11Of(window, display, own)) return;
+    // Only a grab of this program's is let go; none is no error.
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+}
+
 namespace {
 struct HeldPicture {
     Display* display = nullptr;
@@ -330,6 +339,7 @@ uint64_t PlatWindow_X11Id(uint64_t) { return 0; }
 bool PlatWindow_CentreDialogs(uint64_t, PlatDialogPlace&) { return true; }
 void PlatWindow_FrontDialogs(uint64_t) {}
 void PlatWindow_KeyboardBack(uint64_t) {}
+void PlatWindow_ReleasePointer(uint64_t) {}
 bool PlatWindow_HoldPicture(uint64_t) { return false; }
 void PlatWindow_ShowHeldPicture() {}
 void PlatWindow_ReleasePicture() {}

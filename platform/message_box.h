@@ -94,6 +94,12 @@ void PlatWindow_FrontDialogs(uint64_t window);
 // it as the box went, and without a window manager nothing gives it back).
 void PlatWindow_KeyboardBack(uint64_t window);
 
+// While the frames stand still (a modal box is up): the pointer is let go
+// by the window that asked. A press of the window holds it until the
+// release, which only a frame reads: a box a press brought up would never
+// get the click on its button.
+void PlatWindow_ReleasePointer(uint64_t window);
+
 // While the frames stand still (a modal box is up): the window's picture as
 // the screen shows it now, taken before anything covers it, and put back on
 // the window as often as the waiting caller likes, so whatever uncovers the
