@@ -2,15 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/window_internal.h"
@@ -19,11 +16,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-// For Xlib's process-wide locks, which a fork must not copy held (PlatMessageBox_GuardForks).
-#include <X11/Xlibint.h>
-#include <pthread.h>
-#undef min  // macros of Xlibint.h
-#undef max
 #endif
 
 namespace {
@@ -33,16 +25,6 @@ constexpr int kCentreTries = 200;
 SDL_Window* SdlWindow(uint64_t window) {
     PlatWindowRecord* record = window ? PlatWindow_Find(window) : nullptr;
     return record ? record->sdl : nullptr;
-}
-
-// SDL shows its X11 box from a child process of the calling thread; the
-// only way to take such a box away is to end that child.
-void EndChildrenOf(int tid) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/children", tid);
-    std::ifstream children(path);
-    for (int pid = 0; children >> pid;)
-        if (pid > 0) kill(pid, SIGKILL);
 }
 
 }  // namespace
@@ -304,6 +286,15 @@ void PlatWindow_KeyboardBack(uint64_t window) {
     XFlush(display);
 }
 
+void PlatWindow_ReleasePointer(uint64_t window) {
+    ::Display* display = nullptr;
+    Window own = 0;
+    if (!X11Of(window, display, own)) return;
+    // Only a grab of this program's is let go; none is no error.
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+}
+
 namespace {
 struct HeldPicture {
     Display* display = nullptr;
@@ -343,114 +334,92 @@ void PlatWindow_ReleasePicture() {
     g_held = HeldPicture{};
 }
 
-// Xlib's lock of its locale data, which it takes before its process-wide
-// lock where it takes both (a locale's names become quarks); its own
-// headers declare only the other one.
-extern "C" LockInfoPtr _Xi18n_lock;
-
-namespace {
-// The locks the fork in progress holds, taken in Xlib's order.
-thread_local LockInfoPtr t_forkLocks[2] = {nullptr, nullptr};
-
-void TakeXlibLocks() {
-    t_forkLocks[0] = _Xi18n_lock;
-    t_forkLocks[1] = _Xglobal_lock;
-    for (LockInfoPtr lock : t_forkLocks)
-        if (lock) _XLockMutex(lock);
-}
-void ReleaseXlibLocks() {
-    for (int k = 1; k >= 0; --k)
-        if (t_forkLocks[k]) _XUnlockMutex(t_forkLocks[k]);
-    t_forkLocks[0] = t_forkLocks[1] = nullptr;
-}
-}  // namespace
-
-void PlatMessageBox_GuardForks() {
-    static const bool installed = pthread_atfork(TakeXlibLocks, ReleaseXlibLocks, ReleaseXlibLocks) == 0;
-    (void)installed;
-}
 #else
-void PlatMessageBox_GuardForks() {}
 uint64_t PlatWindow_X11Id(uint64_t) { return 0; }
 bool PlatWindow_CentreDialogs(uint64_t, PlatDialogPlace&) { return true; }
 void PlatWindow_FrontDialogs(uint64_t) {}
 void PlatWindow_KeyboardBack(uint64_t) {}
+void PlatWindow_ReleasePointer(uint64_t) {}
 bool PlatWindow_HoldPicture(uint64_t) { return false; }
 void PlatWindow_ShowHeldPicture() {}
 void PlatWindow_ReleasePicture() {}
 #endif
 
-struct PlatMessageBox::Shared {
-    std::atomic<bool> done{false};
-    std::atomic<int> answer{-1};
-    std::atomic<int> helperTid{0};
-};
+namespace {
+
+std::string g_boxProgram;
+
+const char* KindWord(PlatMessageBoxKind kind) {
+    return kind == PlatMessageBoxKind::Error     ? "error"
+           : kind == PlatMessageBoxKind::Warning ? "warning"
+                                                 : "information";
+}
+
+// The program's argument for the text: one argument holds at most 128 KiB,
+// and no box shows more than a screen of it. Cut on a character's start.
+std::string TextArgument(const std::string& text) {
+    constexpr size_t kMost = 64 * 1024;
+    if (text.size() <= kMost) return text;
+    size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
+std::string BoxProgram() {
+    if (!g_boxProgram.empty()) return g_boxProgram;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : (self.parent_path() / "orvena-box").string();
+}
+
+}  // namespace
+
+void PlatMessageBox_SetProgram(const std::string& path) { g_boxProgram = path; }
 
 PlatMessageBox::~PlatMessageBox() { Cancel(); }
 
 bool PlatMessageBox::Start(uint64_t window, PlatMessageBoxKind kind, const std::string& caption,
                            const std::string& text, const std::vector<PlatMessageBoxButton>& buttons) {
-    if (m_thread.joinable()) return false;
-    PlatMessageBox_GuardForks();
-    m_shared = std::make_shared<Shared>();
+    if (Open()) return false;
     m_answer = -1;
+    m_escape = -1;
+    m_failed = false;
     m_window = window;
     m_place = PlatDialogPlace{};
     m_centreTries = 0;
-    SDL_Window* parent = SdlWindow(window);
-    const Uint32 flags = kind == PlatMessageBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
-                         : kind == PlatMessageBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
-                                                               : SDL_MESSAGEBOX_INFORMATION;
-    m_thread = std::thread([shared = m_shared, parent, flags, caption, text, buttons] {
-        shared->helperTid = int(syscall(SYS_gettid));
-        std::vector<SDL_MessageBoxButtonData> data;
-        int escape = -1;
-        for (const PlatMessageBoxButton& b : buttons) {
-            Uint32 keys = (b.returnKey ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
-                          (b.escapeKey ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
-            data.push_back({keys, b.id, b.label.c_str()});
-            if (b.escapeKey) escape = b.id;
-        }
-        const SDL_MessageBoxData box{flags,           parent,      caption.c_str(), text.c_str(),
-                                     int(data.size()), data.data(), nullptr};
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&box, &pressed) == 0) shared->answer = pressed < 0 ? escape : pressed;
-        // SDL keeps a per-thread error text for a thread it did not start
-        // and frees it only when asked: a box a run shows would leak it.
-        SDL_TLSCleanup();
-        shared->done = true;
-    });
-    return true;
+    std::vector<std::string> argv = {BoxProgram(), std::to_string(PlatWindow_X11Id(window)),
+                                     KindWord(kind), caption, TextArgument(text)};
+    for (const PlatMessageBoxButton& b : buttons) {
+        argv.insert(argv.end(), {std::to_string(b.id), std::string(b.returnKey ? "r" : "") + (b.escapeKey ? "e" : ""),
+                                 b.label});
+        if (b.escapeKey) m_escape = b.id;
+    }
+    m_failed = !DialogProcess_Start(&m_process, argv);
+    return !m_failed;
 }
 
 bool PlatMessageBox::Poll(int* button) {
-    if (m_thread.joinable()) {
-        if (!m_shared->done) {
-            // Looked for a while only: under a desktop that frames its windows
+    if (Open()) {
+        // Looked for a while only: under a desktop that frames its windows
         // the box is the desktop's to place. Once placed, it follows the
         // window (a run room changes the window's size as it starts).
         if (m_place.done || m_centreTries++ < kCentreTries) PlatWindow_CentreDialogs(m_window, m_place);
-            PlatWindow_FrontDialogs(m_window);
-            return false;
-        }
-        m_thread.join();
-        m_answer = m_shared->answer;
+        PlatWindow_FrontDialogs(m_window);
+        if (!DialogProcess_Poll(&m_process)) return false;
         PlatWindow_KeyboardBack(m_window);
+        // The answer is the line it wrote; anything else showed no box.
+        char* end = nullptr;
+        const long pressed = std::strtol(m_process.text.c_str(), &end, 10);
+        const bool answered = m_process.status == 0 && end != m_process.text.c_str() && (*end == '\n' || !*end);
+        m_failed = !answered;
+        m_answer = !answered ? -1 : pressed < 0 ? m_escape : int(pressed);
     }
     *button = m_answer;
     return true;
 }
 
 void PlatMessageBox::Cancel() {
-    if (!m_thread.joinable()) return;
-    // The helper names itself before it shows the box. A box that no child
-    // process shows cannot be taken away: its helper is left to end with it.
-    while (!m_shared->done && m_shared->helperTid == 0) std::this_thread::yield();
-    for (int tries = 0; !m_shared->done && tries < 200; ++tries) {
-        EndChildrenOf(m_shared->helperTid);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (m_shared->done) m_thread.join();
-    else m_thread.detach();
+    // The box program takes its box with it.
+    if (Open()) DialogProcess_Cancel(&m_process);
     m_answer = -1;
 }

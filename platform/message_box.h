@@ -2,17 +2,22 @@
 // program: a caption, a text and a row of buttons, modal to the window it
 // is shown over and centred on it.
 //
-// The box is shown from a helper thread, so the caller decides itself
-// whether to wait for it (a modal dialog) or to go on (an asynchronous one)
-// by polling, as with the dialog program. Start, Poll and Cancel belong to
-// the main thread; one box per PlatMessageBox at a time.
+// The box is shown by a program of its own, orvena-box, beside the running
+// program, started without waiting and polled as the desktop's dialog
+// program is, so the caller decides itself whether to wait for it (a modal
+// dialog) or to go on (an asynchronous one). SDL draws its box in a child
+// process it forks, and a fork of this process, which runs many threads,
+// could copy a lock another thread held (Xlib's, the allocator's) into a
+// child that then waited for it for ever; the box program forks with one
+// thread. Start, Poll and Cancel belong to the main thread; one box per
+// PlatMessageBox at a time.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/dialog_program.h"
 
 enum class PlatMessageBoxKind { Information, Warning, Error };
 
@@ -38,7 +43,8 @@ public:
     PlatMessageBox& operator=(const PlatMessageBox&) = delete;
 
     // Starts showing the box over the window (0: over none); false when a
-    // box is still open here.
+    // box is still open here, or when the box program cannot be started (its
+    // Poll then answers -1 at once).
     bool Start(uint64_t window, PlatMessageBoxKind kind, const std::string& caption, const std::string& text,
                const std::vector<PlatMessageBoxButton>& buttons);
     // True once the box has gone: *button is the id pressed, or the Escape
@@ -47,28 +53,23 @@ public:
     bool Poll(int* button);
     // Takes a box still on screen away (no answer).
     void Cancel();
-    bool Open() const { return m_thread.joinable(); }
+    bool Open() const { return m_process.pid > 0; }
+    // The last box could not be shown (no box program, no screen).
+    bool Failed() const { return m_failed; }
 
 private:
-    struct Shared;  // what the helper thread writes; it may outlive this box
-    std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
+    DialogProcess m_process;
+    bool m_failed = false;
+    int m_escape = -1;
     int m_answer = -1;
     uint64_t m_window = 0;
     PlatDialogPlace m_place;
     int m_centreTries = 0;
 };
 
-// SDL draws its box in a child process that it forks from the helper thread,
-// and the child's first step is to open a display of its own, which takes
-// Xlib's process-wide lock. A fork copies a lock as it stands: made while
-// another thread was inside one of Xlib's process-wide locks (the main
-// thread's frames take it, and so does setting an error handler), it gave a
-// child that waited for it forever, a box asked for and never shown. Installs,
-// once, fork handlers that make every fork of the process wait until no
-// other thread holds those locks and hand them to parent and child free.
-// Start installs them before its first box; called again, nothing happens.
-void PlatMessageBox_GuardForks();
+// The box program's path: by default orvena-box in the running program's
+// folder. A test that runs from another folder names the one it built.
+void PlatMessageBox_SetProgram(const std::string& path);
 
 // The window's X11 window id, 0 where it has none (another video driver).
 uint64_t PlatWindow_X11Id(uint64_t window);
@@ -92,6 +93,12 @@ void PlatWindow_FrontDialogs(uint64_t window);
 // window that asked when the box had it or nobody has it now (the root took
 // it as the box went, and without a window manager nothing gives it back).
 void PlatWindow_KeyboardBack(uint64_t window);
+
+// While the frames stand still (a modal box is up): the pointer is let go
+// by the window that asked. A press of the window holds it until the
+// release, which only a frame reads: a box a press brought up would never
+// get the click on its button.
+void PlatWindow_ReleasePointer(uint64_t window);
 
 // While the frames stand still (a modal box is up): the window's picture as
 // the screen shows it now, taken before anything covers it, and put back on

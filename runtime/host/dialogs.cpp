@@ -241,6 +241,7 @@ public:
             case Shown::Box: {
                 int button = -1;
                 if (!m_box.Poll(&button)) return false;
+                if (m_box.Failed()) Log_Debug("The platform's own box could not be shown: %s\n", m_request.text.c_str());
                 m_shown = Shown::Nothing;
                 *answer = DialogAnswer{};
                 answer->button = m_request.kind == DialogKind::Message || button > 0 ? 1 : 0;
@@ -532,9 +533,12 @@ DialogAnswer Dialog_RunModal(const DialogRequest& request) {
     // The frames stand still until the answer: on a desktop, the window's
     // last picture is put back on it now and then, so wherever the box (or
     // anything else) uncovers the window it shows the program, not what was
-    // on the screen there.
-    const bool keepDrawn = g_host == &g_programHost && !g_RunnerFlags.headless && DialogProgram_DisplayPresent() &&
-                           PlatWindow_HoldPicture(g_hWnd);
+    // on the screen there; and the pointer a press of the window holds is
+    // let go, as no frame reads the release that would, so the box gets the
+    // click on its button.
+    const bool onScreen = g_host == &g_programHost && !g_RunnerFlags.headless && DialogProgram_DisplayPresent();
+    const bool keepDrawn = onScreen && PlatWindow_HoldPicture(g_hWnd);
+    if (onScreen) PlatWindow_ReleasePointer(g_hWnd);
     g_host->Begin(request);
     DialogAnswer answer;
     // A host that answers at its first look (a run whose boxes are written

@@ -431,6 +431,47 @@ TEST_P(BoxInFront, TheNextBoxToo_AndAgainOnceTheWindowWentOverIt) {
     EXPECT_TRUE(Rw_WaitFor([&] { return (focus = Rw_Focus(rw)) == rw.window; })) << "the keyboard's window " << focus;
 }
 
+// A box a press brings up, answered with the pointer: the save screen's
+// "Salva progetto" pressed with a title that starts with a dot shows the
+// refusal in a modal box while the button is still down, and the student's
+// click on the box's OK, once the button is up, closes it; the save screen
+// stays with the title as typed.
+using BoxFromAPress = DialogsOnDesktop;
+
+TEST_P(BoxFromAPress, TheClickOnItsOkClosesIt) {
+    if (!Start()) return;
+    const auto white = [](uint32_t c) { return c == 0xFFFFFFu; };
+    Rw_Click(rw, kCodeX, kCodeY);
+    Rw_Type(rw, "INIZIA", 30);
+    ASSERT_TRUE(Rw_WaitFor([&] { return Typed(rw) == "INIZIA"; })) << Typed(rw);
+    // The toolbar's "Salva progetto": the save screen covers the code area.
+    Rw_HoldClick(rw, 70, 23, "0.1");
+    ASSERT_TRUE(Rw_WaitFor([&] { return !white(Rw_Shot(rw).Pixel(600, 400)); })) << "no save screen";
+    ASSERT_TRUE(Rw_WaitFor([&] { return white(Rw_Shot(rw).Pixel(300, 74)); })) << "no title box";
+    // The title seen whole before the press: selected, a blue band under it.
+    Rw_Type(rw, ".prova", 30);
+    Rw_Key(rw, "ctrl+a", 40);
+    const auto blue = [](uint32_t c) { return (c & 0xFF) > 0xC0 && ((c >> 16) & 0xFF) < 0x80; };
+    ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Shot(rw).Count(55, 58, 200, 90, blue) > 300; }));
+    Rw_HoldClick(rw, 1040, 70, "0.2");
+    RwBox box;
+    ASSERT_TRUE(CentredBox(box)) << Rw_Log(rw);
+    EXPECT_TRUE(Rw_WaitFor([&] { return Shown(box).find("non può iniziare con un punto") != std::string::npos; }))
+        << Shown(box);
+    Rw_Shot(rw, "refused.png");
+    // OK: zenity's at the box's lower right, SDL's in the middle of its foot.
+    const int okX = box.x + (GetParam().withProgram ? box.width - 50 : box.width / 2);
+    const int okY = box.y + box.height - (GetParam().withProgram ? 24 : 42);
+    Rw_Xdotool(rw, {"mousemove", std::to_string(okX), std::to_string(okY), "sleep", "0.2", "click", "1"});
+    EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Boxes(rw).empty(); })) << "the click did not reach the box";
+    // Still the save screen, the title's letters in its box.
+    EXPECT_TRUE(Rw_WaitFor([&] {
+        const RwImage shot = Rw_Shot(rw);
+        return !white(shot.Pixel(600, 400)) && shot.Count(55, 58, 200, 90, Rw_IsInk) > 20;
+    })) << "the save screen went";
+    Rw_Shot(rw, "closed.png");
+}
+
 const auto kDesktops = ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false});
 INSTANTIATE_TEST_SUITE_P(Desktops, BoxInFront,
                          ::testing::Values(Desktop{"Zenity", true}, Desktop{"NoDialogProgram", false},
@@ -441,5 +482,7 @@ std::string DesktopName(const ::testing::TestParamInfo<Desktop>& info) { return 
 INSTANTIATE_TEST_SUITE_P(Desktops, RunErrorBox, kDesktops, DesktopName);
 INSTANTIATE_TEST_SUITE_P(Desktops, MessagesWithoutLoop, kDesktops, DesktopName);
 INSTANTIATE_TEST_SUITE_P(Desktops, QuestionBox, kDesktops, DesktopName);
+INSTANTIATE_TEST_SUITE_P(Desktops, BoxFromAPress, kDesktops, DesktopName);
 
 }  // namespace
+
