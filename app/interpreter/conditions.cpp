@@ -281,6 +281,7 @@ std::string DecideEntries(CInstance* self, CInstance* other, int j, int z, const
         Stmt_NoteFastForm();
         return holds ? "1" : "0";
     }
+    ++g_stmtWalkCounts.text;
     std::string text;
     for (size_t i = 1; i < tb.size(); ++i) text += tb[i];
     // The words become letters around the text values, never inside one.

@@ -588,6 +588,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
             if (ran != Quick::Ran || quick.Wrote()) found = false;
             switch (ran) {
             case Quick::Ran:
+                g_stmtWalkCounts.compiled += stretch.program != nullptr;
                 quick.Ran(i);
                 if (element && Stmt_InstanceGone(self)) return;
                 continue;
@@ -613,6 +614,7 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         index.Starts(i);
         // A walk held too long, or a quit signal, runs no further statement.
         if (!guarded && !Stmt_WalkGoesOn()) return;
+        g_stmtWalkCounts.compiled += stretch.program != nullptr;
         const RValue tkkValue = Stmt_TokValue(self, i);
         const std::string_view tkk = Stmt_TextOf(&tkkValue);
         Stmt_Set(self, g_var_tkk, tkkValue);

@@ -794,6 +794,8 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
 RValue& kxl_Script_calculate_string(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_calculate_string", 0);
     ArrayOwnerScope owner;
+    // An evaluation's own inner calls are part of it.
+    if (g_depth == 0) ++g_stmtWalkCounts.text;
     std::string text;
     if (argc > 0 && args[0]) {
         if (args[0]->Kind() == VALUE_STRING) text = Stmt_TextOf(args[0]);

@@ -5,13 +5,16 @@
 
 namespace {
 
+const char* g_refused = nullptr;
+
 StmtWalkForm Initial() {
 #if defined(ORVENA_REFERENCE_WALK)
     StmtWalkForm form = StmtWalkForm::Reference;
 #else
     StmtWalkForm form = StmtWalkForm::Compiled;
 #endif
-    if (const char* chosen = std::getenv("ORVENA_WALK")) Stmt_ParseWalkForm(chosen, &form);
+    if (const char* chosen = std::getenv("ORVENA_WALK"); chosen && !Stmt_ParseWalkForm(chosen, &form))
+        g_refused = chosen;
     return form;
 }
 
@@ -19,6 +22,9 @@ StmtWalkForm Initial() {
 
 StmtWalkForm g_stmtWalkForm = Initial();
 uint64_t g_stmtFastForms = 0;
+StmtWalkCounts g_stmtWalkCounts;
+
+const char* Stmt_RefusedWalkForm() { return g_refused; }
 
 void Stmt_SetWalkForm(StmtWalkForm form) {
     g_stmtWalkForm = form;

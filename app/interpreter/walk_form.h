@@ -29,5 +29,21 @@ void Stmt_SetWalkForm(StmtWalkForm form);
 // at once, a carried pass): the reference walk must leave it where it was.
 extern uint64_t g_stmtFastForms;
 inline void Stmt_NoteFastForm() { ++g_stmtFastForms; }
+// What a run's statements took, as orvena-run --walk-stats tells it: the
+// statements the walk ran from a compiled program (found by its bytes,
+// whether a quick form or the whole step ran them), and the evaluations
+// that went to the text walk (an expression's text the general evaluator
+// took, outermost calls only, and a condition's text reduced). A plain
+// count each, so the walk's own loop pays one add a statement.
+struct StmtWalkCounts {
+    uint64_t compiled = 0;
+    uint64_t text = 0;
+};
+extern StmtWalkCounts g_stmtWalkCounts;
 // "reference" or "compiled"; false, with nothing written, for any other text.
 bool Stmt_ParseWalkForm(std::string_view text, StmtWalkForm* form);
+// The text ORVENA_WALK held where it named no walk form (the process then
+// starts on the build's default, which a program that reads the variable
+// must refuse rather than run on in silence); null where it named one or
+// was not set.
+const char* Stmt_RefusedWalkForm();

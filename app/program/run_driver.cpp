@@ -213,7 +213,7 @@ void RunFrame(void* context) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES] "
-                 "[--frame-log FILE] [--walk reference|compiled]\n");
+                 "[--frame-log FILE] [--walk reference|compiled] [--walk-stats]\n");
     return 2;
 }
 
@@ -246,6 +246,9 @@ int Program_RunMain(int argc, char** argv) {
     ProgramRunOptions options;
     std::string programPath, soundPath, frameLogPath;
     uint64_t sizeLimit = kProgramSizeLimit;
+    bool walkStats = false;
+    // A walk form the environment names wrongly is refused as the option's is.
+    if (Stmt_RefusedWalkForm()) return Usage();
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--frames" && i + 1 < argc) {
@@ -268,6 +271,8 @@ int Program_RunMain(int argc, char** argv) {
             StmtWalkForm form;
             if (!Stmt_ParseWalkForm(argv[++i], &form)) return Usage();
             Stmt_SetWalkForm(form);
+        } else if (argument == "--walk-stats") {
+            walkStats = true;
         } else if (programPath.empty() && argument.rfind("--", 0) != 0) {
             programPath = argument;
         } else {
@@ -312,6 +317,9 @@ int Program_RunMain(int argc, char** argv) {
     ProgramRunResult result = Program_Run(options);
     if (options.frameLog) std::fclose(options.frameLog);
     Console_SetStandardOutput(previousOut);
+    if (walkStats)
+        std::fprintf(stderr, "walk: compiled %llu, text %llu\n", static_cast<unsigned long long>(g_stmtWalkCounts.compiled),
+                     static_cast<unsigned long long>(g_stmtWalkCounts.text));
     std::fprintf(options.out, "ROOM: %s\n", result.lastRoom.c_str());
     std::fflush(options.out);
     TempDirectory_RemoveOnCrash("");

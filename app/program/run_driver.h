@@ -59,10 +59,12 @@ struct ProgramRunResult {
 ProgramRunResult Program_Run(const ProgramRunOptions& options);
 
 // `orvena-run PROGRAM.txt [--frames N] [--png OUT.png] [--sound OUT.raw] [--max-size BYTES]
-// [--frame-log FILE] [--walk reference|compiled]`: a fresh temporary save
-// area, a headless run (its frames' ends written to FILE, for scripts that
-// time a run frame by frame; the form that runs the statements,
-// walk_form.h), the exit code of Program_Run or
-// 2 on a usage error or a PROGRAM that is no regular file or is larger than
+// [--frame-log FILE] [--walk reference|compiled] [--walk-stats]`: a fresh
+// temporary save area, a headless run (its frames' ends written to FILE, for
+// scripts that time a run frame by frame; the form that runs the statements,
+// walk_form.h; with --walk-stats the line `walk: compiled N, text M` on the
+// standard error as the run ends, g_stmtWalkCounts), the exit code of
+// Program_Run or 2 on a usage error (an ORVENA_WALK that names no walk form
+// among them) or a PROGRAM that is no regular file or is larger than
 // --max-size (kProgramSizeLimit unless given).
 int Program_RunMain(int argc, char** argv);

@@ -33,6 +33,8 @@
 #include <cstdio>
 
 #include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -537,8 +539,6 @@ protected:
     }
 };
 
-class WalkFormsDifferentialRun : public WalkFormsRun, public ::testing::WithParamInterface<int> {};
-
 // A statement and a block put first, so every token moves, and each `se`
 // condition's comparison turned round (a loop's is left as it is, or it
 // might never end).
@@ -572,39 +572,74 @@ void LeaveOutFramesIfSlow(Seen& reference, Seen& compiled) {
     }
 }
 
-// Each shard is its own test, so ctest runs them side by side; a run holds
-// several programs, as the start-up is most of a short run's time.
-constexpr int kRunsAShard = 40;
-constexpr int kProgramsARun = 5;
-constexpr int kShards = 10;
+class WalkFormsSeedRun : public WalkFormsRun {
+protected:
+    // What the programs of some seeds showed, tallied as they run.
+    int m_ranToTheEnd = 0, m_drew = 0;
 
-TEST_P(WalkFormsDifferentialRun, RandomProgramsShowTheSameOnBothWalks) {
-    int ranToTheEnd = 0, drew = 0;
-    for (int n = 0; n < kRunsAShard; ++n) {
-        const uint64_t seed = uint64_t(GetParam()) * kRunsAShard + uint64_t(n);
+    // The program of one seed on both walks; false, the failure told with
+    // its seed, where they show differently.
+    bool ShowsTheSameOnBothWalks(uint64_t seed) {
         const std::string program = ProgramMaker(seed).Make(kProgramsARun);
         // Every fourth program is run again edited, as a student changes a
         // line and runs once more.
-        const std::string edited = n % 4 == 3 ? Edited(program) : std::string();
+        const std::string edited = seed % 4 == 3 ? Edited(program) : std::string();
         Seen reference = RunOn(StmtWalkForm::Reference, program, edited);
         Seen compiled = RunOn(StmtWalkForm::Compiled, program, edited);
-        if (reference.find(" in main_room\nSTATUS 0\n") != std::string::npos) ++ranToTheEnd;
-        if (reference.find("\nFRAME 2800000 ") != std::string::npos &&
-            program.find("disegna") != std::string::npos)
-            ++drew;
+        if (reference.find(" in main_room\nSTATUS 0\n") != std::string::npos) ++m_ranToTheEnd;
+        if (reference.find("\nFRAME 2800000 ") != std::string::npos && program.find("disegna") != std::string::npos)
+            ++m_drew;
         LeaveOutFramesIfSlow(reference, compiled);
-        if (reference == compiled) continue;
+        if (reference == compiled) return true;
         ADD_FAILURE() << "seed " << seed << " shows differently on the two walks:\n"
                       << program << (edited.empty() ? "" : "\n--- then:\n" + edited) << "\n--- reference:\n"
                       << reference << "\n--- compiled:\n"
                       << compiled;
-        return;
+        return false;
     }
+
+    static constexpr int kProgramsARun = 5;
+};
+
+class WalkFormsDifferentialRun : public WalkFormsSeedRun, public ::testing::WithParamInterface<int> {};
+
+// Each shard is its own test, so ctest runs them side by side; a run holds
+// several programs, as the start-up is most of a short run's time.
+constexpr int kRunsAShard = 40;
+constexpr int kShards = 10;
+
+TEST_P(WalkFormsDifferentialRun, RandomProgramsShowTheSameOnBothWalks) {
+    for (int n = 0; n < kRunsAShard; ++n)
+        if (!ShowsTheSameOnBothWalks(uint64_t(GetParam()) * kRunsAShard + uint64_t(n))) return;
     // The programs must mostly run through, or they would compare little
     // but the first error.
-    RecordProperty("runs_to_the_end", ranToTheEnd);
-    EXPECT_GT(ranToTheEnd, kRunsAShard / 3);
-    EXPECT_GT(drew, 0);
+    RecordProperty("runs_to_the_end", m_ranToTheEnd);
+    EXPECT_GT(m_ranToTheEnd, kRunsAShard / 3);
+    EXPECT_GT(m_drew, 0);
+}
+
+// Beside the fixed seeds, seeds drawn anew at every run, so each run of the
+// suite tries programs no run tried before; each is printed as it is drawn.
+// ORVENA_DIFFERENTIAL_SEED=S runs seed S alone again (its program is the
+// same on any machine: ProgramMaker's dice are its own).
+TEST_F(WalkFormsSeedRun, FreshRandomProgramsShowTheSameOnBothWalks) {
+    std::vector<uint64_t> seeds;
+    if (const char* again = std::getenv("ORVENA_DIFFERENTIAL_SEED")) {
+        char* end = nullptr;
+        seeds.push_back(std::strtoull(again, &end, 10));
+        ASSERT_TRUE(end && end != again && *end == 0) << "ORVENA_DIFFERENTIAL_SEED=" << again << " is no seed";
+    } else {
+        std::random_device device;
+        // Past the fixed seeds, which the shards run already.
+        for (int n = 0; n < kRunsAShard / 2; ++n)
+            seeds.push_back(kShards * kRunsAShard + ((uint64_t(device()) << 32 | device()) >> 1));
+    }
+    for (const uint64_t seed : seeds) {
+        std::printf("fresh seed %llu (ORVENA_DIFFERENTIAL_SEED=%llu runs it again)\n",
+                    static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
+        std::fflush(stdout);
+        if (!ShowsTheSameOnBothWalks(seed)) return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WalkFormsDifferentialRun, ::testing::Range(0, kShards));

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# orvena-run --walk-stats: one line `walk: compiled N, text M` on the
+# standard error as the run ends, none without the option. A loop's
+# statements count in N on the compiled walk and in none on the reference
+# walk; and the loop bodies below send nothing to the text walk: run with
+# twice the passes (twice the frames for a loop section), N grows and M
+# stays where it was.
+#   orvena_run_walk_stats.sh ORVENA_RUN BENCH_PROGRAMS KITS
+set -u
+runner=$1 bench=$2 kits=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "$*"; failed=1; }
+
+# The counts of one run, "N M", or the reason there are none; on the compiled
+# walk unless the arguments choose (a build may default to the reference).
+counts() {  # ARGUMENTS...
+  "$runner" --walk compiled "$@" --walk-stats >"$work/out" 2>"$work/err"
+  local status=$? lines
+  [ $status = 0 ] || { echo "exit code $status"; return 1; }
+  lines=$(grep -c '^walk:' "$work/err")
+  [ "$lines" = 1 ] || { echo "$lines walk lines"; return 1; }
+  grep -Ex 'walk: compiled [0-9]+, text [0-9]+' "$work/err" >/dev/null || { grep '^walk:' "$work/err"; return 1; }
+  sed -nE 's/^walk: compiled ([0-9]+), text ([0-9]+)$/\1 \2/p' "$work/err"
+}
+
+# A program whose first loop runs PASSES times.
+with_passes() {  # PROGRAM PASSES OUT
+  awk -v p="$2" '!done && /^ripeti/ { sub(/[0-9]+/, p); done = 1 } { print }' "$1" >"$3"
+}
+
+# The line's shape, and what each walk counts for a loop of 50 passes.
+with_passes "$bench/count.txt" 50 "$work/count.txt"
+"$runner" "$work/count.txt" >/dev/null 2>"$work/err"
+grep -q '^walk:' "$work/err" && fail "a walk line without --walk-stats"
+if got=$(counts "$work/count.txt"); then
+  read -r n m <<<"$got"
+  [ "$n" -ge 50 ] || fail "count, compiled walk: compiled $n, fewer than the loop's 50 statements"
+else fail "count, compiled walk: $got"; fi
+if got=$(counts "$work/count.txt" --walk reference); then
+  read -r n m <<<"$got"
+  [ "$n" = 0 ] || fail "count, reference walk: compiled $n"
+  [ "$m" -ge 50 ] || fail "count, reference walk: text $m, fewer than the loop's 50 evaluations"
+else fail "count, reference walk: $got"; fi
+
+# The bodies held with nothing for the text walk. Others still send some
+# there at every pass (draw, table, nested's outer body, element_base's
+# creations) and every kit's loop section but gioco_direzioni's does at every
+# frame: they are not held here until their statements run from the compiled
+# program whole.
+same_text() {  # NAME ARGUMENTS-A -- ARGUMENTS-B
+  local name=$1 a=() b=()
+  shift
+  while [ "$1" != "--" ]; do a+=("$1"); shift; done
+  shift
+  b=("$@")
+  local first second
+  first=$(counts "${a[@]}") || { fail "$name: $first"; return; }
+  second=$(counts "${b[@]}") || { fail "$name: $second"; return; }
+  read -r n1 m1 <<<"$first"
+  read -r n2 m2 <<<"$second"
+  [ "$n2" -gt "$n1" ] || fail "$name: compiled $n1 then $n2, not more statements run"
+  [ "$m2" = "$m1" ] || fail "$name: text $m1 then $m2, the body sent $((m2 - m1)) evaluations to the text walk"
+}
+for case in count assign4 if if4m while halve text_if cell_sum fractions4 repeat_sum grow call \
+  append10k append20k append40k appendend10k appendend20k appendend40k; do
+  with_passes "$bench/$case.txt" 100 "$work/a.txt"
+  with_passes "$bench/$case.txt" 200 "$work/b.txt"
+  same_text "$case" "$work/a.txt" -- "$work/b.txt"
+done
+same_text "element, its elements' code" "$bench/element.txt" --frames 10 -- "$bench/element.txt" --frames 20
+same_text "gioco_direzioni, its loop section" "$kits/gioco_direzioni.txt" --frames 20 -- \
+  "$kits/gioco_direzioni.txt" --frames 40
+exit $failed
