@@ -7,6 +7,7 @@
 // last letters, behind the box.
 #include "app/program/tests/realwindow/real_window.h"
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -50,6 +51,8 @@ const Road kRoads[] = {
     {"AnErrorOfTheLoopsFirstPass",
      "INIZIA\nCICLO CONTINUO\ndisegna cerchio --> (X: 1 +) (Y: 100) (RAGGIO: 50) (COLORE: rosso)\n", RunRoom},
 };
+
+void PrintTo(const Road& road, std::ostream* out) { *out << road.name; }
 
 class BoxAtRunStart : public RealWindowTest, public ::testing::WithParamInterface<Road> {};
 
