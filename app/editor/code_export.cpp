@@ -4,6 +4,13 @@
 // the picture every frame as the preview and saves it as a PNG file through
 // the system's save dialog.
 //
+// The capture copies the editor's picture pixel for pixel, so it waits for a
+// frame drawn into an application surface of the editor's own size: the
+// runtime makes that surface again at the size it had when the editor put it
+// away (the run room's, after a run) or no wider than the window, and the
+// page drawn into a smaller one is scaled down, nearest pixel, which drops
+// whole columns of the glyphs ("dalla" copied as "calla").
+//
 // The save dialog runs as a separate process and is modal, so the window is
 // left as it stands around it (no shrinking, moving or border toggling). A
 // chosen file that is not written says so. The controller frees both of its
@@ -57,6 +64,8 @@ bool OverIcon(CInstance* self, int k) {
 double Highlight(CInstance* self) { return Rh_Number(Rh_Call(self, g_fn_merge_color, {RValue(65280), RValue(65535), RValue(0.95)})); }
 
 double PictureHeight(double lines) { return 70 + 5 + kLine * (lines + 1); }
+// The frame's right edge in a picture `width` wide.
+double FrameRight(double width) { return width - 50; }
 
 bool Exists(CInstance* self, const NameIdRecord& v) { return !Rh_Equals(Rh_Get(self, v), kNone); }
 
@@ -121,7 +130,7 @@ void Compose(CInstance* self) {
     Rh_Call(self, g_fn_draw_clear_alpha, {RValue(kColourWhite), RValue(0)});
     for (int g = 1; g <= 9; ++g) {
         Rh_Call(self, g_fn_draw_set_alpha, {RValue(1.0 / g)});
-        Rh_Call(self, g_fn_draw_rectangle, {RValue(20 - g), RValue(20 - g), RValue(W - 50), RValue(59 + kLine * (n + 1) + 1.25 * g),
+        Rh_Call(self, g_fn_draw_rectangle, {RValue(20 - g), RValue(20 - g), RValue(FrameRight(W)), RValue(59 + kLine * (n + 1) + 1.25 * g),
                                       RValue(false)});
     }
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
@@ -136,7 +145,11 @@ void Compose(CInstance* self) {
         Rh_Call(self, g_fn_draw_text_colour, {RValue(63), RValue(21), title, RValue(kColourWhite), RValue(kColourWhite),
                                         RValue(kColourWhite), RValue(kColourWhite), RValue(1)});
     Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
-    for (int k = 0; k < 3; ++k) Rh_Call(self, g_fn_draw_sprite, {Rh_Get(self, g_var_code_spr), RValue(0), RValue(0), RValue(0)});
+    // The strip is the editor's whole width: only what lies within the frame
+    // is drawn, so the code's white panel ends where the frame does.
+    for (int k = 0; k < 3; ++k)
+        Rh_Call(self, g_fn_draw_sprite_part, {Rh_Get(self, g_var_code_spr), RValue(0), RValue(0), RValue(0),
+                                             RValue(FrameRight(W)), RValue(PictureHeight(n)), RValue(0), RValue(0)});
     // Subtractive black lines: each multiplies the alpha under it by 1 - a.
     Rh_Script(self, self, kxl_Script_draw_set_blend_mode, {RValue(3)});
     for (int g = 0; g < 1000; ++g) {
@@ -171,11 +184,12 @@ void kxl_Object_screenshot_ctrl_Create_0(CInstance* self, CInstance* other, CCod
     StackTraceFrame frame("kxl_Object_screenshot_ctrl_Create_0", 0);
     ArrayOwnerScope owner;
     Rh_Call(self, g_fn_application_surface_enable, {RValue(true)});
-    // The runtime makes the application surface at the next frame, at the
-    // editor's size; one that is there already is brought to that size.
+    // The runtime makes the application surface at the next frame; one that
+    // is there already is brought to the editor's size.
     const RValue application = Rh_GetBuiltin(self, g_var_application_surface);
     if (Rh_True(Rh_Call(self, g_fn_surface_exists, {application})))
         Rh_Call(self, g_fn_surface_resize, {application, RValue(kCaptureWidth), RValue(kCaptureHeight)});
+    Rh_Set(self, g_var_code_capture_resized, RValue(0));
     Rh_Script(self, other, kxl_Script_window_command_hook, {RValue(double(kWindowCommandClose))});
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
     Rh_Set(self, g_var_int, RValue(kNone));
@@ -196,6 +210,20 @@ void kxl_Object_screenshot_ctrl_Create_0(CInstance* self, CInstance* other, CCod
 void kxl_Object_screenshot_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_screenshot_ctrl_Alarm_0", 0);
     ArrayOwnerScope owner;
+    // A surface of another size is brought to the editor's, once, and the
+    // capture waits a step for the page drawn into it. The mark is one of
+    // this instance's variables, which the editor's rest reads: a frame
+    // after it changed draws the whole page.
+    const RValue application = Rh_GetBuiltin(self, g_var_application_surface);
+    const bool otherSize = Rh_True(Rh_Call(self, g_fn_surface_exists, {application})) &&
+                           (Rh_Number(Rh_Call(self, g_fn_surface_get_width, {application})) != kCaptureWidth ||
+                            Rh_Number(Rh_Call(self, g_fn_surface_get_height, {application})) != kCaptureHeight);
+    if (otherSize && !Rh_True(Rh_Get(self, g_var_code_capture_resized))) {
+        Rh_Call(self, g_fn_surface_resize, {application, RValue(kCaptureWidth), RValue(kCaptureHeight)});
+        Rh_Set(self, g_var_code_capture_resized, RValue(1));
+        Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
+        return;
+    }
     CInstance* editor = Ed_Controller();
     const double lines = editor ? Rh_Real(editor, g_var_n_line) : 0;
     Rh_Set(self, g_var_code_surf, Rh_Call(self, g_fn_surface_create, {RValue(kCaptureWidth), RValue(PictureHeight(lines))}));

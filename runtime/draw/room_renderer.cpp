@@ -209,14 +209,17 @@ bool AppSurfaceWillCoverWindow(CRoom* room, int32_t w, int32_t h, bool checkTarg
            (!checkTarget || Graphics::CanCopyOverRenderTarget(GR_Texture_Get_Native(surface->texture)));
 }
 
-// A size asked for in this frame, before the window was ever presented, is
-// taken at once when the application surface will cover the window at that
-// size: whatever this frame drew onto the screen so far would be covered,
-// and no frame was shown at the old size, so the frame is presented at its
-// own size rather than drawn for nothing and followed by another. (Once the
-// window has been seen, the frame that asks waits, as a user's drag does.)
-void TakeFirstWindowSize(CRoom* room, int32_t& w, int32_t& h) {
-    if (g_WindowSizeCountdown != 1 || !Display_NeverPresented() || g_PendingWindowWidth <= 0 ||
+// A size a script asked for in this frame is taken at once when the
+// application surface will cover the window at that size: whatever this
+// frame drew onto the screen so far would be covered, so the frame is
+// presented at its own size rather than drawn for nothing and followed by
+// another. The window took the size when the script asked, and until a
+// frame of that size is presented it shows its last picture cut or padded
+// to it: a modal box the next frame brings up would stand over that. (A
+// frame whose application surface will not cover the window waits, as a
+// user's drag does.)
+void TakeAskedWindowSize(CRoom* room, int32_t& w, int32_t& h) {
+    if (g_WindowSizeCountdown != 1 || g_PendingWindowWidth <= 0 ||
         g_PendingWindowHeight <= 0 || Window_IsFullscreen() ||
         !AppSurfaceWillCoverWindow(room, g_PendingWindowWidth, g_PendingWindowHeight, false))
         return;
@@ -519,7 +522,7 @@ void DrawRoom(CRoom* room) {
     }
 
     if (inUse) GR_Surface_Reset_Target();
-    if (inUse) TakeFirstWindowSize(room, w, h);
+    if (inUse) TakeAskedWindowSize(room, w, h);
     GR_Set_Viewport(0, 0, w, h);
     GR_Set_View(0.0f, 0.0f, float(w), float(h), 0.0f);
     const float savedScaleX = g_portScaleX, savedScaleY = g_portScaleY;

@@ -342,8 +342,6 @@ bool Display_LimitFrameTo(int32_t x, int32_t y, int32_t w, int32_t h) {
     return true;
 }
 
-bool Display_NeverPresented() { return g_display.firstShow; }
-
 bool Display_Present() {
     if (!g_display.hasDevice) return true;
     if (g_display.firstShow) {

@@ -88,8 +88,6 @@ DisplayTiming& Display_Timing();
 bool GR_D3D_Init(uint64_t window, int32_t width, int32_t height, uint32_t flags);
 void GR_D3D_Shutdown();
 bool GR_D3D_Resize();
-// No frame has reached the window yet: it has not been shown.
-bool Display_NeverPresented();
 void GR_Apply_Window_Size();
 bool Start_Frame();
 bool End_Frame(bool show);
