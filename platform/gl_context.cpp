@@ -22,6 +22,11 @@ struct PlatGLContext {
     bool clipControl = false;
     bool resetStatus = false;  // the driver answers glGetGraphicsResetStatus
     bool keepsPicture = false;  // see PlatGL_WindowKeepsItsPicture
+    // The pbuffer of the window's present size, made by PlatGL_FitDrawable
+    // once the window left the size it was made at; none while the video
+    // layer's own surface still fits. Current whenever the context is.
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLSurface fitted = EGL_NO_SURFACE;
 };
 
 namespace {
@@ -108,15 +113,51 @@ PlatGLContext* PlatGL_CreateContext(uint64_t window) {
 void PlatGL_DestroyContext(PlatGLContext* context) {
     if (!context) return;
     if (SDL_GL_GetCurrentContext() == context->context) SDL_GL_MakeCurrent(context->window, nullptr);
+    if (context->fitted != EGL_NO_SURFACE) {
+        if (eglGetCurrentSurface(EGL_DRAW) == context->fitted)
+            eglMakeCurrent(context->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroySurface(context->display, context->fitted);
+    }
     SDL_GL_DeleteContext(context->context);
     if (g_current == context) g_current = nullptr;
     delete context;
 }
 
 bool PlatGL_MakeCurrent(PlatGLContext* context) {
-    const bool made = context && SDL_GL_MakeCurrent(context->window, context->context) == 0;
+    bool made = context && SDL_GL_MakeCurrent(context->window, context->context) == 0;
+    // The video layer binds the surface it made with the window.
+    if (made && context->fitted != EGL_NO_SURFACE)
+        made = eglMakeCurrent(context->display, context->fitted, context->fitted, eglGetCurrentContext());
     if (made) g_current = context;
     return made;
+}
+
+bool PlatGL_FitDrawable(PlatGLContext* context, int32_t width, int32_t height) {
+    // A window's own buffers follow its size; only a pbuffer stays as made.
+    if (!context || !context->keepsPicture || width < 1 || height < 1) return true;
+    if (SDL_GL_GetCurrentContext() != context->context) return false;
+    const EGLDisplay display = eglGetCurrentDisplay();
+    const EGLSurface current = eglGetCurrentSurface(EGL_DRAW);
+    EGLint w = 0, h = 0, config = 0;
+    if (!eglQuerySurface(display, current, EGL_WIDTH, &w) || !eglQuerySurface(display, current, EGL_HEIGHT, &h) ||
+        !eglQuerySurface(display, current, EGL_CONFIG_ID, &config))
+        return false;
+    if (w == width && h == height) return true;
+    const EGLint wanted[] = {EGL_CONFIG_ID, config, EGL_NONE};
+    EGLConfig chosen = nullptr;
+    EGLint found = 0;
+    if (!eglChooseConfig(display, wanted, &chosen, 1, &found) || found < 1) return false;
+    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    const EGLSurface fresh = eglCreatePbufferSurface(display, chosen, size);
+    if (fresh == EGL_NO_SURFACE) return false;
+    if (!eglMakeCurrent(display, fresh, fresh, eglGetCurrentContext())) {
+        eglDestroySurface(display, fresh);
+        return false;
+    }
+    if (context->fitted != EGL_NO_SURFACE) eglDestroySurface(display, context->fitted);
+    context->display = display;
+    context->fitted = fresh;
+    return true;
 }
 
 bool PlatGL_WindowKeepsItsPicture() { return g_current && g_current->keepsPicture; }
@@ -130,7 +171,11 @@ int32_t PlatGL_Version(const PlatGLContext* context) {
 
 void PlatGL_SwapBuffers(PlatGLContext* context) {
     if (!context) return;
-    SDL_GL_SwapWindow(context->window);
+    // The video layer would swap the surface it made, no longer current.
+    if (context->fitted != EGL_NO_SURFACE)
+        eglSwapBuffers(context->display, context->fitted);
+    else
+        SDL_GL_SwapWindow(context->window);
     ++g_swaps;
 }
 

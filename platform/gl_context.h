@@ -13,6 +13,13 @@ struct PlatGLContext;
 PlatGLContext* PlatGL_CreateContext(uint64_t window);
 void PlatGL_DestroyContext(PlatGLContext* context);
 bool PlatGL_MakeCurrent(PlatGLContext* context);
+// Gives the current context's window a drawable of the window's new size. A
+// window's buffers follow its size by themselves; an offscreen window's
+// pbuffer keeps the size it was made at, so a larger window would draw only
+// into its first size's corner (the bottom left, as the window counts rows),
+// and is replaced by one of the new size, empty. False when no such drawable
+// can be made: the old one stays.
+bool PlatGL_FitDrawable(PlatGLContext* context, int32_t width, int32_t height);
 bool PlatGL_HasClipControl(const PlatGLContext* context);
 // "major.minor" as a number, 45 for 4.5.
 int32_t PlatGL_Version(const PlatGLContext* context);

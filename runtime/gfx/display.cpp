@@ -232,6 +232,9 @@ void GR_D3D_CreateSwapChain(uint64_t window, int32_t width, int32_t height, uint
         g_pRunnerBlock->fullscreenInEffect = g_pRunnerBlock->fullscreenRequested;
         g_display.swapChain = true;
     }
+    // An offscreen window's drawable stays at the size it was made at.
+    if (!PlatGL_FitDrawable(g_display.context, width, height))
+        Log_Debug("The window's drawable keeps its size: no other could be made\n");
     PlatGpu_SetWindowSize(width, height);
     BindBackBuffer();
     GR_D3D_SetViewport(0, 0, width, height);
