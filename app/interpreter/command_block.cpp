@@ -21,6 +21,27 @@ int Block_Count(CInstance* self, CInstance* other, int j) {
     return int(Stmt_Number(self, g_var_arg_count));
 }
 
+namespace {
+
+bool HoldsABlankOutsideQuotes(std::string_view value) {
+    bool quoted = false;
+    for (char c : value) {
+        if (c == '"') quoted = !quoted;
+        else if (c == ' ' && !quoted) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string_view Block_TwoValues(CInstance* self, int j) {
+    const int first = Stmt_Tok(self, j + 1) == "f=" ? Block_FirstLabel(j, BlockForm::Value) : j + 2;
+    if (Stmt_Tok(self, first - 1) != "-->") return {};
+    for (int at = first; Stmt_Tok(self, at).starts_with('('); at += 3)
+        if (const std::string_view value = Stmt_Tok(self, at + 1); HoldsABlankOutsideQuotes(value)) return value;
+    return {};
+}
+
 RValue BlockArgs::Text(int slot) const {
     if (const RValue* held = Stmt_Member(self, *kSlots[slot])) return *held;
     return RValue();

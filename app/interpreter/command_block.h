@@ -66,6 +66,12 @@ int Block_WalkLabels(CInstance* self, CInstance* other, int j, BlockForm form, V
     return count;
 }
 
+// The value of the statement at j's argument that holds two values, a
+// blank between them outside any text in quotes ("50 30": the tokenizer
+// keeps a group's values in one token, Tokenizer_OneValueAGroup); empty
+// when every argument holds one.
+std::string_view Block_TwoValues(CInstance* self, int j);
+
 // `fai` as the label loop leaves it after `count` triples.
 constexpr int Block_FaiAfter(int count, BlockForm form) { return (form == BlockForm::Value ? 3 : 2) + 3 * count; }
 

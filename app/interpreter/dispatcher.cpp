@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/interpreter/command_block.h"
 #include "app/interpreter/element_properties.h"
+#include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/families/tables/table_reads.h"
 #include "app/interpreter/family_guards.h"
@@ -19,6 +21,7 @@
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/untaken_statements.h"
 #include "app/interpreter/walk_form.h"
+#include "runtime/core/convert.h"
 #include "runtime/core/member_cells.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
@@ -119,6 +122,15 @@ bool HasBound(int argc, RValue** args, int k) {
     return k < argc && args[k] && args[k]->Kind() != VALUE_UNDEFINED && args[k]->Kind() != VALUE_UNSET;
 }
 
+// A value as `real` reads it; false for a text that spells no number.
+bool StepNumber(const RValue& value, double* number) {
+    if (value.Kind() != VALUE_STRING) {
+        *number = RValue_ToReal(&value);
+        return true;
+    }
+    return Text_ToReal(value.CStrOrEmpty(), number);
+}
+
 // aumenta / diminuisci over the first `vlen` entries of `table`'s variables:
 // every entry of the name changes, none is created.
 void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sign, bool propertyStep) {
@@ -138,9 +150,15 @@ void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sig
         if (amount.Kind() == VALUE_UNDEFINED) continue;
         RValue current;
         if (const RValue* now = Stmt_ElementAt(table, g_var_val, v)) current = *now;
-        // A value or amount that spells no number raises the runtime's
-        // conversion error, as `real` does.
-        const double value = RValue_ToReal(&current) + sign * RValue_ToReal(&amount);
+        // A value or amount that spells no number (a text) is a mixture the
+        // runtime cannot compute: told in Italian as the evaluator tells
+        // one, and nothing changes.
+        double was = 0, by = 0;
+        if (!StepNumber(current, &was) || !StepNumber(amount, &by)) {
+            Expr_ReportMixture(self, name + (sign > 0 ? "+" : "-") + RValue_ToText(&amount));
+            return;
+        }
+        const double value = was + sign * by;
         const std::string text = Stmt_NumberText(value);
         Stmt_SetElement(table, g_var_val, v, Stmt_Text(text));
         if (!propertyStep) continue;
@@ -621,6 +639,12 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
         Stmt_SetNumber(self, g_var_exx, 0);
         const uint64_t takenBefore = g_taken;
         StmtLabelsRead labels(self, i);
+        // An argument holding two values runs nothing of its statement: it is
+        // refused as the evaluator refuses two values with no operator between.
+        if (const std::string_view twoValues = Block_TwoValues(self, i); !twoValues.empty()) {
+            Expr_ReportShape(self, std::string(twoValues));
+            return;
+        }
         const double sign = tkk == "aumenta" ? 1 : tkk == "diminuisci" ? -1 : 0;
         if (sign != 0) {
             Stmt_NoteTaken();

@@ -72,4 +72,12 @@ std::string Expr_FillInText(CInstance* self, CInstance* other, const std::string
 // called as the scripts they are. The evaluator's value text, or false when
 // it gave no value; the variable's value text, or "no var".
 bool Expr_CalculateString(CInstance* self, CInstance* other, const std::string& text, std::string* value);
+// The evaluator's report of a text whose operators and values do not
+// alternate (an operator too many, two values with only blanks between):
+// the box, then the run ends as the evaluator's own report ends it.
+void Expr_ReportShape(CInstance* self, const std::string& text);
+// The evaluator's report of a text and a number, or two texts, that the
+// runtime cannot compute together (a text minus a number): the box, then
+// the run ends.
+void Expr_ReportMixture(CInstance* self, const std::string& text);
 std::string Expr_CalculateVar(CInstance* self, CInstance* other, const std::string& name);

@@ -51,5 +51,52 @@ inline bool Expr_IsPlainNumber(std::string_view text) {
     return at == text.size();
 }
 
+// The splitter's cut rule, read one character after another: "*", "/", "^"
+// and "+" are operator characters; "-" is one unless it opens the text or
+// follows an operator character, where it is the sign of its operand (so
+// "2^-1", "5--1" and "3*-4" each have a negative operand, and "3---4" an
+// operand of two signs); nothing between double quotes is one ("a+b" in
+// quotes is a text). A text is cut wherever an operator character meets
+// any other.
+class ExprCut {
+public:
+    // Whether c, the next character of the text, is an operator character.
+    bool Take(char c) {
+        bool op = false;
+        if (m_quoted) m_quoted = c != '"';
+        else if (c == '"') m_quoted = true;
+        else if (c == '-') op = m_before != 0 && !IsOperatorChar(m_before);
+        else op = IsOperatorChar(c);
+        m_before = c;
+        return op;
+    }
+    static bool IsOperatorChar(char c) { return c == '+' || c == '-' || c == '*' || c == '/' || c == '^'; }
+
+private:
+    bool m_quoted = false;
+    char m_before = 0;
+};
+
+// The number of pieces the splitter cuts the text into.
+inline int Expr_PiecesIn(std::string_view text) {
+    ExprCut cut;
+    int count = 1;
+    bool before = false;
+    for (size_t p = 0; p < text.size(); ++p) {
+        const bool op = cut.Take(text[p]);
+        if (p > 0 && op != before) ++count;
+        before = op;
+    }
+    return count + (before ? 1 : 0);
+}
+
+// Whether the text holds an operator too many: an operator that opens it
+// (a minus apart, the sign of the first operand), two operators side by
+// side ("3+*2", "3**2", "2*/3"; an operator and the minus that signs the
+// operand after it are no pair: "3*-4"), an operand of two signs ("3---4")
+// or an operator at its end. Texts in double quotes hold no operator, and
+// a text of operators alone is none of these (it holds no operand).
+bool Expr_HasExtraOperator(std::string_view text);
+
 // Tolerance of the comparisons of conditions and of the evaluators' zero test.
 constexpr double kExprTolerance = 0.00001;

@@ -155,6 +155,13 @@ bool IsOperator(std::string_view operand) {
     return operand == "+" || operand == "-" || operand == "*" || operand == "/" || operand == "^";
 }
 
+// An operator, a number, a text in quotes and the not-set mark are their
+// own values.
+bool IsAsWritten(std::string_view operand) {
+    return IsOperator(operand) || operand[0] == ' ' || operand[0] == '"' || StartsWithNumber(operand) ||
+           operand == "|not_set|";
+}
+
 // The element form: a property or local variable of the elements that the
 // evaluated element part designates. False when it does not resolve.
 bool ResolveElementForm(OperandScope& scope, const std::string& operand, std::string* value) {
@@ -243,7 +250,7 @@ bool Expr_ResolveIn(OperandScope& scope, const std::string& operand, std::string
                 *value = PropertyText(scope.self, row->property);
                 return true;
             }
-        if (IsOperator(operand) || operand[0] == ' ' || StartsWithNumber(operand) || operand == "|not_set|") {
+        if (IsAsWritten(operand)) {
             *value = operand;
             return true;
         }
@@ -272,8 +279,7 @@ OperandRule Expr_RuleOf(OperandScope& scope, const std::string& operand) {
     if (!controller || operand.empty()) return {Kind::Search, 0};
     if (scope.SelfIsElement())
         if (const PropertyRow* row = FindProperty(operand, true)) return {Kind::Property, int(row - kProperties)};
-    if (IsOperator(operand) || operand[0] == ' ' || StartsWithNumber(operand) || operand == "|not_set|")
-        return {Kind::AsWritten, 0};
+    if (IsAsWritten(operand)) return {Kind::AsWritten, 0};
     // Which elements exist, and what their parts evaluate to, changes
     // without any name being written: the element form is searched anew.
     if (Expr_Contains(operand, "_del_")) return {Kind::Search, 0};

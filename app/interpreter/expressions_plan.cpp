@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
@@ -62,6 +63,8 @@ const ExprPlan* Expr_PlanOf(OperandScope& scope, const std::string& text, std::s
         plan.grouped = plan.prepared.find('[') != std::string::npos;
         plan.bracketsPair = std::count(plan.prepared.begin(), plan.prepared.end(), '[') ==
                             std::count(plan.prepared.begin(), plan.prepared.end(), ']');
+        plan.extraOperator =
+            plan.prepared.find("/carriage_return/") == std::string::npos && Expr_HasExtraOperator(plan.prepared);
         plan.cut = Expr_Pieces(plan.prepared);
         FindRules(scope, text, found->second);
     } else if (!(found->second.facts == FactsNow(scope))) {

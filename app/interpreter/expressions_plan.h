@@ -23,6 +23,7 @@ struct ExprPlan {
     std::string prepared;  // the text after the evaluator's first edits
     bool grouped = false;  // prepared holds a "[" group
     bool bracketsPair = true;  // prepared holds as many "]" as "["
+    bool extraOperator = false;  // prepared holds an operator too many (Expr_HasExtraOperator)
     ExprPieces cut;        // prepared's pieces
     std::vector<OperandRule> rules;
     std::vector<int> entries;  // the program's entries the text itself names, in order

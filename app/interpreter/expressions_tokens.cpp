@@ -1,11 +1,8 @@
 // The token array of an arithmetic text, and the reading of value texts as
 // numbers.
 //
-// Cut rule: a text is cut between two neighbouring characters exactly when
-// one is an operator character and the other is not. "*", "/", "^" and "+"
-// always are; "-" is one unless it opens the text or follows "+", "*" or "/",
-// where it is the sign of its operand. So «3*-4» is «3», "*", «-4» and «3--4»
-// is «3», «--», «4».
+// Cut rule: ExprCut (expressions_internal.h). So «3*-4» is «3», "*", «-4»,
+// «3--4» is «3», "-", «-4» and «3+*4» is «3», «+*», «4».
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -18,22 +15,6 @@
 #include "runtime/core/convert.h"
 
 namespace {
-
-bool IsOperatorAt(const std::string& text, size_t i) {
-    if (i >= text.size()) return false;
-    switch (text[i]) {
-    case '*':
-    case '/':
-    case '^':
-    case '+': return true;
-    case '-': {
-        if (i == 0) return false;
-        const char before = text[i - 1];
-        return before != '+' && before != '*' && before != '/';
-    }
-    default: return false;
-    }
-}
 
 // The runtime's `real` of a text, when it can read one.
 bool ReadReal(const std::string& text, double* number) { return Text_ToReal(text.c_str(), number); }
@@ -82,9 +63,30 @@ double Expr_StringIsReal(const RValue& value) {
     }
 }
 
+bool Expr_HasExtraOperator(std::string_view text) {
+    // Operators alone hold no operand to have one too many: such a text is
+    // a mark the families write for a value not given ("***"), read as no value.
+    if (text.find_first_not_of("+-*/^") == std::string_view::npos) return false;
+    enum class Last { Start, Operator, Sign, Operand };
+    ExprCut cut;
+    Last last = Last::Start;
+    for (char c : text) {
+        const bool op = cut.Take(c);
+        // A minus the cut takes for no operator, outside quotes, signs what follows.
+        const bool sign = !op && c == '-' && (last != Last::Operand);
+        if (op && last != Last::Operand) return true;
+        if (sign && last == Last::Sign) return true;
+        last = op ? Last::Operator : sign ? Last::Sign : Last::Operand;
+    }
+    return last == Last::Operator || last == Last::Sign;
+}
+
 ExprPieces Expr_Pieces(const std::string& text) {
     int brackets = 0, operators = 0;
+    bool quoted = false;
     for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
         if (c == '[' || c == ']') ++brackets;
         if (c == '/' || c == '*' || c == '+' || c == '-' || c == '^') ++operators;
     }
@@ -94,10 +96,15 @@ ExprPieces Expr_Pieces(const std::string& text) {
     if (Expr_Contains(text, "/carriage_return/")) return cut;
 
     cut.pieces.emplace_back();
+    ExprCut marks;
+    bool before = false;
     for (size_t i = 0; i < text.size(); ++i) {
+        const bool op = marks.Take(text[i]);
+        if (i > 0 && op != before) cut.pieces.emplace_back();
         cut.pieces.back() += text[i];
-        if (IsOperatorAt(text, i) != IsOperatorAt(text, i + 1)) cut.pieces.emplace_back();
+        before = op;
     }
+    if (before) cut.pieces.emplace_back();
     // Cell 0 stays empty: the pieces fill cells 1 .. k.
     cut.cellCount = std::max(cut.cellCount, cut.pieces.size() + 1);
     return cut;
@@ -110,6 +117,9 @@ void Expr_NegateSubtrahends(ExprTokens& tokens, size_t k) {
     // trailing minus stays without a value.
     for (size_t i = 1; i + 1 <= k; ++i) {
         if (tokens.cells[i] != "-" || tokens.IsUndefined(int(i))) continue;
+        // A text is not negated: the subtraction stays for the reduction,
+        // which tells it cannot take a text.
+        if (tokens.cells[i + 1].starts_with('"')) continue;
         tokens.cells[i] = "+";
         if (tokens.IsUndefined(int(i + 1))) continue;
         double number;
@@ -149,10 +159,7 @@ ExprTokens Expr_Tokenize(CInstance* self, CInstance* other, const std::string& t
 int Expr_CountPieces(const std::vector<std::string>& cells) {
     std::string joined;
     for (const std::string& cell : cells) joined += cell;
-    int cuts = 0;
-    for (size_t p = 0; p < joined.size(); ++p)
-        if (IsOperatorAt(joined, p) != IsOperatorAt(joined, p + 1)) ++cuts;
-    return 1 + cuts;
+    return Expr_PiecesIn(joined);
 }
 
 std::vector<std::string> Expr_RemoveEmptyCells(const std::vector<std::string>& cells) {

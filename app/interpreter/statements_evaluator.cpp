@@ -28,7 +28,6 @@
 #include "app/interpreter/walk_form.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/array.h"
-#include "runtime/core/error_report.h"
 #include "runtime/core/native_stack.h"
 #include "runtime/core/stack_trace.h"
 #include "runtime/core/value_print.h"
@@ -91,24 +90,8 @@ std::string Join(const Cells& cells) {
     return joined;
 }
 
-// The splitter's count of pieces for the joined text of the cells: 1 plus
-// every position where an operator character meets an operand character.
-// A "-" is an operator character unless it starts the text or follows "+",
-// "*" or "/".
-int CountPiecesOf(std::string_view joined) {
-    auto isOperator = [&](size_t at) {
-        if (at >= joined.size()) return false;
-        const char c = joined[at];
-        if (c == '*' || c == '/' || c == '^' || c == '+') return true;
-        if (c != '-' || at == 0) return false;
-        const char before = joined[at - 1];
-        return before != '+' && before != '*' && before != '/';
-    };
-    int count = 1;
-    for (size_t p = 0; p < joined.size(); ++p)
-        if (isOperator(p) != isOperator(p + 1)) ++count;
-    return count;
-}
+// The splitter's count of pieces for the joined text of the cells.
+inline int CountPiecesOf(std::string_view joined) { return Expr_PiecesIn(joined); }
 
 int CountPieces(const Cells& cells) {
     // Called for every expression: the joined text reuses one buffer.
@@ -118,12 +101,18 @@ int CountPieces(const Cells& cells) {
     return CountPiecesOf(joined);
 }
 
-// An operand as string_is_real reads it: always a number.
-RValue IsReal(const Cell& cell) { return RValue(cell.present ? Expr_StringIsReal(cell.text) : 0.0); }
+// A value text that is a text in double quotes, and nothing after it.
+bool IsQuotedText(std::string_view text) {
+    return text.size() >= 2 && text.front() == '"' && text.find('"', 1) == text.size() - 1;
+}
 
-// The runtime's operators on two operands as string_is_real leaves them:
-// numbers compute; two texts added are joined; a number times a text
-// repeats it; other mixtures are the runtime's type errors.
+// An operand as the reductions read it: a text in quotes is that text (its
+// quotes off); anything else is the number string_is_real reads.
+RValue OperandValue(const Cell& cell) {
+    if (cell.present && IsQuotedText(cell.text)) return Stmt_Text(std::string_view(cell.text).substr(1, cell.text.size() - 2));
+    return RValue(cell.present ? Expr_StringIsReal(cell.text) : 0.0);
+}
+
 inline double ApplyNumbers(char op, double a, double b) {
     switch (op) {
     case '+': return a + b;
@@ -134,38 +123,45 @@ inline double ApplyNumbers(char op, double a, double b) {
     }
 }
 
-RValue Apply(char op, const RValue& left, const RValue& right) {
+// The runtime's operators on two operands: numbers compute; two texts added
+// are joined in the order written; a number times a text repeats the text.
+// Any other mixture the runtime cannot compute: false, with nothing made.
+bool Apply(char op, const RValue& left, const RValue& right, RValue* value) {
     const bool leftNumber = left.Kind() != VALUE_STRING, rightNumber = right.Kind() != VALUE_STRING;
-    if (leftNumber && rightNumber) return RValue(ApplyNumbers(op, RValue_ToReal(&left), RValue_ToReal(&right)));
+    if (leftNumber && rightNumber) {
+        *value = RValue(ApplyNumbers(op, RValue_ToReal(&left), RValue_ToReal(&right)));
+        return true;
+    }
     if (op == '+' && !leftNumber && !rightNumber) {
-        RValue joined = left;
-        RValue_ConcatStrings(&joined, &right);
-        return joined;
+        *value = left;
+        RValue_ConcatStrings(value, &right);
+        return true;
     }
     if (op == '*' && leftNumber != rightNumber) {
-        RValue count = leftNumber ? left : right;
-        RValue_RepeatString(&count, leftNumber ? &right : &left);
-        return count;
+        *value = leftNumber ? left : right;
+        RValue_RepeatString(value, leftNumber ? &right : &left);
+        return true;
     }
-    const RValue& text = leftNumber ? right : left;
-    Error_Report("unable to convert string \"%s\" to number", std::string(Stmt_TextOf(&text)).c_str());
-    return RValue(0);
+    return false;
 }
 
-// Reduces the operator at ci with its neighbours: the value, as fixed text,
-// takes the left operand's cell and the empty cells go.
-bool Reduce(Cells& cells, size_t ci) {
-    if (ci == 0 || ci + 1 >= cells.size()) return false;
+enum class Reduced { Not, Done, Mixture };
+
+// Reduces the operator at ci with its neighbours: the value (a number as
+// fixed text, a text in quotes) takes the left operand's cell and the empty
+// cells go. A mixture the runtime cannot compute changes nothing.
+Reduced Reduce(Cells& cells, size_t ci) {
+    if (ci == 0 || ci + 1 >= cells.size()) return Reduced::Not;
     const char op = cells[ci].text[0];
-    RValue left = IsReal(cells[ci - 1]), right = IsReal(cells[ci + 1]);
-    // Sums add the right operand to the left one, so texts join right first.
-    RValue value = op == '+' ? Apply(op, right, left) : Apply(op, left, right);
-    cells[ci - 1] = {value.Kind() == VALUE_STRING ? std::string(Stmt_TextOf(&value)) : Stmt_FixedText(RValue_ToReal(&value)),
+    RValue value;
+    if (!Apply(op, OperandValue(cells[ci - 1]), OperandValue(cells[ci + 1]), &value)) return Reduced::Mixture;
+    cells[ci - 1] = {value.Kind() == VALUE_STRING ? "\"" + std::string(Stmt_TextOf(&value)) + "\""
+                                                  : Stmt_FixedText(RValue_ToReal(&value)),
                      true};
     cells[ci].text.clear();
     cells[ci + 1].text.clear();
     RemoveEmpty(cells);
-    return true;
+    return Reduced::Done;
 }
 
 size_t CountWhere(const Cells& cells, size_t from, std::string_view operators) {
@@ -475,7 +471,7 @@ template <typename CellOf>
     return true;
 }
 
-enum class ExpressionError { Brackets, Shape, Reversed, TooLong };
+enum class ExpressionError { Brackets, Shape, Reversed, TooLong, Mixture };
 
 // A text too long to show whole in a message box shows its start.
 constexpr size_t kShownLength = 200;
@@ -509,6 +505,12 @@ void ReportExpression(CInstance* self, const std::string& text, ExpressionError 
                  "risultati parziali in variabili";
         room = kRoomEditor;
         break;
+    case ExpressionError::Mixture:
+        causes = "1 - Hai usato un testo in un calcolo: due testi si possono unire con + e un testo si può ripetere "
+                 "moltiplicandolo per un numero, ma con un testo non si possono fare altri calcoli\r\n"
+                 "2 - Per scrivere un numero dentro un testo, mettilo tra < e > nel testo (ad esempio \"punti: <p>\")";
+        room = kRoomEditor;
+        break;
     }
     const std::string message = "Errore nell'espressione:\r\n" + Stmt_Rule() + "\r\n\r\n" + shown + "\r\n" +
                                 Stmt_Rule() +
@@ -518,13 +520,42 @@ void ReportExpression(CInstance* self, const std::string& text, ExpressionError 
     Stmt_ReportRunError(self, message, room);
 }
 
-size_t Count(std::string_view text, char c) {
+size_t CountOutsideQuotes(std::string_view text, char c) {
     size_t count = 0;
-    for (char k : text) count += k == c;
+    bool quoted = false;
+    for (char k : text) {
+        if (k == '"') quoted = !quoted;
+        else count += !quoted && k == c;
+    }
     return count;
 }
 
+// The last occurrence of c outside the texts in quotes.
+size_t RFindOutsideQuotes(std::string_view text, char c) {
+    size_t found = std::string::npos;
+    bool quoted = false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '"') quoted = !quoted;
+        else if (!quoted && text[at] == c) found = at;
+    }
+    return found;
+}
+
+// A text kept with its line breaks is no expression: the splitter makes it
+// one empty piece, and no operator of it is checked.
+bool HasExtraOperator(std::string_view text) {
+    return !Stmt_Contains(text, "/carriage_return/") && Expr_HasExtraOperator(text);
+}
+
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A text that opens with a quote and holds one text in quotes, or no
+// closing quote at all: its value is itself.
+bool IsOneLiteral(std::string_view text) {
+    if (text.empty() || text[0] != '"') return false;
+    const size_t close = text.find('"', 1);
+    return close == std::string_view::npos || close + 1 == text.size();
+}
 
 // Letters, digits and underscores only: a text that names a variable and
 // holds no part, bracket or operator.
@@ -539,13 +570,51 @@ bool IsPlainName(std::string_view text) {
 // it has one of its own (see step 7).
 RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupOfPlanned = false);
 
-// Step 3's edits, which depend on the text alone. Most texts hold none of
-// the marks: no copy is made for those.
+// The first occurrence of c outside the texts in quotes, from `from` on.
+size_t FindOutsideQuotes(std::string_view text, char c, size_t from = 0) {
+    bool quoted = false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] == '"') quoted = !quoted;
+        else if (!quoted && at >= from && text[at] == c) return at;
+    }
+    return std::string::npos;
+}
+
+bool StartsAName(char c) { return IsAsciiLetter(c) || c == '_' || c == '|'; }
+
+// A name signed after an operator ("3*-y", "2^-x") is 0 minus the name, in
+// a group of its own: "3*[0-y]". A name's value is found only once the text
+// is cut, and the sign of a number is read with the number, not the sign
+// of a name.
+std::string GroupSignedNames(std::string text) {
+    ExprCut cut;
+    bool before = false;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const bool op = cut.Take(text[at]);
+        const bool sign = !op && text[at] == '-' && before;
+        before = op;
+        if (!sign || at + 1 >= text.size() || !StartsAName(text[at + 1])) continue;
+        size_t end = at + 1;
+        while (end < text.size() && !ExprCut::IsOperatorChar(text[end]) && text[end] != '[' && text[end] != ']' &&
+               text[end] != '"')
+            ++end;
+        text = text.substr(0, at) + "[0-" + text.substr(at + 1, end - at - 1) + "]" + text.substr(end);
+        return GroupSignedNames(std::move(text));
+    }
+    return text;
+}
+
+// Step 3's edits, which depend on the text alone: the first "(" and ")"
+// outside the texts in quotes become brackets, a plus that opens the text
+// before an operand signs it and goes, a negated name opening the text
+// reads as 0 minus it, and a signed name after an operator is 0 minus it in
+// a group. Most texts hold none of the marks: no copy is made for those.
 std::string Prepare(std::string text) {
-    if (Stmt_Contains(text, "--")) text = Stmt_ReplaceFirst(text, "--", "-");
-    if (const size_t open = text.find('('); open != std::string::npos) text[open] = '[';
-    if (const size_t close = text.find(')'); close != std::string::npos) text[close] = ']';
+    if (text.size() > 1 && text[0] == '+' && !ExprCut::IsOperatorChar(text[1])) text.erase(0, 1);
+    if (const size_t open = FindOutsideQuotes(text, '('); open != std::string::npos) text[open] = '[';
+    if (const size_t close = FindOutsideQuotes(text, ')'); close != std::string::npos) text[close] = ']';
     if (text.size() > 1 && text[0] == '-' && IsAsciiLetter(text[1])) text.insert(0, "0");
+    if (text.find('-', 1) != std::string::npos) text = GroupSignedNames(std::move(text));
     return text;
 }
 
@@ -562,8 +631,10 @@ bool IsOneGroup(std::string_view text) {
     return true;
 }
 
-// The final value: a number's text without trailing zeros or point.
+// The final value: a number's text without trailing zeros or point; a
+// text in quotes as it is.
 RValue FinishText(std::string_view value) {
+    if (IsQuotedText(value)) return Stmt_Text(value);
     // The commonest final value, a whole number's digits, has nothing to drop.
     if (value.find_first_of(" .") == std::string_view::npos) return Stmt_Text(value);
     std::string r = value.find(' ') == std::string_view::npos ? std::string(value) : Stmt_ReplaceAll(value, " ", "");
@@ -572,6 +643,15 @@ RValue FinishText(std::string_view value) {
         if (!r.empty() && r.back() == '.') r.erase(r.find('.'), 1);
     }
     return Stmt_Text(r);
+}
+
+// A mixture of a text and a number, or of two texts, that the runtime
+// cannot compute: told in Italian, then no value.
+RValue Mixture(CInstance* self, const std::string& text) {
+    ReportExpression(self, text, ExpressionError::Mixture);
+    RValue undefined;
+    undefined.SetUndefinedNoRelease();
+    return undefined;
 }
 
 RValue Finish(const Cells& cells) { return cells.empty() ? Stmt_Text("0") : FinishText(cells[0].text); }
@@ -608,7 +688,8 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
     undefined.SetUndefinedNoRelease();
 
     // 1-2: quoted text, and a name whose program variable holds quoted text.
-    if (!text.empty() && text[0] == '"') return Stmt_Text(text);
+    // A text in quotes followed by more ("q"+"a") is an expression.
+    if (IsOneLiteral(text)) return Stmt_Text(text);
     // A name alone has nothing to fill in, and its value is what
     // calculate_var reads: the commonest read of a text needs no plan.
     if (IsPlainName(text)) {
@@ -638,12 +719,18 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
     // long text of many passes stops with the run.
     if (depth.level > 1 && !Stmt_WalkGoesOn()) return undefined;
 
-    // 3: the first "--", "(" and ")" only; a negated name reads as 0 minus it.
+    // 3: the first "(" and ")" only; a negated name reads as 0 minus it.
     text = plan ? plan->prepared : Prepare(std::move(text));
 
     // 4: brackets that do not pair.
-    if (plan ? !plan->bracketsPair : Count(text, '[') != Count(text, ']')) {
+    if (plan ? !plan->bracketsPair : CountOutsideQuotes(text, '[') != CountOutsideQuotes(text, ']')) {
         ReportExpression(self, text, ExpressionError::Brackets);
+        return undefined;
+    }
+    // An operator too many, wherever it stands: a text whose operands and
+    // operators do not alternate has no value, whatever its cut resolves to.
+    if (plan ? plan->extraOperator : HasExtraOperator(text)) {
+        ReportExpression(self, text, ExpressionError::Shape);
         return undefined;
     }
 
@@ -692,8 +779,11 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
                 ++operators;
             } else if (piece != "[" && piece != "]" && !piece.empty() && piece != " ") {
                 ++values;
-                opening += Stmt_Contains(piece, "(");
-                closing += Stmt_Contains(piece, ")");
+                // A text in quotes may hold any bracket.
+                if (!IsQuotedText(piece)) {
+                    opening += Stmt_Contains(piece, "(");
+                    closing += Stmt_Contains(piece, ")");
+                }
             }
         }
         if ((operators != values - 1 || opening != 0 || closing != 0) && !Stmt_Contains(text, "[-")) {
@@ -711,8 +801,8 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
     }
 
     // 7: the last group first, evaluated on its own and put back as a value.
-    if (const size_t last = text.rfind('['); last != std::string::npos) {
-        const size_t close = text.find(']', last + 1);
+    if (const size_t last = RFindOutsideQuotes(text, '['); last != std::string::npos) {
+        const size_t close = FindOutsideQuotes(text, ']', last + 1);
         if (close == std::string::npos) {
             ReportExpression(self, text, ExpressionError::Reversed);
             return undefined;
@@ -741,7 +831,9 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
             RemoveEmpty(v);
         }
         const size_t ci = FindOperator(v, 0, CountPieces(v), "^");
-        if (ci == std::string::npos || !Reduce(v, ci)) break;
+        const Reduced power = ci == std::string::npos ? Reduced::Not : Reduce(v, ci);
+        if (power == Reduced::Mixture) return Mixture(self, text);
+        if (power == Reduced::Not) break;
         reduced = true;
         text = Join(v);
     }
@@ -754,7 +846,9 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
         }
         if (CountWhere(v, 1, "*/") >= 1) {
             const size_t ci = FindOperator(v, 0, CountPieces(v), "*/");
-            if (ci != std::string::npos) reduced |= Reduce(v, ci);
+            const Reduced product = ci == std::string::npos ? Reduced::Not : Reduce(v, ci);
+            if (product == Reduced::Mixture) return Mixture(self, text);
+            reduced |= product == Reduced::Done;
         }
     }
 
@@ -762,7 +856,9 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
     if (text.find_first_of("+-") != std::string::npos && CountWhere(v, 1, "^/*") == 0) {
         RemoveEmpty(v);
         const size_t i = FindOperator(v, 1, CountPieces(v), "+-");
-        if (i != std::string::npos) reduced |= Reduce(v, i);
+        const Reduced sum = i == std::string::npos ? Reduced::Not : Reduce(v, i);
+        if (sum == Reduced::Mixture) return Mixture(self, text);
+        reduced |= sum == Reduced::Done;
     }
 
     // 12: one value left, or another pass over what remains. A pass may
@@ -791,6 +887,9 @@ RValue Evaluate(CInstance* self, CInstance* other, std::string text, bool groupO
 
 }  // namespace
 
+void Expr_ReportShape(CInstance* self, const std::string& text) { ReportExpression(self, text, ExpressionError::Shape); }
+void Expr_ReportMixture(CInstance* self, const std::string& text) { ReportExpression(self, text, ExpressionError::Mixture); }
+
 RValue& kxl_Script_calculate_string(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_calculate_string", 0);
     ArrayOwnerScope owner;
@@ -802,7 +901,7 @@ RValue& kxl_Script_calculate_string(CInstance* self, CInstance* other, RValue& r
         else if (args[0]->Kind() == VALUE_UNDEFINED || args[0]->Kind() == VALUE_UNSET) text.clear();
         else text = RValue_ToText(args[0]);
     }
-    if (!text.empty() && text[0] == '"' && argc > 0 && args[0]->Kind() == VALUE_STRING) {
+    if (IsOneLiteral(text) && argc > 0 && args[0]->Kind() == VALUE_STRING) {
         result = *args[0];
         return result;
     }

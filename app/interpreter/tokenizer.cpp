@@ -3,6 +3,7 @@
 // most 1000 characters at a time) so that no text can make them run on.
 #include "app/interpreter/tokenizer.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "app/interpreter/tokenizer_text.h"
@@ -97,6 +98,46 @@ void Tokenizer_RemoveComments(std::string& message) {
     RemoveCommentKind(message, '*');
 }
 
+namespace {
+
+constexpr TokRule kFinalCleanUp[] = {{",", ""}, {";", ""}, {" ", ""}, {"#", ""}};
+
+// A literal's piece as a split ends it: a quote, the content, the closing quote.
+bool IsClosedLiteral(const std::string& piece) {
+    return piece.size() >= 2 && piece.front() == '"' && piece.back() == '"' && Tok_Count("\"", piece) % 2 == 0;
+}
+
+// What continues the value a literal begins: an operator or a fill's "|"
+// (an arrow is no subtraction).
+bool ContinuesALiteral(const std::string& piece) {
+    if (piece.empty() || piece.starts_with("-->")) return false;
+    switch (piece[0]) {
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '^':
+    case '|': return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void Tokenizer_JoinLiteralTails(std::vector<std::string>& pieces, void (*clean)(std::string& piece)) {
+    size_t kept = 0;
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        if (kept > 0 && IsClosedLiteral(pieces[kept - 1]) && ContinuesALiteral(pieces[k])) {
+            clean(pieces[k]);
+            pieces[kept - 1] += pieces[k];
+            continue;
+        }
+        if (kept != k) pieces[kept] = std::move(pieces[k]);
+        ++kept;
+    }
+    pieces.resize(kept);
+}
+
 std::vector<std::string> Tokenizer_FinalSplit(const std::string& message) {
     // The character scan: a separator ends a piece (and stays at its end)
     // unless the piece is a literal; a literal ends with its second quote.
@@ -114,9 +155,9 @@ std::vector<std::string> Tokenizer_FinalSplit(const std::string& message) {
     // The last piece is what followed the last split; it is dropped.
     pieces.pop_back();
 
-    constexpr TokRule kCleanUp[] = {{",", ""}, {";", ""}, {" ", ""}, {"#", ""}};
+    Tokenizer_JoinLiteralTails(pieces, [](std::string& piece) { Tok_ApplyRules(piece, kFinalCleanUp); });
     for (std::string& piece : pieces) {
-        if (!IsDoubleQuote(piece)) Tok_ApplyRules(piece, kCleanUp);
+        if (!IsDoubleQuote(piece)) Tok_ApplyRules(piece, kFinalCleanUp);
         if (piece == ":") piece.clear();
         if (piece == "allora") piece = "{";
     }
@@ -131,6 +172,55 @@ std::vector<std::string> Tokenizer_FinalSplit(const std::string& message) {
     if (!kept.empty()) tok[kept.size()] = std::move(kept[0]);
     tok[0] = "INIZIA";
     return tok;
+}
+
+namespace {
+
+// "(LABEL:" as the folding leaves a label: a parenthesis, a capital, a colon last.
+bool IsLabelToken(const std::string& token) {
+    return token.size() >= 3 && token[0] == '(' && token[1] >= 'A' && token[1] <= 'Z' && token.back() == ':';
+}
+
+// A token no value of a group holds: it opens or ends a statement, a block
+// or another group.
+bool EndsAGroupsValues(const std::string& token) {
+    return IsLabelToken(token) || token == "-->" || token == "=" || token == "f=" || token == "FINE" ||
+           token.find_first_of("{}") != std::string::npos;
+}
+
+// A label's second word as the split leaves a label no row knows:
+// "(VALORE 9:" is "(VALORE:" and "9:".
+bool IsLabelsLastWord(const std::string& token) {
+    if (token.size() < 2 || token.back() != ':') return false;
+    for (size_t at = 0; at + 1 < token.size(); ++at)
+        if (!std::isalnum(static_cast<unsigned char>(token[at])) && token[at] != '_') return false;
+    return true;
+}
+
+}  // namespace
+
+void Tokenizer_OneValueAGroup(std::vector<std::string>& tok) {
+    size_t kept = 0;
+    for (size_t k = 0; k < tok.size(); ++k) {
+        if (kept != k) tok[kept] = std::move(tok[k]);
+        ++kept;
+        if (!IsLabelToken(tok[kept - 1])) continue;
+        // A label of two words is one label, as the known ones are joined.
+        if (k + 1 < tok.size() && IsLabelsLastWord(tok[k + 1])) {
+            std::string& label = tok[kept - 1];
+            label.back() = '_';
+            label += tok[++k];
+        }
+        if (k + 3 >= tok.size()) continue;
+        size_t close = k + 1;
+        while (close < tok.size() && tok[close] != ")" && !EndsAGroupsValues(tok[close])) ++close;
+        if (close >= tok.size() || tok[close] != ")" || close <= k + 2) continue;
+        std::string values = std::move(tok[k + 1]);
+        for (size_t v = k + 2; v < close; ++v) values += " " + tok[v];
+        tok[kept++] = std::move(values);
+        k = close - 1;
+    }
+    tok.resize(kept);
 }
 
 namespace {
@@ -158,6 +248,19 @@ bool IsOneOf(const std::string& token, const char* const (&words)[N]) {
     for (const char* word : words)
         if (token == word) return true;
     return false;
+}
+
+// A literal's final form; a literal that opens a value ("q"+x) takes it
+// alone, so the rest of the value keeps its brackets and operators.
+void FinishLiteralPart(std::string& token) {
+    const size_t close = token.size() > 1 && token[0] == '"' ? token.find('"', 1) : std::string::npos;
+    if (close == std::string::npos || close + 1 == token.size()) {
+        Tokenizer_FinishLiteral(token);
+        return;
+    }
+    std::string literal = token.substr(0, close + 1);
+    Tokenizer_FinishLiteral(literal);
+    token = literal + token.substr(close + 1);
 }
 
 }  // namespace
@@ -190,7 +293,7 @@ TokenSections Tokenizer_PassTokens(std::vector<std::string>& tok, int count,
             onDivisionByZero)
             onDivisionByZero();
 
-        if (Tok_Count("\"", token) == 2) Tokenizer_FinishLiteral(token);
+        if (Tok_Count("\"", token) == 2) FinishLiteralPart(token);
         else if (Tok_HasSealed(token)) token = Tok_UnsealedEach(token, Tokenizer_LiteralForm);
     }
     return sections;
@@ -332,6 +435,7 @@ TokenizerResult Tokenizer_Run(std::string message, const TokenizerHandOffs& hand
     Tokenizer_ExpressionSpacing(message);
     Tokenizer_TightenLabels(message, result.keywords);
     result.tok = Tokenizer_FinalSplit(message);
+    Tokenizer_OneValueAGroup(result.tok);
     result.sections = Tokenizer_FinalTokenPass(result.tok, handOffs.divisionByZero);
     result.message = std::move(message);
     return result;

@@ -97,6 +97,15 @@ void Tokenizer_NumberDots(std::string& message);
 // last split.
 std::vector<std::string> Tokenizer_PreTokens(const std::string& message, bool semicolonSeparates);
 
+// A literal closed by its quote and what follows it with no blank between
+// are one piece: "q"+"a" is one value, and so is a table's fill "a"|"b"|.
+// Only an operator or a fill's "|" joins; a closing bracket, a comma, a
+// comparison or an arrow after a literal stays a piece of its own. The
+// pieces are a split's, each ending with its separator; what joins is
+// cleaned by `clean` first, as the split cleans every piece that is no
+// literal.
+void Tokenizer_JoinLiteralTails(std::vector<std::string>& pieces, void (*clean)(std::string& piece));
+
 // The work the tokenizer hands to the user-function, external-function and
 // object-block scripts; each is given the text and its pre-tokens. Until a
 // script exists its hand-off is empty and the text passes unchanged.
@@ -133,6 +142,16 @@ void Tokenizer_TightenLabels(std::string& message, const std::vector<std::string
 // "INIZIA" at 0 and the first kept piece moved to the end (its index is the
 // count of kept pieces).
 std::vector<std::string> Tokenizer_FinalSplit(const std::string& message);
+
+// An argument group that holds two values or more, "(RAGGIO:" "50" "30" ")",
+// written with blanks between them, holds them in its first value's token,
+// each blank one space ("50 30"): every group is a label, one value and its
+// ")", so no reader takes a value for a label or the next group's label for
+// a value, and the walk refuses the one value that is two (Block_TwoValues).
+// A group whose ")" is missing, or whose values reach a label, a brace or
+// an arrow first, is left as it is. A label of two words no row knows
+// ("(VALORE 9:") is one label as the known ones are ("(VALORE_9:").
+void Tokenizer_OneValueAGroup(std::vector<std::string>& tok);
 
 struct TokenSections {
     std::optional<int> inizia;   // the last "INIZIA" below the end

@@ -77,7 +77,11 @@ std::vector<std::string> Tokenizer_MainSplit(std::string& message) {
     std::vector<std::string> pieces = Tokenizer_PreTokens(message, true);
     pieces.pop_back();  // what followed the last split
 
-    constexpr TokRule kCleanUp[] = {{",", ""}, {";", ""}, {" ", ""}, {"#", ""}};
+    static constexpr TokRule kCleanUp[] = {{",", ""}, {";", ""}, {" ", ""}, {"#", ""}};
+    Tokenizer_JoinLiteralTails(pieces, [](std::string& piece) {
+        Tok_ApplyRules(piece, kCleanUp);
+        Tok_ReplaceAll(piece, "/carriage_return/", "");
+    });
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (StartsWithQuote(pieces[i])) continue;
         if (i > 0) Tok_ApplyRules(pieces[i], kCleanUp);  // the first piece keeps its separator
@@ -219,6 +223,8 @@ const ExpandedRules& ExpressionRules() {
             {"se[", "se ["}, {"]e ", "] e "}, {"]o ", "] o "}, {"]o_", "] o_"},
             {" e[", " e ["}, {" o[", " o ["}, {"!", " !"}, {"per[", "per ["},
             {"%", "/100"}, {":[", ": ["}, {"non[", "non ["},
+            // A loop's condition in brackets is a condition as a `se`'s is.
+            {"finche[", "finche ["}, {"o_esclusivamente[", "o_esclusivamente ["},
         };
         for (const TokRule& rule : fixed) r.Add(std::string(rule.find), std::string(rule.replace));
         r.Fix();

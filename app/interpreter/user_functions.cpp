@@ -196,12 +196,31 @@ void SuffixLocals(std::string& instance, const std::vector<std::string>& locals,
     }
 }
 
+// A byte of a name: a letter, a digit, "_" or a byte of a letter beyond ASCII.
+bool IsNameByte(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether the call's text found from start to end is a call without
+// arguments: its name a whole word (no longer name holds it) with no arrow
+// or argument group after it, which would make it a call of its own.
+bool IsBareCall(const std::string& message, size_t start, size_t end) {
+    if (start > 0 && IsNameByte(message[start - 1])) return false;
+    if (end < message.size() && IsNameByte(message[end])) return false;
+    size_t after = end;
+    while (after < message.size() && message[after] == ' ') ++after;
+    return message.compare(after, 3, "-->") != 0 && (after >= message.size() || message[after] != '(');
+}
+
 // The first occurrence of the call's text from `from` on, wherever the
 // program spaces its pieces differently from the rebuilt text: the source
 // tokenizer writes the arrow it supplies for a call typed without one, and
-// an "=" typed without spaces, with spacings of its own. Answers the
-// occurrence's start and length, or npos.
-std::pair<size_t, size_t> FindCall(const std::string& message, const std::vector<std::string>& pieces, size_t from) {
+// an "=" typed without spaces, with spacings of its own. A bare call is
+// found only where it stands as one (IsBareCall). Answers the occurrence's
+// start and length, or npos.
+std::pair<size_t, size_t> FindCall(const std::string& message, const std::vector<std::string>& pieces, size_t from,
+                                   bool bare) {
     if (pieces.empty()) return {std::string::npos, 0};
     for (size_t start = message.find(pieces[0], from); start != std::string::npos;
          start = message.find(pieces[0], start + 1)) {
@@ -212,13 +231,13 @@ std::pair<size_t, size_t> FindCall(const std::string& message, const std::vector
             whole = message.compare(at, pieces[p].size(), pieces[p]) == 0;
             at += pieces[p].size();
         }
-        if (whole) return {start, at - start};
+        if (whole && (!bare || IsBareCall(message, start, at))) return {start, at - start};
     }
     return {std::string::npos, 0};
 }
 
-// Replaces the first (or every) occurrence of the call's text; true when
-// one was found.
+// Replaces the first occurrence of the call's text, or, for a call without
+// arguments, every one that stands as such a call; true when one was found.
 bool ReplaceCall(std::string& message, const std::string& line, const std::string& instance, bool all) {
     std::vector<std::string> pieces;
     for (size_t at = 0; at < line.size();) {
@@ -230,8 +249,8 @@ bool ReplaceCall(std::string& message, const std::string& line, const std::strin
     bool found = false;
     std::string out;
     size_t from = 0;
-    for (auto [start, length] = FindCall(message, pieces, 0); start != std::string::npos;
-         std::tie(start, length) = FindCall(message, pieces, from)) {
+    for (auto [start, length] = FindCall(message, pieces, 0, all); start != std::string::npos;
+         std::tie(start, length) = FindCall(message, pieces, from, all)) {
         out.append(message, from, start - from);
         out += instance;
         from = start + length;
@@ -325,8 +344,9 @@ UserFunctionPass UserFunctions_Expand(std::string& message, std::vector<std::str
                 Tok_ReplaceFirst(instance, "con_questa_funzione_ottieni", target);
             }
 
-            // A call without arguments is its name wherever the code holds
-            // it; the definition's quoted name is sealed, and stays.
+            // A call without arguments is every call of the name that gives
+            // none: a call with arguments and a longer name holding it are
+            // not it. The definition's quoted name is sealed, and stays.
             std::string expanded = message;
             ReplaceCall(expanded, line, instance, groups == 0);
             if (expanded.size() > kMaxExpandedText) return pass;

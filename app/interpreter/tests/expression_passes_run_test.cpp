@@ -42,7 +42,7 @@ TEST_F(StatementsRun, AnExpressionMetAgainReadsTheNamesAsTheTablesNowHoldThem) {
         pass();  // made after the first pass
         const int k = EntryOf(self, "nuova");
         Stmt_SetElement(self, g_var_val, k, ::Text("\"ciao\""));
-        pass();  // a text now
+        pass();  // a text now: no sum with a number
         Stmt_SetElement(self, g_var_val, k, ::Text("2.5"));
         pass();  // a number again
         Stmt_SetElement(self, g_var_vari, k, ::Text("altra"));
@@ -50,9 +50,9 @@ TEST_F(StatementsRun, AnExpressionMetAgainReadsTheNamesAsTheTablesNowHoldThem) {
         Stmt_SetElement(self, g_var_vari, EntryOf(self, "x"), ::Text("nuova"));
         pass();  // x gone, its value now under the other name
     });
-    EXPECT_EQ(sums, (std::vector<std::string>{"4", "11", "4", "6.5", "4", "4"}));
+    EXPECT_EQ(sums, (std::vector<std::string>{"4", "11", "(no value)", "6.5", "4", "4"}));
     EXPECT_EQ(lone, (std::vector<std::string>{"0", "7", "\"ciao\"", "2.5", "0", "4"}));
-    EXPECT_EQ(grouped, (std::vector<std::string>{"8", "22", "8", "13", "8", "8"}));
+    EXPECT_EQ(grouped, (std::vector<std::string>{"8", "22", "(no value)", "13", "8", "8"}));
 }
 
 // A token rewritten between two runs of its statement, by the road every
@@ -79,7 +79,7 @@ TEST_F(StatementsRun, AStatementWhoseExpressionTokenIsRewrittenEvaluatesTheNewTe
 TEST_F(StatementsRun, ALoopBodyMeetsItsExpressionsAgainAsBlocksAndValuesChange) {
     std::map<std::string, std::string> after;
     RunProgram("INIZIA\nx = 0\ny = 0\nt = \"testo\"\nu = 0\nripeti per 6 volte allora\nx = x + 1\n"
-               "u = t + 1\nse x > 3 allora\ny = y + x\nt = x\n.\n.\nCICLO CONTINUO\n",
+               "u = t * 2\nse x > 3 allora\ny = y + x\nt = x\n.\n.\nCICLO CONTINUO\n",
                [&](CInstance* self) {
                    RunStart(self);
                    after = Variables(self);
@@ -87,7 +87,7 @@ TEST_F(StatementsRun, ALoopBodyMeetsItsExpressionsAgainAsBlocksAndValuesChange) 
     EXPECT_EQ(after["x"], "6");
     EXPECT_EQ(after["y"], "15");  // 4 + 5 + 6
     EXPECT_EQ(after["t"], "6");
-    EXPECT_EQ(after["u"], "6");  // t read as 5 in the last pass
+    EXPECT_EQ(after["u"], "10");  // t read as 5 in the last pass, a text before
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 }
 

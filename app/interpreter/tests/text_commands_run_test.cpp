@@ -234,10 +234,9 @@ const NamedPosition kNamedPositions[] = {
      "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
     {"007", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciaociao\") "
             "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"ciaociXXao\""},
-    // "q = +3" leaves the lone "+" in q, which reads as 0; a "+3" kept as
-    // written (by a replacement) reads as 3.
+    // "q = +3" is 3, as a "+3" kept as written (by a replacement) reads.
     {"+3", "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
-           "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"XXciao\""},
+           "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"ciXXao\""},
     {"ottieni testo con parola sostituita --> (TESTO: x3) (PAROLA: \"x\") (NUOVA PAROLA: \"+\")",
      "ottieni testo con inserito altro testo a una determinata posizione --> (TESTO: \"ciao\") "
      "(TESTO INSERITO: \"XX\") (POSIZIONE: q)", "\"ciXXao\""},

@@ -307,6 +307,35 @@ TEST(TokenizerRun, ALiteralKeepsItsColonsAsWritten) {
         << ::testing::PrintToString(run.tok);
 }
 
+// An argument keeps one token whatever it holds: the values typed with
+// blanks between them in one token (so the next label is still a label), a
+// literal with the operator or the fill's "|" that follows it, and a label
+// of two words no command has as one label.
+TEST(TokenizerRun, AnArgumentIsOneTokenBetweenItsLabelAndItsBracket) {
+    const struct {
+        const char* line;
+        Tokens tokens;
+    } cases[] = {
+        {"disegna cerchio --> (RAGGIO: 50 30) (COLORE: 255)",
+         {"disegna_cerchio", "-->", "(RAGGIO:", "50 30", ")", "(COLORE:", "255", ")"}},
+        {"riempi tabella --> (COLONNA 1: \"a\"|\"b\"|) (COLONNA 2: \"ciao mondo\"|)",
+         {"riempi_tabella", "-->", "(COLONNA_1:", "\"a\"|\"b\"|", ")", "(COLONNA_2:", "\"ciao mondo\"|", ")"}},
+        {"disegna testo --> (TESTO: \"punti (a)\" + p) (X: 5)",
+         {"disegna_testo", "-->", "(TESTO:", "\"punti (a)\"+p", ")", "(X:", "5", ")"}},
+        {"x = \"q\" + \"a\"", {"x", "=", "\"q\"+\"a\""}},
+        {"x = ottieni la radice quadrata di --> (VALORE 9: 4) (VALORE: 16)",
+         {"x", "f=", "ottieni_la_radice_quadrata_di", "-->", "(VALORE_9:", "4", ")", "(VALORE:", "16", ")"}},
+    };
+    for (const auto& c : cases) {
+        TokenizerResult run = Tokenizer_Run(std::string("INIZIA#CICLO CONTINUO#") + c.line + "#", TokenizerHandOffs{});
+        const auto loop = std::find(run.tok.begin(), run.tok.end(), "CICLO_CONTINUO");
+        ASSERT_NE(loop, run.tok.end()) << c.line;
+        EXPECT_EQ(Tokens(loop + 1, loop + 1 + std::ptrdiff_t(std::min(c.tokens.size(), size_t(run.tok.end() - loop - 1)))),
+                  c.tokens)
+            << c.line;
+    }
+}
+
 // Random and mutated programs: every pass ends, and the array keeps its
 // contract whatever the text; so do the user-function expansion, the object
 // blocks and their own tokenizing, and the pre-run checks.

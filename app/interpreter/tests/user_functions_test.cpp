@@ -84,7 +84,7 @@ TEST(UserFunctions, ProgramsAndWhatTheirCallsBecome) {
           "definisci funzione \"ottieni doppio\" {", "con questa funzione ottieni <\"N\"> * 2", "}",
           "quadrato (LATO: 40)", "y=ottieni doppio (N: 21)", "CICLO CONTINUO"},
          {"definisci_funzione", "\"quadrato\"", "{", "}", "definisci_funzione", "\"ottieni doppio\"", "{", "}",
-          "disegna_rettangolo", "-->", "(X:", "40", "Y:", "5", ")", "y", "=", "21*2", "CICLO_CONTINUO"}},
+          "disegna_rettangolo", "-->", "(X:", "40 Y: 5", ")", "y", "=", "21*2", "CICLO_CONTINUO"}},
         {"a call whose argument is a text with a space in it is expanded, its text as typed",
          {"INIZIA", "definisci funzione \"di\" {", "scrivi testo --> (TESTO: <\"T\">)", "}",
           "di --> (T: \"a b, (c) = d!\")", "CICLO CONTINUO"},

@@ -122,6 +122,50 @@ TEST_F(OrvenaRunProgram, AVariableAssignedAnExpressionIsReadByTheNextAssignment)
     }
 }
 
+// What a user sees of values: an operator too many, an argument of two
+// values and a text the runtime cannot compute with are each told in the
+// evaluator's box, line after line, and the run ends; texts added are
+// joined and a signed operand is its value.
+TEST_F(OrvenaRunProgram, ValuesAreRightOrToldInTheBox) {
+    // Each line of a box is printed as a message line of its own, its line
+    // break kept; the last line has none.
+    const std::string rule(71, '_');
+    const auto box = [&](const std::string& shown, const std::string& causes) {
+        return "MESSAGE: Errore nell'espressione:\r\nMESSAGE: " + rule + "\r\nMESSAGE: \r\nMESSAGE: " + shown +
+               "\r\nMESSAGE: " + rule +
+               "\r\nMESSAGE: \r\nMESSAGE: Esecuzione fallita: impossibile interpretare correttamente il codice!\r\n"
+               "MESSAGE: \r\nMESSAGE: Ecco le possibili cause:\r\n" + causes;
+    };
+    const std::string extra =
+        "MESSAGE: 1 - Hai scritto un operatore di troppo ( + , - , * , / , ^ ) \r\nMESSAGE: 2 - Hai scritto troppi "
+        "spazi bianchi tra i valori oppure sei andato a capo\n";
+    const std::string text =
+        "MESSAGE: 1 - Hai usato un testo in un calcolo: due testi si possono unire con + e un testo si può ripetere "
+        "moltiplicandolo per un numero, ma con un testo non si possono fare altri calcoli\r\nMESSAGE: 2 - Per "
+        "scrivere un numero dentro un testo, mettilo tra < e > nel testo (ad esempio \"punti: <p>\")\n";
+    struct Case {
+        const char* program;
+        int exitCode;
+        std::string shown;
+    } cases[] = {
+        {"INIZIA\nx = 3 + * 2\ndebug x\nCICLO CONTINUO\n", 1, box("3+*2", extra)},
+        {"INIZIA\nCICLO CONTINUO\ndisegna cerchio --> (X: 500) (Y: 350) (RAGGIO: 50 30) (COLORE: rosso)\n", 1,
+         box("50 30", extra)},
+        {"INIZIA\ns = \"q\"\nx = s - 1\nCICLO CONTINUO\n", 1, box("s-1", text)},
+        {"INIZIA\nnome = \"Anna\"\ncognome = \"Rossi\"\nx = nome + \" \" + cognome\ndebug x\nCICLO CONTINUO\n", 0,
+         "MESSAGE: Anna Rossi\n"},
+        {"INIZIA\nx = 2 ^ -1\ndebug x\nCICLO CONTINUO\n", 0, "MESSAGE: 0.5\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const Outcome outcome = Run(c.program, 4);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.shown), std::string::npos) << outcome.output;
+        EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: Errore"), c.exitCode == 0 ? 0u : 1u) << outcome.output;
+        EXPECT_EQ(outcome.output.find("ERROR in"), std::string::npos) << outcome.output;
+    }
+}
+
 // Without the loop-section word a program's section index holds no value,
 // and a range bounded by no value holds no statement: nothing runs, neither
 // once nor every frame. The editor's check appends the word before a run,

@@ -1,6 +1,7 @@
 // Values a program writes are the values it gets: a whole expression in
 // brackets is the value it holds, and a user function's argument is one value
-// where its body puts it, a text with blanks or a default text included. Run
+// where its body puts it, a text with blanks or a default text included, each
+// call's its own. Run
 // on the application's own game data; the values read from the program's
 // table, its debug boxes and the drawn frame.
 #include <gtest/gtest.h>
@@ -84,6 +85,40 @@ TEST_F(ValuesAsWrittenRun, AUserFunctionTakesEachArgumentAsOneValue) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.messages, (std::vector<std::string>{"Anna Maria", "nessuno, (mai)", "Luca", "fine"}));
     EXPECT_EQ(values, (std::map<std::string, std::string>{{"d", "10"}, {"e", "14"}}));
+}
+
+// Each call of a function takes its own arguments whatever the calls
+// before it gave: a call without arguments takes the defaults and leaves
+// the later calls theirs, and a longer name that holds the function's name
+// is no call of it.
+TEST_F(ValuesAsWrittenRun, EveryCallTakesItsOwnArguments) {
+    std::map<std::string, std::string> values;
+    const ProgramRunResult result =
+        Run("INIZIA\n"
+            "definisci funzione \"scrivi\" {\n"
+            "argomenti (T: 1)\n"
+            "debug <\"T\">\n"
+            "}\n"
+            "definisci funzione \"ottieni doppio\" {\n"
+            "argomenti (N: 4)\n"
+            "con questa funzione ottieni <\"N\"> * 2\n"
+            "}\n"
+            "scrivi\n"
+            "scrivi --> (T: 5)\n"
+            "scrivi --> (T: \"ciao\")\n"
+            "scrivi\n"
+            "scrivi_tutto = 3\n"
+            "d = ottieni doppio\n"
+            "f = ottieni doppio --> (N: 10)\n"
+            "g = ottieni doppio\n"
+            "CICLO CONTINUO\n",
+            4, [&](int frames) {
+                if (frames != 3) return;
+                for (const char* name : {"scrivi_tutto", "d", "f", "g"}) values[name] = ProgramValue(name);
+            });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.messages, (std::vector<std::string>{"1", "5", "ciao", "1"}));
+    EXPECT_EQ(values, (std::map<std::string, std::string>{{"scrivi_tutto", "3"}, {"d", "8"}, {"f", "20"}, {"g", "8"}}));
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 // The programs mix what the fast forms take apart from the general road:
 // sums, products, quotients and powers of whole and ten-decimal numbers (the
 // edges of ten decimals and of the whole numbers a double holds among them),
-// quotients by zero, brackets, texts joined and repeated, texts mixed with
-// numbers (a conversion error ends the run the same way on both), names made
+// quotients by zero, brackets, signed operands after any operator, texts
+// joined and repeated, now and then a text mixed with a number (its box ends
+// the run the same way on both), names made
 // inside a loop and names no statement makes, steps, conditions on numbers
 // and on texts (chains of comparisons joined by every logic word, "non"
 // before some, their sides names, the counter, numbers, texts and names
@@ -139,8 +140,21 @@ private:
         }
     }
 
-    // A negative number after an operator is an error of the expression
-    // (as a text where a number is wanted): rare, so most runs go on.
+    // A text or a group that opens with one: a sum of it with a number ends
+    // the run.
+    bool IsText(const std::string& operand) const {
+        const std::string_view inside = std::string_view(operand).substr(operand.starts_with('(') ? 1 : 0);
+        return inside.starts_with('"') || (!m_text.empty() && inside.starts_with(m_text));
+    }
+
+    // A text operand: a text in quotes or the text variable.
+    std::string TextOperand() {
+        if (!m_text.empty() && m_dice.Chance(30)) return m_text;
+        return "\"" + m_dice.Pick(kWords) + "\"";
+    }
+
+    // A negative number after an operator is its operand's sign ("3 * -4"):
+    // kept now and then.
     std::string Operand(int depth, bool first) {
         const int kind = m_dice.Below(100);
         if (kind < 45) return m_dice.Pick(m_names);
@@ -159,6 +173,12 @@ private:
     std::string Expression(int depth = 0) {
         std::string text = Operand(depth, true);
         const int operators = depth == 0 ? m_dice.Below(4) : 1 + m_dice.Below(2);
+        // A text is joined to texts and repeated a whole number of times.
+        if (IsText(text)) {
+            for (int k = 0; k < operators; ++k)
+                text += m_dice.Chance(75) ? " + " + TextOperand() : " * " + std::to_string(1 + m_dice.Below(3));
+            return text;
+        }
         for (int k = 0; k < operators; ++k) {
             static const std::vector<std::string> ops = {"+", "+", "+", "-", "-", "*", "*", "/", "/", "^"};
             const std::string& op = m_dice.Pick(ops);
@@ -170,9 +190,17 @@ private:
                     : Operand(depth, false);
             if (op == "/" && m_dice.Chance(1))
                 operand = m_dice.Chance(50) ? "0" : "(" + m_dice.Pick(m_names) + " - " + m_dice.Pick(m_names) + ")";
+            // A text among numbers ends the run: rare, so most runs go on.
+            if (IsText(operand) && m_dice.Chance(90)) operand = std::to_string(1 + m_dice.Below(9));
             text += (spaced ? " " : "") + op + (spaced ? " " : "") + operand;
         }
         return text;
+    }
+
+    // An expression of numbers: a cell or an argument read into a sum later.
+    std::string NumberExpression(int depth) {
+        const std::string text = Expression(depth);
+        return IsText(text) ? std::to_string(1 + m_dice.Below(9)) : text;
     }
 
     // One side of a comparison: a name (now and then one the loop makes
@@ -230,6 +258,9 @@ private:
             // declaration takes that value's text as the name's, which would
             // grow by itself at every pass of the evaluator.
             const std::string value = Expression();
+            // A text's value goes to the text variable (or is shown): the
+            // names summed later hold numbers.
+            if (IsText(value)) return (m_text.empty() ? "debug " : m_text + " = ") + value + "\n";
             return Target() + " = " + value + "\n";
         }
         if (kind < 45)
@@ -268,7 +299,7 @@ private:
                    " + 1\n}\n";
         }
         if (kind < 80 && depth < 2) return Chain(depth);
-        if (kind < 83 && function) return Target() + " = ottieni doppio --> (N: " + Expression(2) + ")\n";
+        if (kind < 83 && function) return Target() + " = ottieni doppio --> (N: " + NumberExpression(2) + ")\n";
         if (kind < 89 && table) return TableStatement(depth);
         if (kind < 91 && depth < 2) return Growth();
         if (kind < 94) return Drawing();
@@ -302,7 +333,7 @@ private:
         const std::string name = m_dice.Chance(90) ? "t" : "t2";
         const std::string at = TableCell(name);
         const int kind = m_dice.Below(100);
-        if (kind < 40) return "modifica tabella --> " + at + " (NUOVO VALORE: " + Expression(2) + ")\n";
+        if (kind < 40) return "modifica tabella --> " + at + " (NUOVO VALORE: " + NumberExpression(2) + ")\n";
         if (kind < 55 && depth < 2) return TableLoop(name, at);
         if (kind < 94 || depth == 0) {
             const std::string target = Target();
@@ -329,7 +360,7 @@ private:
         std::string event;
         const int kind = m_dice.Below(4);
         switch (kind) {
-        case 0: event = "modifica tabella --> " + TableCell(name) + " (NUOVO VALORE: " + Expression(2) + ")\n"; break;
+        case 0: event = "modifica tabella --> " + TableCell(name) + " (NUOVO VALORE: " + NumberExpression(2) + ")\n"; break;
         case 1: event = "distruggi tabella --> (NOME: " + name + ")\n"; break;
         case 2: event = "crea tabella --> (NOME: " + name + ") (RIGHE: 6) (COLONNE: 2)\n"; break;
         default: break;

@@ -303,6 +303,25 @@ TEST_F(TablesFilesRun, TablesAreFoundByTheirNameAsWritten) {
         << "both tables of the name changed";
 }
 
+// A fill of texts in quotes, each with the "|" that stores it, fills the
+// column with the texts, their quotes off and their blanks kept, as a fill
+// written without quotes does.
+TEST_F(TablesFilesRun, AFillOfTextsInQuotesStoresEachText) {
+    const Outcome o = RunProgram(
+        "crea tabella --> (NOME: t)\n"
+        "riempi tabella --> (NOME: t) (COLONNA 1: \"a\"|\"b\"|) (COLONNA 2: \"ciao mondo\"|) (COLONNA 3: a|b|)\n"
+        "r1 = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 1)\n"
+        "r2 = ottieni dato da tabella --> (NOME: t) (RIGA: 2) (COLONNA: 1)\n"
+        "r3 = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 2)\n"
+        "r4 = ottieni dato da tabella --> (NOME: t) (RIGA: 1) (COLONNA: 3)\n"
+        "r5 = ottieni dato da tabella --> (NOME: t) (RIGA: 2) (COLONNA: 3)\n");
+    EXPECT_EQ(o.run.exitCode, 0);
+    EXPECT_EQ(o.run.messages, std::vector<std::string>{});
+    const std::map<std::string, std::string> expected = {
+        {"r1", "a"}, {"r2", "b"}, {"r3", "ciao mondo"}, {"r4", "a"}, {"r5", "b"}};
+    for (const auto& [name, text] : expected) EXPECT_EQ(o.variables.at(name), text) << name;
+}
+
 // The same reads run pass after pass while the loop changes what they read:
 // the cell written anew, a second table of the name made (the cell comes
 // from the last table the search visits, the first made, which has it),
