@@ -68,6 +68,13 @@ bool Tb_PressClaimed();
 // empty when the frame has no left press.
 std::u32string Tb_TypedAfterFramePress();
 
+// Nothing a user did before now reaches the box: what was typed, pressed or
+// turned and is still waiting for a frame (in `keyboard_string`, the frame's
+// input or the window's queue) is dropped, a key held now types nothing
+// until it is let go, and the box repeats no key it saw before. For a box
+// whose screen comes back after another's, which took that input.
+void Tb_ForgetPendingInput(CInstance* box);
+
 // The widget's step (the input engine) and its plain drawing, shared by the
 // draw and draw-end events.
 void Tb_Step(CInstance* self, CInstance* other);

@@ -627,6 +627,14 @@ void kxl_Object_obj_input_text_Step_0(CInstance* self, CInstance* other, CCode*,
     Tb_Step(self, other);
 }
 
+void Tb_ForgetPendingInput(CInstance* box) {
+    IO_DropPendingInput();
+    if (!box) return;
+    Rh_Set(box, g_var_key_pressed, RValue(0));
+    Rh_Set(box, g_var_key_pressed_timer, RValue(-1));
+    Rh_Set(box, g_var_key_down, RValue(-1));
+}
+
 std::u32string Tb_TypedAfterFramePress() {
     const IOInputOrder& order = g_IOFrameOrder;
     std::u32string typed;
