@@ -38,7 +38,8 @@ roads=(
   # the vertex batch without a builtin call each.
   'runtime/(draw/(draw_state|draw_fast|shapes)|font/text_draw)\.h interpreter/families/drawing/.*'
   # The frame's typed keys and presses, which the text box and the editor
-  # read in the order they came.
+  # read in the order they came, and which the box drops when its screen
+  # comes back after another's.
   'runtime/input/io_state\.h (widgets/text_box_step|editor/(editor_rest|hint_search))\.cpp'
   # The editor's rest: whether the frame it would draw changed anything.
   'runtime/(draw/room_renderer|world/(room|run_state))\.h editor/(editor_rest|code_box_slides)\.cpp'

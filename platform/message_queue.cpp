@@ -15,10 +15,13 @@
 #include <cerrno>
 #include <ctime>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "platform/gl_context.h"
 #include "platform/gpu.h"
@@ -40,6 +43,12 @@ uint16_t g_nextPointerId = 1;
 // The finger that touched while no other was down, for as long as it stays.
 SDL_FingerID g_primaryFinger = 0;
 bool g_hasPrimaryFinger = false;
+// Keys that were held when the waiting input was last dropped, by their
+// state key: their repeats are nobody's new input, and neither is the text
+// each repeat brings, which comes as the very next event. A key stops being
+// quiet once it is let go (or the window loses the keyboard).
+bool g_quietKeys[256] = {};
+bool g_quietKeyRepeated = false;  // the event just translated was a quiet key's repeat
 
 void Emit(uint64_t window, uint32_t message, uint64_t wParam, int64_t lParam) {
     g_translated.push_back(PlatMessage{window, message, wParam, lParam});
@@ -106,6 +115,12 @@ void TranslateKey(const SDL_KeyboardEvent& e) {
     int stateKey = SideKey(e.keysym.scancode);
     if (stateKey == 0) stateKey = info.virtualKey;
     bool wasDown = PlatKey_IsDown(stateKey);
+    bool& quiet = g_quietKeys[stateKey & 0xff];
+    if (quiet && down && (wasDown || e.repeat)) {
+        g_quietKeyRepeated = true;
+        return;
+    }
+    quiet = false;
     PlatKey_SetDown(stateKey, down);
     bool alt = PlatKey_IsDown(VK_MENU), control = PlatKey_IsDown(VK_CONTROL);
     bool system = (alt && !control) || info.virtualKey == VK_F10 || (info.virtualKey == VK_MENU && !control);
@@ -303,6 +318,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Keys let go in another window never come back here as releases.
             PlatKey_ClearState();
+            std::fill(std::begin(g_quietKeys), std::end(g_quietKeys), false);
             Emit(window, WM_NCACTIVATE, 0, 0);
             Emit(window, WM_ACTIVATE, WA_INACTIVE, 0);
             Emit(window, WM_ACTIVATEAPP, 0, 0);
@@ -317,13 +333,14 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
 }
 
 void Translate(const SDL_Event& e) {
+    const bool afterQuietRepeat = std::exchange(g_quietKeyRepeated, false);
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             TranslateKey(e.key);
             break;
         case SDL_TEXTINPUT:
-            TranslateText(e.text);
+            if (!afterQuietRepeat) TranslateText(e.text);
             break;
         case SDL_MOUSEMOTION: {
             uint64_t window = TargetWindow(e.motion.windowID);
@@ -377,6 +394,26 @@ bool WakesAWait(uint32_t message) {
     if (message >= WM_KEYDOWN && message <= WM_SYSCHAR) return true;
     if (message > WM_MOUSEMOVE && message <= WM_XBUTTONUP) return true;
     return message == WM_CLOSE || message == WM_QUIT || message == WM_POINTERDOWN || message == WM_POINTERUP;
+}
+
+// What a user starts: a key or a button going down, a character, the wheel,
+// a touch going down. Its ends (releases, touches lifted) are not among them.
+bool Starts(const PlatMessage& m) {
+    switch (m.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_CHAR:
+        case WM_SYSCHAR:
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_XBUTTONDOWN:
+        case WM_MOUSEWHEEL:
+        case WM_POINTERDOWN:
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool AnyWakes(size_t from) {
@@ -492,6 +529,22 @@ PlatStopWaiting PlatMsg_StopWaiting() {
     return waiting;
 }
 
+void PlatMsg_DropUserInput() {
+    {
+        std::lock_guard<std::mutex> lock(g_postLock);
+        std::erase_if(g_posted, Starts);
+    }
+    if (g_queueThread != PlatThread_CurrentId()) return;
+    // Everything the system holds is translated first, so the key states
+    // follow every key that went down, dropped or not.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Translate(e);
+    }
+    std::erase_if(g_translated, Starts);
+    for (int key = 0; key < 256; ++key) g_quietKeys[key] = PlatKey_IsDown(key);
+}
+
 int64_t PlatMsg_Dispatch(const PlatMessage& message) {
     if (message.window == 0) return 0;
     return PlatMsg_Send(message.window, message.message, message.wParam, message.lParam);
@@ -527,6 +580,8 @@ void PlatMsg_Clear() {
     g_translated.clear();
     g_mouseButtons = 0;
     g_pointerIds.clear();
+    std::fill(std::begin(g_quietKeys), std::end(g_quietKeys), false);
+    g_quietKeyRepeated = false;
     g_queueThread = PlatThread_CurrentId();
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }

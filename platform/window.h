@@ -106,6 +106,14 @@ struct PlatStopWaiting {
     bool escape = false;
 };
 PlatStopWaiting PlatMsg_StopWaiting();
+// Forgets what a user started that still waits in the queue: keys and
+// buttons going down, characters, the wheel, touches going down. What ends
+// (key and button releases, touches lifted), pointer moves, the windows' own
+// events and closes stay, in order. A key held now types nothing more, its
+// repeats and their characters dropped as they come, until it is let go.
+// The events the system holds are translated first. Posted messages of any
+// thread; the system's events on the video thread only.
+void PlatMsg_DropUserInput();
 // Calls the procedure of the message's window; thread messages answer 0.
 int64_t PlatMsg_Dispatch(const PlatMessage& message);
 // Calls the window's procedure at once.

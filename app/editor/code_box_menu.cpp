@@ -9,6 +9,7 @@
 // than reaching for the editor's code box, which exists only in the editor.
 // The global left press also shows the on-screen keyboard, on the one
 // platform that has it (`os_type` 4).
+#include <algorithm>
 #include <string>
 
 #include "app/compiled_code.h"
@@ -50,6 +51,9 @@ void Act(CInstance* button, Action action) {
     const RValue s = Rh_Get(box, g_var_selection_start_ordered);
     const RValue n = RValue(Rh_Real(box, g_var_selection_end_ordered) - Rh_Real(box, g_var_selection_start_ordered));
     RValue changed;
+    // Where the cursor stands once the box has the new text: behind what
+    // went in, or where the cut text was.
+    double cursor = Rh_Real(box, g_var_selection_start_ordered);
     switch (action) {
     case Action::kCopy:
         Rh_Call(box, g_fn_clipboard_set_text, {Rh_Call(box, g_fn_string_copy, {text, s, n})});
@@ -58,19 +62,31 @@ void Act(CInstance* button, Action action) {
         Rh_Call(box, g_fn_clipboard_set_text, {Rh_Call(box, g_fn_string_copy, {text, s, n})});
         changed = Rh_Call(box, g_fn_string_delete, {text, s, n});
         break;
-    case Action::kPaste:
-        changed = Rh_Call(box, g_fn_string_insert, {Rh_Call(box, g_fn_clipboard_get_text), text, Rh_Get(box, g_var_cursor_position)});
+    case Action::kPaste: {
+        const RValue pasted = Rh_Call(box, g_fn_clipboard_get_text);
+        const double length = double(Tb_Decode(Rh_String(text)).size());
+        std::string kept = Rh_String(pasted);
+        std::erase(kept, '\r');
+        cursor = std::clamp(Rh_Real(box, g_var_cursor_position), 1.0, length + 1) + double(Tb_Decode(kept).size());
+        changed = Rh_Call(box, g_fn_string_insert, {pasted, text, Rh_Get(box, g_var_cursor_position)});
         break;
+    }
     case Action::kUpper:
     case Action::kLower:
         Rh_Set(box, g_var_ns,
                Rh_Call(box, action == Action::kUpper ? g_fn_string_upper : g_fn_string_lower, {Rh_Call(box, g_fn_string_copy, {text, s, n})}));
         changed = Rh_Call(box, g_fn_string_insert, {Rh_Get(box, g_var_ns), Rh_Call(box, g_fn_string_delete, {text, s, n}), s});
+        cursor += Rh_Number(n);
         break;
     }
     Rh_Set(box, g_var__new_text, changed);
     Rh_Script(box, box, kxl_Script_input_text_set_text, {boxRef, changed});
+    // The box lets its selection go and keeps the keyboard, the cursor at
+    // the edit, so the key typed next goes on from there.
     Rh_Script(box, box, kxl_Script_input_text_set_enabled, {boxRef, RValue(false)});
+    Rh_Set(box, g_var_cursor_position, RValue(cursor));
+    Rh_Set(box, g_var_cursor_special, RValue(1));
+    Rh_Script(box, box, kxl_Script_input_text_set_enabled, {boxRef, RValue(true)});
 }
 
 void Create(CInstance* self) { Rh_SetBuiltin(self, g_var_depth, RValue(kMenuDepth)); }

@@ -52,19 +52,8 @@ const char* ButtonCommand(int sprite, int frame) {
     return nullptr;
 }
 
-// At the first text box's cursor, which the insertion leaves where it was.
-void Insert(CInstance* self, const RValue& text) {
-    CInstance* editor = Ed_Controller();
-    if (!editor) return;
-    const RValue box = Rh_Get(editor, g_var_box);
-    CInstance* first = Rh_InstanceOf(Rh_Call(self, g_fn_instance_find, {RValue(double(kObjectInputText)), RValue(0)}));
-    if (!first) return;
-    const RValue cursor = Rh_Get(first, g_var_cursor_position);
-    Ed_ForEach(self, kObjectInputText, [&](CInstance* w) {
-        Rh_Set(w, g_var_text, Rh_Script(w, w, kxl_Script_input_text_get_text, {box}));
-        Rh_Script(w, w, kxl_Script_input_text_set_text, {box, Rh_Call(self, g_fn_string_insert, {text, Rh_Get(w, g_var_text), cursor})});
-    });
-}
+// At the code box's cursor, which then stands after it, as a palette item's.
+void Insert(CInstance* self, const RValue& text) { Pal_InsertAtCursor(self, Rh_String(text)); }
 
 }  // namespace
 

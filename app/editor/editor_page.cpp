@@ -11,6 +11,7 @@
 #include "app/editor/hint_bar.h"
 #include "app/editor/palette.h"
 #include "app/interpreter/command_rows.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
@@ -232,7 +233,10 @@ void kxl_Object_editor_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, 
             Rh_Script(self, other, kxl_Script_input_text_set_enabled, {box, RValue(1)});
             Ed_SetCodeBoxLook(self, 1);
         }
-    } else {
+    } else if (!Tb_PressClaimed()) {
+        // A press outside the code takes the keyboard from it; one that a
+        // thing in front took (an item that put its text in, an entry of the
+        // box's menu, a tab) leaves the box as that thing left it.
         Rh_Script(self, other, kxl_Script_input_text_set_enabled, {box, RValue(0)});
     }
     if (mx > 960 && mx < 995 && my > 5 && my < 40) {

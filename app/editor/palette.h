@@ -69,7 +69,9 @@ double Pal_Builtin(CInstance* self, const NameIdRecord& variable);
 
 // Inserts `text` at the code box's cursor, which stands right after what the
 // box keeps of it (the text without its carriage returns) once the box has
-// taken it, wherever in the program it went.
+// taken it, wherever in the program it went; the box has the keyboard again,
+// so the key typed next lands there. Every road that puts a text in at the
+// cursor (a palette item, a hint bar label, a direction button) takes this one.
 void Pal_InsertAtCursor(CInstance* self, const std::string& text);
 
 // White text five times a quarter pixel apart around (x, y): a bolder name.

@@ -163,6 +163,14 @@ void Pal_InsertAtCursor(CInstance* self, const std::string& text) {
     const double at = std::clamp(Rh_Number(cursor), 1.0, length + 1);
     Rh_Set(w, g_var_cursor_position, RValue(at + double(Tb_Decode(kept).size())));
     Rh_Set(w, g_var_cursor_special, RValue(1));
+    // And the next key goes there, with no click into the code first: the
+    // palette ends with what it put in, however young its items (an open
+    // palette keeps the keyboard from the code), and the box has the
+    // keyboard again whatever took it. Switched on, it takes the text over
+    // at once.
+    Pal_ClosePalette(self);
+    for (int object : kPaletteItemObjects) Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))});
+    Rh_Script(w, w, kxl_Script_input_text_set_enabled, {box, RValue(true)});
 }
 
 // The editor makes the bar when its room starts: the icons the options show,

@@ -6,6 +6,7 @@
 
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/widgets/text_box.h"
 #include "runtime/core/array.h"
 #include "runtime/core/memory_manager.h"
 #include "runtime/core/stack_trace.h"
@@ -142,7 +143,14 @@ void kxl_Object_tasto_esegui_Draw_73(CInstance* self, CInstance*, CCode*, RValue
     Rh_Set(self, g_var_esegui, RValue(0));
 }
 
+// The editor's room starts again: back from a run, whatever ended it (Escape,
+// the close button, an error's box, a stop), or from the project screens.
+// What the student typed or pressed meanwhile was the run's or the screen's,
+// also what still waits for a frame (keys typed while a loop held the run's
+// frame, or into the window behind a box): none of it goes into the code.
 void kxl_Object_tasto_esegui_Other_4(CInstance* self, CInstance*, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_tasto_esegui_Other_4", 0);
+    CInstance* editor = Ed_Controller();
+    Tb_ForgetPendingInput(editor ? Rh_InstanceOf(Rh_Get(editor, g_var_box)) : nullptr);
     Ed_ForEach(self, kObjectScheda, [](CInstance* tab) { Rh_SetBuiltin(tab, g_var_visible, RValue(true)); });
 }

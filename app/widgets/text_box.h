@@ -72,6 +72,13 @@ std::u32string Tb_TypedAfterFramePress();
 // that starts a history of its own, and for a widget that goes).
 void Tb_ForgetUndoHistory(CInstance* self);
 
+// Nothing a user did before now reaches the box: what was typed, pressed or
+// turned and is still waiting for a frame (in `keyboard_string`, the frame's
+// input or the window's queue) is dropped, a key held now types nothing
+// until it is let go, and the box repeats no key it saw before. For a box
+// whose screen comes back after another's, which took that input.
+void Tb_ForgetPendingInput(CInstance* box);
+
 // The widget's step (the input engine) and its plain drawing, shared by the
 // draw and draw-end events.
 void Tb_Step(CInstance* self, CInstance* other);

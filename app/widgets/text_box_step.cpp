@@ -479,9 +479,16 @@ void TypeInto(std::u32string& text, int value) {
 // repeat comes last. When `keyboard_string` no longer ends with what the
 // frame typed (another widget took it, a program set it), the string is
 // typed as it is and the frame's characters are left out, so nothing is
-// typed twice.
-std::vector<TbStepPass> Passes(CInstance* self, int repeatKey, bool ctrl, bool shift) {
+// typed twice. A step after one that took the frame's input takes only
+// what waits in the string.
+std::vector<TbStepPass> Passes(CInstance* self, int repeatKey, bool ctrl, bool shift, bool frameTaken) {
     const std::u32string waiting = Tb_Decode(Rh_String(Rh_GetBuiltin(self, g_var_keyboard_string)));
+    if (frameTaken) {
+        std::vector<TbStepPass> passes;
+        if (!waiting.empty()) passes.push_back({TbPass::kTyped, 0, false, false, waiting});
+        passes.push_back({TbPass::kMouse, 0, ctrl, shift, {}});
+        return passes;
+    }
     const IOInputOrder& order = g_IOFrameOrder;
     std::u32string framed;  // what the frame added to the string, as the input layer keeps it
     bool frameKeys = false, framePress = false;
@@ -537,6 +544,17 @@ std::map<int64_t, TbDeferred>& Deferred() {
     return passes;
 }
 
+// The box and the input frame whose keys, characters and press a step took
+// last. A box switched on within a frame (a press into the code, an item's
+// insert) runs a step at once, which takes what the frame gathered after the
+// press; its own step later in that frame must not act on it again. One box
+// has the keyboard at a time, so one record does.
+struct TbFrameTaken {
+    int64_t box = -1;
+    int32_t frame = -1;
+};
+TbFrameTaken g_frameTaken;
+
 // One action of the step, from the outside change or one pass.
 void Act(TbStep& s) {
     CInstance* self = s.self;
@@ -580,6 +598,8 @@ void Tb_Step(CInstance* self, CInstance* other) {
     base.multiline = Tb_Flag(self, g_var_multiline);
     base.selectionEnabled = Tb_Flag(self, g_var_selection_enabled);
     const bool enabled = Tb_Flag(self, g_var_enabled);
+    const int64_t id = int64_t(Rh_Number(Rh_GetBuiltin(self, g_var_id)));
+    base.frameTaken = g_frameTaken.box == id && g_frameTaken.frame == g_IOFrame.ioFrameCount;
     // The box's press stays its own while it sees it held at every step. A
     // step missed (the room was left behind) lets go of it: the button held
     // now may have gone down anywhere meanwhile. (Written only while a press
@@ -634,7 +654,6 @@ void Tb_Step(CInstance* self, CInstance* other) {
         visibleChange = s.visibleChange;
         acted = true;
     }
-    const int64_t id = int64_t(Rh_Number(Rh_GetBuiltin(self, g_var_id)));
     TbDeferred waiting;
     if (auto found = Deferred().find(id); found != Deferred().end()) {
         waiting = std::move(found->second);
@@ -642,7 +661,9 @@ void Tb_Step(CInstance* self, CInstance* other) {
     }
     if (enabled) {
         // Input that came in the frame of an outside change is not lost to it.
-        std::vector<TbStepPass> passes = Passes(self, int(Rh_Real(self, g_var_key_pressed)), ctrl, shift);
+        std::vector<TbStepPass> passes =
+            Passes(self, int(Rh_Real(self, g_var_key_pressed)), ctrl, shift, base.frameTaken);
+        g_frameTaken = {id, g_IOFrame.ioFrameCount};
         passes.insert(passes.begin(), std::make_move_iterator(waiting.passes.begin()),
                       std::make_move_iterator(waiting.passes.end()));
         bool edited = false;
@@ -703,13 +724,22 @@ void Tb_ClaimPress() { g_claimedPressFrame = g_IOFrame.ioFrameCount; }
 bool Tb_PressClaimed() { return g_claimedPressFrame == g_IOFrame.ioFrameCount; }
 
 bool TbPress_New(const TbStep& s) {
-    return !Tb_PressClaimed() && Rh_True(Rh_Call(s.self, s.other, g_fn_mouse_check_button_pressed, {RValue(1)}));
+    return !s.frameTaken && !Tb_PressClaimed() &&
+           Rh_True(Rh_Call(s.self, s.other, g_fn_mouse_check_button_pressed, {RValue(1)}));
 }
 
 void kxl_Object_obj_input_text_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
     StackTraceFrame frame("kxl_Object_obj_input_text_Step_0", 0);
     ArrayOwnerScope owner;
     Tb_Step(self, other);
+}
+
+void Tb_ForgetPendingInput(CInstance* box) {
+    IO_DropPendingInput();
+    if (!box) return;
+    Rh_Set(box, g_var_key_pressed, RValue(0));
+    Rh_Set(box, g_var_key_pressed_timer, RValue(-1));
+    Rh_Set(box, g_var_key_down, RValue(-1));
 }
 
 std::u32string Tb_TypedAfterFramePress() {

@@ -89,6 +89,9 @@ struct TbStep {
     int key = 0;                // the pass's key (`key_pressed` for a repeat)
     bool ctrl = false, shift = false;
     std::u32string typed;       // the pass's typed characters
+    // A step of this frame took its input already: the box's own step after
+    // the one its switching on ran at once (input_text_set_enabled).
+    bool frameTaken = false;
 
     double Length() const { return double(text.size()); }
     // The character at a 1-based position; 0 outside the text.
@@ -110,8 +113,8 @@ int TbLines_LineOf(const std::vector<double>& entries, double position);
 void TbCursor_Move(TbStep& s);
 void TbCursor_Place(TbStep& s);
 
-// A left press in this step that is the box's own: pressed now and not
-// claimed by anything in front of it.
+// A left press in this step that is the box's own: pressed now, not claimed
+// by anything in front of it, and not taken by a step before in this frame.
 bool TbPress_New(const TbStep& s);
 
 // The selection after an action.

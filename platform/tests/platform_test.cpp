@@ -412,6 +412,40 @@ TEST_F(PlatformTest, TheWaitForInputEndsOnKeysButtonsAndClosesAndKeepsEveryEvent
     EXPECT_EQ(Kinds(Drain()), rest);
 }
 
+// Dropping what waits forgets what a user started, posted or still the
+// system's, translated or not: keys and buttons going down, characters, the
+// wheel. What ends arrives, and so do moves and closes. A key held through
+// the drop types nothing more, its repeats and their text dropped, until it
+// is let go; pressed again, it types.
+TEST_F(PlatformTest, DroppingTheWaitingInputKeepsWhatEndsAndQuietsTheKeysStillHeld) {
+    const uint64_t w = window;
+    PushKey(SDL_SCANCODE_A, true);
+    PushedEvents_Text(window, "a");
+    PushedEvents_MouseButton(window, SDL_BUTTON_LEFT, true, 1, 2);
+    PushedEvents_MouseMove(window, 3, 4);
+    PushedEvents_Wheel(window, 1);
+    PushKey(SDL_SCANCODE_B, true);
+    PushKey(SDL_SCANCODE_B, false);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;  // the session's end: a close that leaves the window be
+    SDL_PushEvent(&quit);
+    PlatMsg_Post(window, WM_CHAR, 'p', 1);
+    PlatMsg_Post(window, WM_USER + 2, 5, 6);
+    PlatMessage m;
+    ASSERT_TRUE(PlatMsg_Look(m));  // the posted ones first; the system's wait
+    PlatMsg_DropUserInput();
+    PushKey(SDL_SCANCODE_A, true, true);
+    PushedEvents_Text(window, "a");
+    PushedEvents_MouseButton(window, SDL_BUTTON_LEFT, false, 3, 4);
+    PushKey(SDL_SCANCODE_A, false);
+    PushKey(SDL_SCANCODE_A, true);
+    PushedEvents_Text(window, "a");
+    std::vector<Msg> want = {{WM_USER + 2, 5},       {WM_SETCURSOR, w},   {WM_MOUSEMOVE, MK_LBUTTON},
+                             {WM_KEYUP, 'B'},        {WM_CLOSE, 0},       {WM_LBUTTONUP, 0},
+                             {WM_KEYUP, 'A'},        {WM_KEYDOWN, 'A'},   {WM_CHAR, 'a'}};
+    EXPECT_EQ(Kinds(Drain()), want);
+}
+
 TEST_F(PlatformTest, AMinimisedWindowHasNoClientArea) {
     PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     Drain();

@@ -58,6 +58,7 @@ void Input_Install() {
     s.setMousePosition = Window_SetMousePosition;
     s.cursorScreen = CursorScreen;
     s.keyDown = [](int32_t key) { return PlatKey_IsDown(key); };
+    s.dropQueuedInput = PlatMsg_DropUserInput;
     s.gamepadUpdate = Gamepad_Update;
     s.gestureProcess = Gesture_Process;
 

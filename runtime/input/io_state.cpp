@@ -228,6 +228,18 @@ void IO_ClearMouseButton(int32_t button, int32_t device) {
         g_IOMessage.mouseHeld[b] = g_IOMessage.mousePressed[b] = g_IOMessage.mouseReleased[b] = 0;
 }
 
+void IO_DropPendingInput() {
+    g_InputServices.dropQueuedInput();
+    InputMessageState& m = g_IOMessage;
+    // The order holds only starts (keys, characters, presses).
+    g_IOMessageOrder.Clear();
+    std::memset(m.keyPressed, 0, sizeof m.keyPressed);
+    std::memset(m.mousePressed, 0, sizeof m.mousePressed);
+    m.wheelUp = m.wheelDown = 0;
+    m.pressPending = 0;
+    IO_SetKeyboardString(nullptr);
+}
+
 // ---- Life cycle ----------------------------------------------------------------------------
 
 void IO_Init() {

@@ -159,6 +159,14 @@ void IO_ClearKeys();
 void IO_ClearKey(int32_t key);
 void IO_ClearDevice(int32_t device);
 void IO_ClearMouseButton(int32_t button, int32_t device);
+// Forgets what a user started that no frame has taken yet: the keys and
+// buttons gone down, the characters and the wheel in the message copy and
+// its order, and those still waiting in the window's queue; the typed text
+// of both copies empties. What is held stays held and every release still
+// comes, so no key or button reads as stuck; a key held now types nothing
+// more until it is let go. For a screen that comes back after another (an
+// editor after a run) and must not take what was meant for the one before.
+void IO_DropPendingInput();
 
 // ---- Life cycle ----------------------------------------------------------------------------
 void IO_Init();
@@ -179,6 +187,8 @@ struct InputServices {
     // The cursor on the screen (none: it stays the window position).
     void (*cursorScreen)(int32_t* x, int32_t* y) = [](int32_t*, int32_t*) {};
     bool (*keyDown)(int32_t virtualKey) = [](int32_t) { return false; };
+    // Drops what a user started that still waits in the window's queue (none: nothing).
+    void (*dropQueuedInput)() = [] {};
     void (*gamepadUpdate)() = [] {};
     // The debug overlay's text input (none: nothing).
     void (*overlayCharacter)(uint32_t character) = [](uint32_t) {};

@@ -116,16 +116,17 @@ struct PressCase {
     int itemsAfter;
 };
 constexpr PressCase kPresses[] = {
-    // Young items: the press inserts and the page stays.
-    {"abc", 2, 2, 745, 203, "a verde bc", 30},
-    {"", 1, 2, 745, 503, " nero ", 30},
-    // Old ones: the same press closes it too; one outside only closes it.
+    // A swatch's press inserts and closes the page, young or old: the
+    // student types on behind the name.
+    {"abc", 2, 2, 745, 203, "a verde bc", 0},
+    {"", 1, 2, 745, 503, " nero ", 0},
     {"abc", 2, 14, 745, 203, "a verde bc", 0},
+    // One outside only closes it, once it has been drawn ten times.
     {"abc", 2, 14, 1000, 650, "abc", 0},
     {"abc", 2, 6, 1000, 650, "abc", 30},
 };
 
-TEST_F(EditorRun, ASwatchPressInsertsAtTheCursorAndClosesThePageOnlyOnceItHasBeenDrawnTenTimes) {
+TEST_F(EditorRun, ASwatchPressInsertsAtTheCursorAndClosesThePageAPressBesideOnlyOnceItHasBeenDrawnTenTimes) {
     std::vector<std::string> shown(std::size(kPresses));
     std::vector<int> after(std::size(kPresses), -1);
     Timeline t;

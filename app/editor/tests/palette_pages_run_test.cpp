@@ -99,7 +99,9 @@ TEST_F(EditorRun, AnotherSoundOrImageInsertsThePickedPathQuotedAndACancelledPick
         const ProgramRunResult result = RunEditor(t.frame + 1, t, {c.path});
         EXPECT_EQ(inserted, c.inserted);
         EXPECT_EQ(result.filePicks, std::vector<std::string>{c.filter});
-        EXPECT_EQ(label, *c.path ? "\"" + std::string(c.path) + "\"" : (c.icon == 630 ? "altro suono..." : "Immagine..."));
+        // A picked path goes in and the list closes with it; a cancelled
+        // pick leaves the list open and its entry as it was.
+        EXPECT_EQ(label, *c.path ? "" : (c.icon == 630 ? "altro suono..." : "Immagine..."));
     }
 }
 

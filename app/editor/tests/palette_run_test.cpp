@@ -238,15 +238,14 @@ TEST_F(EditorRun, EveryFunctionItemOfEveryCategoryInsertsItsCallTemplate) {
     Timeline t;
     t.Wait(6);
     for (int button = 0; button < palette::kFunctionGroupCount; ++button) {
-        Click(t, 410, 23);
-        Click(t, GroupButton(button).x, GroupButton(button).y);
         const palette::FunctionGroup group = palette::Group(button);
         for (int row = 0; row < group.count; ++row) {
             const int category = group.first + row;
             for (size_t k = 0; k < palette::Category(category).names.size(); ++k) {
-                // A fresh column each time: its items are young, so a press
-                // on one inserts and leaves the palette open.
+                // An item's press closes the palette: each is reached anew.
                 Prepare(t, "");
+                Click(t, 410, 23);
+                Click(t, GroupButton(button).x, GroupButton(button).y);
                 Click(t, CategoryEntry(row).x, CategoryEntry(row).y);
                 const Spot item = FunctionItem(category, int(k));
                 Click(t, item.x, item.y).Do([&, category, k] { pressed.push_back({category, int(k), Shown()}); });

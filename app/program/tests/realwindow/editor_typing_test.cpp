@@ -84,6 +84,54 @@ TEST_F(EditorTyping, KeysAndTextWithinOneFrameActOnceEachInOrder) {
     }
 }
 
+// A press that gives the box the keyboard back, with a letter and a Return
+// typed behind it in the same slow frame: the box, switched on by the press,
+// takes them at once, and its own step of that frame takes neither again.
+TEST_F(EditorTyping, KeysInTheFrameOfThePressThatGivesTheBoxTheKeyboardActOnce) {
+    if (!Open()) return;
+    const auto white = [&](int x, int y) { return Rw_Shot(rw).Pixel(x, y) == 0xFFFFFFu; };
+    struct Case {
+        const char* what;
+        int x, y;  // the press, once the colour page is open (or closed again)
+        bool closed;
+        const char* want;
+    } const cases[] = {
+        // The page closed by a press on the toolbar's strip, which took the
+        // keyboard from the box: the press into the code gives it back.
+        {"a press into the code", kCodeX, kCodeY, true, "abcZ\n"},
+        {"a colour's press", 245, 103, false, "abc rosso Z\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rw_Click(rw, kCodeX, kCodeY);
+        Empty();
+        Rw_Type(rw, "abc", 30);
+        ASSERT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == "abc"; })) << Rw_Backup(rw);
+        Rw_HoldClick(rw, 550, 23, "0.1");
+        ASSERT_TRUE(Rw_WaitFor([&] { return !white(245, 103); })) << "no colour page";
+        // A press closes the page only once it has been drawn ten times.
+        // The run button's caption, shown once the pointer is over it, then
+        // tells that the press's release has been taken too.
+        if (c.closed) {
+            ASSERT_TRUE(Rw_WaitFor([&] {
+                Rw_HoldClick(rw, 250, 23, "0.05");
+                return Rw_WaitFor([&] { return white(245, 103); }, 1);
+            })) << "the page stayed";
+            Rw_MoveWindowPointer(rw, 25, 23);
+            ASSERT_TRUE(Rw_WaitFor([&] {
+                return Rw_Shot(rw).Count(180, 8, 260, 22, [](uint32_t p) { return p == 0xFFFFFFu; }) > 20;
+            })) << "no caption";
+        }
+        ASSERT_TRUE(Rw_AtOnce(rw, [&] {
+            Rw_HoldClick(rw, c.x, c.y, "0.05");
+            Rw_Type(rw, "Z", 10);
+            Rw_Key(rw, "Return");
+        }));
+        EXPECT_TRUE(Rw_WaitFor([&] { return Rw_Backup(rw) == Rw_Crlf(c.want); }))
+            << ::testing::PrintToString(Rw_Backup(rw));
+    }
+}
+
 // A paste of 120 lines into the empty box: every line is kept, on four
 // slides of 39 lines each and the rest, each with its tab down the right
 // edge, and the box shows the last, where the cursor stands.
