@@ -465,17 +465,20 @@ TEST(Object, MarkStampsOncePerCycleWithinTheMarkedGenerations) {
     uint32_t bitmap[64] = {};
     const int size = 64 * 32;
     auto bit = [&](const QVObjectBase* o) { return (bitmap[o->m_tableIndex >> 5] >> (o->m_tableIndex & 31)) & 1; };
+    // A cycle past every stamp, as a collection's start makes it: an object
+    // may come from the free list with the stamp of its earlier life.
+    const uint32_t cycle = saved.cycle + 1;
     g_GCMark = GCMarkState{};
-    g_GCMark.cycle = 7;
+    g_GCMark.cycle = cycle;
     g_GCMark.markingGeneration = 0;
     g_GCMark.force = false;
 
     EXPECT_FALSE(old->Mark(bitmap, size)) << "older than the marked generations";
-    EXPECT_EQ(old->m_markStamp, 0u);
+    EXPECT_NE(old->m_markStamp, cycle);
     g_GCMark.force = true;
     EXPECT_TRUE(old->Mark(bitmap, size)) << "a forced entry skips the generation test";
     EXPECT_FALSE(g_GCMark.force);
-    EXPECT_EQ(old->m_markStamp, 7u);
+    EXPECT_EQ(old->m_markStamp, cycle);
     EXPECT_EQ(bit(old), 1u);
     EXPECT_FALSE(old->m_flags & OBJECT_FLAG_DISPOSED) << "marking clears the disposed flag";
     EXPECT_TRUE(young->Mark(bitmap, size));
@@ -484,7 +487,7 @@ TEST(Object, MarkStampsOncePerCycleWithinTheMarkedGenerations) {
 
     QVObjectBase* other = NewStruct();
     other->MarkSelf(bitmap, size);
-    EXPECT_EQ(other->m_markStamp, 7u);
+    EXPECT_EQ(other->m_markStamp, cycle);
     EXPECT_EQ(bit(other), 1u);
     EXPECT_EQ(g_GCMark.markedCount, 2) << "MarkSelf marks no children and counts nothing";
     g_GCMark = saved;
