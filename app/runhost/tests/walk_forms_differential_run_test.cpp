@@ -572,8 +572,9 @@ void LeaveOutFramesIfSlow(Seen& reference, Seen& compiled) {
     }
 }
 
-// Each shard is its own test, so ctest runs them side by side; a run holds
-// several programs, as the start-up is most of a short run's time.
+// Each shard is its own test, which a filter runs alone
+// (Seeds/WalkFormsDifferentialRun.RandomProgramsShowTheSameOnBothWalks/N); a
+// run holds several programs, as the start-up is most of a short run's time.
 constexpr int kRunsAShard = 40;
 constexpr int kProgramsARun = 5;
 constexpr int kShards = 10;
