@@ -405,6 +405,7 @@ TEST(Instance, InlineCellsHoldTheFirstMembersAndTheMapListsEveryOne) {
 }
 
 TEST(RootContainer, PermanentRootsAndShrinking) {
+    GCObjectContainer* saved = g_GCRootContainer;
     g_GCRootContainer = nullptr;  // as after the roots are reset at game end
     QVObjectBase* early = NewStruct();
     GCRoots_AddPermanent(early);  // before the container exists: nothing
@@ -424,10 +425,15 @@ TEST(RootContainer, PermanentRootsAndShrinking) {
     EXPECT_EQ(container->Capacity(), 8);
     GCRoots_RemovePermanent(early);
     EXPECT_EQ(container->Capacity(), 8);
+    g_GCRootContainer = saved;
 }
 
 TEST(Object, InitNativeClassMakesOnePrototype) {
     ObjectServicesScope names;
+    // A container of this test's own, let go at its end: nothing roots it,
+    // and a later collection would free it under the global pointer.
+    GCObjectContainer* saved = g_GCRootContainer;
+    g_GCRootContainer = nullptr;
     GCRoots_CreateContainer();
     static QVObjectBase* root = NewStruct();
     g_QVObjectServices.objectPrototype = [] { return root; };
@@ -453,6 +459,7 @@ TEST(Object, InitNativeClassMakesOnePrototype) {
     RValue result(5.0);
     NativeProperty_Get(proto->FindMember(names.Slot("altezza"))->pObj, &result, proto, ARRAY_INDEX_NONE);
     EXPECT_EQ(result.val, 5.0);
+    g_GCRootContainer = saved;
 }
 
 TEST(Object, MarkStampsOncePerCycleWithinTheMarkedGenerations) {
