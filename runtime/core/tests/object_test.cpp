@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -466,11 +468,16 @@ TEST(Object, MarkStampsOncePerCycleWithinTheMarkedGenerations) {
     GCMarkState saved = g_GCMark;
     QVObjectBase* old = NewStruct();
     QVObjectBase* young = NewStruct();
+    QVObjectBase* other = NewStruct();
     old->m_generation = 2;
     young->m_generation = 0;
     old->m_flags |= OBJECT_FLAG_DISPOSED;
-    uint32_t bitmap[64] = {};
-    const int size = 64 * 32;
+    // A bit for every table index up to the three objects': what ran before
+    // in the process may have filled the table's first places.
+    const int32_t highest = std::max({old->m_tableIndex, young->m_tableIndex, other->m_tableIndex});
+    std::vector<uint32_t> words(size_t(highest / 32 + 1), 0);
+    uint32_t* bitmap = words.data();
+    const int size = int(words.size() * 32);
     auto bit = [&](const QVObjectBase* o) { return (bitmap[o->m_tableIndex >> 5] >> (o->m_tableIndex & 31)) & 1; };
     // A cycle past every stamp, as a collection's start makes it: an object
     // may come from the free list with the stamp of its earlier life.
@@ -492,7 +499,6 @@ TEST(Object, MarkStampsOncePerCycleWithinTheMarkedGenerations) {
     EXPECT_FALSE(young->Mark(bitmap, size)) << "once per cycle";
     EXPECT_EQ(g_GCMark.markedCount, 2);
 
-    QVObjectBase* other = NewStruct();
     other->MarkSelf(bitmap, size);
     EXPECT_EQ(other->m_markStamp, cycle);
     EXPECT_EQ(bit(other), 1u);
