@@ -21,7 +21,7 @@ function(orvena_area_tests name)
 endfunction()
 
 # What every test binary shares: its sources compiled without optimisation,
-# and its tests registered with ctest. Most of a test file's compile time is
+# and its run registered with ctest. Most of a test file's compile time is
 # the optimiser working on the test framework's macros and our headers'
 # inline functions; the code under test is in the areas' libraries, built
 # with the build type's own flags, so the tests still check optimised code.
@@ -30,45 +30,37 @@ function(orvena_test_binary name)
   if(ORVENA_QUICK_TESTS)
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  orvena_discover_tests(${name})
+  orvena_register_tests(${name})
 endfunction()
 
-# Registers a test binary's tests with ctest. In a sanitizer build the binary
-# runs (to list its tests, and for each test) through `cmake -E env` with the
-# build's environment: the test runner's own hook for that is the emulator
-# property, which gtest_discover_tests honours for both.
-function(orvena_discover_tests name)
-  set(timeout 300)
+# A test binary is one ctest test: the binary run once, whole, in one
+# process, its tests in an order shuffled from a seed it prints first
+# ("Randomizing tests' orders with a seed of N"). Whatever one test sets up
+# (a loaded game, a registered asset, a global of the runtime, an installed
+# service, a cache, a folder) must not change what the next one sees, in any
+# order; GTEST_RANDOM_SEED=N in the environment gives an order again
+# (scripts/test sets it for every binary). One test alone:
+# `build/<path>/<binary> --gtest_filter=Suite.Name`. In a sanitizer build
+# the binary runs through `cmake -E env` with the build's environment: the
+# emulator property, which add_test honours for a target.
+function(orvena_register_tests name)
+  set(timeout 3600)
   if(ORVENA_SANITIZER_ENVIRONMENT)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${ORVENA_SANITIZER_ENVIRONMENT})
-    # A sanitized run is several times slower: a test that runs the program
-    # many times would meet the plain build's limit without being stuck.
-    set(timeout 1200)
+    # A sanitized run is several times slower.
+    set(timeout 14400)
   endif()
-  # Tests that share something of the whole machine hold one lock, so ctest
-  # never runs two of them at once (see orvena_lock_tests).
-  set(locked "${ORVENA_LOCKED_TESTS_${name}}")
-  if(locked)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${locked}" PROPERTIES TIMEOUT ${timeout})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${locked}"
-                         PROPERTIES TIMEOUT ${timeout} RESOURCE_LOCK "${ORVENA_TEST_LOCK_${name}}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${timeout})
-  endif()
-  # The binary once more with all its tests in one process, in the order the
-  # test runner gives them: what one test leaves behind (a cache, a folder, a
-  # session) must not change what the next one sees.
-  add_test(NAME ${name}.AllTestsInOneProcess COMMAND ${name})
-  set_tests_properties(${name}.AllTestsInOneProcess PROPERTIES TIMEOUT 3600)
-  if(locked)
-    set_tests_properties(${name}.AllTestsInOneProcess PROPERTIES RESOURCE_LOCK "${ORVENA_TEST_LOCK_${name}}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  # A binary whose tests share something of the whole machine holds a lock,
+  # so ctest never runs it beside another that holds it (see orvena_lock_tests).
+  if(ORVENA_TEST_LOCK_${name})
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ORVENA_TEST_LOCK_${name}}")
   endif()
 endfunction()
 
-# The tests of a binary matching a filter (a --gtest_filter pattern, its
-# parts joined by ':') take the named lock. Called before the binary is made.
-function(orvena_lock_tests name filter lock)
-  set(ORVENA_LOCKED_TESTS_${name} "${filter}" PARENT_SCOPE)
+# The binary's run takes the named lock. Called before the binary is made.
+function(orvena_lock_tests name lock)
   set(ORVENA_TEST_LOCK_${name} "${lock}" PARENT_SCOPE)
 endfunction()
 
@@ -82,9 +74,9 @@ function(orvena_program_command out)
   endif()
 endfunction()
 
-# A test binary run once more, whole, on the other walk form than the
-# build's default (app/interpreter/walk_form.h): the fast forms and the
-# reference walk must both pass every test of the interpreter and of the
+# A test binary run once more, whole and shuffled, on the other walk form
+# than the build's default (app/interpreter/walk_form.h): the fast forms and
+# the reference walk must both pass every test of the interpreter and of the
 # run host. Called after orvena_test_binary; a further argument is a
 # --gtest_filter pattern of the tests to leave out of that run (those that
 # choose their walk form themselves).
@@ -100,10 +92,13 @@ function(orvena_test_other_walk name)
   if(ARGC GREATER 1)
     set(filter "--gtest_filter=-${ARGV1}")
   endif()
-  add_test(NAME ${test} COMMAND ${name} ${filter})
-  set_tests_properties(${test} PROPERTIES TIMEOUT 3600 ENVIRONMENT "ORVENA_WALK=${other}")
-  set(locked "${ORVENA_LOCKED_TESTS_${name}}")
-  if(locked)
+  add_test(NAME ${test} COMMAND ${name} --gtest_shuffle ${filter})
+  set(timeout 3600)
+  if(ORVENA_SANITIZER_ENVIRONMENT)
+    set(timeout 14400)
+  endif()
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "ORVENA_WALK=${other}")
+  if(ORVENA_TEST_LOCK_${name})
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "${ORVENA_TEST_LOCK_${name}}")
   endif()
 endfunction()

@@ -549,9 +549,11 @@ void Runner_Shutdown() {
     GR_D3D_Shutdown();
     // The next game in this process starts as a new process would: surface
     // ids from 0, no application surface size asked for, the application
-    // surface enabled, the GUI at the window's size.
+    // surface enabled, the GUI at the window's size, the mouse mapped through
+    // no room.
     Surfaces_Reset();
     RoomRenderer_Reset();
+    ViewMapping_Reset();
     // A game whose end stopped before its cleanup left its effect state
     // behind; a restart runs the next game without a new install.
     EffectsManager_ForgetGame();

@@ -10,6 +10,13 @@ ViewSlot g_ViewSlots[kViewSlots];
 int32_t g_EnabledViewSlots = 0;
 ViewMappingInputs g_ViewMappingInputs;
 
+void ViewMapping_Reset() {
+    ViewMappingInputs fresh;
+    fresh.cameraInverseViewProjection = g_ViewMappingInputs.cameraInverseViewProjection;
+    fresh.cameraViewProjection = g_ViewMappingInputs.cameraViewProjection;
+    g_ViewMappingInputs = fresh;
+}
+
 namespace {
 
 // Float to integer without undefined results: a zero-sized window or view

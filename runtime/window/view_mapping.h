@@ -51,6 +51,10 @@ struct ViewMappingInputs {
     const float* (*cameraViewProjection)(int32_t cameraId) = nullptr;
 };
 extern ViewMappingInputs g_ViewMappingInputs;
+// The inputs as a process starts with them (no room: the mouse unmapped),
+// the installed camera lookups kept. A game's end calls it, so the next
+// game in the process maps nothing through the last one's room and window.
+void ViewMapping_Reset();
 
 // The letterbox bars' sizes: (0, 0) unless the aspect is kept and the
 // application surface is in use.

@@ -634,8 +634,9 @@ protected:
 
 class WalkFormsDifferentialRun : public WalkFormsSeedRun, public ::testing::WithParamInterface<int> {};
 
-// Each shard is its own test, so ctest runs them side by side; a run holds
-// several programs, as the start-up is most of a short run's time.
+// Each shard is its own test, which a filter runs alone
+// (Seeds/WalkFormsDifferentialRun.RandomProgramsShowTheSameOnBothWalks/N); a
+// run holds several programs, as the start-up is most of a short run's time.
 constexpr int kRunsAShard = 40;
 constexpr int kShards = 10;
 

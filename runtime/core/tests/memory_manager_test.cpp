@@ -142,16 +142,20 @@ TEST_F(MemoryManagerTest, ALargeCellChunkAfterManySmallCellsIsBackedOnlyWhereUse
     // Enough small cells for several runs of their chunks.
     std::vector<void*> small(size_t(3) << 18);
     for (void*& cell : small) cell = ALLOC(8, false);
-    // 512-byte cells until one comes from a chunk opened now.
+    // 512-byte cells until one comes from a chunk opened now. The pool's free
+    // cells grow only when a chunk is added: cells of older chunks (some of
+    // them given back by whatever ran before, some waiting in this thread's
+    // cache) are held.
     std::vector<void*> held{ALLOC(512, false)};
-    uintptr_t first = 0, start = 0, last = 0;
-    CBucketBase* pool = BlockTable_Find(reinterpret_cast<uintptr_t>(held[0]), &first);
+    uintptr_t start = 0, last = 0;
+    CBucketBase* pool = BlockTable_Find(reinterpret_cast<uintptr_t>(held[0]), &start);
     ASSERT_NE(pool, nullptr);
     unsigned char* fresh = nullptr;
-    for (int64_t n = pool->FreeCells() + 1024; n > 0 && !fresh; --n) {
+    for (int64_t n = pool->FreeCells() + 4096; n > 0 && !fresh; --n) {
+        const int64_t freeBefore = pool->FreeCells();
         auto* cell = static_cast<unsigned char*>(ALLOC(512, true));
         ASSERT_EQ(BlockTable_Find(reinterpret_cast<uintptr_t>(cell), &start, &last), pool);
-        if (start != first)
+        if (pool->FreeCells() > freeBefore)
             fresh = cell;
         else
             held.push_back(cell);

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +407,7 @@ TEST(Instance, InlineCellsHoldTheFirstMembersAndTheMapListsEveryOne) {
 }
 
 TEST(RootContainer, PermanentRootsAndShrinking) {
+    GCObjectContainer* saved = g_GCRootContainer;
     g_GCRootContainer = nullptr;  // as after the roots are reset at game end
     QVObjectBase* early = NewStruct();
     GCRoots_AddPermanent(early);  // before the container exists: nothing
@@ -424,10 +427,15 @@ TEST(RootContainer, PermanentRootsAndShrinking) {
     EXPECT_EQ(container->Capacity(), 8);
     GCRoots_RemovePermanent(early);
     EXPECT_EQ(container->Capacity(), 8);
+    g_GCRootContainer = saved;
 }
 
 TEST(Object, InitNativeClassMakesOnePrototype) {
     ObjectServicesScope names;
+    // A container of this test's own, let go at its end: nothing roots it,
+    // and a later collection would free it under the global pointer.
+    GCObjectContainer* saved = g_GCRootContainer;
+    g_GCRootContainer = nullptr;
     GCRoots_CreateContainer();
     static QVObjectBase* root = NewStruct();
     g_QVObjectServices.objectPrototype = [] { return root; };
@@ -453,38 +461,46 @@ TEST(Object, InitNativeClassMakesOnePrototype) {
     RValue result(5.0);
     NativeProperty_Get(proto->FindMember(names.Slot("altezza"))->pObj, &result, proto, ARRAY_INDEX_NONE);
     EXPECT_EQ(result.val, 5.0);
+    g_GCRootContainer = saved;
 }
 
 TEST(Object, MarkStampsOncePerCycleWithinTheMarkedGenerations) {
     GCMarkState saved = g_GCMark;
     QVObjectBase* old = NewStruct();
     QVObjectBase* young = NewStruct();
+    QVObjectBase* other = NewStruct();
     old->m_generation = 2;
     young->m_generation = 0;
     old->m_flags |= OBJECT_FLAG_DISPOSED;
-    uint32_t bitmap[64] = {};
-    const int size = 64 * 32;
+    // A bit for every table index up to the three objects': what ran before
+    // in the process may have filled the table's first places.
+    const int32_t highest = std::max({old->m_tableIndex, young->m_tableIndex, other->m_tableIndex});
+    std::vector<uint32_t> words(size_t(highest / 32 + 1), 0);
+    uint32_t* bitmap = words.data();
+    const int size = int(words.size() * 32);
     auto bit = [&](const QVObjectBase* o) { return (bitmap[o->m_tableIndex >> 5] >> (o->m_tableIndex & 31)) & 1; };
+    // A cycle past every stamp, as a collection's start makes it: an object
+    // may come from the free list with the stamp of its earlier life.
+    const uint32_t cycle = saved.cycle + 1;
     g_GCMark = GCMarkState{};
-    g_GCMark.cycle = 7;
+    g_GCMark.cycle = cycle;
     g_GCMark.markingGeneration = 0;
     g_GCMark.force = false;
 
     EXPECT_FALSE(old->Mark(bitmap, size)) << "older than the marked generations";
-    EXPECT_EQ(old->m_markStamp, 0u);
+    EXPECT_NE(old->m_markStamp, cycle);
     g_GCMark.force = true;
     EXPECT_TRUE(old->Mark(bitmap, size)) << "a forced entry skips the generation test";
     EXPECT_FALSE(g_GCMark.force);
-    EXPECT_EQ(old->m_markStamp, 7u);
+    EXPECT_EQ(old->m_markStamp, cycle);
     EXPECT_EQ(bit(old), 1u);
     EXPECT_FALSE(old->m_flags & OBJECT_FLAG_DISPOSED) << "marking clears the disposed flag";
     EXPECT_TRUE(young->Mark(bitmap, size));
     EXPECT_FALSE(young->Mark(bitmap, size)) << "once per cycle";
     EXPECT_EQ(g_GCMark.markedCount, 2);
 
-    QVObjectBase* other = NewStruct();
     other->MarkSelf(bitmap, size);
-    EXPECT_EQ(other->m_markStamp, 7u);
+    EXPECT_EQ(other->m_markStamp, cycle);
     EXPECT_EQ(bit(other), 1u);
     EXPECT_EQ(g_GCMark.markedCount, 2) << "MarkSelf marks no children and counts nothing";
     g_GCMark = saved;

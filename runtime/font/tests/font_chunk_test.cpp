@@ -203,7 +203,7 @@ namespace {
 // letters and the missing-glyph substitute with them when "chars" names it;
 // a font that does not name it draws a char it lacks (a tab) as nothing.
 TEST(FontPack, AManifestFontIsRenderedOntoItsOwnPage) {
-    // Its own folder a process: ctest runs this test alone and in its binary's whole run at once.
+    // Its own folder a process: two runs of the binary (two builds or checkouts) may run at once.
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("font_pack_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "fonts");

@@ -19,6 +19,7 @@
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/options.h"
+#include "runtime/host/runner.h"
 #include "runtime/host/runtime_install.h"
 #include "runtime/host/tests/recorded_dialogs.h"
 #include "runtime/script/console_log.h"
@@ -131,6 +132,13 @@ protected:
         m_previousHandler = Error_SetRaiseHandler(CaptureError);
     }
     void TearDown() override {
+        // What the test's game set up (its chunks' tables and assets, the
+        // global object and the collector's roots with the classes' prototypes
+        // in them, the compiled code's names) goes as a run's end lets it go,
+        // also after a load with no run: the next test in this process starts
+        // as the next game of a process does.
+        Runner_Shutdown();
+        Runner_ResetGlobals();
         HostLog_SetSink(nullptr);
         Error_SetRaiseHandler(m_previousHandler);
         GameData_Reset();

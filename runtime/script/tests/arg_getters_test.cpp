@@ -14,6 +14,7 @@
 #include "runtime/core/error_report.h"
 #include "runtime/core/frame_arena.h"
 #include "runtime/core/instance.h"
+#include "runtime/core/js_object.h"
 #include "runtime/core/object.h"
 #include "runtime/core/value.h"
 #include "runtime/script/arg_getters.h"
@@ -56,6 +57,7 @@ protected:
         Code_Function_Add("f", Nothing, -1, 0);
         m_running.emplace(Code_Function_Entry(0));
         Error_SetRaiseHandler(Throw);
+        m_savedServices = g_QVObjectServices;
         ScriptObjects_InstallServices();
     }
     void TearDown() override {
@@ -63,8 +65,13 @@ protected:
         Error_SetRaiseHandler(nullptr);
         Code_Function_Free();
         FrameArena_Free();
+        // The shared prototypes made meanwhile hold members by this test's
+        // slots, which mean other names to the next test.
+        JS_ResetSharedPrototypes();
+        g_QVObjectServices = m_savedServices;
     }
     std::optional<RunningBuiltinScope> m_running;
+    QVObjectServices m_savedServices{};
 };
 
 RValue Kind(uint32_t kind, int64_t payload = 0) {

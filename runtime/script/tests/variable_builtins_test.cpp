@@ -24,6 +24,7 @@ class VariableBuiltins : public ::testing::Test {
 protected:
     void SetUp() override {
         Code_Variable_Init(4, 8, 0);
+        m_savedServices = g_QVObjectServices;
         ScriptObjects_InstallServices();
         Variable_BuiltIn_Init();
         Code_Function_Free();
@@ -38,7 +39,9 @@ protected:
         Code_Function_Free();
         Variable_BuiltIn_Clear();
         Code_Variable_Free();
+        g_QVObjectServices = m_savedServices;
     }
+    QVObjectServices m_savedServices{};
 
     RValue Call(const char* name, std::vector<RValue> args, CInstance* self = nullptr) {
         RValue result;

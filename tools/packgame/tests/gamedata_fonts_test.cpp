@@ -74,7 +74,10 @@ std::set<uint32_t> ApplicationChars() {
     std::set<uint32_t> out;
     for (const auto& entry : fs::recursive_directory_iterator(ORVENA_APP_DIR)) {
         const fs::path& path = entry.path();
-        if (!entry.is_regular_file() || path.string().find("/tests/") != std::string::npos) continue;
+        // Judged within the application's folder: the checkout itself may lie
+        // under a folder named "tests".
+        const std::string inApp = "/" + fs::relative(path, ORVENA_APP_DIR).string();
+        if (!entry.is_regular_file() || inApp.find("/tests/") != std::string::npos) continue;
         const std::string ext = path.extension().string();
         if (ext != ".cpp" && ext != ".h" && ext != ".def") continue;
         std::ifstream file(path, std::ios::binary);

@@ -36,7 +36,7 @@ bool Read(const std::vector<uint8_t>& image, const char (&tag)[5], T& out, Layou
 }
 
 TEST(ManifestTags, TagsLanguagesAndEffectsReadBackAsWritten) {
-    // Its own folder a process: ctest runs this test alone and in its binary's whole run at once.
+    // Its own folder a process: two runs of the binary (two builds or checkouts) may run at once.
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("manifest_tags_test_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "effects");
