@@ -553,4 +553,5 @@ private:
 
 void Stmt_CheckBeforeRun(CInstance* controller) {
     if (controller) Checks(controller).Run();
+    Stmt_LetGoOfProgramLines();
 }

@@ -24,9 +24,12 @@ struct StmtShape;
 struct StmtStatement;
 
 // The program's lines as the run read them ("code.txt"), kept by the
-// tokenizer for the run; empty where no tokenizing read them.
+// tokenizer until the checks before the run let go of them; empty where no
+// tokenizing read them. Once let go, a reader given reads them again from
+// "code.txt" (the walk's box of a statement no family took).
 void Stmt_KeepProgramLines(std::vector<std::string> lines);
-const std::vector<std::string>& Stmt_ProgramLines();
+void Stmt_LetGoOfProgramLines();
+const std::vector<std::string>& Stmt_ProgramLines(CInstance* reader = nullptr);
 
 // Each statement of `shape` given its line: the tokens of its code `tok`
 // (tok[0] at index `offset` of the instance's array) walked beside the

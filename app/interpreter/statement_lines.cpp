@@ -19,13 +19,20 @@
 #include <utility>
 #include <vector>
 
+#include "app/interpreter/families/files/text_files.h"
 #include "app/interpreter/prerun_statements.h"
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
+#include "runtime/core/value.h"
 
 namespace {
 
+// The program's lines, kept from the tokenizer to the end of the checks
+// before the run; after them read again from "code.txt" only where the walk
+// has a statement to tell, so a long program does not keep a second copy of
+// its text for the run.
 std::vector<std::string> g_programLines;
+bool g_linesLetGo = false;
 
 bool IsWordByte(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
@@ -197,9 +204,24 @@ std::vector<int32_t> TokenLines(const std::vector<std::string_view>& tok,
 
 void Stmt_KeepProgramLines(std::vector<std::string> lines) {
     g_programLines = std::move(lines);
+    g_linesLetGo = false;
 }
 
-const std::vector<std::string>& Stmt_ProgramLines() {
+void Stmt_LetGoOfProgramLines() {
+    std::vector<std::string>().swap(g_programLines);
+    g_linesLetGo = true;
+}
+
+const std::vector<std::string>& Stmt_ProgramLines(CInstance* reader) {
+    if (!g_linesLetGo || !reader) return g_programLines;
+    g_linesLetGo = false;
+    const int file = Files_Open(reader, g_fn_file_text_open_read, Files_WorkingDirectory(reader) + "code.txt");
+    if (file < 0) return g_programLines;
+    while (!Files_AtEnd(reader, file)) {
+        g_programLines.push_back(Files_ReadString(reader, file));
+        Stmt_Builtin(g_fn_file_text_readln, reader, {RValue(file)});
+    }
+    Stmt_Builtin(g_fn_file_text_close, reader, {RValue(file)});
     return g_programLines;
 }
 

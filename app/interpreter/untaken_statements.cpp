@@ -8,15 +8,14 @@
 #include "app/interpreter/untaken_statements.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/interpreter/labels_read.h"
 #include "app/interpreter/prerun_statements.h"
-#include "app/interpreter/statement_records.h"
 #include "app/interpreter/run_messages.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/script/script.h"
 
@@ -70,8 +69,8 @@ std::string StatementText(CInstance* self, int j) {
     return Stmt_PlainLine(text);
 }
 
-// The first words of the statement at j, as its line is compared by: its
-// target and its command's first word for a value form, else its first two.
+// The first two words of the statement at j's tokens, as its line is
+// compared by (a value form's: its target and its command's first word).
 std::vector<std::string> FirstWords(CInstance* self, int j) {
     std::vector<std::string> words;
     for (int k = j; k < j + 4 && words.size() < 2; ++k) {
@@ -84,6 +83,7 @@ std::vector<std::string> FirstWords(CInstance* self, int j) {
 }
 
 void Tell(CInstance* self, int j) {
+    Stmt_ProgramLines(self);
     const StmtShape* shape = Stmt_ShapeOf(self);
     const StmtStatement* statement = shape ? shape->Holding(j) : nullptr;
     const int line = Stmt_LineHolding(statement ? statement->line : 0, FirstWords(self, j));
