@@ -165,7 +165,6 @@ constexpr HintEntry kHints[] = {
     {2, HintEntry::Command, "riprendi a suonare questo suono", nullptr, nullptr, false},
     {2, HintEntry::Command, "suona", nullptr, "audio dinamico", false},
     {2, HintEntry::Command, "ferma questo suono", nullptr, nullptr, false},
-    {2, HintEntry::Row, "elimina suono", "elimina suono --> (NOME:)", nullptr, false},
     {2, HintEntry::Command, "interrompi suono", nullptr, nullptr, false},
     {2, HintEntry::Command, "suona audio dinamico", nullptr, nullptr, false},
     {2, HintEntry::Command, "metti in pausa questo suono", nullptr, nullptr, false},

@@ -49,3 +49,9 @@ const char* ColourWord_Number(std::string_view word) {
         if (colour.word == word) return colour.number;
     return nullptr;
 }
+
+std::vector<std::string_view> ColourWord_Words() {
+    std::vector<std::string_view> words;
+    for (const ColourWord& colour : kColourWords) words.push_back(colour.word);
+    return words;
+}

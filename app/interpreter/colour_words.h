@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 // The number text of the colour the word names; null when it names none.
 const char* ColourWord_Number(std::string_view word);
+// The thirty words, in the passes' order.
+std::vector<std::string_view> ColourWord_Words();

@@ -94,7 +94,17 @@ struct CommandRow {
     // A second place of the keyword table that holds the same entry (a
     // table that lists the phrase twice); -1: none.
     int keywordAgain = -1;
+    // Every other label the statement gives names a local variable of the
+    // element the command makes or changes ("(punti: 3)"): the command reads
+    // any label.
+    bool localLabels = false;
 };
+
+// The row with every other label a local variable's (localLabels).
+inline CommandRow Command_WithLocalLabels(CommandRow row) {
+    row.localLabels = true;
+    return row;
+}
 
 // The words as the keyword table holds them: the row's keywordEntry where it
 // has one; else the words with every "del", "della", "dello" and "dell'"

@@ -42,6 +42,11 @@ std::string Expr_TextArgument(int argc, RValue** args, int i);
 bool Expr_ResolveOperand(CInstance* self, CInstance* other, const std::string& operand, std::string* value);
 // The named values alone; "0" for a non-empty text that names nothing.
 bool Expr_NamedValue(CInstance* self, CInstance* other, const std::string& operand, std::string* value);
+// Whether the operand is a name of that vocabulary (a key's state among
+// them), and each of its names but the keys' states, for the checks before
+// a run.
+bool Expr_IsNamed(std::string_view operand);
+std::vector<std::string_view> Expr_FixedNames();
 
 // The token array of an expression text: cell 0 empty, the resolved pieces
 // from cell 1 on (operators in cells of their own, a subtraction carried as

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "app/compiled_code.h"
 #include "app/interpreter/expressions.h"
@@ -151,4 +152,13 @@ bool Expr_NamedValue(CInstance* self, CInstance* other, const std::string& opera
     case Named::Released: *value = StateText(self, other, row); break;
     }
     return true;
+}
+
+bool Expr_IsNamed(std::string_view operand) { return NamedTable().count(std::string(operand)) > 0; }
+
+std::vector<std::string_view> Expr_FixedNames() {
+    std::vector<std::string_view> names;
+    for (const auto& [name, row] : NamedTable())
+        if (row.kind != Named::Held && row.kind != Named::Pressed && row.kind != Named::Released) names.push_back(name);
+    return names;
 }

@@ -3,8 +3,11 @@
 // block words and block-ending points become braces.
 #include "app/interpreter/prerun_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/interpreter/tokenizer_text.h"
 
@@ -122,6 +125,154 @@ const char* const kMessageNoLoop =
     "come una lavagna che viene cancellata ogni trentesimo di secondo. Se ciò non avvenisse sarebbe "
     "impossibile creare l\u2019illusione delle animazioni!";
 
+// ---------------------------------------------------------------------------
+// The line a refusal names. The counts above say whether the program is at
+// fault; where, they cannot: the program's own lines are scanned for it, each
+// with its texts in quotes and its comments blanked as the working copy loses
+// them.
+
+std::vector<std::string> MaskedLines(const std::string& program) {
+    std::vector<std::string> lines(1);
+    bool text = false, comment = false;
+    for (size_t k = 0; k < program.size(); ++k) {
+        const char c = program[k];
+        if (c == '\n') {
+            lines.emplace_back();
+            continue;
+        }
+        if (c == '\r') continue;
+        std::string& line = lines.back();
+        const char next = k + 1 < program.size() ? program[k + 1] : '\0';
+        if (comment) {
+            if (c == '*' && next == '/') comment = false, ++k, line += "  ";
+            else line += ' ';
+            continue;
+        }
+        if (text) {
+            line += c == '"' ? '"' : ' ';
+            if (c == '"') text = false;
+            continue;
+        }
+        if (c == '"') {
+            text = true;
+            line += c;
+        } else if (c == '/' && next == '/') {
+            while (k + 1 < program.size() && program[k + 1] != '\n') ++k;
+        } else if (c == '/' && next == '*') {
+            comment = true;
+            line += "  ";
+            ++k;
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> TypedLines(const std::string& program) {
+    std::vector<std::string> lines(1);
+    for (char c : program) {
+        if (c == '\n') lines.emplace_back();
+        else if (c != '\r') lines.back() += c;
+    }
+    return lines;
+}
+
+int Count(const std::string& text, std::string_view what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+size_t Indent(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? 0 : first;
+}
+
+// The line (from 1) of the n-th occurrence of a section word, 0 for none.
+int LineOfOccurrence(const std::vector<std::string>& lines, std::string_view word, int n) {
+    for (size_t l = 0; l < lines.size(); ++l)
+        for (size_t at = lines[l].find(word); at != std::string::npos; at = lines[l].find(word, at + 1))
+            if (!(word == "INIZIA" && lines[l].compare(at, 8, "INIZIALE") == 0) && --n == 0) return int(l) + 1;
+    return 0;
+}
+
+// What opens a block on a line and what closes one, in their order: "{",
+// " allora", a "ripeti per" loop that opens with neither (its block ends at
+// a point), "}", and a point that touches no digit.
+struct BlockMark {
+    bool opens;
+    size_t at;
+};
+std::vector<BlockMark> BlockMarks(const std::string& line) {
+    std::vector<BlockMark> marks;
+    for (size_t k = 0; k < line.size(); ++k) {
+        const char c = line[k];
+        if (c == '{') marks.push_back({true, k});
+        if (c == '}') marks.push_back({false, k});
+        if (c == '.' && (k == 0 || !IsDigit(line[k - 1])) && (k + 1 >= line.size() || !IsDigit(line[k + 1])))
+            marks.push_back({false, k});
+        if (line.compare(k, 7, " allora") == 0) marks.push_back({true, k});
+    }
+    if (Count(line, "ripeti per ") > 0 && Count(line, " volte") > 0 && Count(line, "{") == 0 &&
+        Count(line, " allora") == 0)
+        marks.insert(marks.begin(), {true, 0});
+    std::sort(marks.begin(), marks.end(), [](const BlockMark& a, const BlockMark& b) { return a.at < b.at; });
+    return marks;
+}
+
+// The block the braces leave open or the brace that closes none: a closing
+// brace meets the latest open block, unless that block stands further in than
+// the brace and an earlier one stands as far in as it (the inner block was
+// left open). The line (from 1) and whether it is an opening one.
+struct BlockFault {
+    int line = 0;
+    bool opening = false;
+};
+BlockFault UnbalancedBlock(const std::vector<std::string>& lines) {
+    struct Open {
+        int line;
+        size_t indent;
+    };
+    std::vector<Open> open;
+    BlockFault left;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const size_t indent = Indent(lines[l]);
+        for (const BlockMark& mark : BlockMarks(lines[l])) {
+            if (mark.opens) {
+                open.push_back({int(l) + 1, indent});
+                continue;
+            }
+            if (open.empty()) return {int(l) + 1, false};
+            if (open.back().indent > indent)
+                for (size_t k = open.size() - 1; k-- > 0;)
+                    if (open[k].indent == indent) {
+                        if (!left.line) left = {open.back().line, true};
+                        open.resize(k + 1);
+                        break;
+                    }
+            open.pop_back();
+        }
+    }
+    if (left.line) return left;
+    if (!open.empty()) return {open.back().line, true};
+    return {};
+}
+
+// The refusal's message with the line it names, as the program writes it
+// (its leading blanks too: a blank before INIZIA is code before it).
+std::string WithLine(const char* message, const std::vector<std::string>& typed, int line, const char* before,
+                     const char* after = "") {
+    std::string text = message;
+    if (line < 1 || size_t(line) > typed.size()) return text;
+    std::string shown;
+    for (char c : typed[size_t(line) - 1]) shown += c == '\t' ? ' ' : c;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return text + "\r\n\r\n\t" + before + std::to_string(line) + after + ":\r\n\t" + shown;
+}
+
 }  // namespace
 
 const char* const kAppendedLoop = "\r\nCICLO CONTINUO";
@@ -141,32 +292,58 @@ std::string PreRun_Normalise(std::string text) {
 
 PreRunVerdict PreRun_Check(const std::string& received, std::string& original, bool networkConnected) {
     PreRunVerdict verdict;
-    auto refuse = [&](const char* message, bool withSound) {
-        verdict.messages.push_back(message);
+    const std::vector<std::string> typed = TypedLines(original), masked = MaskedLines(original);
+    auto refuse = [&](std::string message, bool withSound) {
+        verdict.messages.push_back(std::move(message));
         verdict.refused = true;
         verdict.withSound = withSound;
         return verdict;
     };
+    constexpr const char* kAtLine = "Alla riga ";
     // Before the copy is made: a web address in a literal or a comment counts.
     if (Tok_Count("internet/", received) > 0 && !networkConnected) return refuse(kMessageOffline, true);
 
     const std::string text = PreRun_Normalise(received);
     const int starts = Tok_Count("INIZIA", text);
     const int loops = Tok_Count("CICLO CONTINUO", text);
-    if (Tok_Pos("INIZIA", text) != 1) return refuse(kMessageCodeBeforeStart, false);
-    if (starts > 1) return refuse(kMessageStartTwice, false);
-    if (loops > 1) return refuse(kMessageLoopTwice, false);
+    if (Tok_Pos("INIZIA", text) != 1) {
+        int first = 0;
+        for (size_t l = 0; l < masked.size() && !first; ++l)
+            if (!Blank(masked[l])) first = int(l) + 1;
+        return refuse(WithLine(kMessageCodeBeforeStart, typed, first, kAtLine), false);
+    }
+    if (starts > 1) return refuse(WithLine(kMessageStartTwice, typed, LineOfOccurrence(masked, "INIZIA", 2), kAtLine), false);
+    if (loops > 1)
+        return refuse(WithLine(kMessageLoopTwice, typed, LineOfOccurrence(masked, "CICLO CONTINUO", 2), kAtLine), false);
     if (starts == 1 && loops == 0) {
         verdict.messages.push_back(kMessageNoLoop);
         original += kAppendedLoop;
         verdict.loopAppended = true;
     }
-    if (Tok_Count("(", text) != Tok_Count(")", text)) return refuse(kMessageParentheses, true);
+    const auto firstLineWhere = [&](auto differs) {
+        for (size_t l = 0; l < masked.size(); ++l)
+            if (differs(masked[l])) return int(l) + 1;
+        return 0;
+    };
+    if (Tok_Count("(", text) != Tok_Count(")", text)) {
+        const int line = firstLineWhere([](const std::string& l) { return Count(l, "(") != Count(l, ")"); });
+        return refuse(WithLine(kMessageParentheses, typed, line, kAtLine), true);
+    }
     const double repeats = (Tok_Count("ripeti per ", text) + Tok_Count(" volte", text)) / 2.0;
-    if (repeats != std::floor(repeats)) return refuse(kMessageRepeat, false);
+    if (repeats != std::floor(repeats)) {
+        const int line = firstLineWhere([](const std::string& l) { return Count(l, "ripeti per ") != Count(l, " volte"); });
+        return refuse(WithLine(kMessageRepeat, typed, line, kAtLine), false);
+    }
     const int opening = Tok_Count("{", text) + Tok_Count(" allora", text);
     int closing = Tok_Count("}", text) + Tok_Count(").", text) + Tok_Count(" .", text);
     for (char letter = 'a'; letter <= 'z'; ++letter) closing += Tok_Count(std::string(1, letter) + ".", text);
-    if (opening != closing && opening + repeats != closing) return refuse(kMessageBlocks, true);
+    if (opening != closing && opening + repeats != closing) {
+        const BlockFault fault = UnbalancedBlock(masked);
+        return refuse(fault.opening ? WithLine(kMessageBlocks, typed, fault.line, "Il blocco che si apre alla riga ",
+                                               " non viene chiuso")
+                                    : WithLine(kMessageBlocks, typed, fault.line, "La parentesi graffa alla riga ",
+                                               " non chiude nessun blocco"),
+                      true);
+    }
     return verdict;
 }

@@ -171,7 +171,10 @@ void Stmt_SetToken(CInstance* self, int index, RValue value) {
 
 void Stmt_CompileProgram(CInstance* self) {
     Stmt_ForgetProgram(self);
-    if (Stmt_ReferenceWalk() || !self) return;
+    if (!self) return;
+    // Both walks classify the code; only the compiled one makes records.
+    std::shared_ptr<const StmtShape> shape = Stmt_ShapeCode(self);
+    if (Stmt_ReferenceWalk()) return;
     const RValue* startsMember = Stmt_Member(self, g_var_tok_ok);
     if (!startsMember || startsMember->Kind() != VALUE_ARRAY || !startsMember->pArray) return;
     const RValueArray* starts = startsMember->pArray;
@@ -200,6 +203,7 @@ void Stmt_CompileProgram(CInstance* self) {
 
     auto program = std::make_unique<StmtProgram>();
     program->m_self = self;
+    program->m_shape = std::move(shape);
     program->m_starts = starts;
     program->m_stamp = NewStamp();
     for (int j = 0; j < length; ++j) {
@@ -386,6 +390,7 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
 }
 
 void Stmt_ForgetPrograms() {
+    Stmt_ForgetShapes();
     g_lastWalked = nullptr;
     g_programs.clear();
     g_dropped.clear();
@@ -393,6 +398,7 @@ void Stmt_ForgetPrograms() {
 }
 
 void Stmt_ForgetProgram(CInstance* self) {
+    Stmt_ForgetShape(self);
     if (const auto it = g_programs.find(self); it != g_programs.end()) {
         if (g_lastWalked == it->second.get()) g_lastWalked = nullptr;
         // A walk still running the dropped code holds a pointer to it.

@@ -123,6 +123,102 @@ struct StmtKeptCells {
     RValue* cells[kMost] = {};
 };
 
+// ---------------------------------------------------------------------------
+// What each statement of a code is, decided once as the code is compiled and
+// before it runs, on both walks (statement_kinds.cpp). The classification
+// reads the tokens and their statement starts alone: every token belongs to
+// one statement of the shape but the braces and empty tokens, and a run of
+// tokens the language has no statement for (a mistyped command the marking
+// never starts, a command no family has) is one statement of kind Unknown,
+// which the student is told of before the first frame, with its line
+// (prerun_statements.cpp). A shape is never changed: a code tokenized again
+// has a new one. Elements of one object share their code's shape.
+struct CommandRow;
+
+enum class StmtKind : uint8_t {
+    Section,             // INIZIA, CICLO_CONTINUO
+    Assignment,          // name = value, name = non value
+    ValueCommand,        // name f= command --> triples
+    Command,             // command --> triples, or a command that takes none
+    Step,                // aumenta / diminuisci name di amount
+    Debug,               // debug value
+    If,                  // se condition {
+    While,               // finche condition {, and the ripeti before it
+    Repeat,              // ripeti per count volte {
+    BlockOpen,           // a brace no block statement opened (an element's, a definition's)
+    BlockClose,          // }
+    ExternalCall,        // an imported external function, as a command or a value
+    FunctionDefinition,  // what a user function's definition leaves: its name, its argomenti clause
+    FunctionCall,        // a user function's name its expansion left
+    Declaration,         // importa funzione esterna, includi, definisci costante
+    ElementBlock,        // name esegue al suo interno questo codice
+    // Values after a statement's own value ("q = 3 4"): what the expression
+    // checks tell, not this classification.
+    ExtraValue,
+    Unknown,
+};
+
+// What is most likely wrong with a statement: the words of no command, a
+// known command's words followed by its labels with no arrow between, or a
+// value command written with no name to take its value.
+enum class StmtFault : uint8_t { None, UnknownWords, MissingArrow, MissingTarget };
+
+struct StmtStatement {
+    int32_t at;   // its first token, an index of the instance's token array
+    int32_t end;  // one past its last
+    StmtKind kind;
+    StmtFault fault = StmtFault::None;
+    // The row of its command, for a command or a value command that has one.
+    const CommandRow* row = nullptr;
+    // The line of the program's text its first words stand on (from 1): the
+    // tokens' words and the lines' words walked side by side; 0 for none.
+    int32_t line = 0;
+};
+
+struct StmtShape {
+    std::vector<StmtStatement> statements;  // ascending `at`, none overlapping
+    // The statement that holds token i, or null.
+    const StmtStatement* Holding(int i) const;
+};
+
+// The tokens of one code as the classification reads them: its texts, its
+// statement starts (1 where the marking starts one), the names of the
+// external functions the marking starts and of the user functions the
+// program defines, and the index the first token has in the instance's
+// array (an element's code follows its start section).
+struct StmtCodeTokens {
+    std::vector<std::string_view> tok;
+    std::vector<uint8_t> starts;
+    std::vector<std::string> externals;
+    std::vector<std::string> userFunctions;
+    int offset = 0;
+};
+StmtShape Stmt_Classify(const StmtCodeTokens& code);
+// The statement starts of `tok` as the marking finds them (statements_marking.cpp).
+std::vector<uint8_t> Stmt_MarkStarts(const std::vector<std::string_view>& tok,
+                                     const std::vector<std::string>& externals);
+
+// Whether `token` names a command the language has: a row's token, a phrase
+// of the keyword table, a word that is a statement of its own. Its row, where
+// it has one, in *row.
+bool Stmt_KnownCommand(std::string_view token, const CommandRow** row = nullptr);
+
+// The shape of self's code (the program's for the run controller, its code's
+// for an element), made as the code was compiled; null where none was made.
+const StmtShape* Stmt_ShapeOf(CInstance* self);
+// self's shape made from its tokens and starts as they stand, or for an
+// element whose code's shape the checks before the run made, taken from
+// there; kept for self until it is compiled again or forgotten.
+std::shared_ptr<const StmtShape> Stmt_ShapeCode(CInstance* self);
+// The shape of the code of a row of the run controller's block tables, for
+// the elements that run it.
+void Stmt_KeepCodeShape(int row, std::shared_ptr<const StmtShape> shape);
+void Stmt_ForgetShape(CInstance* self);
+void Stmt_ForgetShapes();
+// The tokens an element's start section takes before its code: "INIZIA",
+// a name, "=" and a value a property, "CICLO_CONTINUO".
+int Stmt_ElementHeaderTokens();
+
 class StmtProgram {
 public:
     static constexpr uint8_t kSkipMark = 1;  // a skipped `se` block
@@ -217,6 +313,10 @@ public:
     // which go with the program.
     StmtKeptCells& KeptCells() { return m_keptCells; }
 
+    // What each statement of the code is (Stmt_Classify), the shape the
+    // program was made on.
+    const StmtShape* Shape() const { return m_shape.get(); }
+
     // The cache lines the walk that came after this program's last walk read
     // (another element's, as the elements of a frame walk one after the
     // other in the same order frame after frame), asked of the memory as this
@@ -266,6 +366,7 @@ private:
 
     CInstance* m_self = nullptr;
     uint64_t m_stamp = 0;
+    std::shared_ptr<const StmtShape> m_shape;
     std::vector<StmtBlockRecord> m_blocks;  // by `at`, ascending
     std::vector<CondKeptPtr> m_conditions;  // a cell each record
     std::vector<AssignmentSlot> m_assignmentTable;

@@ -1,7 +1,9 @@
 // Which tokens start a statement, decided once per tokenized code so that
 // the dispatcher passes over every other token with one array read; and the
 // labelled-argument count of a statement, remembered per token.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
@@ -42,6 +44,21 @@ bool StartsStatement(std::string_view token, std::string_view next, const std::s
         if (token == externals[k]) return true;
     return false;
 }
+
+}  // namespace
+
+std::vector<uint8_t> Stmt_MarkStarts(const std::vector<std::string_view>& tok,
+                                     const std::vector<std::string>& externals) {
+    std::string_view names[kExternalSlots];
+    for (int k = 0; k < kExternalSlots; ++k)
+        names[k] = k >= 1 && size_t(k) <= externals.size() ? std::string_view(externals[size_t(k) - 1]) : kNoExternal;
+    std::vector<uint8_t> starts(tok.size(), 0);
+    for (size_t i = 0; i < tok.size(); ++i)
+        starts[i] = StartsStatement(tok[i], i + 1 < tok.size() ? tok[i + 1] : std::string_view(), names, kExternalSlots);
+    return starts;
+}
+
+namespace {
 
 int IntArg(int argc, RValue** args, int k) {
     if (k >= argc || !args[k] || args[k]->Kind() == VALUE_UNDEFINED || args[k]->Kind() == VALUE_UNSET) return 0;

@@ -10,6 +10,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/object_code.h"
 #include "app/interpreter/object_code_script.h"
+#include "app/interpreter/prerun_statements.h"
 #include "app/interpreter/run_resources.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/tokenizer.h"
@@ -56,12 +57,15 @@ std::string WorkingDirectory(CInstance* self) {
 }
 
 // The lines of an open text file, each followed by "#"; with protectHash a
-// "#" typed in a line becomes "§hash§" so that it never ends a line.
-std::string ReadLines(CInstance* self, CInstance* other, const RValue& file, bool protectHash) {
+// "#" typed in a line becomes "§hash§" so that it never ends a line. The
+// lines as read go to `read` where it is given.
+std::string ReadLines(CInstance* self, CInstance* other, const RValue& file, bool protectHash,
+                      std::vector<std::string>* read = nullptr) {
     std::string text;
     while (!bool(CallBuiltin(g_fn_file_text_eof, self, other, {file}))) {
         RValue line = CallBuiltin(g_fn_file_text_read_string, self, other, {file});
         std::string str = line.CStrOrEmpty();
+        if (read) read->push_back(str);
         if (protectHash) Tok_ReplaceAll(str, "#", "§hash§");
         text += str;
         text += "#";
@@ -101,7 +105,10 @@ RValue& kxl_Script_tokenization(CInstance* self, CInstance* other, RValue& resul
     // A missing "code.txt" gives no file, and the first end-of-file test
     // raises the runtime's file error, which ends the run with its message.
     RValue file = CallBuiltin(g_fn_file_text_open_read, self, other, {Text(folder + "code.txt")});
-    std::string message = ReadLines(self, other, file, true);
+    // The lines as read are the ones the boxes of the run's statements name.
+    std::vector<std::string> lines;
+    std::string message = ReadLines(self, other, file, true, &lines);
+    Stmt_KeepProgramLines(std::move(lines));
     CallBuiltin(g_fn_file_text_close, self, other, {file});
     Tokenizer_SealLiterals(message);
     IncludeFirst(self, other, message, folder);

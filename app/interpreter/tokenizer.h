@@ -75,7 +75,9 @@ void Tokenizer_NotesSoundsFonts(std::string& message,
 // Comparison words, click states and the spacing of labels and operators.
 void Tokenizer_WordComparisons(std::string& message);
 
-// The keyword table, in its order.
+// The keyword table, in its order: argument labels before this place,
+// command phrases and named values from it on.
+inline constexpr size_t kTokFirstPhrase = 191;
 std::span<const char* const> Tokenizer_Keywords();
 // Whether the program asks for particles.
 bool Tokenizer_UsesParticles(const std::string& message);

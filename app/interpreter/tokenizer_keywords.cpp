@@ -56,7 +56,7 @@ constexpr TokRule kWordComparisons[] = {
     {" -- > ", " --> "},
 };
 
-// Entries 0 to 190 are argument labels, the rest command phrases and named
+// Entries 0 to 190 are argument labels (kTokFirstPhrase), the rest command phrases and named
 // values. Five texts stand twice; both copies count. A null entry is the
 // place of a command written as a language row (command_rows.h): its words
 // are taken from the row that names this index.
@@ -577,6 +577,8 @@ constexpr const char* kKeywords[] = {
     nullptr,  // interrompi tutti i suoni
 };
 static_assert(std::size(kKeywords) == 480);
+// The labels end where the first phrase, a row's place, begins.
+static_assert(kKeywords[kTokFirstPhrase - 1] != nullptr && kKeywords[kTokFirstPhrase] == nullptr);
 
 using KeywordTable = std::array<const char*, std::size(kKeywords)>;
 

@@ -8,14 +8,14 @@
 #include "app/interpreter/untaken_statements.h"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/interpreter/families/files/text_files.h"
 #include "app/interpreter/labels_read.h"
+#include "app/interpreter/prerun_statements.h"
 #include "app/interpreter/run_messages.h"
+#include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/script/script.h"
 
@@ -23,9 +23,6 @@ namespace {
 
 std::vector<std::string> g_untaken;
 
-// The program's lines as the run read them ("code.txt"), read when the
-// first statement is told and kept for the run.
-std::optional<std::vector<std::string>> g_lines;
 // The lines told in this run (1 for the first line), and the statements
 // told that no line holds.
 std::vector<int> g_toldLines;
@@ -34,39 +31,20 @@ std::vector<std::string> g_toldTexts;
 // Starts the marking leaves on words that are no statement of their own:
 // the section words, the "ripeti" of "ripeti finche" (the loop is its
 // "finche"), the command word of a value form, whose statement starts at its
-// target, and the statements of a skipped `se` block or of a `ripeti finche`
-// body after its loop, whose words carry their block's mark (the loop ran
-// them, and the walk passes over them), as do the direction game's moves once
-// queued.
+// target, a word the statement before it reads (a value the marking's stems
+// hold, "nome_file"), and the statements of a skipped `se` block or of a
+// `ripeti finche` body after its loop, whose words carry their block's mark
+// (the loop ran them, and the walk passes over them), as do the direction
+// game's moves once queued.
 bool IsPartOfAStatement(CInstance* self, int j) {
     const std::string_view word = Stmt_Tok(self, j);
-    return word == "INIZIA" || word == "CICLO_CONTINUO" || (word == "ripeti" && Stmt_Tok(self, j + 1) == "finche") ||
-           (j > 0 && Stmt_Tok(self, j - 1) == "f=") || word.starts_with(kWhileMark) || word.starts_with(kIfSkipMark) ||
-           word.starts_with(kQueuedMoveMark);
-}
-
-std::vector<std::string> ReadProgramLines(CInstance* self) {
-    std::vector<std::string> lines;
-    const int file = Files_Open(self, g_fn_file_text_open_read, Files_WorkingDirectory(self) + "code.txt");
-    if (file < 0) return lines;
-    while (!Files_AtEnd(self, file)) {
-        lines.push_back(Files_ReadString(self, file));
-        Stmt_Builtin(g_fn_file_text_readln, self, {RValue(file)});
-    }
-    Stmt_Builtin(g_fn_file_text_close, self, {RValue(file)});
-    return lines;
-}
-
-// A line as compared: tabs as blanks, runs of blanks as one, none at the ends.
-std::string Plain(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        const char k = c == '\t' || c == '\r' ? ' ' : c;
-        if (k == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out.push_back(k);
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
+    if (word == "INIZIA" || word == "CICLO_CONTINUO" || (word == "ripeti" && Stmt_Tok(self, j + 1) == "finche") ||
+        (j > 0 && Stmt_Tok(self, j - 1) == "f=") || word.starts_with(kWhileMark) || word.starts_with(kIfSkipMark) ||
+        word.starts_with(kQueuedMoveMark))
+        return true;
+    const StmtShape* shape = Stmt_ShapeOf(self);
+    const StmtStatement* holding = shape ? shape->Holding(j) : nullptr;
+    return holding && holding->at != j;
 }
 
 // The words of a command token as a program writes them.
@@ -74,31 +52,6 @@ std::string Words(std::string_view token) {
     std::string words(token);
     std::replace(words.begin(), words.end(), '_', ' ');
     return words;
-}
-
-bool StartsWithWords(std::string_view line, std::string_view words) {
-    if (!line.starts_with(words)) return false;
-    return line.size() == words.size() || line[words.size()] == ' ' || line[words.size()] == '-' ||
-           line[words.size()] == '=' || line[words.size()] == '(';
-}
-
-// The line (from 1) of the statement at j: the first that starts with its
-// command (a value form: with its target, and holds its command), else the
-// first that holds the command at all; 0 for none.
-int LineOf(CInstance* self, int j, const std::vector<std::string>& lines) {
-    const bool valueForm = Stmt_Tok(self, j + 1) == "f=";
-    const std::string command = Words(Stmt_Tok(self, valueForm ? j + 2 : j));
-    const std::string target(Stmt_Tok(self, j));
-    if (command.empty()) return 0;
-    for (size_t k = 0; k < lines.size(); ++k) {
-        const std::string line = Plain(lines[k]);
-        if (valueForm ? StartsWithWords(line, target) && line.find(command) != std::string::npos
-                      : StartsWithWords(line, command))
-            return int(k) + 1;
-    }
-    for (size_t k = 0; k < lines.size(); ++k)
-        if (Plain(lines[k]).find(command) != std::string::npos) return int(k) + 1;
-    return 0;
 }
 
 // The statement's tokens up to the next statement, as words, for a
@@ -113,49 +66,92 @@ std::string StatementText(CInstance* self, int j) {
         text += ' ';
         text += Words(Stmt_Tok(self, k));
     }
-    return Plain(text);
+    return Stmt_PlainLine(text);
+}
+
+// The first two words of the statement at j's tokens, as its line is
+// compared by (a value form's: its target and its command's first word).
+std::vector<std::string> FirstWords(CInstance* self, int j) {
+    std::vector<std::string> words;
+    for (int k = j; k < j + 4 && words.size() < 2; ++k) {
+        const std::string_view token = Stmt_Tok(self, k);
+        if (Stmt_IsText(token)) continue;
+        for (std::string& word : Stmt_WordsOf(token))
+            if (words.size() < 2) words.push_back(std::move(word));
+    }
+    return words;
+}
+
+void Tell(CInstance* self, int j) {
+    Stmt_ProgramLines(self);
+    const StmtShape* shape = Stmt_ShapeOf(self);
+    const StmtStatement* statement = shape ? shape->Holding(j) : nullptr;
+    const int line = Stmt_LineHolding(statement ? statement->line : 0, FirstWords(self, j));
+    Stmt_TellStatement(self, line, StatementText(self, j), "");
 }
 
 }  // namespace
 
-std::string Stmt_UntakenMessage(int line, const std::string& text) {
+std::string Stmt_UntakenMessage(int line, const std::string& text, const std::string& hint) {
     const std::string& rule = Stmt_Rule();
     const std::string where = line > 0 ? "alla riga " + std::to_string(line) + " " : "";
     return "ATTENZIONE: l'istruzione " + where + "non è stata riconosciuta e non verrà eseguita:\r\n\t" + rule +
-           "\r\n\r\n\t" + text + "\r\n\t" + rule +
+           "\r\n\r\n\t" + text + "\r\n\t" + rule + (hint.empty() ? "" : "\r\n\r\n\t" + hint) +
            "\r\n\r\n\tIl programma continua senza eseguirla.\r\n\r\n\tEcco le possibili cause:\r\n\t"
            "1 - Il nome del comando è scritto in modo sbagliato: controlla ogni parola, oppure inseriscilo dalla "
            "tavolozza\r\n\t"
            "2 - Manca la freccia ' --> ' tra il nome del comando e i suoi valori";
 }
 
-namespace {
-
-void Tell(CInstance* self, int j) {
-    // A run that is ending after an error report (its room change asked
-    // for) tells nothing more.
-    if (Stmt_RunEnded() || g_NewRoom != -1) return;
-    if (!g_lines) g_lines = ReadProgramLines(self);
-    const int line = LineOf(self, j, *g_lines);
-    std::string text;
-    if (line > 0) {
-        if (std::find(g_toldLines.begin(), g_toldLines.end(), line) != g_toldLines.end()) return;
-        g_toldLines.push_back(line);
-        text = Plain((*g_lines)[size_t(line) - 1]);
-    } else {
-        text = StatementText(self, j);
-        if (std::find(g_toldTexts.begin(), g_toldTexts.end(), text) != g_toldTexts.end()) return;
-        g_toldTexts.push_back(text);
-    }
-    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(Stmt_UntakenMessage(line, text))});
+std::string Stmt_UnreadLabelMessage(int line, const std::string& text, const std::string& command,
+                                    const std::string& label, const std::string& hint) {
+    const std::string& rule = Stmt_Rule();
+    const std::string where = line > 0 ? "alla riga " + std::to_string(line) + " " : "";
+    return "ATTENZIONE: " + where + "il comando \"" + command + "\" non conosce il valore (" + label +
+           ":), che non verrà usato: al suo posto il comando userà il suo valore predefinito.\r\n\t" + rule +
+           "\r\n\r\n\t" + text + "\r\n\t" + rule + (hint.empty() ? "" : "\r\n\r\n\t" + hint) +
+           "\r\n\r\n\tIl programma continua.";
 }
 
-}  // namespace
+std::string Stmt_UnknownNamesMessage(int line, const std::string& text, const std::vector<std::string>& names,
+                                     const std::string& hint) {
+    const std::string& rule = Stmt_Rule();
+    const std::string where = line > 0 ? "alla riga " + std::to_string(line) + " " : "";
+    std::string listed;
+    for (const std::string& name : names) listed += (listed.empty() ? "\"" : ", \"") + name + "\"";
+    const bool one = names.size() == 1;
+    return "ATTENZIONE: " + where + (one ? "il nome " : "i nomi ") + listed +
+           (one ? " non è un colore né un nome conosciuto, e nessuna istruzione del programma gli dà un valore: "
+                  "al suo posto il programma userà 0."
+                : " non sono colori né nomi conosciuti, e nessuna istruzione del programma dà loro un valore: "
+                  "al loro posto il programma userà 0.") +
+           "\r\n\t" + rule + "\r\n\r\n\t" + text + "\r\n\t" + rule + (hint.empty() ? "" : "\r\n\r\n\t" + hint) +
+           "\r\n\r\n\tIl programma continua.";
+}
+
+bool Stmt_TellStatement(CInstance* self, int line, const std::string& text, const std::string& hint) {
+    // A run that is ending after an error report (its room change asked
+    // for) tells nothing more.
+    if (Stmt_RunEnded() || g_NewRoom != -1) return false;
+    const std::vector<std::string>& lines = Stmt_ProgramLines();
+    std::string shown = text;
+    if (line > 0 && size_t(line) <= lines.size()) {
+        if (std::find(g_toldLines.begin(), g_toldLines.end(), line) != g_toldLines.end()) return false;
+        g_toldLines.push_back(line);
+        shown = Stmt_PlainLine(lines[size_t(line) - 1]);
+    } else {
+        line = 0;
+        if (std::find(g_toldTexts.begin(), g_toldTexts.end(), shown) != g_toldTexts.end()) return false;
+        g_toldTexts.push_back(shown);
+    }
+    Stmt_Builtin(g_fn_show_message, self, {Stmt_Text(Stmt_UntakenMessage(line, shown, hint))});
+    return true;
+}
 
 void Stmt_NoteUntaken(CInstance* self, int j) {
     if (g_untaken.size() >= kUntakenKept || IsPartOfAStatement(self, j)) return;
     std::string text(Stmt_Tok(self, j));
-    for (int k = 1; k <= 3; ++k) text += " " + std::string(Stmt_Tok(self, j + k));
+    for (int k = 1; k <= 3; ++k) text += " " + std::string(Stmt_Tok(self, k + j));
     for (const std::string& known : g_untaken)
         if (known == text) return;
     g_untaken.push_back(text);
@@ -166,7 +162,6 @@ const std::vector<std::string>& Stmt_Untaken() { return g_untaken; }
 
 void Stmt_ClearUntaken() {
     g_untaken.clear();
-    g_lines.reset();
     g_toldLines.clear();
     g_toldTexts.clear();
 }

@@ -19,14 +19,26 @@ constexpr size_t kUntakenKept = 256;
 const std::vector<std::string>& Stmt_Untaken();
 void Stmt_ClearUntaken();
 
-// The box of a statement no family took: its line in the program (from 1;
-// 0 when no line holds it as written) and the text shown for it, the line
-// as written or the statement's words.
-std::string Stmt_UntakenMessage(int line, const std::string& text);
+// The box of a statement no family takes: its line in the program (from 1;
+// 0 when no line holds it as written), the text shown for it, the line as
+// written or the statement's words, and what is most likely wrong with it
+// ("Forse volevi scrivere: ..."), empty for nothing more to say.
+std::string Stmt_UntakenMessage(int line, const std::string& text, const std::string& hint = "");
+// The box of a label its command never reads (as a program writes it:
+// "RAGIO", the command "disegna cerchio"), with the nearest it reads.
+std::string Stmt_UnreadLabelMessage(int line, const std::string& text, const std::string& command,
+                                    const std::string& label, const std::string& hint);
+// The box of the names a line reads that no statement gives a value.
+std::string Stmt_UnknownNamesMessage(int line, const std::string& text, const std::vector<std::string>& names,
+                                     const std::string& hint);
 
 class CInstance;
 // The dispatcher's note of the statement at j, which no family took.
 void Stmt_NoteUntaken(CInstance* self, int j);
+// The statement at `line` (0: none; then `text` is shown) told in its box,
+// once a run for its line or text, whether the checks before the run or the
+// walk meet it first; false where it was told before or the run is ending.
+bool Stmt_TellStatement(CInstance* self, int line, const std::string& text, const std::string& hint);
 
 // Whether the labels read are kept (off unless a check turns it on, which
 // also forgets the labels listed), and the labels listed since: each as the

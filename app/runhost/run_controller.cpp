@@ -15,6 +15,7 @@
 #include "app/compiled_code.h"
 #include "app/interpreter/families/interface/interface_commands.h"
 #include "app/interpreter/families/tables/table_reads.h"
+#include "app/interpreter/prerun_statements.h"
 #include "app/interpreter/run_messages.h"
 #include "app/interpreter/statement_records.h"
 #include "app/base/backgrounds.h"
@@ -200,6 +201,9 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
         RValue* args[2] = {&first, &last};
         kxl_Script_mem_function(self, other, ignored, 2, args);
     }
+    // Every line of the program and of its elements' codes is known before
+    // the first frame: what is none of the language's statements is told now.
+    Stmt_CheckBeforeRun(self);
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
     Rh_Set(self, g_var_time, RValue(0));
     Rh_Set(self, g_var_debug, RValue(0));

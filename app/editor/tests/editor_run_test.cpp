@@ -137,21 +137,36 @@ TEST_F(EditorRun, ARefusedProgramStaysInTheEditorWithItsMessageAndLeavesCodeTxt)
     EXPECT_EQ(room, "Editor");
     EXPECT_EQ(twice.lastRoom, "Editor");
     ASSERT_EQ(twice.messages.size(), 1u);
-    EXPECT_EQ(twice.messages[0], "ERRORE: non puoi scrivere più volte l'evento INIZIA");
+    EXPECT_EQ(twice.messages[0], "ERRORE: non puoi scrivere più volte l'evento INIZIA\r\n\r\n\tAlla riga 2:\r\n\tINIZIA");
     EXPECT_EQ(SaveFile("code.txt"), "earlier");
 
     // The ended editor left its unsaved work for the next start: not here.
     std::filesystem::remove(SaveArea() / "backup.txt");
     Timeline u;
     u.Wait(4);
-    TypeLines(u, {"INIZIA", "CICLO CONTINUO", "disegna cerchio --> (X: 100"}).Wait(2);
+    TypeLines(u, {"INIZIA", "CICLO CONTINUO", "se x > 1 {", "disegna cerchio --> (X: 100"}).Wait(2);
     u.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); });
     for (int k = 0; k < 4; ++k)
         u.Do([&] { errorSound = errorSound || Rh_True(Builtin("audio_is_playing", {RValue(11)})); });
     const ProgramRunResult open = RunEditor(u.frame + 1, u);
     EXPECT_EQ(open.lastRoom, "Editor");
-    EXPECT_EQ(open.messages.size(), 1u);
+    EXPECT_EQ(open.messages, std::vector<std::string>{"ERRORE: una parentesi tonda non è stata chiusa o aperta "
+                                                      "correttamente\r\n\r\n\tAlla riga 4:\r\n\tdisegna cerchio --> (X: 100"});
     EXPECT_TRUE(errorSound) << "sound 11 for the unclosed parenthesis";
+    EXPECT_EQ(SaveFile("code.txt"), "earlier");
+
+    // The brace the block left open is named by the line that opens it.
+    std::filesystem::remove(SaveArea() / "backup.txt");
+    Timeline w;
+    w.Wait(4);
+    TypeLines(w, {"INIZIA", "CICLO CONTINUO", "se x > 1 {", "disegna cerchio --> (X: 100)"}).Wait(2);
+    w.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(6);
+    const ProgramRunResult block = RunEditor(w.frame + 1, w);
+    EXPECT_EQ(block.lastRoom, "Editor");
+    EXPECT_EQ(block.messages,
+              std::vector<std::string>{"ERRORE: una parentesi graffa non è stata chiusa o aperta correttamente, oppure "
+                                       "manca un punto \" . \" alla fine del costrutto \"allora\"\r\n\r\n\tIl blocco "
+                                       "che si apre alla riga 3 non viene chiuso:\r\n\tse x > 1 {"});
     EXPECT_EQ(SaveFile("code.txt"), "earlier");
 }
 
@@ -167,18 +182,26 @@ TEST_F(EditorRun, ACodeTxtThatCannotBeWrittenKeepsTheEditorAndSaysSo) {
     EXPECT_EQ(result.messages[0], "Impossibile scrivere il programma (code.txt): il programma non è stato eseguito.");
 }
 
-// A mistyped command in a program run with F5 is told once, by the line the
-// editor shows it on and that line's text, and the run goes on.
+// The mistyped lines of a program run with F5 are told before its first
+// frame, each once, by the line the editor shows it on and that line's text,
+// with what is most likely wrong; and the run goes on.
 TEST_F(EditorRun, AMistypedCommandRunWithF5IsToldByItsLineAndTheRunGoesOn) {
     Timeline t;
     t.Wait(4);
     TypeLines(t, {"INIZIA", "CICLO CONTINUO", "disegna cerchio --> (X: 100) (Y: 100) (RAGGIO: 20)",
-                  "disegna cerchiolino --> (X: 300) (Y: 100) (RAGGIO: 20)"})
+                  "disgna cerchio --> (X: 300) (Y: 100) (RAGGIO: 20)",
+                  "disegna cerchiolino --> (X: 300) (Y: 100) (RAGGIO: 20)",
+                  "disegna cerchio --> (X: 500) (Y: 100) (RAGIO: 20)"})
         .Wait(2);
     t.Do([] { Key(SDL_SCANCODE_F5, true); }).Do([] { Key(SDL_SCANCODE_F5, false); }).Wait(12);
     const ProgramRunResult result = RunEditor(t.frame + 1, t);
-    EXPECT_EQ(result.messages, std::vector<std::string>{Stmt_UntakenMessage(
-                                   4, "disegna cerchiolino --> (X: 300) (Y: 100) (RAGGIO: 20)")});
+    const std::string nearest = "Forse volevi scrivere: disegna cerchio";
+    EXPECT_EQ(result.messages,
+              (std::vector<std::string>{
+                  Stmt_UntakenMessage(4, "disgna cerchio --> (X: 300) (Y: 100) (RAGGIO: 20)", nearest),
+                  Stmt_UntakenMessage(5, "disegna cerchiolino --> (X: 300) (Y: 100) (RAGGIO: 20)", nearest),
+                  Stmt_UnreadLabelMessage(6, "disegna cerchio --> (X: 500) (Y: 100) (RAGIO: 20)", "disegna cerchio",
+                                          "RAGIO", "Forse volevi scrivere: (RAGGIO: 20)")}));
     EXPECT_EQ(result.lastRoom, "main_room");
     EXPECT_EQ(result.exitCode, 0);
 }

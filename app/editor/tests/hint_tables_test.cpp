@@ -21,17 +21,15 @@ std::string Typed(const std::string& usage) {
 
 TEST(HintTable, EveryRowsCallGivesItsTemplateButThoseAnEarlierRowOrAMisspellingTakes) {
     const std::vector<HintRow> rows = Hint_Rows();
-    ASSERT_EQ(rows.size(), 176u);
+    ASSERT_EQ(rows.size(), 175u);
     std::vector<std::string> answeredElsewhere;
     for (const HintRow& row : rows) {
         const char* usage = Hint_Template(Typed(row.usage));
         if (!usage || std::string(usage) != row.usage) answeredElsewhere.push_back(row.phrase);
     }
-    // Their templates spell the call otherwise ("linerare", which the maths
-    // commands take too, and "importa_tabella"), so what they show is not
-    // what is typed; the typed call still finds its row.
-    EXPECT_EQ(answeredElsewhere,
-              (std::vector<std::string>{"ottieni l'interpolazione lineare tra", "importa tabella"}));
+    // Its template spells the call joined ("importa_tabella"), so what it
+    // shows is not what is typed; the typed call still finds its row.
+    EXPECT_EQ(answeredElsewhere, (std::vector<std::string>{"importa tabella"}));
 }
 
 struct LookupCase {

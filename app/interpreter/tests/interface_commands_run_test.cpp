@@ -5,6 +5,7 @@
 
 #include "app/interpreter/families/interface/interface_commands.h"
 #include "app/interpreter/tests/statements_test_support.h"
+#include "app/interpreter/untaken_statements.h"
 
 namespace {
 
@@ -63,8 +64,13 @@ TEST_F(StatementsRun, DialogCommandsShowTheirTextsAndStoreTheRequestId) {
                12, [&](CInstance* self, int frame) {
                    if (frame == 1) variables = Variables(self);
                });
-    EXPECT_EQ(Messages(), (std::vector<std::string>{"Ciao", "Messaggio", "ciao", "b", "riga\ndue", "Continuo?", "0",
-                                                "Nome/carriage_return/ < punti > ?"}));
+    // The question with no name to take its answer is told before the run.
+    EXPECT_EQ(Messages(),
+              (std::vector<std::string>{
+                  Stmt_UntakenMessage(11, "ottieni risposta da domanda --> (TESTO: \"no\")",
+                                      "Manca il nome della variabile che riceve il valore del comando. Forse volevi "
+                                      "scrivere: variabile = ottieni risposta da domanda --> (TESTO: \"no\")"),
+                  "Ciao", "Messaggio", "ciao", "b", "riga\ndue", "Continuo?", "0", "Nome/carriage_return/ < punti > ?"}));
     const std::regex id("[0-9]+\\.0{30}");
     for (const char* target : {"r", "q", "s"}) EXPECT_TRUE(std::regex_match(variables[target], id)) << variables[target];
     EXPECT_NE(variables["r"], variables["q"]);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/interpreter/tests/statements_test_support.h"
+#include "app/interpreter/untaken_statements.h"
 
 namespace {
 
@@ -120,14 +121,24 @@ TEST_F(StatementsRun, NumberCommandsStoreTheirWorkedTexts) {
         RunStart(self);
         g_probeVariables = Variables(self);
     });
-    for (size_t k = 0; k < std::size(kCases); ++k)
+    // The labels no command reads are told before the run, by their lines.
+    std::vector<std::string> told;
+    for (size_t k = 0; k < std::size(kCases); ++k) {
         EXPECT_EQ(g_probeVariables["v" + std::to_string(k)], kCases[k].stored) << kCases[k].statement;
-    EXPECT_EQ(Messages(), (std::vector<std::string>{
-                              "Errore: impossibile dividere per zero! (7/0.5)",
+        const std::string statement = kCases[k].statement, line = "v" + std::to_string(k) + " = " + statement;
+        const std::string command = statement.substr(0, statement.find(" -->"));
+        if (statement.find("(BASE: 1)") != std::string::npos)
+            told.push_back(Stmt_UnreadLabelMessage(int(k) + 2, line, command, "BASE", ""));
+        if (statement.find("(VALORE 9: 100)") != std::string::npos)
+            told.push_back(Stmt_UnreadLabelMessage(int(k) + 2, line, command, "VALORE 9", ""));
+    }
+    ASSERT_EQ(told.size(), 3u);
+    for (const char* error : {"Errore: impossibile dividere per zero! (7/0.5)",
                               "Errore: impossibile dividere per zero! (7/0.000001)",
                               "Errore: impossibile dividere per zero! (7/0.000001)",
-                              "Errore: impossibile dividere per zero! (7/0.000001)",
-                          }));
+                              "Errore: impossibile dividere per zero! (7/0.000001)"})
+        told.push_back(error);
+    EXPECT_EQ(Messages(), told);
 }
 
 // Tokens written straight into `tok` after the program's own, so a test

@@ -270,7 +270,7 @@ TEST_F(ObjectCodeRun, BlocksAndFunctionsReachTheControllerAndElementsShareTheBlo
               "}\n"
               "y = ottieni doppio (N: 21)\n"
               "palla esegue al suo interno questo codice {\n"
-              "se x > 3 allora\n"
+              "se X > 3 allora\n"
               "colore = rosso\n"
               ".\n"
               "}\n"
@@ -294,7 +294,7 @@ TEST_F(ObjectCodeRun, BlocksAndFunctionsReachTheControllerAndElementsShareTheBlo
 
     // The elements: the first tokenized the block and filled the cache, the
     // second copied it; both run the same tokens behind their header.
-    const Texts block = {"se", "x", ">", "3", "{", "colore", "=", "255", "}"};
+    const Texts block = {"se", "X", ">", "3", "{", "colore", "=", "255", "}"};
     EXPECT_EQ(g_seen.cacheRow, block);
     ASSERT_EQ(g_seen.elements.size(), 2u);
     Texts expected = {"INIZIA", "CICLO_CONTINUO"};
@@ -322,10 +322,12 @@ TEST_F(ObjectCodeRun, TheRunButtonsCheckRefusesWithItsMessageSoundAndSlideTabs) 
           "\r\n\r\n\tTutte le funzioni di disegno per esempio non avranno effetto: \r\n\tlo schermo del computer è "
           "come una lavagna che viene cancellata ogni trentesimo di secondo. Se ciò non avvenisse sarebbe "
           "impossibile creare l\u2019illusione delle animazioni!",
-          "ERRORE: una parentesi tonda non è stata chiusa o aperta correttamente"},
+          "ERRORE: una parentesi tonda non è stata chiusa o aperta correttamente\r\n\r\n\tAlla riga 2:\r\n\t"
+          "disegna cerchio (X: 5"},
          true, true},
         // A refusal without sound leaves the tabs hidden.
-        {"x = 1\nINIZIA\nCICLO CONTINUO", {"ERRORE: non puoi scrivere codice prima dell'evento INIZIA"}, true, false},
+        {"x = 1\nINIZIA\nCICLO CONTINUO",
+         {"ERRORE: non puoi scrivere codice prima dell'evento INIZIA\r\n\r\n\tAlla riga 1:\r\n\tx = 1"}, true, false},
         {"INIZIA\nCICLO CONTINUO\nx = 1", {}, false, false},
     };
     for (const Case& c : cases) {
@@ -387,7 +389,7 @@ namespace {
 // A division by a written zero in an object's code: the element that
 // tokenizes the block shows the message and the run goes back to the editor.
 TEST_F(ObjectCodeRun, AWrittenDivisionByZeroInABlockShowsItsMessageAndReturnsToTheEditor) {
-    WriteFile("code.txt", "INIZIA\npalla esegue al suo interno questo codice {\nx = y/0\n}\nCICLO CONTINUO\n");
+    WriteFile("code.txt", "INIZIA\npalla esegue al suo interno questo codice {\nx = X/0\n}\nCICLO CONTINUO\n");
     ASSERT_EQ(RunObjectGame(), 0);
     ASSERT_GE(g_seen.elements.size(), 1u);
     EXPECT_FALSE(g_seen.elements[0].cached);

@@ -29,6 +29,11 @@ const std::string M8 =
     "che viene cancellata ogni trentesimo di secondo. Se ciò non avvenisse sarebbe impossibile creare "
     "l\u2019illusione delle animazioni!";
 
+// A refusal's message naming the line it found the fault on.
+std::string At(const std::string& message, const std::string& where, const std::string& line) {
+    return message + "\r\n\r\n\t" + where + ":\r\n\t" + line;
+}
+
 TEST(PreRunNormalise, TheWorkingCopyKeepsOnlyWhatTheChecksCount) {
     struct Case {
         std::string in, out;
@@ -65,17 +70,21 @@ TEST(PreRunCheck, EachFaultShowsItsMessage) {
     } cases[] = {
         {"INIZIA\nx = \"internet/foto.png\"\nCICLO CONTINUO", false, {M1}, true, true},
         {"INIZIA\nx = \"internet/foto.png\"\nCICLO CONTINUO", true, {}, false, false},
-        {" INIZIA\nCICLO CONTINUO", true, {M2}, true, false},
-        {"x = 1\nINIZIA\nCICLO CONTINUO", true, {M2}, true, false},
-        {"INIZIA\nINIZIA\nCICLO CONTINUO", true, {M3}, true, false},
-        {"INIZIA\nCICLO CONTINUO\nCICLO CONTINUO", true, {M4}, true, false},
+        {" INIZIA\nCICLO CONTINUO", true, {At(M2, "Alla riga 1", " INIZIA")}, true, false},
+        {"// prova\nx = 1\nINIZIA\nCICLO CONTINUO", true, {At(M2, "Alla riga 2", "x = 1")}, true, false},
+        {"INIZIA\nINIZIA\nCICLO CONTINUO", true, {At(M3, "Alla riga 2", "INIZIA")}, true, false},
+        {"INIZIA\nCICLO CONTINUO\nCICLO CONTINUO", true, {At(M4, "Alla riga 3", "CICLO CONTINUO")}, true, false},
         {"INIZIA\nx = 1", true, {M8}, false, false},
-        {"INIZIA\nCICLO CONTINUO\ndisegna cerchio (X: 5", true, {M5}, true, true},
+        {"INIZIA\nCICLO CONTINUO\nx = \"(\"\ndisegna cerchio (X: 5", true,
+         {At(M5, "Alla riga 4", "disegna cerchio (X: 5")}, true, true},
         // The warning comes first, then the refusal.
-        {"INIZIA\ndisegna cerchio (X: 5", true, {M8, M5}, true, true},
-        {"INIZIA\nCICLO CONTINUO\nripeti per 3 allora\nx = 1\n.", true, {M6}, true, false},
-        {"INIZIA\nCICLO CONTINUO\nse x > 3 allora\ny = 3.", true, {M7}, true, true},
-        {"INIZIA\nCICLO CONTINUO\nse x > 3 {\ny = 3\n}\n}", true, {M7}, true, true},
+        {"INIZIA\ndisegna cerchio (X: 5", true, {M8, At(M5, "Alla riga 2", "disegna cerchio (X: 5")}, true, true},
+        {"INIZIA\nCICLO CONTINUO\nripeti per 3 allora\nx = 1\n.", true, {At(M6, "Alla riga 3", "ripeti per 3 allora")},
+         true, false},
+        {"INIZIA\nCICLO CONTINUO\nse x > 3 allora\ny = 3.", true,
+         {At(M7, "Il blocco che si apre alla riga 3 non viene chiuso", "se x > 3 allora")}, true, true},
+        {"INIZIA\nCICLO CONTINUO\nse x > 3 {\ny = 3\n}\n}", true,
+         {At(M7, "La parentesi graffa alla riga 6 non chiude nessun blocco", "}")}, true, true},
         // Accepted: a loop closed by a point without an opening word, leading
         // comments and empty lines, literals and comments holding brackets,
         // programs without one or both section words, "INIZIALE".
@@ -87,6 +96,7 @@ TEST(PreRunCheck, EachFaultShowsItsMessage) {
         {"INIZIA\nINIZIALE = 1\nCICLO CONTINUO", true, {}, false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
         std::string original = c.program;
         const PreRunVerdict verdict = PreRun_Check(c.program + "filler ", original, c.online);
         EXPECT_EQ(verdict.messages, c.messages) << c.program;
@@ -97,6 +107,30 @@ TEST(PreRunCheck, EachFaultShowsItsMessage) {
         // Only the warning changes the program to run.
         const bool warned = !c.messages.empty() && c.messages[0] == M8;
         EXPECT_EQ(original, warned ? c.program + kAppendedLoop : c.program) << c.program;
+    }
+}
+
+// Which block a brace left open: the one whose brace the later lines, by
+// how far in they stand, never close; a loop closed by a point opens too.
+TEST(PreRunCheck, AnUnclosedBlockIsNamedByTheLineThatOpensIt) {
+    struct Case {
+        std::string program;
+        std::string where, line;
+    } cases[] = {
+        // The inner block of three lost its brace: the outer one's closes
+        // at the outer block's depth.
+        {"INIZIA\nCICLO CONTINUO\nse a > 1 {\n  se b > 1 {\n    x = 1\n  y = 2\n}\nz = 3", "Il blocco che si apre alla riga 4 non viene chiuso",
+         "  se b > 1 {"},
+        {"INIZIA\nCICLO CONTINUO\nripeti finche x < 3 {\n  aumenta x di 1\n// }\nx = \"}\"", "Il blocco che si apre alla riga 3 non viene chiuso",
+         "ripeti finche x < 3 {"},
+        {"INIZIA\nCICLO CONTINUO\nripeti per 2 volte\n  x = y.\n}", "La parentesi graffa alla riga 5 non chiude nessun blocco", "}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string original = c.program;
+        const PreRunVerdict verdict = PreRun_Check(c.program + "filler ", original, true);
+        EXPECT_EQ(verdict.messages, (Texts{At(M7, c.where, c.line)}));
+        EXPECT_TRUE(verdict.refused);
     }
 }
 

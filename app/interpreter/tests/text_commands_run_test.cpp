@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "app/interpreter/tests/statements_test_support.h"
+#include "app/interpreter/untaken_statements.h"
 
 namespace {
 
@@ -266,10 +267,19 @@ const NamedPosition kNamedPositions[] = {
 
 TEST_F(StatementsRun, PositionsHeldByNamesReadAsTheEvaluatorGivesThem) {
     std::string program = "INIZIA\n";
+    // "mai", which no statement gives a value, is told once before the run,
+    // by the first line that reads it.
+    std::vector<std::string> told;
+    int line = 1;
     for (size_t k = 0; k < std::size(kNamedPositions); ++k) {
-        if (kNamedPositions[k].value) program += std::string("q = ") + kNamedPositions[k].value + "\n";
-        program += "v" + std::to_string(k) + " = " + kNamedPositions[k].statement + "\n";
+        if (kNamedPositions[k].value) program += std::string("q = ") + kNamedPositions[k].value + "\n", ++line;
+        const std::string statement = "v" + std::to_string(k) + " = " + kNamedPositions[k].statement;
+        program += statement + "\n";
+        ++line;
+        if (told.empty() && statement.find("mai)") != std::string::npos)
+            told.push_back(Stmt_UnknownNamesMessage(line, statement, {"mai"}, ""));
     }
+    ASSERT_EQ(told.size(), 1u);
     program += "CICLO CONTINUO\n";
     RunProgram(program, [](CInstance* self) {
         RunStart(self);
@@ -279,7 +289,7 @@ TEST_F(StatementsRun, PositionsHeldByNamesReadAsTheEvaluatorGivesThem) {
         EXPECT_EQ(g_after["v" + std::to_string(k)], kNamedPositions[k].stored)
             << (kNamedPositions[k].value ? kNamedPositions[k].value : "(no value)") << ": "
             << kNamedPositions[k].statement;
-    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Messages(), told);
 
     // In a loop the name's value changes kind from pass to pass: -3, -1, a
     // text in quotes, 3, past 32 bits, 7; each pass reads the one it holds.
@@ -292,7 +302,7 @@ TEST_F(StatementsRun, PositionsHeldByNamesReadAsTheEvaluatorGivesThem) {
                    g_after = Variables(self);
                });
     EXPECT_EQ(g_after["t"], "\"3241ci6ao5\"");
-    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(Messages(), told) << "nothing more";
 }
 
 // Texts grown by inserts, at their end and elsewhere: every insert stores

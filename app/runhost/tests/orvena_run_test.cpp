@@ -198,8 +198,14 @@ TEST_F(OrvenaRunProgram, AVariableWithoutAValueComparesAsZero) {
                                 "se radice = 0 allora\ndebug \"zero\"\n}\nCICLO CONTINUO\n",
                                 4);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-    EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: "), 1u) << outcome.output;
+    // The label the command does not read is told first, before the run.
+    EXPECT_EQ(outcome.output.find("MESSAGE: ATTENZIONE: alla riga 2 il comando \"ottieni la radice quadrata di\" "
+                                  "non conosce il valore (NUMERO:)"),
+              0u)
+        << outcome.output;
+    EXPECT_EQ(Occurrences(outcome.output, "MESSAGE: ATTENZIONE"), 1u) << outcome.output;
     EXPECT_NE(outcome.output.find("MESSAGE: zero\n"), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("MESSAGE: quattro\n"), std::string::npos) << outcome.output;
 }
 
 // A run that goes back to the Editor room through a message box failed,

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using namespace elements_run;
 
 // What a student writes after an empty label, by label; any other takes 2.
@@ -236,6 +239,40 @@ std::string Replaced(std::string usage) {
     return usage;
 }
 
+// A value a hint writes as choices in quotes ("a","b") or as a pattern to
+// fill in (x,y / …,…), written as a student writes one: the first choice,
+// or the label's sample.
+std::string Chosen(const std::string& usage) {
+    std::string out;
+    size_t at = 0;
+    for (size_t open; (open = usage.find('(', at)) != std::string::npos;) {
+        const size_t colon = usage.find(':', open), close = usage.find(')', open);
+        if (colon == std::string::npos || close == std::string::npos || colon > close) {
+            out += usage.substr(at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        std::string value = usage.substr(colon + 1, close - colon - 1);
+        if (value.find("…") != std::string::npos) {
+            value = " " + SampleFor(usage.substr(open + 1, colon - open - 1));
+        } else if (const size_t list = value.find("\",\""); list != std::string::npos) {
+            value = value.substr(0, list + 1);
+        }
+        out += usage.substr(at, colon + 1 - at) + value + ")";
+        at = close + 1;
+    }
+    return out + usage.substr(at);
+}
+
+// A box the checks before a run show: a line that is no statement, a label
+// its command never reads, a name no statement gives a value.
+bool ToldBeforeTheRun(const std::string& box) {
+    for (const char* start : {"ATTENZIONE: l'istruzione", "ATTENZIONE: alla riga", "ATTENZIONE: il comando",
+                              "ATTENZIONE: il nome", "ATTENZIONE: i nomi"})
+        if (box.rfind(start, 0) == 0) return true;
+    return false;
+}
+
 // The hints and the templates run apart: a command may read its labels only
 // the first time it runs (the Arduino connection, once made, is kept). What
 // ends the run or holds it (a pause) runs alone, after the rest.
@@ -249,7 +286,7 @@ TEST_F(PalettePhrasesRun, EveryHintAndTemplateWritesTheLabelsItsCommandReads) {
     for (const HintRow& row : Hint_Rows()) {
         for (const std::string& w : MalformedLabels(row.usage)) wrong.push_back(std::string(row.phrase) + ": " + w);
         (holdsTheRun(row.phrase) ? hints.alone : hints.together)
-            .push_back(AsStatement(Filled(Completed(row.phrase, Replaced(row.usage)))));
+            .push_back(AsStatement(Filled(Completed(row.phrase, Chosen(Replaced(row.usage))))));
     }
     std::set<std::string> names;
     for (int category = 0; category < palette::kFunctionCategoryCount; ++category)
@@ -358,6 +395,52 @@ TEST_F(PalettePhrasesRun, TheOtherSpellingsOfACommandAreTheSameCommand) {
     for (const char* name : {"q", "l", "g", "p", "a", "b"}) EXPECT_EQ(values[name], values[std::string(name) + "2"]) << name;
     EXPECT_NE(values["a"], values["b"]);
     EXPECT_NE(values["a"], "(none)");
+}
+
+// Nothing a student is given to start from is told before its run: every
+// kit, every construct and call template of the palette, every hint, and
+// every example program the tests run is a line the language has, with the
+// labels its command reads and the names some statement gives a value.
+TEST_F(PalettePhrasesRun, NoKitPhraseHintOrExampleIsToldBeforeTheRun) {
+    std::vector<std::pair<std::string, std::string>> programs;  // what, the program
+    const auto file = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    for (int k = 0; k < palette::kKitCount; ++k)
+        programs.emplace_back(palette::KitAt(k).file,
+                              WithoutCarriageReturns(file(fs::path(ORVENA_GAMEDATA_DIR) / "kit pronti" /
+                                                          palette::KitAt(k).file)));
+    for (const fs::directory_entry& entry : fs::directory_iterator(ORVENA_RUN_PROGRAMS_DIR))
+        programs.emplace_back(entry.path().filename().string(), file(entry.path()));
+    const std::string skeleton = WithoutCarriageReturns(palette::ConstructTemplate(0));
+    const size_t start = skeleton.find('\n') + 1;
+    const auto inSkeleton = [&](const std::string& lines) {
+        return skeleton.substr(0, start) + "nome_della_variabile = 0\nx = 10\n" + lines + skeleton.substr(start);
+    };
+    std::string constructs, templates, hints;
+    for (int k = 1; k < palette::kConstructCount; ++k) constructs += WithoutCarriageReturns(palette::ConstructTemplate(k)) + "\n";
+    std::set<std::string> names;
+    for (int category = 0; category < palette::kFunctionCategoryCount; ++category)
+        for (const char* name : palette::Category(category).names)
+            if (names.insert(name).second)
+                templates += AsStatement(Filled(Completed(name, palette::CallTemplate(name) + " "))) + "\n";
+    for (const HintRow& row : Hint_Rows())
+        hints += AsStatement(Filled(Completed(row.phrase, Chosen(Replaced(row.usage))))) + "\n";
+    programs.emplace_back("the constructs", inSkeleton(constructs));
+    programs.emplace_back("the call templates", inSkeleton(templates));
+    programs.emplace_back("the hints", inSkeleton(hints));
+    ASSERT_GT(programs.size(), size_t(palette::kKitCount) + 3);
+    for (const auto& [what, program] : programs) {
+        SCOPED_TRACE(what);
+        // The checks tell before the first frame; the run's own faults
+        // (a file the hints' commands do not find) are not theirs.
+        const ProgramRunResult result = Run(program, 1);
+        std::vector<std::string> told;
+        for (const std::string& box : result.messages)
+            if (ToldBeforeTheRun(box)) told.push_back(box);
+        EXPECT_EQ(told, std::vector<std::string>{});
+    }
 }
 
 }  // namespace

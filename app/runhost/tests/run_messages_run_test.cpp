@@ -51,7 +51,8 @@ TEST_F(RunMessagesRun, AStatementNoCommandTakesIsToldOnceByItsLineAndTheRunGoesO
     EXPECT_EQ(result.lastRoom, "main_room");
     EXPECT_EQ(result.messages,
               (std::vector<std::string>{
-                  Stmt_UntakenMessage(5, "disegna cerchiolino --> (X: 310) (Y: 110) (RAGGIO: 20) (COLORE: 255)"),
+                  Stmt_UntakenMessage(5, "disegna cerchiolino --> (X: 310) (Y: 110) (RAGGIO: 20) (COLORE: 255)",
+                                      "Forse volevi scrivere: disegna cerchio"),
                   Stmt_UntakenMessage(6, "n = ottieni il nulla di --> (VALORE: 1)")}));
     EXPECT_EQ(result.messages[0].rfind(
                   "ATTENZIONE: l'istruzione alla riga 5 non è stata riconosciuta e non verrà eseguita:\r\n", 0),

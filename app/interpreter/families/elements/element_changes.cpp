@@ -426,14 +426,15 @@ constexpr WordColour Red = WordColour::Red;
 // step and form, the colouring's text | handler.
 std::span<const ElementCommand> Commands() {
     static const ElementCommand kCommands[] = {
-        {{"modifica un elemento",
-          {{"(NOME:", L, nullptr}, {"(X:", L, nullptr}, {"(Y:", L, nullptr}, {"(SCALA_ASSE_X:", L, nullptr},
-           {"(SCALA_ASSE_Y:", L, nullptr}, {"(IMMAGINE:", L, nullptr}, {"(TRASPARENZA:", L, nullptr},
-           {"(COLORE:", L, nullptr}, {"(VELOCITA:", L, nullptr}, {"(DIREZIONE:", L, nullptr},
-           {"(ROTAZIONE:", L, nullptr}, {"(Z:", L, nullptr}},
-          "modifica un elemento --> (NOME:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) (TRASPARENZA:) "
-          "(COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:) (Z:)",
-          nullptr, "modifica un elemento --> (NOME: )", 394, 164, Red},
+        {Command_WithLocalLabels(
+             {"modifica un elemento",
+              {{"(NOME:", L, nullptr}, {"(X:", L, nullptr}, {"(Y:", L, nullptr}, {"(SCALA_ASSE_X:", L, nullptr},
+               {"(SCALA_ASSE_Y:", L, nullptr}, {"(IMMAGINE:", L, nullptr}, {"(TRASPARENZA:", L, nullptr},
+               {"(COLORE:", L, nullptr}, {"(VELOCITA:", L, nullptr}, {"(DIREZIONE:", L, nullptr},
+               {"(ROTAZIONE:", L, nullptr}, {"(Z:", L, nullptr}},
+              "modifica un elemento --> (NOME:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) (TRASPARENZA:) "
+              "(COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:) (Z:)",
+              nullptr, "modifica un elemento --> (NOME: )", 394, 164, Red}),
          ChangeElements},
         {{"imposta elemento trascinabile", {{"(ELEMENTO:", L, nullptr}, {"(VALORE:", L, nullptr}},
           "imposta elemento trascinabile --> (ELEMENTO: ) (VALORE:)", nullptr, nullptr, 426, 219, Red},
@@ -448,9 +449,9 @@ std::span<const ElementCommand> Commands() {
           "distruggi elemento quando collide con --> (ELEMENTO:) (ELEMENTO COINVOLTO:)", nullptr, nullptr, 419, 208,
           Red},
          [](CInstance* self, CInstance* other, int j) { DestroyOnTouch(self, other, j, false); }},
-        {{"modifica elemento quando collide con",
-          {{"(ELEMENTO:", L, nullptr}, {"(ELEMENTO_COINVOLTO:", L, nullptr}, {"(NOME:", L, nullptr}}, nullptr,
-          nullptr, nullptr, 424, 213, Red},
+        {Command_WithLocalLabels({"modifica elemento quando collide con",
+                                  {{"(ELEMENTO:", L, nullptr}, {"(ELEMENTO_COINVOLTO:", L, nullptr}, {"(NOME:", L, nullptr}},
+                                  nullptr, nullptr, nullptr, 424, 213, Red}),
          ChangeOnTouchCommand},
     };
     return kCommands;

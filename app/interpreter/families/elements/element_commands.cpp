@@ -64,19 +64,19 @@ std::vector<CommandArg> PropertiesAnd(CommandArg more) {
 // words, labels read, hint, hint key, palette text, keyword place, colouring
 // step and form. A definition's GENITORE is one of its local variables.
 const CommandRow& DefineRow() {
-    static const CommandRow kRow = {
+    static const CommandRow kRow = Command_WithLocalLabels({
         "crea un oggetto", PropertiesAnd({"(GENITORE:", L, nullptr}),
         "crea un oggetto --> (NOME:) (GENITORE:) (X:) (Y:) (Z:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) "
         "(TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:)",
-        nullptr, "crea un oggetto --> (NOME: )", 392, 162, WordColour::Red};
+        nullptr, "crea un oggetto --> (NOME: )", 392, 162, WordColour::Red});
     return kRow;
 }
 const CommandRow& MakeRow() {
-    static const CommandRow kRow = {
+    static const CommandRow kRow = Command_WithLocalLabels({
         "crea un esemplare", PropertiesAnd({kObjectLabel, L, nullptr}),
         "crea un esemplare --> (NOME:) (OGGETTO:) (X:) (Y:) (Z:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) "
         "(TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:)",
-        nullptr, "crea un esemplare --> (NOME: )", 393, 163, WordColour::Red};
+        nullptr, "crea un esemplare --> (NOME: )", 393, 163, WordColour::Red});
     return kRow;
 }
 

@@ -246,7 +246,7 @@ const std::vector<BlockRow>& Maths_Rows() {
          Statistic<g_fn_median>},
         {{"ottieni l'interpolazione lineare tra", {{"(VALORE_1:", 1, "0", N}, {"(VALORE_2:", 2, "0", N},
                                                    {"(VALORE_3:", 3, "0", N}},
-          "nome_variabile = ottieni l'interpolazione linerare tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:)", nullptr,
+          "nome_variabile = ottieni l'interpolazione lineare tra --> (VALORE 1:) (VALORE 2:) (VALORE 3:)", nullptr,
           "variabile = ottieni l'interpolazione lineare tra --> (VALORE 1: ) (VALORE 2: ) (VALORE 3: )", 245, 82, Red,
           nullptr, nullptr, nullptr, "ottieni l'interpolazione linerare tra"},
          Interpolation},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/untaken_statements.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/tests/app_run_support.h"
@@ -90,6 +91,11 @@ protected:
 struct DrawCase {
     const char* program;
     std::vector<Probe> probes;
+    // What the checks before the run tell of the statement (it stands on
+    // the program's third line): a name no statement gives a value, or a
+    // statement no command has.
+    const char* unknownName = nullptr;
+    bool unknownStatement = false;
 };
 
 // One row a statement (or a few that draw apart) and what the user sees.
@@ -116,7 +122,8 @@ const DrawCase kShapeCases[] = {
      {{512, 362, kWhite, "an invisible circle"}}},
     // A word where a number goes counts as 0; a negative radius draws as its size.
     {"disegna cerchio --> (X: nessuno) (Y: 362) (RAGGIO: -30) (COLORE: 255)",
-     {{12, 362, kRed, "the circle at x 0"}, {37, 362, kWhite, "past its radius"}}},
+     {{12, 362, kRed, "the circle at x 0"}, {37, 362, kWhite, "past its radius"}},
+     "nessuno"},
     // Drawing partly outside the window shows what lies inside.
     {"disegna cerchio --> (X: 990) (Y: 690) (RAGGIO: 100) (COLORE: 65280)", {{962, 687, kGreen, "the visible part"}}},
     {"disegna rettangolo --> (X: 100) (Y: 100) (BASE: 200) (ALTEZZA: 100) (COLORE: 255)\n"
@@ -203,13 +210,18 @@ const DrawCase kShapeCases[] = {
     {"disegna poligono regolare --> (NUMERO_LATI: 0)\ndisegna poligono regolare --> (X: 500) (NUMERO_LATI: -3)",
      {{162, 162, kWhite, "no sides, nothing"}, {512, 162, kWhite, "nor with fewer"}}},
     // A statement that names no command of the family draws nothing.
-    {"disegna quadrato --> (X: 512)", {{512, 362, kWhite, "nothing"}}},
+    {"disegna quadrato --> (X: 512)", {{512, 362, kWhite, "nothing"}}, nullptr, true},
 };
 
 TEST_F(DrawingCommandsRun, EachShapeStatementDrawsWhatItsArgumentsSay) {
     for (const DrawCase& c : kShapeCases) {
         SCOPED_TRACE(c.program);
-        Check(Draw(c.program), c.probes);
+        ProgramRunResult run;
+        Check(Draw(c.program, &run), c.probes);
+        std::vector<std::string> told;
+        if (c.unknownName) told.push_back(Stmt_UnknownNamesMessage(3, c.program, {c.unknownName}, ""));
+        if (c.unknownStatement) told.push_back(Stmt_UntakenMessage(3, c.program));
+        EXPECT_EQ(run.messages, told);
     }
 }
 

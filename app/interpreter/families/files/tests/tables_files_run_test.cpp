@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/untaken_statements.h"
 #include "app/runhost/tests/orvena_run_process.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -237,7 +238,11 @@ TEST_F(TablesFilesRun, WrittenFilesAreReadBackWholeOrByLine) {
         "r4 = ottieni una riga di testo da questo file --> (NOME: \"righe.txt\") (RIGA: 3)\n"
         "r5 = ottieni una riga di testo da questo file --> (NOME: \"righe.txt\") (RIGA: 1000000000)\n");
     EXPECT_EQ(o.run.exitCode, 0);
-    EXPECT_TRUE(o.run.messages.empty());
+    // The word no statement gives a value is told before the run; it reads as 0.
+    EXPECT_EQ(o.run.messages,
+              std::vector<std::string>{Stmt_UnknownNamesMessage(
+                  14, "r3 = ottieni una riga di testo da questo file --> (NOME: \"righe.txt\") (RIGA: parola)", {"parola"},
+                  "")});
     EXPECT_EQ(Saved("nuova.txt"), "\r\nuno\r\ndue");
     EXPECT_EQ(Saved("seguito.txt"), "ab");
     EXPECT_EQ(Saved("sopra.txt"), "nuovo");
