@@ -152,8 +152,13 @@ TEST_F(ValuesRun, AnArgumentOfTwoValuesRefusesItsStatement) {
         EXPECT_EQ(told.room, kRoomIntro) << c.statement;
         EXPECT_EQ(told.x, "0") << c.statement;
     }
+    // A two-word label the command lacks is one label, told before the run
+    // as any label the command does not read, and its value is left alone.
     const Told unknownLabel = RunInLoop("x = ottieni la radice quadrata di --> (VALORE 9: 4) (VALORE: 16)");
-    EXPECT_EQ(unknownLabel.messages, std::vector<std::string>{});
+    ASSERT_EQ(unknownLabel.messages.size(), 1u);
+    EXPECT_EQ(unknownLabel.messages[0].rfind("ATTENZIONE: alla riga", 0), 0u) << unknownLabel.messages[0];
+    EXPECT_NE(unknownLabel.messages[0].find("non conosce il valore (VALORE 9:)"), std::string::npos)
+        << unknownLabel.messages[0];
     EXPECT_EQ(unknownLabel.x, "4");
 }
 
