@@ -516,8 +516,26 @@ private:
         return false;
     }
 
+    // A text that is no program (a page of prose pasted in) would raise a
+    // box a line: the first ones are told, the rest counted in one more.
+    static constexpr size_t kMostTold = 10;
+
     void Tell() {
         const std::vector<std::string>& lines = Stmt_ProgramLines();
+        if (m_findings.size() > kMostTold) {
+            const size_t more = m_findings.size() - kMostTold;
+            m_findings.resize(kMostTold);
+            TellFindings(lines);
+            Show("ATTENZIONE: il programma ha ancora " + std::to_string(more) +
+                 (more == 1 ? " riga da correggere" : " righe da correggere") +
+                 ", oltre a quelle già indicate. Correggi le righe indicate e avvia di nuovo il programma per "
+                 "vedere le altre.\r\n\r\n\tIl programma continua.");
+            return;
+        }
+        TellFindings(lines);
+    }
+
+    void TellFindings(const std::vector<std::string>& lines) {
         for (const Finding& finding : m_findings) {
             const bool held = finding.line > 0 && size_t(finding.line) <= lines.size();
             const int line = held ? finding.line : 0;

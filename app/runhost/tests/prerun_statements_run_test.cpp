@@ -202,3 +202,24 @@ TEST_F(PrerunStatementsRun, AnElementsCodeIsToldByTheProgramsLineBeforeAnyElemen
 }
 
 }  // namespace
+
+namespace {
+
+// A text that is no program, pasted in whole: the first lines are told one
+// by one, the rest counted in one box, and the run goes on.
+TEST_F(PrerunStatementsRun, APageThatIsNoProgramIsToldInItsFirstLinesAndOneBoxForTheRest) {
+    std::string program = "INIZIA\n";
+    for (int n = 1; n <= 30; ++n) program += "parola" + std::to_string(n) + " --> (X: 1)\n";
+    program += "debug \"partito\"\nCICLO CONTINUO\n";
+    std::vector<uint8_t> frame;
+    const ProgramRunResult result = RunKeepingFrame(program, 3, &frame);
+    EXPECT_EQ(result.lastRoom, "main_room");
+    ASSERT_EQ(result.messages.size(), 12u) << testing::PrintToString(result.messages);
+    EXPECT_EQ(result.messages[0], Stmt_UntakenMessage(2, "parola1 --> (X: 1)"));
+    EXPECT_EQ(result.messages[9], Stmt_UntakenMessage(11, "parola10 --> (X: 1)"));
+    EXPECT_EQ(result.messages[10].rfind("ATTENZIONE: il programma ha ancora 20 righe da correggere", 0), 0u)
+        << result.messages[10];
+    EXPECT_EQ(result.messages[11], "partito");
+}
+
+}  // namespace
