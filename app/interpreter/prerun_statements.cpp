@@ -204,7 +204,7 @@ std::string LocalName(std::string_view label) {
 }
 
 struct Finding {
-    enum class Kind { Statement, Label, Names };
+    enum class Kind { Statement, Label, Names, ExtraValue };
     Kind kind;
     int line;
     size_t order;
@@ -326,6 +326,13 @@ private:
 
     void Find(const Code& code, const StmtStatement& s) {
         const Head head = HeadOf(code, s);
+        // Values after a statement's own ("q = 50 30"): the statement runs
+        // with its first, the rest is read by nothing.
+        if (s.kind == StmtKind::ExtraValue) {
+            m_findings.push_back({Finding::Kind::ExtraValue, 0, m_findings.size(), Written(code, s.at, s.end), "",
+                                  "", "", {}});
+            return;
+        }
         if (s.kind == StmtKind::Unknown || s.fault != StmtFault::None) {
             Finding finding{
                 Finding::Kind::Statement, 0, m_findings.size(), Written(code, s.at, s.end), "", "", "", {}};
@@ -549,6 +556,9 @@ private:
                     break;
                 case Finding::Kind::Names:
                     Show(Stmt_UnknownNamesMessage(line, shown, finding.names, finding.hint));
+                    break;
+                case Finding::Kind::ExtraValue:
+                    Show(Stmt_ExtraValueMessage(line, shown, finding.text));
                     break;
             }
         }

@@ -152,8 +152,8 @@ enum class StmtKind : uint8_t {
     FunctionCall,        // a user function's name its expansion left
     Declaration,         // importa funzione esterna, includi, definisci costante
     ElementBlock,        // name esegue al suo interno questo codice
-    // Values after a statement's own value ("q = 3 4"): what the expression
-    // checks tell, not this classification.
+    // Values after a statement's own value ("q = 3 4"), which nothing reads:
+    // the checks before the run tell them.
     ExtraValue,
     Unknown,
 };

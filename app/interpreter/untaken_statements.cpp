@@ -129,6 +129,16 @@ std::string Stmt_UnknownNamesMessage(int line, const std::string& text, const st
            "\r\n\r\n\tIl programma continua.";
 }
 
+std::string Stmt_ExtraValueMessage(int line, const std::string& text, const std::string& extra) {
+    const std::string& rule = Stmt_Rule();
+    const std::string where = line > 0 ? "alla riga " + std::to_string(line) + " " : "";
+    return "ATTENZIONE: " + where + "c'è un valore in più, " + extra +
+           ", che non verrà usato: ogni istruzione prende un valore solo.\r\n\t" + rule + "\r\n\r\n\t" + text +
+           "\r\n\t" + rule +
+           "\r\n\r\n\tSe volevi unire i valori, scrivi un'operazione tra di loro (per esempio + oppure *)."
+           "\r\n\r\n\tIl programma continua.";
+}
+
 bool Stmt_TellStatement(CInstance* self, int line, const std::string& text, const std::string& hint) {
     // A run that is ending after an error report (its room change asked
     // for) tells nothing more.

@@ -28,6 +28,8 @@ std::string Stmt_UntakenMessage(int line, const std::string& text, const std::st
 // "RAGIO", the command "disegna cerchio"), with the nearest it reads.
 std::string Stmt_UnreadLabelMessage(int line, const std::string& text, const std::string& command,
                                     const std::string& label, const std::string& hint);
+// The box for values after a statement's own (`extra`), which nothing reads.
+std::string Stmt_ExtraValueMessage(int line, const std::string& text, const std::string& extra);
 // The box of the names a line reads that no statement gives a value.
 std::string Stmt_UnknownNamesMessage(int line, const std::string& text, const std::vector<std::string>& names,
                                      const std::string& hint);

@@ -121,6 +121,27 @@ TEST_F(PrerunStatementsRun, ALabelTheCommandDoesNotReadIsToldWithTheNearestItRea
     EXPECT_EQ(Count(frame, 430, 305, 440, 315, kWhite, 8), 121) << "not with the radius its label gave";
 }
 
+// Values written after a statement's own are read by nothing: each line is
+// told once, with the values left over, and the statement runs with its first.
+TEST_F(PrerunStatementsRun, ValuesAfterAStatementsOwnAreToldAndTheStatementTakesItsFirst) {
+    std::vector<uint8_t> frame;
+    const ProgramRunResult result = RunKeepingFrame(
+        "INIZIA\n"
+        "x = 300 30\n"
+        "y = (100 + 200) 5 6\n"
+        "t = \"a\" \"b\"\n"
+        "z = 50 - 30\n"
+        "CICLO CONTINUO\n"
+        "disegna cerchio --> (X: x) (Y: y) (RAGGIO: z) (COLORE: 255)\n",
+        4, &frame);
+    EXPECT_EQ(result.messages, (std::vector<std::string>{Stmt_ExtraValueMessage(2, "x = 300 30", "30"),
+                                                         Stmt_ExtraValueMessage(3, "y = (100 + 200) 5 6", "5 6"),
+                                                         Stmt_ExtraValueMessage(4, "t = \"a\" \"b\"", "\"b\"")}));
+    EXPECT_EQ(Count(frame, 295, 295, 305, 305, kRed, 8), 121) << "drawn where the first values put it";
+    EXPECT_EQ(Count(frame, 316, 299, 318, 301, kRed, 8), 9) << "with the radius of the difference, 20";
+    EXPECT_EQ(Count(frame, 322, 299, 326, 301, kRed, 8), 0) << "no wider";
+}
+
 // A name read that no statement gives a value, and that is no colour, note,
 // constant or named value, is told once, at the first line that reads it,
 // with the nearest known name; it reads as 0.
