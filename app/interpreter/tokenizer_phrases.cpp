@@ -120,4 +120,26 @@ void Tokenizer_CloseBlocksByFullStop(std::string& message) {
     Tok_ReplaceAll(message, "§punto§", ".");
 }
 
-void Tokenizer_Spacing(std::string& message) { Tok_ApplyRules(message, kSpacing); }
+void Tokenizer_Spacing(std::string& message) {
+    // A step's amount may be negative ("aumenta x di -1"): its minus is the
+    // amount's sign, which the operators' rules would join to "di" as if it
+    // took away from it. It waits the rules out under a mark no rule reads,
+    // the blanks after it dropped as they drop after an operator.
+    static constexpr std::string_view kSign = "§meno§";
+    for (size_t at = message.find(" di "); at != std::string::npos; at = message.find(" di ", at + 1)) {
+        // Only a step's "di": a name "di" in a value keeps its operator.
+        const size_t from = message.find_last_of("#;{}", at);
+        const size_t first = message.find_first_not_of(' ', from == std::string::npos ? 0 : from + 1);
+        const std::string_view statement = std::string_view(message).substr(first, at - first);
+        if (!statement.starts_with("aumenta ") && !statement.starts_with("diminuisci ")) continue;
+        size_t k = at + 4;
+        while (k < message.size() && message[k] == ' ') ++k;
+        if (k + 1 >= message.size() || message[k] != '-' || message[k + 1] == '-' || message[k + 1] == '>') continue;
+        size_t after = k + 1;
+        while (after < message.size() && message[after] == ' ') ++after;
+        message.replace(k, after - k, kSign);
+    }
+    Tok_ApplyRules(message, kSpacing);
+    for (size_t at = message.find(kSign); at != std::string::npos; at = message.find(kSign, at))
+        message.replace(at, kSign.size(), "-");
+}

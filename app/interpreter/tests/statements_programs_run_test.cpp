@@ -81,6 +81,19 @@ TEST_F(StatementsRun, IncreaseAndDecreaseChangeEveryEntryOfTheNameWithTenDecimal
     EXPECT_EQ(g_after.count("manca"), 0u);
 }
 
+// A step's amount written with its sign: the minus is the amount's, written
+// against it or apart; a value that takes away from a name "di" still does.
+TEST_F(StatementsRun, AStepsNegativeAmountIsItsOwnSign) {
+    RunProgram("INIZIA\nw = 5\nv = 0\nu = 10\nk = 3\ndi = 4\naumenta w di -1\ndiminuisci v di - 2.5\n"
+               "aumenta u di -k\nq = di - 1\nCICLO CONTINUO\n",
+               KeepVariables);
+    EXPECT_EQ(g_after["w"], "4");
+    EXPECT_EQ(g_after["v"], "2.5");
+    EXPECT_EQ(g_after["u"], "7");
+    EXPECT_EQ(g_after["q"], "3");
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+}
+
 TEST_F(StatementsRun, SeBlocksRunOrArePassedOverNestedAndClosedEitherWay) {
     struct Case {
         int x;
