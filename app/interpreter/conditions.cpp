@@ -18,6 +18,7 @@
 #include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/tokenizer_text.h"
+#include "app/interpreter/untaken_statements.h"
 #include "app/interpreter/walk_form.h"
 #include "runtime/core/convert.h"
 #include "runtime/core/instance.h"
@@ -42,17 +43,25 @@ const char kNoValue[] =
 
 // The fault is shown, every sound stops and the run returns to the editor.
 void ReportFault(CInstance* self, const RValue& tok, int j, int end, const char* cause) {
-    std::string line;
+    std::string line, before;
+    // A comparison written "==" reaches the condition as "==" and "=".
+    bool doubled = false;
     for (int e = j; e < std::min(end, j + kShownTokens); ++e) {
         std::string token;
         if (!Expr_ElementText(tok, e, &token)) break;
+        doubled = doubled || (before == "==" && token == "=");
         line += token + " ";
+        before = std::move(token);
     }
     const std::string& rule = Stmt_Rule();
     Stmt_ReportRunError(self,
                         "Errore nell'istruzione condizionale:\r\n\t" + rule + "\r\n\r\n\t" + line + "\r\n\t" + rule +
                             "\r\n\r\n\tEsecuzione fallita: impossibile interpretare correttamente il codice!" +
-                            "\r\n\r\n\tEcco le possibili cause:\r\n\t" + cause,
+                            "\r\n\r\n\tEcco le possibili cause:\r\n\t" + cause +
+                            (doubled ? "\r\n\t2 - Per confrontare due valori si scrive un solo segno '=' (per "
+                                       "esempio: se x = 3)"
+                                     : "") +
+                            Stmt_AtLine(self, j),
                         kRoomEditor);
 }
 

@@ -75,6 +75,15 @@ int ClosingOf(CInstance* self, int b, std::string_view opening, std::string_view
 
 // The closing brace of a loop body from j + 4: braces anywhere in a token
 // count, but a token with a digit is no closing one. 0 when none.
+// Where a loop's scans for its closing brace stop: before the final token
+// where it is the program's end token, which stands outside every block;
+// an element's code has none, and its final token may be the closing brace
+// of a loop that ends the code.
+int ScanEnd(CInstance* self) {
+    const int total = int(Stmt_Number(self, g_var_totale_tok));
+    return Stmt_Tok(self, total) == "FINE" ? total : total + 1;
+}
+
 int BodyEnd(CInstance* self, int j, int total) {
     int open = 0, close = 0;
     for (int p = j + 4; p < total; ++p) {
@@ -215,7 +224,7 @@ RValue& kxl_Script_execute_while_ext(CInstance* self, CInstance* other, RValue& 
             return result;
         }
     }
-    const int total = int(Stmt_Number(self, g_var_totale_tok));
+    const int total = ScanEnd(self);
     int p = j + 4;
     while (p < total && WithoutAll(Stmt_Tok(self, p), kIfSkipMark) != "}") ++p;
     if (p >= total) {
@@ -393,7 +402,7 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     // A compiled program's loop has its closing brace: its record holds it.
     StmtProgram* program = Stmt_ProgramOf(self);
     const StmtBlockRecord* block = program ? program->At(j) : nullptr;
-    const int total = int(Stmt_Number(self, g_var_totale_tok));
+    const int total = ScanEnd(self);
     int p = j + 4;
     if (!block)
         while (p < total && Stmt_Tok(self, p) != "}") ++p;

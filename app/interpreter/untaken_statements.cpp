@@ -82,15 +82,24 @@ std::vector<std::string> FirstWords(CInstance* self, int j) {
     return words;
 }
 
-void Tell(CInstance* self, int j) {
+void Tell(CInstance* self, int j) { Stmt_TellStatement(self, Stmt_LineOf(self, j), StatementText(self, j), ""); }
+
+}  // namespace
+
+int Stmt_LineOf(CInstance* self, int j) {
+    if (!self || j < 0) return 0;
     Stmt_ProgramLines(self);
     const StmtShape* shape = Stmt_ShapeOf(self);
     const StmtStatement* statement = shape ? shape->Holding(j) : nullptr;
-    const int line = Stmt_LineHolding(statement ? statement->line : 0, FirstWords(self, j));
-    Stmt_TellStatement(self, line, StatementText(self, j), "");
+    return Stmt_LineHolding(statement ? statement->line : 0, FirstWords(self, j));
 }
 
-}  // namespace
+std::string Stmt_AtLine(CInstance* self, int j) {
+    const int line = Stmt_LineOf(self, j);
+    const std::vector<std::string>& lines = Stmt_ProgramLines();
+    if (line < 1 || size_t(line) > lines.size()) return "";
+    return "\r\n\r\n\tAlla riga " + std::to_string(line) + ":\r\n\t" + Stmt_PlainLine(lines[size_t(line) - 1]);
+}
 
 std::string Stmt_UntakenMessage(int line, const std::string& text, const std::string& hint) {
     const std::string& rule = Stmt_Rule();

@@ -35,6 +35,13 @@ std::string Stmt_UnknownNamesMessage(int line, const std::string& text, const st
                                      const std::string& hint);
 
 class CInstance;
+// The line of the program (from 1) the statement of self's code at j stands
+// on, 0 where no line holds it as written (an included file's, a text the
+// run made).
+int Stmt_LineOf(CInstance* self, int j);
+// "Alla riga N:" and that line as written, as a box ends with it; empty
+// where no line holds the statement.
+std::string Stmt_AtLine(CInstance* self, int j);
 // The dispatcher's note of the statement at j, which no family took.
 void Stmt_NoteUntaken(CInstance* self, int j);
 // The statement at `line` (0: none; then `text` is shown) told in its box,

@@ -146,4 +146,53 @@ TEST_F(RunMessagesRun, AFaultTheRunGoesOnAfterIsToldOncePerStatement) {
     EXPECT_EQ(result.lastRoom, "main_room");
 }
 
+// A condition's box ends with the line it stands on as the program writes
+// it, in the loop section, a block and an element's code alike; a
+// comparison written "==" is named among the causes, one written "=" is not.
+TEST_F(RunMessagesRun, AConditionsBoxNamesItsLineAndADoubledEqualsSign) {
+    struct Case {
+        const char* program;
+        const char* line;
+        bool doubled;
+    } cases[] = {
+        {"INIZIA\nx = 3\nCICLO CONTINUO\nse x == 3 {\nx = 1\n}\n", "\r\n\r\n\tAlla riga 4:\r\n\tse x == 3 {", true},
+        {"INIZIA\nx = 3\nCICLO CONTINUO\nripeti per 2 volte {\n  se x > 1 e   x == 2 allora\n    x = 2\n  }\n}\n",
+         "\r\n\r\n\tAlla riga 5:\r\n\tse x > 1 e x == 2 allora", true},
+        {"INIZIA\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n"
+         "palla esegue al suo interno questo codice {\n  v = 1\n  ripeti finche v == 4 {\n    v = 2\n  }\n}\n"
+         "CICLO CONTINUO\n",
+         "\r\n\r\n\tAlla riga 5:\r\n\tripeti finche v == 4 {", true},
+        {"INIZIA\nx = 3\nCICLO CONTINUO\nse x = {\nx = 1\n}\n", "\r\n\r\n\tAlla riga 4:\r\n\tse x = {", false},
+    };
+    const std::string doubled = "\r\n\t2 - Per confrontare due valori si scrive un solo segno '=' (per esempio: se x = 3)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const ProgramRunResult result = Run(c.program, 4);
+        ASSERT_EQ(result.messages.size(), 1u);
+        const std::string& box = result.messages[0];
+        EXPECT_EQ(box.rfind("Errore nell'istruzione condizionale:", 0), 0u) << box;
+        ASSERT_GE(box.size(), std::string(c.line).size());
+        EXPECT_EQ(box.substr(box.size() - std::string(c.line).size()), c.line) << box;
+        EXPECT_EQ(box.find(doubled) != std::string::npos, c.doubled) << box;
+        EXPECT_EQ(result.lastRoom, "Editor");
+    }
+}
+
+// A loop that ends an element's code finds its closing brace as any other
+// does: the element runs it every frame and nothing is told.
+TEST_F(RunMessagesRun, ALoopThatEndsAnElementsCodeRuns) {
+    for (const char* loop : {"ripeti finche v < 2 {\n    v = v + 1\n    debug v\n  }\n",
+                             "ripeti per 2 volte {\n    v = v + 1\n    debug v\n  }\n"}) {
+        SCOPED_TRACE(loop);
+        const ProgramRunResult result = Run(std::string("INIZIA\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n"
+                                                        "palla esegue al suo interno questo codice {\n  v = 0\n  ") +
+                                                loop + "}\nCICLO CONTINUO\n",
+                                            4);
+        ASSERT_GE(result.messages.size(), 2u);
+        for (size_t k = 0; k < result.messages.size(); ++k)
+            EXPECT_EQ(result.messages[k], k % 2 ? "2" : "1") << k;
+        EXPECT_EQ(result.lastRoom, "main_room");
+    }
+}
+
 }  // namespace
