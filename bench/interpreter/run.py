@@ -49,9 +49,9 @@ CASES = {
     "call": 100000,
     "draw": 100000,
     "element": 120000,
-    "cond_mixed": 1000000,
-    "cond_brackets": 1000000,
-    "cond_brackets2": 1000000,
+    "cond_mixed": 250000,
+    "cond_brackets": 250000,
+    "cond_brackets2": 250000,
     "table_rw": 1000000,
     "nested_text_if": 1000000,
     "step": 1000000,
@@ -85,8 +85,13 @@ def commands(case):
 
 def cpu_seconds(command):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    run = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, check=False)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    # A run stopped by a box (a fault, or the walk's guard after 10 seconds
+    # without a frame) did less than its work: its time would pass for a fast one.
+    boxes = [line for line in run.stdout.splitlines() if line.startswith("MESSAGE:")]
+    if run.returncode != 0 or boxes:
+        sys.exit(f"run.py: {' '.join(command)} ended with {run.returncode}" + "".join("\n  " + b for b in boxes))
     return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
 
