@@ -136,8 +136,9 @@ def main():
                   f"{net * 1e6 / CASES[case]:8.3f} {ratio:8.2f}")
     for case, other in AGAINST.items():
         if case in names and other in names:
-            net = medians[("orvena", case)] - medians[("orvena", "empty")]
-            other_net = medians[("orvena", other)] - medians[("orvena", "empty")]
+            # A pass against a pass: the two may run different numbers of passes.
+            net = (medians[("orvena", case)] - medians[("orvena", "empty")]) / CASES[case]
+            other_net = (medians[("orvena", other)] - medians[("orvena", "empty")]) / CASES[other]
             ratio = net / other_net if other_net > 0 else float("nan")
             print(f"{case} against {other}, ORVENA's net time a pass: {ratio:.2f}x")
 
