@@ -1,0 +1,8 @@
+x = y = 0
+c = 1
+d = 2
+f = 1
+for _ in range(250000):
+    x = x + 1
+    if (x > 500 and c < d) or f == 0:
+        y = y + 1
