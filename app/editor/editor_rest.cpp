@@ -55,6 +55,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
@@ -622,8 +623,7 @@ int64_t Ed_ChangedRowFrames() { return g_rowFrames; }
 void Ed_DrawChangedRowsAlone(bool on) { g_rowsAlone = on; }
 void Ed_Rest(bool on) { g_resting = on; }
 
-void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Step_2", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Step_2) {
     ArrayOwnerScope owner;
     Rest& r = g_rest;
     // The page asked for last step was drawn if its draw event ran (a frame
@@ -675,8 +675,7 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
     SetDrawing(self, changed);
 }
 
-void kxl_Object_editor_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Other_5", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Other_5) {
     g_rest = Rest{};
     Hashes().Forget();
     Memos().Forget();

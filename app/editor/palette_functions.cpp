@@ -3,6 +3,7 @@
 // items whose press inserts the function's call template at the code box's
 // cursor. The kit entries are function items too: their press loads a
 // ready-made program into the slides instead.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/pop_up.h"
@@ -63,8 +64,7 @@ void LayOutFunctions(CInstance* self, int category) {
 
 // Function group buttons.
 
-void kxl_Object_tasto_princ_funz_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Create_0", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_Set(self, g_var_time, RValue(0));
     Rh_Set(self, g_var_select, RValue(0));
@@ -79,14 +79,12 @@ bool PointerOn(CInstance* button) {
 }
 }  // namespace
 
-void kxl_Object_tasto_princ_funz_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Step_0", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Step_0) {
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
     if (PointerOn(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
-void kxl_Object_tasto_princ_funz_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_53", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_53) {
     if (!(Rh_Real(self, g_var_time) > kYoungSteps) || !Rh_Equals(Rh_GetGlobal(g_var_ms_enter), 0)) return;
     // A pointer that came with its press (a touch screen's tap, a hand
     // quicker than a frame) is on a group button before any step said so:
@@ -98,18 +96,15 @@ void kxl_Object_tasto_princ_funz_Mouse_53(CInstance* self, CInstance*, CCode*, R
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-void kxl_Object_tasto_princ_funz_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_10", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_10) {
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
-void kxl_Object_tasto_princ_funz_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_11", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_11) {
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
 }
 
-void kxl_Object_tasto_princ_funz_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_4", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     Destroy(self, kObjectFunzioniInt);
@@ -124,16 +119,14 @@ void kxl_Object_tasto_princ_funz_Mouse_4(CInstance* self, CInstance*, CCode*, RV
     }
 }
 
-void kxl_Object_tasto_princ_funz_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Draw_73", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Draw_73) {
     Rh_Call(self, g_fn_draw_self);
     if (Rh_Equals(Rh_Get(self, g_var_select), 1)) Rh_Call(self, g_fn_draw_self);
 }
 
 // Function category entries.
 
-void kxl_Object_funzioni_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Create_0", 0);
+APP_EVENT(kxl_Object_funzioni_int_Create_0) {
     ArrayOwnerScope owner;
     DisableCodeBox(self);
     Rh_Set(self, g_var_time, RValue(0));
@@ -142,8 +135,7 @@ void kxl_Object_funzioni_int_Create_0(CInstance* self, CInstance*, CCode*, RValu
     Rh_SetGlobal(g_var_dentro_function, RValue(0));
 }
 
-void kxl_Object_funzioni_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Step_0", 0);
+APP_EVENT(kxl_Object_funzioni_int_Step_0) {
     if (Rh_Equals(Rh_GetGlobal(g_var_ico_select), 0)) {
         Rh_Call(self, g_fn_instance_destroy);
         return;
@@ -151,20 +143,17 @@ void kxl_Object_funzioni_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
 }
 
-void kxl_Object_funzioni_int_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Mouse_10", 0);
+APP_EVENT(kxl_Object_funzioni_int_Mouse_10) {
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
     Rh_SetGlobal(g_var_dentro_function, RValue(1));
 }
 
-void kxl_Object_funzioni_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Mouse_11", 0);
+APP_EVENT(kxl_Object_funzioni_int_Mouse_11) {
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
     Rh_SetGlobal(g_var_dentro_function, RValue(0));
 }
 
-void kxl_Object_funzioni_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_funzioni_int_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     Ed_ForEach(self, kObjectIconaGen, [](CInstance* icon) {
@@ -178,8 +167,7 @@ void kxl_Object_funzioni_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue
     if (category >= 0 && category < palette::kFunctionCategoryCount) LayOutFunctions(self, category);
 }
 
-void kxl_Object_funzioni_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Draw_0", 0);
+APP_EVENT(kxl_Object_funzioni_int_Draw_0) {
     if (!Ed_Exists(self, kObjectTastoPrincFunz)) return;
     const int category = Frame(self);
     for (const Panel& panel : kPanels) {
@@ -197,8 +185,7 @@ void kxl_Object_funzioni_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*
     }
 }
 
-void kxl_Object_funzioni_int_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Draw_73", 0);
+APP_EVENT(kxl_Object_funzioni_int_Draw_73) {
     ArrayOwnerScope owner;
     const RValue x = Rh_GetBuiltin(self, g_var_x), y = Rh_GetBuiltin(self, g_var_y);
     Rh_Call(self, g_fn_draw_self);
@@ -217,8 +204,7 @@ void kxl_Object_funzioni_int_Draw_73(CInstance* self, CInstance*, CCode*, RValue
 
 // Function items and kit entries.
 
-void kxl_Object_funzione_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Create_0", 0);
+APP_EVENT(kxl_Object_funzione_int_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_Set(self, g_var_text, Rh_Text("unknown function"));
     Rh_Set(self, g_var_time, RValue(0));
@@ -227,13 +213,11 @@ void kxl_Object_funzione_int_Create_0(CInstance* self, CInstance*, CCode*, RValu
     Rh_Set(self, g_var_gioco, RValue(0));
 }
 
-void kxl_Object_funzione_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Step_0", 0);
+APP_EVENT(kxl_Object_funzione_int_Step_0) {
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
 }
 
-void kxl_Object_funzione_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Mouse_53", 0);
+APP_EVENT(kxl_Object_funzione_int_Mouse_53) {
     // A press on a category entry picks another column; it never closes.
     if (!(Rh_Real(self, g_var_time) > kYoungSteps) || !Rh_Equals(Rh_GetGlobal(g_var_dentro_function), 0)) return;
     Pal_ClosePalette(self);
@@ -242,18 +226,15 @@ void kxl_Object_funzione_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValu
     Destroy(self, kObjectTastoPrincFunz);
 }
 
-void kxl_Object_funzione_int_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Mouse_10", 0);
+APP_EVENT(kxl_Object_funzione_int_Mouse_10) {
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
-void kxl_Object_funzione_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Mouse_11", 0);
+APP_EVENT(kxl_Object_funzione_int_Mouse_11) {
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
 }
 
-void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_funzione_int_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
@@ -284,8 +265,7 @@ void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, 
     if (!Rh_Equals(file, -1)) Pal_LoadKit(self, other, file);
 }
 
-void kxl_Object_funzione_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Draw_0", 0);
+APP_EVENT(kxl_Object_funzione_int_Draw_0) {
     ArrayOwnerScope owner;
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
     const RValue text = Rh_Get(self, g_var_text);

@@ -9,6 +9,7 @@
 // widget, or a second widget of the same name, gets every write too.
 #pragma once
 
+#include "app/base/app_event.h"
 #include "gamedata/asset_indices.h"
 
 #include <string>
@@ -55,5 +56,4 @@ double Widget_HalfWhite(CInstance* self, CInstance* other, double colour);
 // The colours the widgets draw with.
 constexpr double kWidgetWhite = 16777215, kWidgetGrey = 8421504, kWidgetSilver = 12632256, kWidgetGreen = 32768;
 
-#define WIDGET_EVENT(object, name) \
-    void kxl_Object_##object##_##name(CInstance* self, [[maybe_unused]] CInstance* other, CCode*, RValue*)
+#define WIDGET_EVENT(object, name) APP_EVENT(kxl_Object_##object##_##name)
