@@ -89,9 +89,7 @@ WIDGET_EVENT(option_box, Mouse_4) {
 }
 
 WIDGET_EVENT(option_box, Draw_0) {
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double w = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
-    const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
+    const auto [x, y, w, h] = Widget_Box(self);
     Widget_RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kWidgetWhite, kWidgetWhite, false);
     Widget_RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kWidgetSilver, kWidgetGrey, true);
     Widget_LabelStyle(self, other);

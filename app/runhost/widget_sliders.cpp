@@ -95,9 +95,7 @@ WIDGET_EVENT(control_bar_ver, Mouse_50) {
 }
 
 WIDGET_EVENT(control_bar_hor, Draw_0) {
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double length = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
-    const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
+    const auto [x, y, length, h] = Widget_Box(self);
     double raw = Rh_Real(self, g_var_raw_index);
     if (raw < 0) raw = 0;
     if (raw > length) raw = length;
@@ -121,9 +119,7 @@ WIDGET_EVENT(control_bar_hor, Draw_0) {
 }
 
 WIDGET_EVENT(control_bar_ver, Draw_0) {
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double w = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
-    const double length = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
+    const auto [x, y, w, length] = Widget_Box(self);
     // Not clamped: a default beyond the range draws the knob past the end.
     const double raw = Rh_Real(self, g_var_raw_index);
     const double colour = Rh_Real(self, g_var_color);

@@ -35,6 +35,12 @@ void Widget_WriteBack(CInstance* self, CInstance* other, const RValue& value);
 void Widget_Toggle(CInstance* self, CInstance* other);
 // `stato` is exactly the text.
 bool Widget_StateIs(CInstance* self, const char* text);
+// Where the widget stands and how large it is: its x and y, and the
+// scales it keeps its width and height in.
+struct WidgetBox {
+    double x, y, w, h;
+};
+WidgetBox Widget_Box(CInstance* self);
 // The label's drawing state: font 3, colour `colore_testo`, alpha
 // `image_alpha`; and the state a widget leaves behind: alpha 1, colour 0,
 // the editor's font and, where the widget set them, the alignments back at
