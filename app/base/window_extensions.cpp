@@ -10,6 +10,7 @@
 // earlier call left there. The wrappers return the raw function's result
 // unchanged; an extension that is not there answers 0.
 #include "app/base/app_event.h"
+#include "app/base/argument_buffers.h"
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
@@ -63,16 +64,7 @@ RValue& HandleOnly(CInstance* self, CInstance* other, RValue& result, const char
 RValue& kxl_Script_window_command_hook_prepare_buffer(CInstance* self, CInstance* other, RValue& result, int argc,
                                                       RValue** args) {
     StackTraceFrame frame("kxl_Script_window_command_hook_prepare_buffer", 0);
-    const RValue size = Rh_Argument(argc, args, 0);
-    RValue buffer = Rh_GetGlobal(g_var___window_command_hook_buffer);
-    if (buffer.Kind() == VALUE_UNDEFINED || buffer.Kind() == VALUE_UNSET) {
-        buffer = Rh_Call(self, other, g_fn_buffer_create, {size, RValue(1), RValue(1)});
-        Rh_SetGlobal(g_var___window_command_hook_buffer, buffer);
-    } else if (Rh_Number(Rh_Call(self, other, g_fn_buffer_get_size, {buffer})) < Rh_Number(size)) {
-        Rh_Call(self, other, g_fn_buffer_resize, {buffer, size});
-    }
-    Rh_Call(self, other, g_fn_buffer_seek, {buffer, RValue(0), RValue(0)});
-    result = buffer;
+    result = App_PrepareArgumentBuffer(self, other, g_var___window_command_hook_buffer, Rh_Argument(argc, args, 0));
     return result;
 }
 

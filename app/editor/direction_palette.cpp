@@ -87,9 +87,7 @@ APP_EVENT(kxl_Object_gioco_mov_int_Create_0) {
 }
 
 APP_EVENT(kxl_Object_gioco_mov_int_Step_0) {
-    if (Rh_True(Rh_GetBuiltin(self, g_var_visible)) &&
-        Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  RValue(double(kObjectMouseSensor))}))) {
+    if (Rh_True(Rh_GetBuiltin(self, g_var_visible)) && Pal_UnderPointer(self)) {
         Rh_SetGlobal(g_var_ms_enter, RValue(1));
         Rh_SetGlobal(g_var_special_int_ms, RValue(1));
     }
@@ -98,15 +96,7 @@ APP_EVENT(kxl_Object_gioco_mov_int_Step_0) {
     Rh_SetBuiltin(self, g_var_visible, RValue(!panelOpen));
 }
 
-APP_EVENT(kxl_Object_gioco_mov_int_Mouse_10) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-    Rh_SetGlobal(g_var_special_int_ms, RValue(1));
-}
-
-APP_EVENT(kxl_Object_gioco_mov_int_Mouse_11) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-    Rh_SetGlobal(g_var_special_int_ms, RValue(0));
-}
+PAL_HAND_EVENTS_AND(gioco_mov_int, g_var_special_int_ms)
 
 APP_EVENT(kxl_Object_gioco_mov_int_Mouse_4) {
     Tb_ClaimPress();

@@ -138,6 +138,15 @@ void Pal_DrawBoldText(CInstance* self, double x, double y, const RValue& text) {
 
 double Pal_Builtin(CInstance* self, const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); }
 
+bool Pal_UnderPointer(CInstance* self) {
+    return Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+                                                     RValue(double(kObjectMouseSensor))}));
+}
+
+void Pal_HandWhenPointed(CInstance* self) {
+    if (Pal_UnderPointer(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
+}
+
 void Pal_ClosePalette(CInstance* self) {
     Ed_ForEach(self, kObjectIconaGen, [](CInstance* icon) { Rh_Set(icon, g_var_select, RValue(0)); });
     Rh_SetGlobal(g_var_ico_select, RValue(0));

@@ -62,9 +62,7 @@ APP_EVENT(kxl_Object_color_icon_Draw_0) {
     Rh_Set(self, g_var_time, Num(Rh_Real(self, g_var_time) + 1));
     if (Pal_Builtin(self, g_var_image_blend) == kRosso)
         Rh_Call(self, g_fn_draw_sprite, {Num(kSpritePalettePanel), Num(0), Num(550), Num(50)});
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  Num(kObjectMouseSensor)})))
-        Rh_SetGlobal(g_var_ms_enter, Num(1));
+    Pal_HandWhenPointed(self);
 }
 
 APP_EVENT(kxl_Object_color_icon_Draw_73) {

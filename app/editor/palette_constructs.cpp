@@ -71,7 +71,5 @@ APP_EVENT(kxl_Object_costrutto_int_Mouse_4) {
 
 APP_EVENT(kxl_Object_costrutto_int_Draw_0) {
     Rh_Call(self, g_fn_draw_self);
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  RValue(double(kObjectMouseSensor))})))
-        Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Pal_HandWhenPointed(self);
 }

@@ -118,9 +118,7 @@ APP_EVENT(kxl_Object_font_int_Mouse_4) {
 
 APP_EVENT(kxl_Object_font_int_Draw_0) {
     ArrayOwnerScope owner;
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  RValue(double(kObjectMouseSensor))})))
-        Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Pal_HandWhenPointed(self);
     if (Rh_String(Rh_Get(self, g_var_text)) == kFontItems[0].name)
         Rh_Call(self, g_fn_draw_sprite,
                  {RValue(double(kSpriteFontList)), RValue(0), RValue(Pal_Builtin(self, g_var_room_width) / 2), RValue(50)});

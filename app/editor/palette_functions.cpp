@@ -20,11 +20,6 @@ constexpr double kEntryX = 525, kItemX = 830, kSecondColumnX = 1030;
 
 int Frame(CInstance* self) { return int(Pal_Builtin(self, g_var_image_index)); }
 
-bool OverSensor(CInstance* self) {
-    return Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                     RValue(double(kObjectMouseSensor))}));
-}
-
 void Destroy(CInstance* self, int object) { Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))}); }
 
 void DisableCodeBox(CInstance* self) {
@@ -96,13 +91,7 @@ APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_53) {
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_10) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-}
-
-APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_11) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-}
+PAL_HAND_EVENTS(tasto_princ_funz)
 
 APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_4) {
     Tb_ClaimPress();
@@ -143,15 +132,7 @@ APP_EVENT(kxl_Object_funzioni_int_Step_0) {
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
 }
 
-APP_EVENT(kxl_Object_funzioni_int_Mouse_10) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-    Rh_SetGlobal(g_var_dentro_function, RValue(1));
-}
-
-APP_EVENT(kxl_Object_funzioni_int_Mouse_11) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-    Rh_SetGlobal(g_var_dentro_function, RValue(0));
-}
+PAL_HAND_EVENTS_AND(funzioni_int, g_var_dentro_function)
 
 APP_EVENT(kxl_Object_funzioni_int_Mouse_4) {
     Tb_ClaimPress();
@@ -191,7 +172,7 @@ APP_EVENT(kxl_Object_funzioni_int_Draw_73) {
     Rh_Call(self, g_fn_draw_self);
     if (Rh_Equals(Rh_Get(self, g_var_select), 1))
         Rh_Call(self, g_fn_draw_sprite, {Rh_GetBuiltin(self, g_var_sprite_index), Rh_GetBuiltin(self, g_var_image_index), x, y});
-    if (OverSensor(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Pal_HandWhenPointed(self);
     Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
     const int category = Frame(self);
     if (category >= 0 && category < palette::kFunctionCategoryCount)
@@ -226,13 +207,7 @@ APP_EVENT(kxl_Object_funzione_int_Mouse_53) {
     Destroy(self, kObjectTastoPrincFunz);
 }
 
-APP_EVENT(kxl_Object_funzione_int_Mouse_10) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-}
-
-APP_EVENT(kxl_Object_funzione_int_Mouse_11) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-}
+PAL_HAND_EVENTS(funzione_int)
 
 APP_EVENT(kxl_Object_funzione_int_Mouse_4) {
     Tb_ClaimPress();
@@ -290,7 +265,7 @@ APP_EVENT(kxl_Object_funzione_int_Draw_0) {
                   RValue(1), RValue(1), RValue(0)});
     Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
     Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
-    if (OverSensor(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Pal_HandWhenPointed(self);
 }
 
 bool Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file) {

@@ -105,12 +105,6 @@ void CloseWhenOld(CInstance* self, int object) {
     Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))});
 }
 
-void MarkHover(CInstance* self) {
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  RValue(double(kObjectMouseSensor))})))
-        Rh_SetGlobal(g_var_ms_enter, RValue(1));
-}
-
 // A label: its rounded left end, a body as long as the text (at least 50
 // pixels), the mirrored right end, and the text thickened by five copies a
 // quarter pixel apart. The item's hit area follows the text's width.
@@ -135,7 +129,7 @@ void DrawLabel(CInstance* self, double colour) {
                   RValue(y + 10 + Rh_Number(Rh_Call(self, g_fn_lengthdir_y, {RValue(0.25), RValue(a)}))), text, RValue(1), RValue(1),
                   RValue(0)});
     Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
-    MarkHover(self);
+    Pal_HandWhenPointed(self);
 }
 
 double WindowGreen(CInstance* self) {
@@ -355,13 +349,7 @@ APP_EVENT(kxl_Object_variabile_int_Mouse_53) {
     CloseWhenOld(self, kObjectVariabileInt);
 }
 
-APP_EVENT(kxl_Object_variabile_int_Mouse_10) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-}
-
-APP_EVENT(kxl_Object_variabile_int_Mouse_11) {
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-}
+PAL_HAND_EVENTS(variabile_int)
 
 APP_EVENT(kxl_Object_variabile_int_Mouse_4) {
     Tb_ClaimPress();

@@ -116,9 +116,7 @@ APP_EVENT(kxl_Object_piano_key_Draw_0) {
     }
     if (Rh_Equals(Rh_Get(self, g_var_enter), 1) && !CtrlHeld(self) && Rh_Equals(Rh_Get(self, g_var_sound), 0)) Sound(self);
     if (Rh_Equals(Rh_Get(self, g_var_enter), 0)) Rh_Set(self, g_var_sound, Num(0));
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  Num(kObjectMouseSensor)})))
-        Rh_SetGlobal(g_var_ms_enter, Num(1));
+    Pal_HandWhenPointed(self);
 }
 
 APP_EVENT(kxl_Object_piano_key_Draw_73) {

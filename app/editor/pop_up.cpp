@@ -152,20 +152,24 @@ APP_EVENT(kxl_Object_pop_up_Alarm_3) {
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-APP_EVENT(kxl_Object_pop_up_Draw_73) {
-    ArrayOwnerScope owner;
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const PopUpLayout layout = Ed_PopUpLayout(self);
-    const bool recovery = Flag(self, g_var_recupero);
+void Ed_DrawModalPanel(CInstance* self, int font) {
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.75)});
     Rh_Call(self, g_fn_draw_rectangle_colour,
          {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height),
           RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(0), RValue(0), RValue(false)});
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     Rh_Call(self, g_fn_draw_self);
-    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(font))});
     Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
     Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+}
+
+APP_EVENT(kxl_Object_pop_up_Draw_73) {
+    ArrayOwnerScope owner;
+    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
+    const PopUpLayout layout = Ed_PopUpLayout(self);
+    const bool recovery = Flag(self, g_var_recupero);
+    Ed_DrawModalPanel(self, kFontDialog);
     auto text = [&](const NameIdRecord& which, double dy, double scale) {
         Rh_Call(self, g_fn_draw_text_transformed, {RValue(x), RValue(y + dy), Rh_Get(self, which), RValue(scale), RValue(scale), RValue(0)});
     };

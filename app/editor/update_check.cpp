@@ -14,6 +14,7 @@
 #include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/pop_up.h"
 #include "app/editor/update_check.h"
 #include "app/widgets/text_box.h"
 #include "gamedata/asset_indices.h"
@@ -158,14 +159,7 @@ void kxl_Object_update_ctrl_Draw_0(CInstance*, CInstance*, CCode*, RValue*) {}
 APP_EVENT(kxl_Object_update_ctrl_Draw_73) {
     ArrayOwnerScope owner;
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.75)});
-    Rh_Call(self, g_fn_draw_rectangle_colour, {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height),
-                                         RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(0), RValue(0), RValue(false)});
-    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
-    Rh_Call(self, g_fn_draw_self);
-    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontPanel))});
-    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
-    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+    Ed_DrawModalPanel(self, kFontPanel);
     Rh_Call(self, g_fn_draw_text, {RValue(x), RValue(y - 110), Rh_Text("Disponibile versione " + Rh_String(Rh_Get(self, g_var_act_vers)))});
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.85)});
     Rh_Call(self, g_fn_draw_text, {RValue(x), RValue(y - 80), Rh_Text("Tu hai la versione " + Rh_String(Rh_Get(self, g_var_version)))});
