@@ -94,6 +94,14 @@ void ClearVariables(CInstance* instance) {
     Set(instance, g_var_val, RValue(0));
 }
 
+// The element placed in the run room; null, with a failure, where there is
+// none.
+CInstance* TheElement(CInstance* controller) {
+    CInstance* element = Instance_FirstOfTarget(controller, controller, kElementId);
+    if (!element) ADD_FAILURE() << "no element";
+    return element;
+}
+
 std::string Resolve(CInstance* self, const std::string& operand) {
     std::string value;
     return Expr_ResolveOperand(self, self, operand, &value) ? value : "<undefined>";
@@ -243,11 +251,8 @@ TEST_F(ExpressionRun, OperandsPassThroughOrResolveToVariablesAndNamedValues) {
 // comes before the program's.
 TEST_F(ExpressionRun, AnElementReadsItsOwnPropertiesAndVariablesFirst) {
     g_probe = [](CInstance* controller, int) {
-        CInstance* element = Instance_FirstOfTarget(controller, controller, kElementId);
-        if (!element) {
-            ADD_FAILURE() << "no element";
-            return true;
-        }
+        CInstance* element = TheElement(controller);
+        if (!element) return true;
         Set(element, g_var_image_xscale, RValue(0.5));
         Set(element, g_var_image_alpha, RValue(0.25));
         Set(element, g_var_direction, RValue(90));
@@ -276,11 +281,8 @@ TEST_F(ExpressionRun, AnElementReadsItsOwnPropertiesAndVariablesFirst) {
 // that the element part designates; what it cannot read is looked up whole.
 TEST_F(ExpressionRun, TheElementFormReadsAnotherElement) {
     g_probe = [](CInstance* controller, int) {
-        CInstance* element = Instance_FirstOfTarget(controller, controller, kElementId);
-        if (!element) {
-            ADD_FAILURE() << "no element";
-            return true;
-        }
+        CInstance* element = TheElement(controller);
+        if (!element) return true;
         ClearVariables(controller);
         SetVariable(controller, 0, "palla", std::to_string(kElementId));
         SetVariable(controller, 1, "vite_del_palla", "4");
