@@ -14,6 +14,7 @@
 // answers 0, so the text and number wrappers give undefined.
 #include <vector>
 
+#include "app/base/argument_buffers.h"
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
@@ -101,16 +102,7 @@ const ArgumentField kS32{Type::S32};
 
 RValue& kxl_Script_Arduino_prepare_buffer(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_Arduino_prepare_buffer", 0);
-    const RValue size = Rh_Argument(argc, args, 0);
-    RValue buffer = Rh_GetGlobal(g_var___Arduino_buffer);
-    if (buffer.Kind() == VALUE_UNDEFINED || buffer.Kind() == VALUE_UNSET) {
-        buffer = Rh_Call(self, other, g_fn_buffer_create, {size, RValue(1), RValue(1)});
-        Rh_SetGlobal(g_var___Arduino_buffer, buffer);
-    } else if (Rh_Number(Rh_Call(self, other, g_fn_buffer_get_size, {buffer})) < Rh_Number(size)) {
-        Rh_Call(self, other, g_fn_buffer_resize, {buffer, size});
-    }
-    Rh_Call(self, other, g_fn_buffer_seek, {buffer, RValue(0), RValue(0)});
-    result = buffer;
+    result = App_PrepareArgumentBuffer(self, other, g_var___Arduino_buffer, Rh_Argument(argc, args, 0));
     return result;
 }
 

@@ -85,19 +85,20 @@ RValue& kxl_GlobalScript_1(CInstance* self, CInstance* other, RValue& result, in
 }
 // No argument buffer of the window-command or serial-port wrappers exists
 // until their first call makes it.
-RValue& kxl_GlobalScript_2(CInstance*, CInstance*, RValue& result, int, RValue**) {
+namespace {
+RValue& NoBufferYet(const NameIdRecord& buffer, RValue& result) {
     RValue none;
     none.SetUndefined();
-    Rh_SetGlobal(g_var___window_command_hook_buffer, none);
+    Rh_SetGlobal(buffer, none);
     result.SetUndefined();
     return result;
 }
+}  // namespace
+RValue& kxl_GlobalScript_2(CInstance*, CInstance*, RValue& result, int, RValue**) {
+    return NoBufferYet(g_var___window_command_hook_buffer, result);
+}
 RValue& kxl_GlobalScript_3(CInstance*, CInstance*, RValue& result, int, RValue**) {
-    RValue none;
-    none.SetUndefined();
-    Rh_SetGlobal(g_var___Arduino_buffer, none);
-    result.SetUndefined();
-    return result;
+    return NoBufferYet(g_var___Arduino_buffer, result);
 }
 
 RValue& kxl_Script_object_get_depth(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/base/game_indices.h"
 #include "app/base/runhost_glue.h"
@@ -21,8 +22,7 @@ const char* const kBlockList[] = {
 
 }  // namespace
 
-void kxl_Object_websafe_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_websafe_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_websafe_ctrl_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_a, RValue(1));
     for (const char* entry : kBlockList) {

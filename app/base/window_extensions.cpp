@@ -9,6 +9,8 @@
 // size and only ever grows, so bytes past a shorter record are whatever an
 // earlier call left there. The wrappers return the raw function's result
 // unchanged; an extension that is not there answers 0.
+#include "app/base/app_event.h"
+#include "app/base/argument_buffers.h"
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
@@ -62,16 +64,7 @@ RValue& HandleOnly(CInstance* self, CInstance* other, RValue& result, const char
 RValue& kxl_Script_window_command_hook_prepare_buffer(CInstance* self, CInstance* other, RValue& result, int argc,
                                                       RValue** args) {
     StackTraceFrame frame("kxl_Script_window_command_hook_prepare_buffer", 0);
-    const RValue size = Rh_Argument(argc, args, 0);
-    RValue buffer = Rh_GetGlobal(g_var___window_command_hook_buffer);
-    if (buffer.Kind() == VALUE_UNDEFINED || buffer.Kind() == VALUE_UNSET) {
-        buffer = Rh_Call(self, other, g_fn_buffer_create, {size, RValue(1), RValue(1)});
-        Rh_SetGlobal(g_var___window_command_hook_buffer, buffer);
-    } else if (Rh_Number(Rh_Call(self, other, g_fn_buffer_get_size, {buffer})) < Rh_Number(size)) {
-        Rh_Call(self, other, g_fn_buffer_resize, {buffer, size});
-    }
-    Rh_Call(self, other, g_fn_buffer_seek, {buffer, RValue(0), RValue(0)});
-    result = buffer;
+    result = App_PrepareArgumentBuffer(self, other, g_var___window_command_hook_buffer, Rh_Argument(argc, args, 0));
     return result;
 }
 
@@ -200,14 +193,12 @@ RValue& kxl_Script_ex_patch_window_close_get_message(CInstance*, CInstance*, RVa
     return result;
 }
 
-void kxl_Object_obj_sample_ex_patch_windowclose_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_sample_ex_patch_windowclose_Create_0", 0);
+APP_EVENT(kxl_Object_obj_sample_ex_patch_windowclose_Create_0) {
     Rh_SetGlobal(g_var__ex_patch_window_close_message, Rh_Text(kCloseQuestion));
     Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(true)});
 }
 
-void kxl_Object_obj_sample_ex_patch_windowclose_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_sample_ex_patch_windowclose_Step_0", 0);
+APP_EVENT(kxl_Object_obj_sample_ex_patch_windowclose_Step_0) {
     if (Rh_True(Rh_Call(self, other, g_fn_keyboard_check_pressed, {RValue(27)}))) Rh_Call(self, other, g_fn_game_end);
     if (Rh_True(Rh_Script(self, other, kxl_Script_ex_patch_window_close_event)) &&
         Rh_True(Rh_Call(self, other, g_fn_show_question, {Rh_GetGlobal(g_var__ex_patch_window_close_message)})))

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
@@ -109,8 +110,7 @@ void Enter(CInstance* self) {
 
 }  // namespace
 
-void kxl_Object_obj_input_text_Mouse_54(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_input_text_Mouse_54", 0);
+APP_EVENT(kxl_Object_obj_input_text_Mouse_54) {
     ArrayOwnerScope owner;
     CloseMenu(self);
     if (!Tb_Flag(self, g_var_selection_enabled) || !Rh_Equals(Rh_Call(self, g_fn_window_get_cursor), kTextBeam)) return;
@@ -125,8 +125,7 @@ void kxl_Object_obj_input_text_Mouse_54(CInstance* self, CInstance* other, CCode
     }
 }
 
-void kxl_Object_obj_input_text_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_input_text_Mouse_53", 0);
+APP_EVENT(kxl_Object_obj_input_text_Mouse_53) {
     if (!Rh_Equals(Rh_GetBuiltin(self, g_var_os_type), kVirtualKeyboardPlatform)) return;
     if (!Rh_Equals(Rh_Call(self, g_fn_keyboard_virtual_status), 0)) return;
     Rh_Call(self, g_fn_keyboard_virtual_show, {RValue(0), RValue(0), RValue(0), RValue(false)});
@@ -134,22 +133,18 @@ void kxl_Object_obj_input_text_Mouse_53(CInstance* self, CInstance*, CCode*, RVa
 }
 
 #define MENU_BUTTON(name, action, offset, greys)                                             \
-    void kxl_Object_##name##_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {        \
-        StackTraceFrame frame("kxl_Object_" #name "_Create_0", 0);                          \
+    APP_EVENT(kxl_Object_##name##_Create_0) {                                               \
         Create(self);                                                                       \
     }                                                                                       \
-    void kxl_Object_##name##_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {          \
-        StackTraceFrame frame("kxl_Object_" #name "_Step_0", 0);                            \
+    APP_EVENT(kxl_Object_##name##_Step_0) {                                                 \
         Step(self, offset, greys);                                                          \
     }                                                                                       \
-    void kxl_Object_##name##_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {         \
-        StackTraceFrame frame("kxl_Object_" #name "_Mouse_4", 0);                           \
+    APP_EVENT(kxl_Object_##name##_Mouse_4) {                                                \
         ArrayOwnerScope owner;                                                              \
         Tb_ClaimPress();                                                                    \
         Act(self, action);                                                                  \
     }                                                                                       \
-    void kxl_Object_##name##_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {        \
-        StackTraceFrame frame("kxl_Object_" #name "_Mouse_10", 0);                          \
+    APP_EVENT(kxl_Object_##name##_Mouse_10) {                                               \
         Enter(self);                                                                        \
     }
 
@@ -161,8 +156,7 @@ MENU_BUTTON(tasto_minusc, Action::kLower, 200, true)
 
 #undef MENU_BUTTON
 
-void kxl_Object_tasto_copia_Mouse_56(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_copia_Mouse_56", 0);
+APP_EVENT(kxl_Object_tasto_copia_Mouse_56) {
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
     Rh_Call(self, g_fn_instance_destroy, {});
     for (int object : kMenuButtons)

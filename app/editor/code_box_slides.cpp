@@ -40,6 +40,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/code_box_hooks.h"
 #include "app/editor/editor_screen.h"
@@ -298,16 +299,14 @@ bool Ed_EditorEnter(TbStep& s) {
     return next;
 }
 
-void kxl_Object_scheda_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_scheda_Create_0", 0);
+APP_EVENT(kxl_Object_scheda_Create_0) {
     Rh_Set(self, g_var_index, RValue(1));
     Rh_Set(self, g_var_attiva, RValue(0));
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(0.75));
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(0.75));
 }
 
-void kxl_Object_scheda_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_scheda_Mouse_4", 0);
+APP_EVENT(kxl_Object_scheda_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     CInstance* editor = Ed_Controller();
@@ -392,8 +391,7 @@ bool TabOutsideLimit(CInstance* self, double labelX, double labelY, double index
 
 }  // namespace
 
-void kxl_Object_scheda_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_scheda_Draw_73", 0);
+APP_EVENT(kxl_Object_scheda_Draw_73) {
     ArrayOwnerScope owner;
     CInstance* editor = Ed_Controller();
     const double index = Rh_Real(self, g_var_index);

@@ -19,6 +19,7 @@
 #include <string>
 #include <tuple>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/palette.h"
@@ -180,8 +181,7 @@ std::string Ed_SafeTitle(const std::string& title) {
     return safe;
 }
 
-void kxl_Object_screenshot_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_screenshot_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_screenshot_ctrl_Create_0) {
     ArrayOwnerScope owner;
     Rh_Call(self, g_fn_application_surface_enable, {RValue(true)});
     // The runtime makes the application surface at the next frame; one that
@@ -207,8 +207,7 @@ void kxl_Object_screenshot_ctrl_Create_0(CInstance* self, CInstance* other, CCod
 }
 
 // The capture: the strip of code lines of the editor's last frame.
-void kxl_Object_screenshot_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_screenshot_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_screenshot_ctrl_Alarm_0) {
     ArrayOwnerScope owner;
     // A surface of another size is brought to the editor's, once, and the
     // capture waits a step for the page drawn into it. The mark is one of
@@ -247,8 +246,7 @@ void kxl_Object_screenshot_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode
 }
 
 // The dialog's controls: the title box and the two sliders.
-void kxl_Object_screenshot_ctrl_Alarm_1(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_screenshot_ctrl_Alarm_1", 0);
+APP_EVENT(kxl_Object_screenshot_ctrl_Alarm_1) {
     ArrayOwnerScope owner;
     const RValue box = Rh_Script(self, other, kxl_Script_input_text_create_singleline_ext,
                                  {RValue(60), RValue(60), RValue(300), RValue(double(kFontTitle)), RValue(kColourDarkGrey),
@@ -271,8 +269,7 @@ void kxl_Object_screenshot_ctrl_Alarm_1(CInstance* self, CInstance* other, CCode
     }
 }
 
-void kxl_Object_screenshot_ctrl_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_screenshot_ctrl_Mouse_53", 0);
+APP_EVENT(kxl_Object_screenshot_ctrl_Mouse_53) {
     ArrayOwnerScope owner;
     for (int k = 0; k < kIconCount; ++k) {
         if (!OverIcon(self, k)) continue;
@@ -293,8 +290,7 @@ void kxl_Object_screenshot_ctrl_Mouse_53(CInstance* self, CInstance*, CCode*, RV
 }
 
 // The save: the system's dialog (a separate process, modal), then the file.
-void kxl_Object_screenshot_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_screenshot_ctrl_Alarm_4", 0);
+APP_EVENT(kxl_Object_screenshot_ctrl_Alarm_4) {
     ArrayOwnerScope owner;
     const RValue name =
         Rh_Call(self, g_fn_get_save_filename, {Rh_Text(".png"), Rh_Text(Rh_String(Rh_Get(self, g_var_titolo_safe)) + ".png")});
@@ -311,8 +307,7 @@ void kxl_Object_screenshot_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RVa
 
 // Back in the editor: the code box takes keys again and the screen goes,
 // with its sprite and both of its surfaces.
-void kxl_Object_screenshot_ctrl_Alarm_2(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_screenshot_ctrl_Alarm_2", 0);
+APP_EVENT(kxl_Object_screenshot_ctrl_Alarm_2) {
     ArrayOwnerScope owner;
     if (CInstance* editor = Ed_Controller())
         Rh_Script(self, other, kxl_Script_input_text_set_enabled, {Rh_Get(editor, g_var_box), RValue(true)});
@@ -325,8 +320,7 @@ void kxl_Object_screenshot_ctrl_Alarm_2(CInstance* self, CInstance* other, CCode
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-void kxl_Object_screenshot_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_screenshot_ctrl_Draw_0", 0);
+APP_EVENT(kxl_Object_screenshot_ctrl_Draw_0) {
     ArrayOwnerScope owner;
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomDialog)) {
         // The labels and the sliders' captions are white: they stand on the
@@ -380,8 +374,7 @@ void kxl_Object_screenshot_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*
     Rh_Call(self, g_fn_draw_set_valign, {RValue(0)});
 }
 
-void kxl_Object_screenshot_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_screenshot_ctrl_Draw_75", 0);
+APP_EVENT(kxl_Object_screenshot_ctrl_Draw_75) {
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
     Rh_Set(self, g_var_bcc, Rh_Call(self, g_fn_make_color_hsv, {RValue(35), RValue(200), RValue(200)}));

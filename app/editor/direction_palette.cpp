@@ -5,6 +5,7 @@
 // tour the down arrow walks the tour from step 3 to step 7.
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/palette.h"
@@ -57,8 +58,7 @@ void Insert(CInstance* self, const RValue& text) { Pal_InsertAtCursor(self, Rh_S
 
 }  // namespace
 
-void kxl_Object_gioco_mov_int_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_mov_int_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_gioco_mov_int_ctrl_Create_0) {
     ArrayOwnerScope owner;
     // The line break puts the first command on a line of its own, never on
     // the end of the program's last line. A program just loaded (the tour's
@@ -78,21 +78,16 @@ void kxl_Object_gioco_mov_int_ctrl_Create_0(CInstance* self, CInstance* other, C
     }
 }
 
-void kxl_Object_gioco_mov_int_ctrl_Destroy_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_mov_int_ctrl_Destroy_0", 0);
+APP_EVENT(kxl_Object_gioco_mov_int_ctrl_Destroy_0) {
     Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectGiocoMovInt))});
 }
 
-void kxl_Object_gioco_mov_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_mov_int_Create_0", 0);
+APP_EVENT(kxl_Object_gioco_mov_int_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
 }
 
-void kxl_Object_gioco_mov_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_mov_int_Step_0", 0);
-    if (Rh_True(Rh_GetBuiltin(self, g_var_visible)) &&
-        Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  RValue(double(kObjectMouseSensor))}))) {
+APP_EVENT(kxl_Object_gioco_mov_int_Step_0) {
+    if (Rh_True(Rh_GetBuiltin(self, g_var_visible)) && Pal_UnderPointer(self)) {
         Rh_SetGlobal(g_var_ms_enter, RValue(1));
         Rh_SetGlobal(g_var_special_int_ms, RValue(1));
     }
@@ -101,20 +96,9 @@ void kxl_Object_gioco_mov_int_Step_0(CInstance* self, CInstance*, CCode*, RValue
     Rh_SetBuiltin(self, g_var_visible, RValue(!panelOpen));
 }
 
-void kxl_Object_gioco_mov_int_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_mov_int_Mouse_10", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-    Rh_SetGlobal(g_var_special_int_ms, RValue(1));
-}
+PAL_HAND_EVENTS_AND(gioco_mov_int, g_var_special_int_ms)
 
-void kxl_Object_gioco_mov_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_mov_int_Mouse_11", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-    Rh_SetGlobal(g_var_special_int_ms, RValue(0));
-}
-
-void kxl_Object_gioco_mov_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_mov_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_gioco_mov_int_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     if (!Rh_True(Rh_GetBuiltin(self, g_var_visible)) || Ed_Exists(self, kObjectPopUp)) return;

@@ -5,6 +5,7 @@
 // they changed (crash_copy.cpp).
 #include <cmath>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/code_box_hooks.h"
 #include "app/editor/editor_screen.h"
@@ -46,8 +47,7 @@ void Ed_SetCodeBoxLook(CInstance* self, double selectionAlpha) {
                RValue(kSelectionYellow), RValue(selectionAlpha), RValue(0), RValue(1), RValue(0)});
 }
 
-void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Create_0) {
     ArrayOwnerScope owner;
     // Which window may run is settled first, before any file is written.
     Rh_Call(self, g_fn_ini_open, {Rh_Text("opzioni.ini")});
@@ -128,8 +128,7 @@ void kxl_Object_editor_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, 
     Rh_Set(self, g_var_wf, RValue(Rh_True(Rh_GetGlobal(g_var_dislessia)) ? 9 : 7));
 }
 
-void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Step_0", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Step_0) {
     ArrayOwnerScope owner;
     if (StandingBy(self)) return;
     const bool version = Rh_True(Rh_Call(self, g_fn_keyboard_check, {RValue(kKeyControl)})) &&
@@ -169,8 +168,7 @@ void kxl_Object_editor_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RV
         Pal_RestoreBar(self, other);
 }
 
-void kxl_Object_editor_ctrl_Other_3(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Other_3", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Other_3) {
     ArrayOwnerScope owner;
     if (StandingBy(self)) return;
     // Unsaved work keeps its copy and the mark, so the next start gives it back.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/hint_bar.h"
@@ -119,8 +120,7 @@ void KeepProportions(CInstance* self) {
 
 }  // namespace
 
-void kxl_Object_editor_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Draw_0", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Draw_0) {
     ArrayOwnerScope owner;
     if (StandingBy(self)) return;
     ++g_pageDraws;
@@ -186,8 +186,7 @@ void kxl_Object_editor_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RV
     }
 }
 
-void kxl_Object_editor_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Draw_73", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Draw_73) {
     ArrayOwnerScope owner;
     if (StandingBy(self)) return;
     const double roomWidth = Rh_Number(Rh_GetBuiltin(self, g_var_room_width));
@@ -204,8 +203,7 @@ void kxl_Object_editor_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*
     if (!Rh_String(Rh_Get(self, g_var_sel)).empty()) Rh_Call(self, g_fn_window_set_cursor, {RValue(-21)});
 }
 
-void kxl_Object_editor_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Draw_75", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Draw_75) {
     ArrayOwnerScope owner;
     if (StandingBy(self) || !Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
     Rh_Set(self, g_var_bcc, Rh_Call(self, g_fn_make_color_hsv, {RValue(35), RValue(200), RValue(200)}));
@@ -220,8 +218,7 @@ void kxl_Object_editor_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
 }
 
-void kxl_Object_editor_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Mouse_53", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Mouse_53) {
     ArrayOwnerScope owner;
     if (StandingBy(self)) return;
     const double mx = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y));

@@ -55,6 +55,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
@@ -148,6 +149,14 @@ struct KeptByRecord {
         byRecord.clear();
         metThisRound = 0;
     }
+
+    // The one store of its kind, made at the first use and never destroyed:
+    // the records it holds must not be released after the memory manager
+    // has gone at the process's end.
+    static KeptByRecord& Kept() {
+        static KeptByRecord* kept = new KeptByRecord;
+        return *kept;
+    }
 };
 
 // A long text's hash, kept by its record: a text record keeps its bytes
@@ -162,12 +171,7 @@ struct TextHash {
     uint32_t round = 0;
 };
 using TextHashes = KeptByRecord<RefCountedString, TextHash>;
-// Made at the first use and never destroyed: the records it holds must not
-// be released after the memory manager has gone at the process's end.
-TextHashes& Hashes() {
-    static TextHashes* hashes = new TextHashes;
-    return *hashes;
-}
+TextHashes& Hashes() { return TextHashes::Kept(); }
 constexpr uint32_t kKeptTextBytes = 64;
 
 uint64_t TextHashOf(const RValue& text) {
@@ -182,6 +186,17 @@ uint64_t TextHashOf(const RValue& text) {
 
 void MixValue(Digest& d, const RValue& v, int depth);
 
+// An element that is no text or array into the chain of its place (one of
+// four): its payload unless it has none, then its kind with its place.
+inline void MixIntoLane(uint64_t (&lanes)[4], int i, const RValue& e, uint32_t kind) {
+    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15ull;
+    const bool none = kind == VALUE_UNDEFINED || kind == VALUE_UNSET || kind == VALUE_NULL;
+    uint64_t& lane = lanes[i & 3];
+    lane = (lane ^ (none ? 0 : uint64_t(e.v64))) * kOdd;
+    lane = (lane ^ (uint64_t(kind) << 32 | uint32_t(i))) * kOdd;
+    lane ^= lane >> 31;
+}
+
 // An array's elements. The code box keeps arrays of a thousand numbers (its
 // rows' colouring states) that the digest reads at every step, and taking
 // them one by one through the digest's chain costs more than the rest of
@@ -191,7 +206,6 @@ void MixValue(Digest& d, const RValue& v, int depth);
 // Each element gives what MixValue would take of it: its kind, and its
 // payload unless it has none.
 void MixElements(Digest& d, RValueArray* array, int depth) {
-    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15ull;
     uint64_t lanes[4] = {1, 2, 3, 4};
     const int length = Array_Length(array);
     for (int i = 0; i < length; ++i) {
@@ -202,11 +216,7 @@ void MixElements(Digest& d, RValueArray* array, int depth) {
             MixValue(d, e, depth + 1);
             continue;
         }
-        const bool none = kind == VALUE_UNDEFINED || kind == VALUE_UNSET || kind == VALUE_NULL;
-        uint64_t& lane = lanes[i & 3];
-        lane = (lane ^ (none ? 0 : uint64_t(e.v64))) * kOdd;
-        lane = (lane ^ (uint64_t(kind) << 32 | uint32_t(i))) * kOdd;
-        lane ^= lane >> 31;
+        MixIntoLane(lanes, i, e, kind);
     }
     for (uint64_t lane : lanes) d.Mix(lane);
 }
@@ -232,16 +242,11 @@ struct ElementMemo {
     uint32_t round = 0;
 };
 using ElementMemos = KeptByRecord<RValueArray, ElementMemo>;
-// Made at the first use and never destroyed, as the text hashes are.
-ElementMemos& Memos() {
-    static ElementMemos* memos = new ElementMemos;
-    return *memos;
-}
+ElementMemos& Memos() { return ElementMemos::Kept(); }
 // Shorter arrays are mixed at once: a copy would cost what it saves.
 constexpr int kMemoElements = 64;
 
 void MixElementsKept(Digest& d, RValueArray* array, int depth, int skip = -1) {
-    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15ull;
     const int length = Array_Length(array);
     const RValue* elements = Array_ElementAt(array, 0);
     const size_t size = size_t(length) * sizeof(RValue);
@@ -276,11 +281,7 @@ void MixElementsKept(Digest& d, RValueArray* array, int depth, int skip = -1) {
             if (e.pRefString) memo.held.push_back(e);
             continue;
         }
-        const bool none = kind == VALUE_UNDEFINED || kind == VALUE_UNSET || kind == VALUE_NULL;
-        uint64_t& lane = lanes[i & 3];
-        lane = (lane ^ (none ? 0 : uint64_t(e.v64))) * kOdd;
-        lane = (lane ^ (uint64_t(kind) << 32 | uint32_t(i))) * kOdd;
-        lane ^= lane >> 31;
+        MixIntoLane(lanes, i, e, kind);
     }
     for (uint64_t lane : lanes) d.Mix(lane);
     d.Mix(texts.h);
@@ -622,8 +623,7 @@ int64_t Ed_ChangedRowFrames() { return g_rowFrames; }
 void Ed_DrawChangedRowsAlone(bool on) { g_rowsAlone = on; }
 void Ed_Rest(bool on) { g_resting = on; }
 
-void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Step_2", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Step_2) {
     ArrayOwnerScope owner;
     Rest& r = g_rest;
     // The page asked for last step was drawn if its draw event ran (a frame
@@ -675,8 +675,7 @@ void kxl_Object_editor_ctrl_Step_2(CInstance* self, CInstance*, CCode*, RValue*)
     SetDrawing(self, changed);
 }
 
-void kxl_Object_editor_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Other_5", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Other_5) {
     g_rest = Rest{};
     Hashes().Forget();
     Memos().Forget();

@@ -8,6 +8,7 @@
 // Steps: 1 the run button glows; 2 "[ ESC ]" blinks in the run room; 3 to 6
 // the down arrow glows; 7 the run button again; 8 nothing; 9 the closing
 // message, which moves it to 10 in the same frame.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/pop_up.h"
@@ -54,8 +55,7 @@ void Message(CInstance* self, const char* text) {
 
 }  // namespace
 
-void kxl_Object_tutorial_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tutorial_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_tutorial_ctrl_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_step, RValue(1));
     Rh_Set(self, g_var_alpha, RValue(0));
@@ -68,14 +68,12 @@ void kxl_Object_tutorial_ctrl_Create_0(CInstance* self, CInstance* other, CCode*
     Rh_Call(self, g_fn_ini_close);
 }
 
-void kxl_Object_tutorial_ctrl_Alarm_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tutorial_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_tutorial_ctrl_Alarm_0) {
     ArrayOwnerScope owner;
     Message(self, "Clicca i tasti evidenziati!");
 }
 
-void kxl_Object_tutorial_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tutorial_ctrl_Draw_73", 0);
+APP_EVENT(kxl_Object_tutorial_ctrl_Draw_73) {
     ArrayOwnerScope owner;
     const double a = Pulse(self);
     if (StepIs(self, 1) || StepIs(self, 7))

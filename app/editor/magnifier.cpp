@@ -173,23 +173,19 @@ MAGNIFY_GETTER(magnify_get_zoom_add, mag_zoom_add)
 MAGNIFY_GETTER(magnify_get_zoom_max, mag_zoom_max)
 #undef MAGNIFY_GETTER
 
-RValue& kxl_Script_magnify_set_pos(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    StackTraceFrame frame("kxl_Script_magnify_set_pos", 0);
-    CInstance* lens = Lens(self, argc, args, 2, MissingInstance("magnify_set_pos"));
-    if (!lens) return Done(result, RValue(false));
-    Rh_Set(lens, g_var_mag_x, Rh_Argument(argc, args, 0));
-    Rh_Set(lens, g_var_mag_y, Rh_Argument(argc, args, 1));
-    return Done(result, RValue(true));
-}
-
-RValue& kxl_Script_magnify_set_draw_pos(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    StackTraceFrame frame("kxl_Script_magnify_set_draw_pos", 0);
-    CInstance* lens = Lens(self, argc, args, 2, MissingInstance("magnify_set_draw_pos"));
-    if (!lens) return Done(result, RValue(false));
-    Rh_Set(lens, g_var_mag_draw_x, Rh_Argument(argc, args, 0));
-    Rh_Set(lens, g_var_mag_draw_y, Rh_Argument(argc, args, 1));
-    return Done(result, RValue(true));
-}
+// The setters of a pair: the two arguments as they are, the lens the third.
+#define MAGNIFY_PAIR_SETTER(script, first, second)                                                           \
+    RValue& kxl_Script_##script(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {       \
+        StackTraceFrame frame("kxl_Script_" #script, 0);                                                     \
+        CInstance* lens = Lens(self, argc, args, 2, MissingInstance(#script));                               \
+        if (!lens) return Done(result, RValue(false));                                                       \
+        Rh_Set(lens, g_var_##first, Rh_Argument(argc, args, 0));                                             \
+        Rh_Set(lens, g_var_##second, Rh_Argument(argc, args, 1));                                            \
+        return Done(result, RValue(true));                                                                   \
+    }
+MAGNIFY_PAIR_SETTER(magnify_set_pos, mag_x, mag_y)
+MAGNIFY_PAIR_SETTER(magnify_set_draw_pos, mag_draw_x, mag_draw_y)
+#undef MAGNIFY_PAIR_SETTER
 
 RValue& kxl_Script_magnify_set_sprite(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_magnify_set_sprite", 0);
@@ -246,21 +242,19 @@ RValue& kxl_Script_magnify_set_overlay(CInstance* self, CInstance*, RValue& resu
     return Done(result, RValue(true));
 }
 
-RValue& kxl_Script_magnify_set_width(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    StackTraceFrame frame("kxl_Script_magnify_set_width", 0);
-    CInstance* lens = Lens(self, argc, args, 1, MissingInstance("magnify_set_width"));
-    if (!lens) return Done(result, RValue(false));
-    SetSize(self, lens, Rh_Argument(argc, args, 0), g_var_mag_width, "magnify_set_width() - ERROR! Invalid width.");
-    return Done(result, RValue(true));
-}
-
-RValue& kxl_Script_magnify_set_height(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
-    StackTraceFrame frame("kxl_Script_magnify_set_height", 0);
-    CInstance* lens = Lens(self, argc, args, 1, MissingInstance("magnify_set_height"));
-    if (!lens) return Done(result, RValue(false));
-    SetSize(self, lens, Rh_Argument(argc, args, 0), g_var_mag_height, "magnify_set_height() - ERROR! Invalid height.");
-    return Done(result, RValue(true));
-}
+// The size setters: the argument, the lens the second.
+#define MAGNIFY_SIZE_SETTER(script, variable, what)                                                          \
+    RValue& kxl_Script_##script(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {       \
+        StackTraceFrame frame("kxl_Script_" #script, 0);                                                     \
+        CInstance* lens = Lens(self, argc, args, 1, MissingInstance(#script));                               \
+        if (!lens) return Done(result, RValue(false));                                                       \
+        SetSize(self, lens, Rh_Argument(argc, args, 0), g_var_##variable,                                    \
+                #script "() - ERROR! Invalid " what ".");                                                     \
+        return Done(result, RValue(true));                                                                   \
+    }
+MAGNIFY_SIZE_SETTER(magnify_set_width, mag_width, "width")
+MAGNIFY_SIZE_SETTER(magnify_set_height, mag_height, "height")
+#undef MAGNIFY_SIZE_SETTER
 
 RValue& kxl_Script_magnify_set_zoom(CInstance* self, CInstance*, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_magnify_set_zoom", 0);

@@ -8,6 +8,7 @@
 // after what it magnifies, so the game data puts it on a layer in front.
 #include <cmath>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -159,25 +160,21 @@ RValue& kxl_Script_magnify_draw(CInstance* self, CInstance*, RValue& result, int
 
 // The plain lens: configured once, drawn every frame.
 
-void kxl_Object_obj_Magnify_Control_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_Control_Create_0", 0);
+APP_EVENT(kxl_Object_obj_Magnify_Control_Create_0) {
     Setup(self, 300, 300, kSpriteLensMask, -1, 1, kSpriteLensOverlay);
 }
 
-void kxl_Object_obj_Magnify_Control_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_Control_Draw_0", 0);
+APP_EVENT(kxl_Object_obj_Magnify_Control_Draw_0) {
     Rh_Script(self, self, kxl_Script_magnify_draw);
 }
 
-void kxl_Object_obj_Magnify_Control_CleanUp_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_Control_CleanUp_0", 0);
+APP_EVENT(kxl_Object_obj_Magnify_Control_CleanUp_0) {
     Rh_Script(self, self, kxl_Script_magnify_free);
 }
 
 // The editor's lens.
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Create_0", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Create_0) {
     Rh_Call(self, g_fn_ini_open, {Rh_Text("opzioni.ini")});
     Rh_Set(self, g_var_l, Rh_Call(self, g_fn_ini_read_real, {Rh_Text("accessiblità_editor"), Rh_Text("lente_ingrandimento"), RValue(0)}));
     Rh_Call(self, g_fn_ini_close);
@@ -189,59 +186,49 @@ void kxl_Object_obj_Magnify_DEMO_Control_1_Create_0(CInstance* self, CInstance*,
 // One press flips `enable` three times: in the press step, then alarm 0 and
 // alarm 1 (armed by alarm 0) in the alarm pass of the next step. Every draw
 // sees the state the press gave.
-void kxl_Object_obj_Magnify_DEMO_Control_1_Mouse_55(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Mouse_55", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Mouse_55) {
     Toggle(self);
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Alarm_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Alarm_0", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Alarm_0) {
     Toggle(self);
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 1);
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Alarm_1(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Alarm_1", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Alarm_1) {
     Toggle(self);
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_37(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_37", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_37) {
     const double w = LensWidth(self);
     if (w > 0) Rh_Script(self, self, kxl_Script_magnify_set_width, {RValue(w - 5)});
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_38(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_38", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_38) {
     const double h = LensHeight(self);
     if (h < 500) Rh_Script(self, self, kxl_Script_magnify_set_height, {RValue(h + 5)});
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_39(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_39", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_39) {
     const double w = LensWidth(self);
     if (w < 500) Rh_Script(self, self, kxl_Script_magnify_set_width, {RValue(w + 5)});
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_40(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_40", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Keyboard_40) {
     const double h = LensHeight(self);
     if (h > 10) Rh_Script(self, self, kxl_Script_magnify_set_height, {RValue(h - 5)});
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Mouse_60(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Mouse_60", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Mouse_60) {
     Rh_Script(self, self, kxl_Script_magnify_zoom_in);
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Mouse_61(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Mouse_61", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Mouse_61) {
     if (Rh_Real(self, g_var_mag_zoom) > 1.5) Rh_Script(self, self, kxl_Script_magnify_zoom_out);
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Draw_0", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Draw_0) {
     if (!Rh_True(Rh_Get(self, g_var_enable))) return;
     const double mx = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)), my = Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y));
     const double x = mx - LensWidth(self) / 2, y = my - LensHeight(self) / 2;
@@ -259,14 +246,12 @@ void kxl_Object_obj_Magnify_DEMO_Control_1_Draw_0(CInstance* self, CInstance*, C
     Rh_Call(self, g_fn_draw_set_colour, {RValue(kWhite)});
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Other_5", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Other_5) {
     Rh_Script(self, self, kxl_Script_magnify_free);
     Rh_Set(self, g_var_enable, RValue(0));
     Rh_Call(self, g_fn_application_surface_enable, {RValue(false)});
 }
 
-void kxl_Object_obj_Magnify_DEMO_Control_1_Destroy_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_Magnify_DEMO_Control_1_Destroy_0", 0);
+APP_EVENT(kxl_Object_obj_Magnify_DEMO_Control_1_Destroy_0) {
     Rh_Script(self, self, kxl_Script_magnify_free);
 }

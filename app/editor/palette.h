@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/editor/editor_screen.h"
 #include "gamedata/asset_indices.h"
 
@@ -24,6 +25,23 @@ constexpr int kObjectScreenshotCtrl = game_object::screenshot_ctrl;
 // right, 1 down, 2 left, 3 up.
 constexpr int kObjectGiocoMovInt = game_object::gioco_mov_int;
 constexpr int kSpriteDirectionArrows = game_sprite::spr_frecce;
+
+// The pointer's entry and exit of an entry that answers them with the hand
+// alone: `ms_enter` is 1 while the pointer is over it, and the editor's page
+// shows the hand while it is.
+#define PAL_HAND_EVENTS(object)                                                                      \
+    APP_EVENT(kxl_Object_##object##_Mouse_10) { Rh_SetGlobal(g_var_ms_enter, RValue(1)); }           \
+    APP_EVENT(kxl_Object_##object##_Mouse_11) { Rh_SetGlobal(g_var_ms_enter, RValue(0)); }
+// The same for an entry with a global of its own that follows `ms_enter`.
+#define PAL_HAND_EVENTS_AND(object, flag)                                                            \
+    APP_EVENT(kxl_Object_##object##_Mouse_10) {                                                      \
+        Rh_SetGlobal(g_var_ms_enter, RValue(1));                                                     \
+        Rh_SetGlobal(flag, RValue(1));                                                               \
+    }                                                                                                \
+    APP_EVENT(kxl_Object_##object##_Mouse_11) {                                                      \
+        Rh_SetGlobal(g_var_ms_enter, RValue(0));                                                     \
+        Rh_SetGlobal(flag, RValue(0));                                                               \
+    }
 
 // Its sprites, by role.
 constexpr int kSpriteCategoryIcons = game_sprite::spr_icone_palette;
@@ -66,6 +84,13 @@ constexpr int kPaletteItemObjects[] = {kObjectCostruttoInt,    kObjectFunzioneIn
                                        kObjectTastoPrincFunz};
 
 double Pal_Builtin(CInstance* self, const NameIdRecord& variable);
+
+// Whether the pointer is over the entry: the mouse sensor meets it where it
+// stands.
+bool Pal_UnderPointer(CInstance* self);
+// The hand while the pointer is over the entry (`ms_enter`); the entry never
+// takes it away, the pointer's next exit does.
+void Pal_HandWhenPointed(CInstance* self);
 
 // Inserts `text` at the code box's cursor, which stands right after what the
 // box keeps of it (the text without its carriage returns) once the box has

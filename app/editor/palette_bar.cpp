@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
@@ -137,6 +138,15 @@ void Pal_DrawBoldText(CInstance* self, double x, double y, const RValue& text) {
 
 double Pal_Builtin(CInstance* self, const NameIdRecord& variable) { return Rh_Number(Rh_GetBuiltin(self, variable)); }
 
+bool Pal_UnderPointer(CInstance* self) {
+    return Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
+                                                     RValue(double(kObjectMouseSensor))}));
+}
+
+void Pal_HandWhenPointed(CInstance* self) {
+    if (Pal_UnderPointer(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
+}
+
 void Pal_ClosePalette(CInstance* self) {
     Ed_ForEach(self, kObjectIconaGen, [](CInstance* icon) { Rh_Set(icon, g_var_select, RValue(0)); });
     Rh_SetGlobal(g_var_ico_select, RValue(0));
@@ -194,8 +204,7 @@ void Pal_RestoreBar(CInstance* self, CInstance*) {
     Pal_CreateBar(self, true);
 }
 
-void kxl_Object_icona_gen_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_icona_gen_Create_0", 0);
+APP_EVENT(kxl_Object_icona_gen_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(0.75));
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(0.75));
@@ -205,8 +214,7 @@ void kxl_Object_icona_gen_Create_0(CInstance* self, CInstance*, CCode*, RValue*)
     Rh_SetGlobal(g_var_dentro_function, RValue(0));
 }
 
-void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_icona_gen_Mouse_4", 0);
+APP_EVENT(kxl_Object_icona_gen_Mouse_4) {
     ArrayOwnerScope owner;
     if (!Rh_True(Rh_GetBuiltin(self, g_var_visible)) || Ed_Exists(self, kObjectUpdateCtrl) || Ed_Exists(self, kObjectPopUp))
         return;
@@ -239,8 +247,7 @@ void kxl_Object_icona_gen_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
     }
 }
 
-void kxl_Object_icona_gen_Mouse_5(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_icona_gen_Mouse_5", 0);
+APP_EVENT(kxl_Object_icona_gen_Mouse_5) {
     ArrayOwnerScope owner;
     if (!Rh_True(Rh_Call(self, g_fn_keyboard_check, {RValue(kKeyControl)}))) return;
     const int category = Frame(self);
@@ -251,8 +258,7 @@ void kxl_Object_icona_gen_Mouse_5(CInstance* self, CInstance*, CCode*, RValue*) 
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-void kxl_Object_icona_gen_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_icona_gen_Draw_0", 0);
+APP_EVENT(kxl_Object_icona_gen_Draw_0) {
     ArrayOwnerScope owner;
     const RValue box = CodeBox();
     if (Rh_Equals(Rh_GetGlobal(g_var_ico_select), 1))
@@ -290,8 +296,7 @@ void kxl_Object_icona_gen_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
         Rh_Call(self, g_fn_draw_sprite, {RValue(double(kSpriteMarkList)), RValue(0), x, RValue(23 + 25)});
 }
 
-void kxl_Object_mouse_sensor_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_mouse_sensor_Step_0", 0);
+APP_EVENT(kxl_Object_mouse_sensor_Step_0) {
     Rh_SetBuiltin(self, g_var_x, Rh_GetBuiltin(self, g_var_mouse_x));
     Rh_SetBuiltin(self, g_var_y, Rh_GetBuiltin(self, g_var_mouse_y));
 }

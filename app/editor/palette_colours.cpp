@@ -3,6 +3,7 @@
 // press inserts the name at the code box's cursor; a press anywhere once the
 // page has been drawn more than ten times closes it. The item's colour
 // number (`image_blend`) is all it knows: text and tooltip are looked up.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
@@ -22,30 +23,26 @@ int Row(CInstance* self) { return palette::ColourOfNumber(Pal_Builtin(self, g_va
 
 }  // namespace
 
-void kxl_Object_color_icon_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_color_icon_Create_0", 0);
+APP_EVENT(kxl_Object_color_icon_Create_0) {
     Rh_Set(self, g_var_time, Num(0));
     Rh_SetBuiltin(self, g_var_image_angle, Num(5));
     Rh_Set(self, g_var_enter, Num(0));
 }
 
-void kxl_Object_color_icon_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_color_icon_Mouse_10", 0);
+APP_EVENT(kxl_Object_color_icon_Mouse_10) {
     Rh_SetBuiltin(self, g_var_y, Num(Pal_Builtin(self, g_var_ystart) - 2));
     Ed_ForEach(self, kObjectColorIcon, [](CInstance* item) { Rh_Set(item, g_var_enter, Num(0)); });
     Rh_Set(self, g_var_enter, Num(1));
     Rh_SetGlobal(g_var_ms_enter, Num(1));
 }
 
-void kxl_Object_color_icon_Mouse_11(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_color_icon_Mouse_11", 0);
+APP_EVENT(kxl_Object_color_icon_Mouse_11) {
     Rh_SetBuiltin(self, g_var_y, Rh_GetBuiltin(self, g_var_ystart));
     Rh_Set(self, g_var_enter, Num(0));
     Rh_SetGlobal(g_var_ms_enter, Num(0));
 }
 
-void kxl_Object_color_icon_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_color_icon_Mouse_4", 0);
+APP_EVENT(kxl_Object_color_icon_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     const int row = Row(self);
@@ -55,25 +52,20 @@ void kxl_Object_color_icon_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*)
     Pal_InsertAtCursor(self, Rh_String(text));
 }
 
-void kxl_Object_color_icon_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_color_icon_Mouse_53", 0);
+APP_EVENT(kxl_Object_color_icon_Mouse_53) {
     if (!(Rh_Real(self, g_var_time) > kYoungFrames)) return;
     Pal_ClosePalette(self);
     Rh_Call(self, g_fn_instance_destroy, {Num(kObjectColorIcon)});
 }
 
-void kxl_Object_color_icon_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_color_icon_Draw_0", 0);
+APP_EVENT(kxl_Object_color_icon_Draw_0) {
     Rh_Set(self, g_var_time, Num(Rh_Real(self, g_var_time) + 1));
     if (Pal_Builtin(self, g_var_image_blend) == kRosso)
         Rh_Call(self, g_fn_draw_sprite, {Num(kSpritePalettePanel), Num(0), Num(550), Num(50)});
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  Num(kObjectMouseSensor)})))
-        Rh_SetGlobal(g_var_ms_enter, Num(1));
+    Pal_HandWhenPointed(self);
 }
 
-void kxl_Object_color_icon_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_color_icon_Draw_73", 0);
+APP_EVENT(kxl_Object_color_icon_Draw_73) {
     ArrayOwnerScope owner;
     const RValue blend = Rh_GetBuiltin(self, g_var_image_blend);
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);

@@ -3,6 +3,7 @@
 // leave events are the pattern every palette item follows: the item counts
 // its age, keeps the code box disabled, closes the whole palette on a press
 // anywhere once it has lived through the press that opened it.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
@@ -30,8 +31,7 @@ int Construct(CInstance* self) {
 
 }  // namespace
 
-void kxl_Object_costrutto_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costrutto_int_Create_0", 0);
+APP_EVENT(kxl_Object_costrutto_int_Create_0) {
     ArrayOwnerScope owner;
     if (CInstance* editor = Ed_Controller())
         Rh_Script(self, self, kxl_Script_input_text_set_enabled, {Rh_Get(editor, g_var_box), RValue(false)});
@@ -39,8 +39,7 @@ void kxl_Object_costrutto_int_Create_0(CInstance* self, CInstance*, CCode*, RVal
     Rh_SetBuiltin(self, g_var_depth, RValue(double(-999999999999LL)));
 }
 
-void kxl_Object_costrutto_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costrutto_int_Step_0", 0);
+APP_EVENT(kxl_Object_costrutto_int_Step_0) {
     if (Rh_Equals(Rh_GetGlobal(g_var_ico_select), 0)) {
         Rh_Call(self, g_fn_instance_destroy);
         return;
@@ -48,20 +47,17 @@ void kxl_Object_costrutto_int_Step_0(CInstance* self, CInstance*, CCode*, RValue
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
 }
 
-void kxl_Object_costrutto_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costrutto_int_Mouse_53", 0);
+APP_EVENT(kxl_Object_costrutto_int_Mouse_53) {
     if (!(Rh_Real(self, g_var_time) > kYoungSteps)) return;
     Pal_ClosePalette(self);
     Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectCostruttoInt))});
 }
 
-void kxl_Object_costrutto_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costrutto_int_Mouse_11", 0);
+APP_EVENT(kxl_Object_costrutto_int_Mouse_11) {
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
 }
 
-void kxl_Object_costrutto_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costrutto_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_costrutto_int_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     const int construct = Construct(self);
@@ -73,10 +69,7 @@ void kxl_Object_costrutto_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValu
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-void kxl_Object_costrutto_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costrutto_int_Draw_0", 0);
+APP_EVENT(kxl_Object_costrutto_int_Draw_0) {
     Rh_Call(self, g_fn_draw_self);
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  RValue(double(kObjectMouseSensor))})))
-        Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Pal_HandWhenPointed(self);
 }

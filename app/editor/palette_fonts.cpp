@@ -10,6 +10,7 @@
 // `font_add`, and the sample shows in the runtime's default font.
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/widgets/text_box.h"
@@ -77,8 +78,7 @@ void Pal_LayOutFonts(CInstance* self, double x, double y) {
     }
 }
 
-void kxl_Object_font_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_font_int_Create_0", 0);
+APP_EVENT(kxl_Object_font_int_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_Set(self, g_var_text, Rh_Text("unknown function"));
     Rh_Set(self, g_var_time, RValue(0));
@@ -87,32 +87,27 @@ void kxl_Object_font_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) 
     Rh_Set(self, g_var_enter, RValue(0));
 }
 
-void kxl_Object_font_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_font_int_Step_0", 0);
+APP_EVENT(kxl_Object_font_int_Step_0) {
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
 }
 
-void kxl_Object_font_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_font_int_Mouse_53", 0);
+APP_EVENT(kxl_Object_font_int_Mouse_53) {
     if (!(Rh_Real(self, g_var_time) > kYoungSteps)) return;
     Pal_ClosePalette(self);
     Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectFontInt))});
 }
 
-void kxl_Object_font_int_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_font_int_Mouse_10", 0);
+APP_EVENT(kxl_Object_font_int_Mouse_10) {
     Rh_Set(self, g_var_enter, RValue(1));
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
-void kxl_Object_font_int_Mouse_11(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_font_int_Mouse_11", 0);
+APP_EVENT(kxl_Object_font_int_Mouse_11) {
     Rh_Set(self, g_var_enter, RValue(0));
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
 }
 
-void kxl_Object_font_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_font_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_font_int_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     const RValue text = Rh_Get(self, g_var_text);
@@ -121,20 +116,16 @@ void kxl_Object_font_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
     Pal_InsertAtCursor(self, inserted);
 }
 
-void kxl_Object_font_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_font_int_Draw_0", 0);
+APP_EVENT(kxl_Object_font_int_Draw_0) {
     ArrayOwnerScope owner;
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  RValue(double(kObjectMouseSensor))})))
-        Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Pal_HandWhenPointed(self);
     if (Rh_String(Rh_Get(self, g_var_text)) == kFontItems[0].name)
         Rh_Call(self, g_fn_draw_sprite,
                  {RValue(double(kSpriteFontList)), RValue(0), RValue(Pal_Builtin(self, g_var_room_width) / 2), RValue(50)});
     Rh_Call(self, g_fn_draw_self);
 }
 
-void kxl_Object_font_int_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_font_int_Draw_73", 0);
+APP_EVENT(kxl_Object_font_int_Draw_73) {
     ArrayOwnerScope owner;
     Rh_Call(self, g_fn_draw_self);
     const RValue text = Rh_Get(self, g_var_text);

@@ -3,6 +3,7 @@
 // items whose press inserts the function's call template at the code box's
 // cursor. The kit entries are function items too: their press loads a
 // ready-made program into the slides instead.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/pop_up.h"
@@ -18,11 +19,6 @@ constexpr double kYoungSteps = 10;
 constexpr double kEntryX = 525, kItemX = 830, kSecondColumnX = 1030;
 
 int Frame(CInstance* self) { return int(Pal_Builtin(self, g_var_image_index)); }
-
-bool OverSensor(CInstance* self) {
-    return Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                     RValue(double(kObjectMouseSensor))}));
-}
 
 void Destroy(CInstance* self, int object) { Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))}); }
 
@@ -63,8 +59,7 @@ void LayOutFunctions(CInstance* self, int category) {
 
 // Function group buttons.
 
-void kxl_Object_tasto_princ_funz_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Create_0", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_Set(self, g_var_time, RValue(0));
     Rh_Set(self, g_var_select, RValue(0));
@@ -79,14 +74,12 @@ bool PointerOn(CInstance* button) {
 }
 }  // namespace
 
-void kxl_Object_tasto_princ_funz_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Step_0", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Step_0) {
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
     if (PointerOn(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
-void kxl_Object_tasto_princ_funz_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_53", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_53) {
     if (!(Rh_Real(self, g_var_time) > kYoungSteps) || !Rh_Equals(Rh_GetGlobal(g_var_ms_enter), 0)) return;
     // A pointer that came with its press (a touch screen's tap, a hand
     // quicker than a frame) is on a group button before any step said so:
@@ -98,18 +91,9 @@ void kxl_Object_tasto_princ_funz_Mouse_53(CInstance* self, CInstance*, CCode*, R
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-void kxl_Object_tasto_princ_funz_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_10", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-}
+PAL_HAND_EVENTS(tasto_princ_funz)
 
-void kxl_Object_tasto_princ_funz_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_11", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-}
-
-void kxl_Object_tasto_princ_funz_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Mouse_4", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     Destroy(self, kObjectFunzioniInt);
@@ -124,16 +108,14 @@ void kxl_Object_tasto_princ_funz_Mouse_4(CInstance* self, CInstance*, CCode*, RV
     }
 }
 
-void kxl_Object_tasto_princ_funz_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_princ_funz_Draw_73", 0);
+APP_EVENT(kxl_Object_tasto_princ_funz_Draw_73) {
     Rh_Call(self, g_fn_draw_self);
     if (Rh_Equals(Rh_Get(self, g_var_select), 1)) Rh_Call(self, g_fn_draw_self);
 }
 
 // Function category entries.
 
-void kxl_Object_funzioni_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Create_0", 0);
+APP_EVENT(kxl_Object_funzioni_int_Create_0) {
     ArrayOwnerScope owner;
     DisableCodeBox(self);
     Rh_Set(self, g_var_time, RValue(0));
@@ -142,8 +124,7 @@ void kxl_Object_funzioni_int_Create_0(CInstance* self, CInstance*, CCode*, RValu
     Rh_SetGlobal(g_var_dentro_function, RValue(0));
 }
 
-void kxl_Object_funzioni_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Step_0", 0);
+APP_EVENT(kxl_Object_funzioni_int_Step_0) {
     if (Rh_Equals(Rh_GetGlobal(g_var_ico_select), 0)) {
         Rh_Call(self, g_fn_instance_destroy);
         return;
@@ -151,20 +132,9 @@ void kxl_Object_funzioni_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
 }
 
-void kxl_Object_funzioni_int_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Mouse_10", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-    Rh_SetGlobal(g_var_dentro_function, RValue(1));
-}
+PAL_HAND_EVENTS_AND(funzioni_int, g_var_dentro_function)
 
-void kxl_Object_funzioni_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Mouse_11", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-    Rh_SetGlobal(g_var_dentro_function, RValue(0));
-}
-
-void kxl_Object_funzioni_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_funzioni_int_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     Ed_ForEach(self, kObjectIconaGen, [](CInstance* icon) {
@@ -178,8 +148,7 @@ void kxl_Object_funzioni_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue
     if (category >= 0 && category < palette::kFunctionCategoryCount) LayOutFunctions(self, category);
 }
 
-void kxl_Object_funzioni_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Draw_0", 0);
+APP_EVENT(kxl_Object_funzioni_int_Draw_0) {
     if (!Ed_Exists(self, kObjectTastoPrincFunz)) return;
     const int category = Frame(self);
     for (const Panel& panel : kPanels) {
@@ -197,14 +166,13 @@ void kxl_Object_funzioni_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*
     }
 }
 
-void kxl_Object_funzioni_int_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzioni_int_Draw_73", 0);
+APP_EVENT(kxl_Object_funzioni_int_Draw_73) {
     ArrayOwnerScope owner;
     const RValue x = Rh_GetBuiltin(self, g_var_x), y = Rh_GetBuiltin(self, g_var_y);
     Rh_Call(self, g_fn_draw_self);
     if (Rh_Equals(Rh_Get(self, g_var_select), 1))
         Rh_Call(self, g_fn_draw_sprite, {Rh_GetBuiltin(self, g_var_sprite_index), Rh_GetBuiltin(self, g_var_image_index), x, y});
-    if (OverSensor(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Pal_HandWhenPointed(self);
     Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
     const int category = Frame(self);
     if (category >= 0 && category < palette::kFunctionCategoryCount)
@@ -217,8 +185,7 @@ void kxl_Object_funzioni_int_Draw_73(CInstance* self, CInstance*, CCode*, RValue
 
 // Function items and kit entries.
 
-void kxl_Object_funzione_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Create_0", 0);
+APP_EVENT(kxl_Object_funzione_int_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_Set(self, g_var_text, Rh_Text("unknown function"));
     Rh_Set(self, g_var_time, RValue(0));
@@ -227,13 +194,11 @@ void kxl_Object_funzione_int_Create_0(CInstance* self, CInstance*, CCode*, RValu
     Rh_Set(self, g_var_gioco, RValue(0));
 }
 
-void kxl_Object_funzione_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Step_0", 0);
+APP_EVENT(kxl_Object_funzione_int_Step_0) {
     Rh_Set(self, g_var_time, RValue(Rh_Real(self, g_var_time) + 1));
 }
 
-void kxl_Object_funzione_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Mouse_53", 0);
+APP_EVENT(kxl_Object_funzione_int_Mouse_53) {
     // A press on a category entry picks another column; it never closes.
     if (!(Rh_Real(self, g_var_time) > kYoungSteps) || !Rh_Equals(Rh_GetGlobal(g_var_dentro_function), 0)) return;
     Pal_ClosePalette(self);
@@ -242,18 +207,9 @@ void kxl_Object_funzione_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValu
     Destroy(self, kObjectTastoPrincFunz);
 }
 
-void kxl_Object_funzione_int_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Mouse_10", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-}
+PAL_HAND_EVENTS(funzione_int)
 
-void kxl_Object_funzione_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Mouse_11", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-}
-
-void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_funzione_int_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     Ed_ForEach(self, kObjectInputText, [](CInstance* w) { Rh_Set(w, g_var__new_code, RValue(1)); });
@@ -284,8 +240,7 @@ void kxl_Object_funzione_int_Mouse_4(CInstance* self, CInstance* other, CCode*, 
     if (!Rh_Equals(file, -1)) Pal_LoadKit(self, other, file);
 }
 
-void kxl_Object_funzione_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_funzione_int_Draw_0", 0);
+APP_EVENT(kxl_Object_funzione_int_Draw_0) {
     ArrayOwnerScope owner;
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
     const RValue text = Rh_Get(self, g_var_text);
@@ -310,7 +265,7 @@ void kxl_Object_funzione_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*
                   RValue(1), RValue(1), RValue(0)});
     Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
     Rh_Call(self, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});
-    if (OverSensor(self)) Rh_SetGlobal(g_var_ms_enter, RValue(1));
+    Pal_HandWhenPointed(self);
 }
 
 bool Pal_LoadKit(CInstance* self, CInstance* other, const RValue& file) {

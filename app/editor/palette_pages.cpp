@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/widgets/text_box.h"
@@ -104,12 +105,6 @@ void CloseWhenOld(CInstance* self, int object) {
     Rh_Call(self, g_fn_instance_destroy, {RValue(double(object))});
 }
 
-void MarkHover(CInstance* self) {
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  RValue(double(kObjectMouseSensor))})))
-        Rh_SetGlobal(g_var_ms_enter, RValue(1));
-}
-
 // A label: its rounded left end, a body as long as the text (at least 50
 // pixels), the mirrored right end, and the text thickened by five copies a
 // quarter pixel apart. The item's hit area follows the text's width.
@@ -134,7 +129,7 @@ void DrawLabel(CInstance* self, double colour) {
                   RValue(y + 10 + Rh_Number(Rh_Call(self, g_fn_lengthdir_y, {RValue(0.25), RValue(a)}))), text, RValue(1), RValue(1),
                   RValue(0)});
     Rh_Call(self, g_fn_draw_set_colour, {RValue(0)});
-    MarkHover(self);
+    Pal_HandWhenPointed(self);
 }
 
 double WindowGreen(CInstance* self) {
@@ -208,33 +203,28 @@ void Pal_LayOutVariables(CInstance* self, double x, double y) {
 const char* Pal_VariableTemplate() { return kVariableTemplate; }
 
 // The symbol keyboard.
-void kxl_Object_tastiera_simboli_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tastiera_simboli_Create_0", 0);
+APP_EVENT(kxl_Object_tastiera_simboli_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_Set(self, g_var_text, Rh_Text("unknown function"));
     Rh_Set(self, g_var_description, Rh_Text("?"));
     Rh_Set(self, g_var_time, RValue(0));
 }
 
-void kxl_Object_tastiera_simboli_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tastiera_simboli_Step_0", 0);
+APP_EVENT(kxl_Object_tastiera_simboli_Step_0) {
     Age(self);
 }
 
-void kxl_Object_tastiera_simboli_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tastiera_simboli_Mouse_53", 0);
+APP_EVENT(kxl_Object_tastiera_simboli_Mouse_53) {
     if (!(Now(self, g_var_time) > kYoungSteps) || !Rh_Equals(Rh_GetGlobal(g_var_dentro_function), 0)) return;
     Pal_ClosePalette(self);
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-void kxl_Object_tastiera_simboli_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tastiera_simboli_Mouse_11", 0);
+APP_EVENT(kxl_Object_tastiera_simboli_Mouse_11) {
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
 }
 
-void kxl_Object_tastiera_simboli_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tastiera_simboli_Mouse_10", 0);
+APP_EVENT(kxl_Object_tastiera_simboli_Mouse_10) {
     ArrayOwnerScope owner;
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
     Rh_Set(self, g_var_k, RValue(kKeyPitch));
@@ -245,8 +235,7 @@ void kxl_Object_tastiera_simboli_Mouse_10(CInstance* self, CInstance*, CCode*, R
     }
 }
 
-void kxl_Object_tastiera_simboli_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tastiera_simboli_Mouse_4", 0);
+APP_EVENT(kxl_Object_tastiera_simboli_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_k, RValue(kKeyPitch));
@@ -258,8 +247,7 @@ void kxl_Object_tastiera_simboli_Mouse_4(CInstance* self, CInstance*, CCode*, RV
     Pal_InsertAtCursor(self, key->text);
 }
 
-void kxl_Object_tastiera_simboli_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tastiera_simboli_Draw_0", 0);
+APP_EVENT(kxl_Object_tastiera_simboli_Draw_0) {
     ArrayOwnerScope owner;
     Rh_Call(self, g_fn_draw_self);
     const double x = Pal_Builtin(self, g_var_x), y = Pal_Builtin(self, g_var_y);
@@ -292,41 +280,35 @@ void kxl_Object_tastiera_simboli_Draw_0(CInstance* self, CInstance*, CCode*, RVa
 }
 
 // The sounds.
-void kxl_Object_costante_suono_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costante_suono_int_Create_0", 0);
+APP_EVENT(kxl_Object_costante_suono_int_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_Set(self, g_var_text, Rh_Text("unknown function"));
     Rh_Set(self, g_var_time, RValue(0));
 }
 
-void kxl_Object_costante_suono_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costante_suono_int_Step_0", 0);
+APP_EVENT(kxl_Object_costante_suono_int_Step_0) {
     Age(self);
 }
 
-void kxl_Object_costante_suono_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costante_suono_int_Mouse_53", 0);
+APP_EVENT(kxl_Object_costante_suono_int_Mouse_53) {
     CloseWhenOld(self, kObjectCostanteSuonoInt);
 }
 
-void kxl_Object_costante_suono_int_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costante_suono_int_Mouse_10", 0);
+APP_EVENT(kxl_Object_costante_suono_int_Mouse_10) {
     ArrayOwnerScope owner;
     const RValue sound = SoundOf(self);
     if (Text(self) != kOtherSound && IsSound(sound)) Rh_Call(self, g_fn_audio_play_sound, {sound, RValue(1), RValue(false)});
     Rh_SetGlobal(g_var_ms_enter, RValue(1));
 }
 
-void kxl_Object_costante_suono_int_Mouse_11(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costante_suono_int_Mouse_11", 0);
+APP_EVENT(kxl_Object_costante_suono_int_Mouse_11) {
     ArrayOwnerScope owner;
     const RValue sound = SoundOf(self);
     if (Text(self) != kOtherSound && IsSound(sound)) Rh_Call(self, g_fn_audio_stop_sound, {sound});
     Rh_SetGlobal(g_var_ms_enter, RValue(0));
 }
 
-void kxl_Object_costante_suono_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costante_suono_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_costante_suono_int_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     std::string text = Text(self);
@@ -342,8 +324,7 @@ void kxl_Object_costante_suono_int_Mouse_4(CInstance* self, CInstance*, CCode*, 
     Insert(self, text + " ");
 }
 
-void kxl_Object_costante_suono_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_costante_suono_int_Draw_0", 0);
+APP_EVENT(kxl_Object_costante_suono_int_Draw_0) {
     ArrayOwnerScope owner;
     const std::string text = Text(self);
     if (text == kSounds[0])
@@ -353,36 +334,24 @@ void kxl_Object_costante_suono_int_Draw_0(CInstance* self, CInstance*, CCode*, R
 }
 
 // The variables.
-void kxl_Object_variabile_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_variabile_int_Create_0", 0);
+APP_EVENT(kxl_Object_variabile_int_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_Set(self, g_var_text, Rh_Text("unknown function"));
     Rh_Set(self, g_var_time, RValue(0));
     Rh_Set(self, g_var_i, RValue(0));
 }
 
-void kxl_Object_variabile_int_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_variabile_int_Step_0", 0);
+APP_EVENT(kxl_Object_variabile_int_Step_0) {
     Age(self);
 }
 
-void kxl_Object_variabile_int_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_variabile_int_Mouse_53", 0);
+APP_EVENT(kxl_Object_variabile_int_Mouse_53) {
     CloseWhenOld(self, kObjectVariabileInt);
 }
 
-void kxl_Object_variabile_int_Mouse_10(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_variabile_int_Mouse_10", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(1));
-}
+PAL_HAND_EVENTS(variabile_int)
 
-void kxl_Object_variabile_int_Mouse_11(CInstance*, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_variabile_int_Mouse_11", 0);
-    Rh_SetGlobal(g_var_ms_enter, RValue(0));
-}
-
-void kxl_Object_variabile_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_variabile_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_variabile_int_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     std::string text = Text(self);
@@ -397,8 +366,7 @@ void kxl_Object_variabile_int_Mouse_4(CInstance* self, CInstance*, CCode*, RValu
     Insert(self, text + " ");
 }
 
-void kxl_Object_variabile_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_variabile_int_Draw_0", 0);
+APP_EVENT(kxl_Object_variabile_int_Draw_0) {
     ArrayOwnerScope owner;
     const std::string text = Text(self);
     if (text == kVariables[0].label)

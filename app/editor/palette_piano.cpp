@@ -5,6 +5,7 @@
 // times. Ctrl held keeps it open, inserts nothing and silences the hover.
 // Where a black key lies over a white one only the black key reacts to the
 // pointer and the left press (`black_key` says the pointer is on one).
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/palette.h"
 #include "app/editor/palette_tables.h"
@@ -43,16 +44,14 @@ void Lower(CInstance* self) { Rh_SetBuiltin(self, g_var_y, Num(Pal_Builtin(self,
 
 }  // namespace
 
-void kxl_Object_piano_key_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_piano_key_Create_0", 0);
+APP_EVENT(kxl_Object_piano_key_Create_0) {
     Rh_Set(self, g_var_time, Num(0));
     Rh_SetGlobal(g_var_black_key, Num(0));
     Rh_Set(self, g_var_enter, Num(0));
     Rh_Set(self, g_var_sound, Num(0));
 }
 
-void kxl_Object_piano_key_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_piano_key_Mouse_10", 0);
+APP_EVENT(kxl_Object_piano_key_Mouse_10) {
     if (IsBlack(self)) {
         Ed_ForEach(self, kObjectPianoKey, [](CInstance* key) {
             if (!IsWhite(key)) return;
@@ -69,16 +68,14 @@ void kxl_Object_piano_key_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*)
     Rh_SetGlobal(g_var_ms_enter, Num(1));
 }
 
-void kxl_Object_piano_key_Mouse_11(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_piano_key_Mouse_11", 0);
+APP_EVENT(kxl_Object_piano_key_Mouse_11) {
     Rh_SetBuiltin(self, g_var_y, Rh_GetBuiltin(self, g_var_ystart));
     if (IsBlack(self)) Rh_SetGlobal(g_var_black_key, Num(0));
     Rh_Set(self, g_var_enter, Num(0));
     Rh_SetGlobal(g_var_ms_enter, Num(0));
 }
 
-void kxl_Object_piano_key_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_piano_key_Mouse_4", 0);
+APP_EVENT(kxl_Object_piano_key_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     if (!((IsWhite(self) && !OnBlackKey()) || (IsBlack(self) && OnBlackKey()))) return;
@@ -92,25 +89,21 @@ void kxl_Object_piano_key_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) 
 
 // A right or middle press sounds whatever key it lands on, a white key under
 // a black one too.
-void kxl_Object_piano_key_Mouse_5(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_piano_key_Mouse_5", 0);
+APP_EVENT(kxl_Object_piano_key_Mouse_5) {
     Sound(self);
 }
 
-void kxl_Object_piano_key_Mouse_6(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_piano_key_Mouse_6", 0);
+APP_EVENT(kxl_Object_piano_key_Mouse_6) {
     Sound(self);
 }
 
-void kxl_Object_piano_key_Mouse_53(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_piano_key_Mouse_53", 0);
+APP_EVENT(kxl_Object_piano_key_Mouse_53) {
     if (!(Rh_Real(self, g_var_time) > kYoungFrames) || CtrlHeld(self)) return;
     Pal_ClosePalette(self);
     Rh_Call(self, g_fn_instance_destroy, {Num(kObjectPianoKey)});
 }
 
-void kxl_Object_piano_key_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_piano_key_Draw_0", 0);
+APP_EVENT(kxl_Object_piano_key_Draw_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_time, Num(Rh_Real(self, g_var_time) + 1));
     if (Rh_String(Rh_Get(self, g_var_text)) == "Do")
@@ -123,13 +116,10 @@ void kxl_Object_piano_key_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
     }
     if (Rh_Equals(Rh_Get(self, g_var_enter), 1) && !CtrlHeld(self) && Rh_Equals(Rh_Get(self, g_var_sound), 0)) Sound(self);
     if (Rh_Equals(Rh_Get(self, g_var_enter), 0)) Rh_Set(self, g_var_sound, Num(0));
-    if (Rh_True(Rh_Call(self, g_fn_place_meeting, {Rh_GetBuiltin(self, g_var_x), Rh_GetBuiltin(self, g_var_y),
-                                                  Num(kObjectMouseSensor)})))
-        Rh_SetGlobal(g_var_ms_enter, Num(1));
+    Pal_HandWhenPointed(self);
 }
 
-void kxl_Object_piano_key_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_piano_key_Draw_73", 0);
+APP_EVENT(kxl_Object_piano_key_Draw_73) {
     ArrayOwnerScope owner;
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
     const RValue x = Rh_GetBuiltin(self, g_var_x), y = Rh_GetBuiltin(self, g_var_y);

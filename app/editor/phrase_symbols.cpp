@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
@@ -128,8 +129,7 @@ std::string Ed_PhrasesToSymbols(const std::string& text) {
     return Tb_Encode(out);
 }
 
-void kxl_Object_editor_ctrl_Keyboard_17(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_editor_ctrl_Keyboard_17", 0);
+APP_EVENT(kxl_Object_editor_ctrl_Keyboard_17) {
     ArrayOwnerScope owner;
     if (!Rh_True(Rh_Call(self, self, g_fn_keyboard_check_pressed, {RValue(kKeyB)}))) return;
     const RValue box = Rh_Get(self, g_var_box);

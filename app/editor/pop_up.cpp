@@ -3,6 +3,7 @@
 // exists it darkens the room, keeps the code box disabled and the editor's
 // presses wait. Its buttons are rows of one table: the plate and label drawn,
 // the hand over it and the answer of a press all come from the same row.
+#include "app/base/app_event.h"
 #include "app/editor/pop_up.h"
 
 #include "app/compiled_code.h"
@@ -123,8 +124,7 @@ CInstance* Ed_OpenMessageBox(CInstance* self, CInstance* other, const std::strin
     return pop;
 }
 
-void kxl_Object_pop_up_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pop_up_Create_0", 0);
+APP_EVENT(kxl_Object_pop_up_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_text, Rh_Text("Se crei un nuovo progetto il tuo\r\nlavoro attuale verrà cancellato"));
     Rh_Set(self, g_var_text2, Rh_Text("Vuoi salvare il lavoro attuale?"));
@@ -136,8 +136,7 @@ void kxl_Object_pop_up_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
     WriteCrash(self, 0);
 }
 
-void kxl_Object_pop_up_Destroy_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pop_up_Destroy_0", 0);
+APP_EVENT(kxl_Object_pop_up_Destroy_0) {
     ArrayOwnerScope owner;
     // A kit the answer did not read is closed here, however the dialog went:
     // the runtime has few text-file handles, and the crash copy needs one.
@@ -149,26 +148,28 @@ void kxl_Object_pop_up_Destroy_0(CInstance* self, CInstance*, CCode*, RValue*) {
     WriteCrash(self, 1);
 }
 
-void kxl_Object_pop_up_Alarm_3(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pop_up_Alarm_3", 0);
+APP_EVENT(kxl_Object_pop_up_Alarm_3) {
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-void kxl_Object_pop_up_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pop_up_Draw_73", 0);
-    ArrayOwnerScope owner;
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const PopUpLayout layout = Ed_PopUpLayout(self);
-    const bool recovery = Flag(self, g_var_recupero);
+void Ed_DrawModalPanel(CInstance* self, int font) {
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.75)});
     Rh_Call(self, g_fn_draw_rectangle_colour,
          {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height),
           RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(0), RValue(0), RValue(false)});
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     Rh_Call(self, g_fn_draw_self);
-    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontDialog))});
+    Rh_Call(self, g_fn_draw_set_font, {RValue(double(font))});
     Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
     Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+}
+
+APP_EVENT(kxl_Object_pop_up_Draw_73) {
+    ArrayOwnerScope owner;
+    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
+    const PopUpLayout layout = Ed_PopUpLayout(self);
+    const bool recovery = Flag(self, g_var_recupero);
+    Ed_DrawModalPanel(self, kFontDialog);
     auto text = [&](const NameIdRecord& which, double dy, double scale) {
         Rh_Call(self, g_fn_draw_text_transformed, {RValue(x), RValue(y + dy), Rh_Get(self, which), RValue(scale), RValue(scale), RValue(0)});
     };
@@ -203,8 +204,7 @@ void kxl_Object_pop_up_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
         Rh_Script(self, self, kxl_Script_input_text_set_enabled, {Rh_Get(editor, g_var_box), RValue(false)});
 }
 
-void kxl_Object_pop_up_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pop_up_Mouse_4", 0);
+APP_EVENT(kxl_Object_pop_up_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));

@@ -53,5 +53,10 @@ CInstance* Ed_OpenMessageBox(CInstance* self, CInstance* other, const std::strin
 // the tour was never taken (update_ctrl.cpp).
 void Ed_AskFirstStart(CInstance* self, CInstance* other);
 
+// A modal panel's back, as the dialog and the update panel draw it: the
+// room veiled in dark grey at three quarters, the panel's own sprite over
+// it, and the state its texts start from (the font, white, centred).
+void Ed_DrawModalPanel(CInstance* self, int font);
+
 // Carries out an answer (pop_up_answers.cpp).
 void Ed_AnswerPopUp(CInstance* pop, CInstance* other, PopUpAnswer answer);

@@ -11,6 +11,7 @@
 // is written first, the index after it, and `nome_progetto` and the
 // unsaved-work baseline after both; a write that fails says so and leaves
 // the screen, the disk and the editor as they were.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/palette.h"
@@ -109,8 +110,7 @@ void RenameOrDelete(CInstance* self, CInstance* other, double position, bool ren
 
 // The open screen.
 
-void kxl_Object_load_ctrl_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_load_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_load_ctrl_Create_0) {
     ArrayOwnerScope owner;
     SetAlarm(self, 0, 1);
     Rh_Set(self, g_var_box_titolo, RValue(-4));
@@ -121,14 +121,12 @@ void kxl_Object_load_ctrl_Create_0(CInstance* self, CInstance*, CCode*, RValue*)
     Rh_Set(self, g_var_elimina, RValue(0));
 }
 
-void kxl_Object_load_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_load_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_load_ctrl_Alarm_0) {
     Rh_Call(self, g_fn_room_goto, {RValue(double(kRoomDialog))});
     Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(true)});
 }
 
-void kxl_Object_load_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_load_ctrl_Mouse_53", 0);
+APP_EVENT(kxl_Object_load_ctrl_Mouse_53) {
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomDialog) || Ed_Exists(self, kObjectPopUp)) return;
     if (Inside(self, 950, 40, 1130, 100)) {
@@ -167,13 +165,11 @@ void kxl_Object_load_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
     }
 }
 
-void kxl_Object_load_ctrl_Alarm_2(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_load_ctrl_Alarm_2", 0);
+APP_EVENT(kxl_Object_load_ctrl_Alarm_2) {
     BackToEditor(self);
 }
 
-void kxl_Object_load_ctrl_Alarm_3(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_load_ctrl_Alarm_3", 0);
+APP_EVENT(kxl_Object_load_ctrl_Alarm_3) {
     ArrayOwnerScope owner;
     // The title is the project's once its text is in the slides: a file
     // refused leaves the program shown under its own title, so a save cannot
@@ -187,8 +183,7 @@ void kxl_Object_load_ctrl_Alarm_3(CInstance* self, CInstance* other, CCode*, RVa
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-void kxl_Object_load_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_load_ctrl_Alarm_4", 0);
+APP_EVENT(kxl_Object_load_ctrl_Alarm_4) {
     ArrayOwnerScope owner;
     const RValue path = Rh_Call(self, g_fn_get_open_filename, {Rh_Text(kTextFilter), Rh_Text("")});
     const RValue file = Rh_String(path).empty() ? RValue(-1) : Rh_Call(self, g_fn_file_text_open_read, {path});
@@ -206,8 +201,7 @@ void kxl_Object_load_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) 
 
 // The save screen.
 
-void kxl_Object_save_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_save_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_save_ctrl_Create_0) {
     ArrayOwnerScope owner;
     // The editor draws without the application surface, which the screen's
     // dimming would have sized: it covers the room instead.
@@ -223,8 +217,7 @@ void kxl_Object_save_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RV
     Rh_Set(self, g_var_up, RValue(0));
 }
 
-void kxl_Object_save_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_save_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_save_ctrl_Alarm_0) {
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
     Rh_Call(self, g_fn_application_surface_enable, {RValue(false)});
     Rh_Call(self, g_fn_room_goto, {RValue(double(kRoomDialog))});
@@ -232,8 +225,7 @@ void kxl_Object_save_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RVa
     SetAlarm(self, 1, 3);
 }
 
-void kxl_Object_save_ctrl_Alarm_1(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_save_ctrl_Alarm_1", 0);
+APP_EVENT(kxl_Object_save_ctrl_Alarm_1) {
     ArrayOwnerScope owner;
     const RValue box = Rh_Script(self, other, kxl_Script_input_text_create_singleline_ext,
                                  {RValue(60), RValue(60), RValue(300), RValue(3), RValue(kColourDarkGrey), RValue(1), RValue(100),
@@ -247,8 +239,7 @@ void kxl_Object_save_ctrl_Alarm_1(CInstance* self, CInstance* other, CCode*, RVa
     Rh_Script(self, other, kxl_Script_input_text_set_text, {box, Rh_GetGlobal(g_var_nome_progetto)});
 }
 
-void kxl_Object_save_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_save_ctrl_Mouse_53", 0);
+APP_EVENT(kxl_Object_save_ctrl_Mouse_53) {
     ArrayOwnerScope owner;
     const RValue box = Rh_Get(self, g_var_box_titolo);
     if (Rh_Equals(box, -4)) return;
@@ -301,8 +292,7 @@ void kxl_Object_save_ctrl_Mouse_53(CInstance* self, CInstance* other, CCode*, RV
     SetAlarm(self, 2, 1);
 }
 
-void kxl_Object_save_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_save_ctrl_Alarm_4", 0);
+APP_EVENT(kxl_Object_save_ctrl_Alarm_4) {
     ArrayOwnerScope owner;
     const RValue path = Rh_Call(self, g_fn_get_save_filename, {Rh_Text(kTextFilter), Rh_GetGlobal(g_var_nome_progetto)});
     if (!Rh_String(path).empty()) {
@@ -321,14 +311,12 @@ void kxl_Object_save_ctrl_Alarm_4(CInstance* self, CInstance*, CCode*, RValue*) 
 
 // Back in the editor after a write to a file elsewhere (or none): the
 // code box and the palette stay as they were.
-void kxl_Object_save_ctrl_Alarm_5(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_save_ctrl_Alarm_5", 0);
+APP_EVENT(kxl_Object_save_ctrl_Alarm_5) {
     HandOverBaseline(self);
     Rh_Call(self, g_fn_instance_destroy);
 }
 
-void kxl_Object_save_ctrl_Alarm_2(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_save_ctrl_Alarm_2", 0);
+APP_EVENT(kxl_Object_save_ctrl_Alarm_2) {
     HandOverBaseline(self);
     BackToEditor(self);
 }

@@ -7,6 +7,7 @@
 // outline, since saving would replace it. With more than two columns the
 // list scrolls while the pointer rests at the right or left edge. The
 // window's close command leaves either screen as "Annulla" does.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/project_index.h"
@@ -134,8 +135,7 @@ void Overlay(CInstance* self) {
 
 }  // namespace
 
-void kxl_Object_load_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_load_ctrl_Draw_0", 0);
+APP_EVENT(kxl_Object_load_ctrl_Draw_0) {
     ArrayOwnerScope owner;
     const RValue font = Rh_GetGlobal(g_var_font);
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomDialog)) {
@@ -190,8 +190,7 @@ void kxl_Object_load_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     Rh_Call(self, g_fn_ini_close);
 }
 
-void kxl_Object_save_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_save_ctrl_Draw_0", 0);
+APP_EVENT(kxl_Object_save_ctrl_Draw_0) {
     ArrayOwnerScope owner;
     const RValue font = Rh_GetGlobal(g_var_font);
     if (Rh_Equals(Rh_GetBuiltin(self, g_var_room), kRoomDialog)) {
@@ -257,12 +256,10 @@ void kxl_Object_save_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     Rh_Call(self, g_fn_ini_close);
 }
 
-void kxl_Object_load_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_load_ctrl_Draw_75", 0);
+APP_EVENT(kxl_Object_load_ctrl_Draw_75) {
     Overlay(self);
 }
 
-void kxl_Object_save_ctrl_Draw_75(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_save_ctrl_Draw_75", 0);
+APP_EVENT(kxl_Object_save_ctrl_Draw_75) {
     Overlay(self);
 }

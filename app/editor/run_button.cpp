@@ -4,6 +4,7 @@
 // the run room takes over. The button also paints the toolbar strip.
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/widgets/text_box.h"
@@ -48,8 +49,7 @@ bool ReadsBackAs(const std::string& expected) {
 
 }  // namespace
 
-void kxl_Object_tasto_esegui_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esegui_Create_0", 0);
+APP_EVENT(kxl_Object_tasto_esegui_Create_0) {
     ArrayOwnerScope owner;
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(0.75));
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(0.75));
@@ -59,18 +59,15 @@ void kxl_Object_tasto_esegui_Create_0(CInstance* self, CInstance* other, CCode*,
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
 }
 
-void kxl_Object_tasto_esegui_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esegui_Mouse_4", 0);
+APP_EVENT(kxl_Object_tasto_esegui_Mouse_4) {
     RequestRun(self);
 }
 
-void kxl_Object_tasto_esegui_KeyPress_116(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esegui_KeyPress_116", 0);
+APP_EVENT(kxl_Object_tasto_esegui_KeyPress_116) {
     RequestRun(self);
 }
 
-void kxl_Object_tasto_esegui_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esegui_Alarm_0", 0);
+APP_EVENT(kxl_Object_tasto_esegui_Alarm_0) {
     ArrayOwnerScope owner;
     CInstance* editor = Ed_Controller();
     if (!editor) return;
@@ -99,8 +96,7 @@ void kxl_Object_tasto_esegui_Alarm_0(CInstance* self, CInstance* other, CCode*, 
     Rh_Call(self, g_fn_room_goto, {RValue(double(kRoomMain))});
 }
 
-void kxl_Object_tasto_esegui_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esegui_Draw_0", 0);
+APP_EVENT(kxl_Object_tasto_esegui_Draw_0) {
     ArrayOwnerScope owner;
     Rh_SetBuiltin(self, g_var_y, RValue(23));
     const double colour = double(int64_t(Rh_Number(Rh_Script(self, self, kxl_Script___background_get_colour, {}))));
@@ -121,8 +117,7 @@ void kxl_Object_tasto_esegui_Draw_0(CInstance* self, CInstance*, CCode*, RValue*
     }
 }
 
-void kxl_Object_tasto_esegui_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esegui_Draw_73", 0);
+APP_EVENT(kxl_Object_tasto_esegui_Draw_73) {
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_Get(self, g_var_esegui), 1)) return;
     Ed_ForEach(self, kObjectScheda, [](CInstance* tab) { Rh_SetBuiltin(tab, g_var_visible, RValue(false)); });
@@ -148,8 +143,7 @@ void kxl_Object_tasto_esegui_Draw_73(CInstance* self, CInstance*, CCode*, RValue
 // What the student typed or pressed meanwhile was the run's or the screen's,
 // also what still waits for a frame (keys typed while a loop held the run's
 // frame, or into the window behind a box): none of it goes into the code.
-void kxl_Object_tasto_esegui_Other_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esegui_Other_4", 0);
+APP_EVENT(kxl_Object_tasto_esegui_Other_4) {
     CInstance* editor = Ed_Controller();
     Tb_ForgetPendingInput(editor ? Rh_InstanceOf(Rh_Get(editor, g_var_box)) : nullptr);
     Ed_ForEach(self, kObjectScheda, [](CInstance* tab) { Rh_SetBuiltin(tab, g_var_visible, RValue(true)); });

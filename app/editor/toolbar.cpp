@@ -2,6 +2,7 @@
 // folder, each showing its label at a fixed place of the strip while the
 // pointer is near it, and ignoring presses while a dialog or the update
 // screen is up. The tour's own button clears the program and leaves.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/pop_up.h"
@@ -50,25 +51,20 @@ void EmptyProject(CInstance* self, CInstance* other, CInstance* editor, bool for
 
 }  // namespace
 
-void kxl_Object_tasto_salva_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_salva_Create_0", 0);
+APP_EVENT(kxl_Object_tasto_salva_Create_0) {
     ButtonCreate(self);
 }
-void kxl_Object_tasto_carica_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_carica_Create_0", 0);
+APP_EVENT(kxl_Object_tasto_carica_Create_0) {
     ButtonCreate(self);
 }
-void kxl_Object_tasto_opzioni_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_opzioni_Create_0", 0);
+APP_EVENT(kxl_Object_tasto_opzioni_Create_0) {
     ButtonCreate(self);
 }
-void kxl_Object_folder_int_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_folder_int_Create_0", 0);
+APP_EVENT(kxl_Object_folder_int_Create_0) {
     ButtonCreate(self);
 }
 
-void kxl_Object_tasto_salva_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_salva_Draw_0", 0);
+APP_EVENT(kxl_Object_tasto_salva_Draw_0) {
     ArrayOwnerScope owner;
     ButtonDraw(self, "Salva progetto", 180);
     // Dimmed, and deaf, while the shown slide is empty.
@@ -76,24 +72,20 @@ void kxl_Object_tasto_salva_Draw_0(CInstance* self, CInstance*, CCode*, RValue*)
     const bool empty = !editor || Rh_String(Rh_Script(self, self, kxl_Script_input_text_get_text, {Rh_Get(editor, g_var_box)})).empty();
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(empty ? 0.25 : 0.9));
 }
-void kxl_Object_tasto_carica_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_carica_Draw_0", 0);
+APP_EVENT(kxl_Object_tasto_carica_Draw_0) {
     ArrayOwnerScope owner;
     ButtonDraw(self, "Apri progetto", 180);
 }
-void kxl_Object_tasto_opzioni_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_opzioni_Draw_0", 0);
+APP_EVENT(kxl_Object_tasto_opzioni_Draw_0) {
     ArrayOwnerScope owner;
     ButtonDraw(self, "Nuovo progetto", 180);
 }
-void kxl_Object_folder_int_Draw_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_folder_int_Draw_0", 0);
+APP_EVENT(kxl_Object_folder_int_Draw_0) {
     ArrayOwnerScope owner;
     ButtonDraw(self, "Apri cartella risorse", 1075);
 }
 
-void kxl_Object_tasto_salva_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_salva_Mouse_4", 0);
+APP_EVENT(kxl_Object_tasto_salva_Mouse_4) {
     ArrayOwnerScope owner;
     CInstance* editor = Ed_Controller();
     if (!editor || Blocked(self) || !Rh_Equals(Rh_GetBuiltin(self, g_var_image_alpha), 0.9)) return;
@@ -102,8 +94,7 @@ void kxl_Object_tasto_salva_Mouse_4(CInstance* self, CInstance* other, CCode*, R
     if (CInstance* s = Rh_InstanceOf(save)) Rh_Set(s, g_var_str, Rh_Text(Ed_ProgramText(self, editor)));
 }
 
-void kxl_Object_tasto_carica_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_carica_Mouse_4", 0);
+APP_EVENT(kxl_Object_tasto_carica_Mouse_4) {
     ArrayOwnerScope owner;
     CInstance* editor = Ed_Controller();
     if (!editor || Blocked(self)) return;
@@ -115,8 +106,7 @@ void kxl_Object_tasto_carica_Mouse_4(CInstance* self, CInstance* other, CCode*, 
     Ed_Create(self, other, 0, 0, kObjectLoadCtrl);
 }
 
-void kxl_Object_tasto_opzioni_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_opzioni_Mouse_4", 0);
+APP_EVENT(kxl_Object_tasto_opzioni_Mouse_4) {
     ArrayOwnerScope owner;
     CInstance* editor = Ed_Controller();
     if (!editor || Blocked(self)) return;
@@ -129,8 +119,7 @@ void kxl_Object_tasto_opzioni_Mouse_4(CInstance* self, CInstance* other, CCode*,
     Rh_Call(self, g_fn_instance_destroy, {RValue(double(kObjectTastoEsciTutorial))});
 }
 
-void kxl_Object_folder_int_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_folder_int_Mouse_4", 0);
+APP_EVENT(kxl_Object_folder_int_Mouse_4) {
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_GetBuiltin(self, g_var_visible), 1) || Blocked(self)) return;
     if (!Rh_Equals(Rh_GetBuiltin(self, g_var_os_type), 0)) return;
@@ -141,8 +130,7 @@ void kxl_Object_folder_int_Mouse_4(CInstance* self, CInstance* other, CCode*, RV
     Rh_Script(self, other, kxl_Script_execute_shell_simple, {Rh_Text(folder)});
 }
 
-void kxl_Object_tasto_esci_tutorial_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esci_tutorial_Create_0", 0);
+APP_EVENT(kxl_Object_tasto_esci_tutorial_Create_0) {
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(1));
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(0.5));
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(0.9));
@@ -151,20 +139,17 @@ void kxl_Object_tasto_esci_tutorial_Create_0(CInstance* self, CInstance* other, 
     if (!Ed_Exists(self, kObjectTutorialCtrl)) Ed_Create(self, other, 0, 0, kObjectTutorialCtrl);
 }
 
-void kxl_Object_tasto_esci_tutorial_Mouse_10(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esci_tutorial_Mouse_10", 0);
+APP_EVENT(kxl_Object_tasto_esci_tutorial_Mouse_10) {
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(1));
     Rh_Set(self, g_var_manina, RValue(1));
 }
 
-void kxl_Object_tasto_esci_tutorial_Mouse_11(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esci_tutorial_Mouse_11", 0);
+APP_EVENT(kxl_Object_tasto_esci_tutorial_Mouse_11) {
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(0.9));
     Rh_Set(self, g_var_manina, RValue(0));
 }
 
-void kxl_Object_tasto_esci_tutorial_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esci_tutorial_Draw_73", 0);
+APP_EVENT(kxl_Object_tasto_esci_tutorial_Draw_73) {
     ArrayOwnerScope owner;
     const double x = Builtin(self, g_var_x), y = Builtin(self, g_var_y);
     Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
@@ -183,13 +168,11 @@ void kxl_Object_tasto_esci_tutorial_Draw_73(CInstance* self, CInstance*, CCode*,
              {RValue(x - 80), RValue(y + 11), RValue(x + 80), RValue(y + 11), RValue(3), RValue(kColourWhite), RValue(kColourWhite)});
 }
 
-void kxl_Object_tasto_esci_tutorial_Draw_77(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esci_tutorial_Draw_77", 0);
+APP_EVENT(kxl_Object_tasto_esci_tutorial_Draw_77) {
     if (Rh_Equals(Rh_Get(self, g_var_manina), 1)) Rh_Call(self, g_fn_window_set_cursor, {RValue(-21)});
 }
 
-void kxl_Object_tasto_esci_tutorial_Mouse_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_esci_tutorial_Mouse_4", 0);
+APP_EVENT(kxl_Object_tasto_esci_tutorial_Mouse_4) {
     ArrayOwnerScope owner;
     if (CInstance* editor = Ed_Controller()) EmptyProject(self, other, editor, false);
     Rh_Call(self, g_fn_instance_destroy);

@@ -11,8 +11,10 @@
 #include <charconv>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
+#include "app/editor/pop_up.h"
 #include "app/editor/update_check.h"
 #include "app/widgets/text_box.h"
 #include "gamedata/asset_indices.h"
@@ -106,8 +108,7 @@ bool Upd_StartCheck(CInstance* self, CInstance*) {
 
 // The download's answer: the page counts when it is this request's, complete
 // and answered with status 200.
-void kxl_Object_update_ctrl_Other_62(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_update_ctrl_Other_62", 0);
+APP_EVENT(kxl_Object_update_ctrl_Other_62) {
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
     auto field = [&](const char* key) { return Rh_Call(self, g_fn_ds_map_find_value, {map, Rh_Text(key)}); };
@@ -115,8 +116,7 @@ void kxl_Object_update_ctrl_Other_62(CInstance* self, CInstance*, CCode*, RValue
     if (Rh_Equals(field("status"), 0) && Rh_Equals(field("http_status"), kHttpOk)) Rh_Set(self, g_var_pagina_scaricata, RValue(1));
 }
 
-void kxl_Object_update_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_update_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_update_ctrl_Alarm_0) {
     ArrayOwnerScope owner;
     const std::string address = Rh_String(Rh_Get(self, g_var_indirizzo));
     if (address.empty()) return Ends(self, nullptr);
@@ -149,26 +149,17 @@ void kxl_Object_update_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, R
 }
 
 // Of two controllers the one that steps first goes.
-void kxl_Object_update_ctrl_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_update_ctrl_Step_0", 0);
+APP_EVENT(kxl_Object_update_ctrl_Step_0) {
     if (Rh_Number(Rh_Call(self, g_fn_instance_number, {RValue(double(kObjectUpdateCtrl))})) > 1) Rh_Call(self, g_fn_instance_destroy);
 }
 
 // Empty: the panel's sprite is drawn by the draw-end event only.
 void kxl_Object_update_ctrl_Draw_0(CInstance*, CInstance*, CCode*, RValue*) {}
 
-void kxl_Object_update_ctrl_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_update_ctrl_Draw_73", 0);
+APP_EVENT(kxl_Object_update_ctrl_Draw_73) {
     ArrayOwnerScope owner;
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.75)});
-    Rh_Call(self, g_fn_draw_rectangle_colour, {RValue(0), RValue(0), Rh_GetBuiltin(self, g_var_room_width), Rh_GetBuiltin(self, g_var_room_height),
-                                         RValue(kColourDarkGrey), RValue(kColourDarkGrey), RValue(0), RValue(0), RValue(false)});
-    Rh_Call(self, g_fn_draw_set_alpha, {RValue(1)});
-    Rh_Call(self, g_fn_draw_self);
-    Rh_Call(self, g_fn_draw_set_font, {RValue(double(kFontPanel))});
-    Rh_Call(self, g_fn_draw_set_colour, {RValue(kColourWhite)});
-    Rh_Call(self, g_fn_draw_set_halign, {RValue(1)});
+    Ed_DrawModalPanel(self, kFontPanel);
     Rh_Call(self, g_fn_draw_text, {RValue(x), RValue(y - 110), Rh_Text("Disponibile versione " + Rh_String(Rh_Get(self, g_var_act_vers)))});
     Rh_Call(self, g_fn_draw_set_alpha, {RValue(0.85)});
     Rh_Call(self, g_fn_draw_text, {RValue(x), RValue(y - 80), Rh_Text("Tu hai la versione " + Rh_String(Rh_Get(self, g_var_version)))});
@@ -202,48 +193,41 @@ void ClosePanel(CInstance* self) {
 
 }  // namespace
 
-void kxl_Object_tasto_cambiamenti_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_cambiamenti_Create_0", 0);
+APP_EVENT(kxl_Object_tasto_cambiamenti_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(0.8));
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(0.8));
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(1));
 }
 
-void kxl_Object_tasto_cambiamenti_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_cambiamenti_Step_0", 0);
+APP_EVENT(kxl_Object_tasto_cambiamenti_Step_0) {
     FollowController(self);
 }
 
-void kxl_Object_tasto_cambiamenti_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_cambiamenti_Mouse_4", 0);
+APP_EVENT(kxl_Object_tasto_cambiamenti_Mouse_4) {
     Tb_ClaimPress();
     const std::string address = ControllerAddress(self);
     if (!address.empty()) Rh_Call(self, g_fn_url_open, {Rh_Text(address + "/changelog/")});
 }
 
-void kxl_Object_tasto_cambiamenti_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_cambiamenti_Draw_73", 0);
+APP_EVENT(kxl_Object_tasto_cambiamenti_Draw_73) {
     Rh_Call(self, g_fn_draw_self);
 }
 
-void kxl_Object_tasto_update_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_update_Create_0", 0);
+APP_EVENT(kxl_Object_tasto_update_Create_0) {
     Rh_SetBuiltin(self, g_var_image_speed, RValue(0));
     Rh_Set(self, g_var_aggiorna, RValue(0));
     Rh_Set(self, g_var_angle, RValue(0));
     DeleteIfThere(self, "Orvena_2.exe");
 }
 
-void kxl_Object_tasto_update_Step_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_update_Step_0", 0);
+APP_EVENT(kxl_Object_tasto_update_Step_0) {
     FollowController(self);
 }
 
 // Yes hands the maker's address to the browser, where the new version is,
 // and closes the panel; no closes it.
-void kxl_Object_tasto_update_Mouse_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_update_Mouse_4", 0);
+APP_EVENT(kxl_Object_tasto_update_Mouse_4) {
     Tb_ClaimPress();
     ArrayOwnerScope owner;
     if (!Rh_True(Rh_GetBuiltin(self, g_var_visible)) || !Rh_Equals(Rh_Get(self, g_var_aggiorna), 0)) return;
@@ -255,8 +239,7 @@ void kxl_Object_tasto_update_Mouse_4(CInstance* self, CInstance*, CCode*, RValue
     ClosePanel(self);
 }
 
-void kxl_Object_tasto_update_Draw_73(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_tasto_update_Draw_73", 0);
+APP_EVENT(kxl_Object_tasto_update_Draw_73) {
     ArrayOwnerScope owner;
     Rh_Call(self, g_fn_draw_self);
     const bool yes = Rh_Equals(Rh_GetBuiltin(self, g_var_image_index), 1);

@@ -11,6 +11,7 @@
 // downloaded but the page, nothing is written or started. Only the page this
 // start downloaded, answered with status 200, is read: one left by an
 // earlier start is deleted first.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "app/editor/pop_up.h"
@@ -89,8 +90,7 @@ RValue ReadReal(CInstance* self, CInstance* other, const char* section, const ch
 
 }  // namespace
 
-void kxl_Object_update_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_update_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_update_ctrl_Create_0) {
     ArrayOwnerScope owner;
     const bool checking = Upd_StartCheck(self, other);
     const RValue folder = Rh_GetBuiltin(self, g_var_working_directory);
@@ -131,8 +131,7 @@ void Ed_AskFirstStart(CInstance* self, CInstance* other) {
     Rh_SetGlobal(g_var_prima_volta, RValue(0));
 }
 
-void kxl_Object_update_ctrl_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_update_ctrl_Destroy_0", 0);
+APP_EVENT(kxl_Object_update_ctrl_Destroy_0) {
     ArrayOwnerScope owner;
     if (!Ed_RecoveryFirst(self)) Ed_AskFirstStart(self, other);
 }

@@ -2,6 +2,7 @@
 // editor comes back a few steps after every return to it, and in any other
 // room the window is centred on the display. The one instance is persistent,
 // so its room-start event runs in every room.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/editor/editor_screen.h"
 #include "gamedata/asset_indices.h"
@@ -27,20 +28,17 @@ Ed_Place Ed_CentredOnDisplay(double displayWidth, double displayHeight, double w
     return {displayWidth / 2 - windowWidth / 2, displayHeight / 2 - windowHeight / 2};
 }
 
-void kxl_Object_windows_size_ctrl_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_windows_size_ctrl_Create_0) {
     ArrayOwnerScope owner;
     Remember(self);
 }
 
-void kxl_Object_windows_size_ctrl_Other_5(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Other_5", 0);
+APP_EVENT(kxl_Object_windows_size_ctrl_Other_5) {
     ArrayOwnerScope owner;
     if (InEditor(self)) Remember(self);
 }
 
-void kxl_Object_windows_size_ctrl_Other_4(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Other_4", 0);
+APP_EVENT(kxl_Object_windows_size_ctrl_Other_4) {
     ArrayOwnerScope owner;
     // Each room start arms its own room's change and drops the other one: a
     // restore still pending when the editor is left within its ten steps (a
@@ -52,8 +50,7 @@ void kxl_Object_windows_size_ctrl_Other_4(CInstance* self, CInstance*, CCode*, R
     Rh_SetBuiltin(self, g_var_alarm, RValue(editor ? -1 : kCentreDelay), 0);
 }
 
-void kxl_Object_windows_size_ctrl_Alarm_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_windows_size_ctrl_Alarm_0) {
     ArrayOwnerScope owner;
     const Ed_Place place =
         Ed_CentredOnDisplay(Rh_Number(Rh_Call(self, g_fn_display_get_width)), Rh_Number(Rh_Call(self, g_fn_display_get_height)),
@@ -61,8 +58,7 @@ void kxl_Object_windows_size_ctrl_Alarm_0(CInstance* self, CInstance*, CCode*, R
     Rh_Call(self, g_fn_window_set_position, {RValue(place.x), RValue(place.y)});
 }
 
-void kxl_Object_windows_size_ctrl_Alarm_1(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_windows_size_ctrl_Alarm_1", 0);
+APP_EVENT(kxl_Object_windows_size_ctrl_Alarm_1) {
     ArrayOwnerScope owner;
     Rh_Call(self, g_fn_window_set_size, {Rh_Get(self, g_var_mem_width), Rh_Get(self, g_var_mem_height)});
     Rh_Call(self, g_fn_window_set_position, {Rh_Get(self, g_var_mem_x), Rh_Get(self, g_var_mem_y)});

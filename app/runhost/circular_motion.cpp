@@ -1,6 +1,7 @@
 // The circular-motion demonstration: an instance moving at a constant speed
 // and turning by a constant angle every frame runs on a circle, which its
 // draw event shows with the radius to the centre and the moving point.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "runtime/core/stack_trace.h"
@@ -9,8 +10,7 @@ namespace {
 constexpr double kDegreesToRadians = 0.017453292519943295;
 }  // namespace
 
-void kxl_Object_test_mcu_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_test_mcu_Draw_0", 0);
+APP_EVENT(kxl_Object_test_mcu_Draw_0) {
     Rh_Call(self, other, g_fn_draw_set_circle_precision, {RValue(64)});
     Rh_SetBuiltin(self, g_var_speed, RValue(2));
     Rh_Set(self, g_var_omega, RValue(1));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -183,8 +184,7 @@ void PlaceCoins(CInstance* self, CInstance* other, int level) {
 
 }  // namespace
 
-void kxl_Object_gioco_movimento_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_movimento_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_gioco_movimento_ctrl_Create_0) {
     ArrayOwnerScope owner;
     BuildBoard(self, other, 1);
     // The run room's background grid is drawn again in 50-pixel squares.
@@ -202,8 +202,7 @@ void kxl_Object_gioco_movimento_ctrl_Create_0(CInstance* self, CInstance* other,
 
 // The next level, one step after the character reached a goal. After the
 // third (level 4) nothing more is built.
-void kxl_Object_gioco_movimento_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_movimento_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_gioco_movimento_ctrl_Alarm_0) {
     ArrayOwnerScope owner;
     const double level = Rh_Real(self, g_var_livello);
     if (!Same(level, 2) && !Same(level, 3)) return;
@@ -220,8 +219,7 @@ void kxl_Object_gioco_movimento_ctrl_Alarm_0(CInstance* self, CInstance* other, 
     PlaceCoins(self, other, n);
 }
 
-void kxl_Object_gioco_movimento_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gioco_movimento_ctrl_Draw_0", 0);
+APP_EVENT(kxl_Object_gioco_movimento_ctrl_Draw_0) {
     ArrayOwnerScope owner;
     const RValue font = Rh_GetGlobal(g_var_font);
     const RValue surf = Rh_Get(self, g_var_surf);
@@ -250,8 +248,7 @@ void kxl_Object_gioco_movimento_ctrl_Draw_0(CInstance* self, CInstance* other, C
     Rh_Call(self, other, g_fn_draw_set_font, {font});
 }
 
-void kxl_Object_player_mov_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_player_mov_Create_0", 0);
+APP_EVENT(kxl_Object_player_mov_Create_0) {
     ArrayOwnerScope owner;
     for (int i = kQueue - 1; i >= 0; --i) {
         Rh_Set(self, g_var_direzione, Rh_Text(""), i);
@@ -273,16 +270,14 @@ void kxl_Object_player_mov_Create_0(CInstance* self, CInstance*, CCode*, RValue*
     Rh_SetBuiltin(self, g_var_alarm, RValue(2), 0);
 }
 
-void kxl_Object_player_mov_Alarm_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_player_mov_Alarm_0", 0);
+APP_EVENT(kxl_Object_player_mov_Alarm_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_xx, RValue(X(self)));
     Rh_Set(self, g_var_yy, RValue(Y(self)));
     AimMove(self);
 }
 
-void kxl_Object_player_mov_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_player_mov_Draw_0", 0);
+APP_EVENT(kxl_Object_player_mov_Draw_0) {
     ArrayOwnerScope owner;
     const double body = NumberOf(Rh_Get(self, g_var_colore)), eyes = NumberOf(Rh_Get(self, g_var_colore_occhi));
     Rh_SetBuiltin(self, g_var_image_blend, RValue(body));
@@ -314,8 +309,7 @@ void kxl_Object_player_mov_Draw_0(CInstance* self, CInstance* other, CCode*, RVa
 }
 
 // A coin scores once: taken, it grows and fades out and no longer counts.
-void kxl_Object_player_mov_Collision_56(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_player_mov_Collision_56", 0);
+APP_EVENT(kxl_Object_player_mov_Collision_56) {
     ArrayOwnerScope owner;
     if (!Same(Rh_Real(other, g_var_presa), 0)) return;
     if (CInstance* game = Controller(self))
@@ -326,8 +320,7 @@ void kxl_Object_player_mov_Collision_56(CInstance* self, CInstance* other, CCode
 
 // The goal raises the level once: it goes in the same collision. The third
 // goal ends the character's move on it and shows the victory.
-void kxl_Object_player_mov_Collision_58(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_player_mov_Collision_58", 0);
+APP_EVENT(kxl_Object_player_mov_Collision_58) {
     ArrayOwnerScope owner;
     Rh_Call(self, other, g_fn_audio_play_sound, {RValue(kSoundGoal), RValue(1), RValue(false)});
     double level = 0;
@@ -344,8 +337,7 @@ void kxl_Object_player_mov_Collision_58(CInstance* self, CInstance* other, CCode
     Rh_Call(other, self, g_fn_instance_destroy);
 }
 
-void kxl_Object_monetina_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_monetina_Create_0", 0);
+APP_EVENT(kxl_Object_monetina_Create_0) {
     ArrayOwnerScope owner;
     const RValue scale = Rh_Call(self, other, g_fn_choose,
                                  {RValue(0.6), RValue(0.65), RValue(0.7), RValue(0.75), RValue(0.8), RValue(0.85), RValue(0.9)});
@@ -355,8 +347,7 @@ void kxl_Object_monetina_Create_0(CInstance* self, CInstance* other, CCode*, RVa
     Rh_Set(self, g_var_presa, RValue(0));
 }
 
-void kxl_Object_monetina_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_monetina_Step_0", 0);
+APP_EVENT(kxl_Object_monetina_Step_0) {
     ArrayOwnerScope owner;
     double scale = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
     if (Same(Rh_Real(self, g_var_presa), 0)) {
@@ -374,20 +365,17 @@ void kxl_Object_monetina_Step_0(CInstance* self, CInstance* other, CCode*, RValu
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(scale));
 }
 
-void kxl_Object_end_mov_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_end_mov_Create_0", 0);
+APP_EVENT(kxl_Object_end_mov_Create_0) {
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(0.1));
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(0.1));
 }
 
-void kxl_Object_win_animation_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_win_animation_Create_0", 0);
+APP_EVENT(kxl_Object_win_animation_Create_0) {
     Rh_Set(self, g_var_angle, RValue(0));
     Rh_SetBuiltin(self, g_var_image_alpha, RValue(0));
 }
 
-void kxl_Object_win_animation_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_win_animation_Draw_0", 0);
+APP_EVENT(kxl_Object_win_animation_Draw_0) {
     ArrayOwnerScope owner;
     const RValue font = Rh_GetGlobal(g_var_font);
     const double alpha = Rh_Number(Rh_GetBuiltin(self, g_var_image_alpha));

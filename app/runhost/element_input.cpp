@@ -8,6 +8,7 @@
 // the border crossing) are cleared by the next alarm pass.
 #include <iterator>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/element_texts.h"
 #include "app/runhost/runhost.h"
@@ -59,57 +60,44 @@ bool Draggable(CInstance* self) { return Rh_Equals(Rh_Get(self, g_var_trascinabi
 
 }  // namespace
 
-#define ELEMENT_EVENT(name) \
-    void kxl_Object_esemplare_##name(CInstance* self, [[maybe_unused]] CInstance* other, CCode*, RValue*)
+#define ELEMENT_EVENT(name) APP_EVENT(kxl_Object_esemplare_##name)
 
 ELEMENT_EVENT(Mouse_4) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_4", 0);
     Pressed(self, other, kLeft);
 }
 ELEMENT_EVENT(Mouse_5) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_5", 0);
     Pressed(self, other, kRight);
 }
 ELEMENT_EVENT(Mouse_6) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_6", 0);
     Pressed(self, other, kMiddle);
 }
 ELEMENT_EVENT(Mouse_0) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_0", 0);
     Held(self, kLeft);
 }
 ELEMENT_EVENT(Mouse_1) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_1", 0);
     Held(self, kRight);
 }
 ELEMENT_EVENT(Mouse_2) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_2", 0);
     Held(self, kMiddle);
 }
 ELEMENT_EVENT(Mouse_56) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_56", 0);
     Released(self, other, kLeft);
 }
 ELEMENT_EVENT(Mouse_57) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_57", 0);
     Released(self, other, kRight);
 }
 ELEMENT_EVENT(Mouse_58) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_58", 0);
     Released(self, other, kMiddle);
 }
 ELEMENT_EVENT(Mouse_10) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_10", 0);
     ElementTexts_SetText(self, g_var_enter, -1, "1");
 }
 ELEMENT_EVENT(Mouse_11) {
-    StackTraceFrame frame("kxl_Object_esemplare_Mouse_11", 0);
     Rh_Set(self, g_var_stato, Rh_Text("0"));
     ElementTexts_SetText(self, g_var_enter, -1, "0.5");
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 6);
 }
 ELEMENT_EVENT(Step_0) {
-    StackTraceFrame frame("kxl_Object_esemplare_Step_0", 0);
     // The position and the room's size in one call: the position is read
     // from the instance's own fields, every step of every element.
     static const NameIdRecord* const kRead[] = {&g_var_x, &g_var_y, &g_var_room_width, &g_var_room_height};
@@ -123,23 +111,19 @@ ELEMENT_EVENT(Step_0) {
     ElementTexts_SetText(self, g_var_outside, -1, outside ? "1" : "0");
 }
 ELEMENT_EVENT(Other_0) {
-    StackTraceFrame frame("kxl_Object_esemplare_Other_0", 0);
     if (Rh_Equals(Rh_Get(self, g_var_outside_room_destroy), 1)) Rh_Call(self, other, g_fn_instance_destroy);
 }
 ELEMENT_EVENT(Other_1) {
-    StackTraceFrame frame("kxl_Object_esemplare_Other_1", 0);
     ElementTexts_SetText(self, g_var_intersect, -1, "1");
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 1);
 }
 ELEMENT_EVENT(Other_8) {
-    StackTraceFrame frame("kxl_Object_esemplare_Other_8", 0);
     Rh_Set(self, g_var_end_of_path, RValue(1));
 }
 // A drag moves the element only when it was draggable as the drag began
 // (its offsets are taken then) and still is: one made draggable during a
 // drag follows the mouse from the next drag.
 ELEMENT_EVENT(Gesture_2) {
-    StackTraceFrame frame("kxl_Object_esemplare_Gesture_2", 0);
     const bool draggable = Draggable(self);
     Rh_Set(self, g_var_trascinamento, RValue(draggable ? 1 : 0));
     if (!draggable) return;
@@ -147,24 +131,20 @@ ELEMENT_EVENT(Gesture_2) {
     Rh_Set(self, g_var_dy, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_y)) - Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y))));
 }
 ELEMENT_EVENT(Gesture_3) {
-    StackTraceFrame frame("kxl_Object_esemplare_Gesture_3", 0);
     if (!Draggable(self) || Rh_Real(self, g_var_trascinamento) != 1) return;
     Rh_SetBuiltin(self, g_var_x, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_mouse_x)) + Rh_Real(self, g_var_dx)));
     Rh_SetBuiltin(self, g_var_y, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_mouse_y)) + Rh_Real(self, g_var_dy)));
 }
 ELEMENT_EVENT(Alarm_1) {
-    StackTraceFrame frame("kxl_Object_esemplare_Alarm_1", 0);
     ElementTexts_SetText(self, g_var_intersect, -1, "0");
 }
 // A click that came and went within one frame: its button is not held
 // (a held one counts its steps), so its "2" becomes "0".
 ELEMENT_EVENT(Alarm_2) {
-    StackTraceFrame frame("kxl_Object_esemplare_Alarm_2", 0);
     for (const Button* button : kButtons)
         if (Rh_Real(self, button->held) == 0 && Rh_String(Rh_Get(self, button->state)) == "2")
             Rh_Set(self, button->state, Rh_Text("0"));
 }
 ELEMENT_EVENT(Alarm_6) {
-    StackTraceFrame frame("kxl_Object_esemplare_Alarm_6", 0);
     ElementTexts_SetText(self, g_var_enter, -1, "0");
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/element_texts.h"
 #include "app/runhost/runhost.h"
@@ -144,8 +145,7 @@ void CopyRunSettings(CInstance* self, CInstance* controller) {
 
 }  // namespace
 
-void kxl_Object_esemplare_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_esemplare_Create_0", 0);
+APP_EVENT(kxl_Object_esemplare_Create_0) {
     ArrayOwnerScope owner;
     const RValue notClicked = Rh_Text("non è cliccato"), zeroText = Rh_Text("0");
     Rh_Set(self, g_var_nome, Rh_Text(""));
@@ -205,8 +205,7 @@ void kxl_Object_esemplare_Create_0(CInstance* self, CInstance* other, CCode*, RV
     Rh_Set(self, g_var_alert_time, RValue(0));
 }
 
-void kxl_Object_esemplare_Alarm_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_esemplare_Alarm_4", 0);
+APP_EVENT(kxl_Object_esemplare_Alarm_4) {
     ArrayOwnerScope owner;
     CInstance* controller = Controller(self, other);
     Rh_Set(self, g_var_code_index, Rh_Text("no code"));
@@ -341,13 +340,11 @@ void kxl_Object_esemplare_Alarm_4(CInstance* self, CInstance* other, CCode*, RVa
     }
 }
 
-void kxl_Object_esemplare_Alarm_5(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_esemplare_Alarm_5", 0);
+APP_EVENT(kxl_Object_esemplare_Alarm_5) {
     Rh_Call(self, other, g_fn_instance_destroy);
 }
 
-void kxl_Object_esemplare_Alarm_7(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_esemplare_Alarm_7", 0);
+APP_EVENT(kxl_Object_esemplare_Alarm_7) {
     ArrayOwnerScope owner;
     RefreshLocals(self);
     if (IsText(Rh_Get(self, g_var_code_index), "no code")) return;
@@ -357,8 +354,7 @@ void kxl_Object_esemplare_Alarm_7(CInstance* self, CInstance* other, CCode*, RVa
     RefreshLocals(self);
 }
 
-void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_esemplare_Draw_0", 0);
+APP_EVENT(kxl_Object_esemplare_Draw_0) {
     ArrayOwnerScope owner;
     const ElementDrawStart start = ElementTexts_StartDraw(self);
     const RValue sprite = Rh_GetBuiltin(self, g_var_sprite_index);
@@ -388,8 +384,7 @@ void kxl_Object_esemplare_Draw_0(CInstance* self, CInstance* other, CCode*, RVal
     ElementTexts_KeepTableSizeAfterCode(self);
 }
 
-void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_esemplare_Destroy_0", 0);
+APP_EVENT(kxl_Object_esemplare_Destroy_0) {
     ArrayOwnerScope owner;
     Effect(self, other, g_var_eff_destroy, g_var_eff_destroy_z, g_var_eff_destroy_type, g_var_eff_destroy_size,
            g_var_eff_destroy_color);
@@ -409,8 +404,7 @@ void kxl_Object_esemplare_Destroy_0(CInstance* self, CInstance* other, CCode*, R
 // The run ends with its room: the room's instances go without their destroy
 // events, so each element gives back the surface its grid made here, or
 // every run would keep it for the rest of the session.
-void kxl_Object_esemplare_Other_5(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_esemplare_Other_5", 0);
+APP_EVENT(kxl_Object_esemplare_Other_5) {
     FreeGridSurface(self, other);
     ElementTexts_Forget(self);
     Stmt_ForgetProgram(self);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/families/files/text_files.h"
@@ -68,8 +69,7 @@ void Finish(CInstance* self, CInstance* other, bool save) {
 
 }  // namespace
 
-void kxl_Object_gif_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gif_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_gif_ctrl_Create_0) {
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
     Rh_Set(self, g_var_frame_count, RValue(0));
     Rh_Set(self, g_var_time, RValue(0));
@@ -80,8 +80,7 @@ void kxl_Object_gif_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RVa
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
 }
 
-void kxl_Object_gif_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gif_ctrl_Step_0", 0);
+APP_EVENT(kxl_Object_gif_ctrl_Step_0) {
     const double time = Real(self, g_var_time) + 1;
     Rh_Set(self, g_var_time, RValue(time));
     if (time == 1) {
@@ -121,7 +120,6 @@ void kxl_Object_gif_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RValu
 }
 
 // Destroyed before it finished, or the run ended first.
-void kxl_Object_gif_ctrl_CleanUp_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_gif_ctrl_CleanUp_0", 0);
+APP_EVENT(kxl_Object_gif_ctrl_CleanUp_0) {
     Finish(self, other, false);
 }

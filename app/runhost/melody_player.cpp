@@ -18,6 +18,7 @@
 // pitch, a thump at every cycle.
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/sound/sound_commands.h"
@@ -73,8 +74,7 @@ void PlayWavNote(CInstance* self, CInstance* other, const RValue& note) {
 
 }  // namespace
 
-void kxl_Object_melodia_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_melodia_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_melodia_ctrl_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_suono, Rh_Text("no sound"));
     Rh_Set(self, g_var_bpm, RValue(60));
@@ -92,8 +92,7 @@ void kxl_Object_melodia_ctrl_Create_0(CInstance* self, CInstance* other, CCode*,
 }
 
 // The parse.
-void kxl_Object_melodia_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_melodia_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_melodia_ctrl_Alarm_0) {
     ArrayOwnerScope owner;
     std::string melody;
     for (char c : Rh_String(Rh_Get(self, g_var_melodia)))
@@ -118,13 +117,11 @@ void kxl_Object_melodia_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, 
     Rh_SetBuiltin(self, g_var_alarm, RValue(10), 1);
 }
 
-void kxl_Object_melodia_ctrl_Alarm_1(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_melodia_ctrl_Alarm_1", 0);
+APP_EVENT(kxl_Object_melodia_ctrl_Alarm_1) {
     Rh_Set(self, g_var_ok, RValue(1));
 }
 
-void kxl_Object_melodia_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_melodia_ctrl_Step_0", 0);
+APP_EVENT(kxl_Object_melodia_ctrl_Step_0) {
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_Get(self, g_var_ok), 1)) return;
     const double time = Rh_Number(Rh_Get(self, g_var_time)) + 1;
@@ -160,14 +157,12 @@ void kxl_Object_melodia_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, R
     }
 }
 
-void kxl_Object_sound_inst_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_sound_inst_Create_0", 0);
+APP_EVENT(kxl_Object_sound_inst_Create_0) {
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
 }
 
 // The note's index is its priority.
-void kxl_Object_sound_inst_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_sound_inst_Alarm_0", 0);
+APP_EVENT(kxl_Object_sound_inst_Alarm_0) {
     ArrayOwnerScope owner;
     const RValue voice = Rh_Call(self, other, g_fn_audio_play_sound, {Rh_Get(self, g_var_suono), Rh_Get(self, g_var_i), RValue(0)});
     Rh_Set(self, g_var_snd, voice);
@@ -175,8 +170,7 @@ void kxl_Object_sound_inst_Alarm_0(CInstance* self, CInstance* other, CCode*, RV
     Rh_Call(self, other, g_fn_audio_sound_gain, {voice, RValue(NumberOf(Rh_Get(self, g_var_volume))), RValue(0)});
 }
 
-void kxl_Object_sound_inst_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_sound_inst_Step_0", 0);
+APP_EVENT(kxl_Object_sound_inst_Step_0) {
     ArrayOwnerScope owner;
     if (Rh_Number(Rh_Call(self, other, g_fn_instance_number, {RValue(double(kObjectSoundInst))})) <= kMostNoteVoices) return;
     // Before its alarm it holds no voice yet.

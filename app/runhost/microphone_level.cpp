@@ -10,6 +10,7 @@
 // left running would refuse the next run's start.
 #include <cmath>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
@@ -22,8 +23,7 @@ constexpr double kWeight = 0.003;
 
 }  // namespace
 
-void kxl_Object_obj_mic_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_mic_Create_0", 0);
+APP_EVENT(kxl_Object_obj_mic_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_microphone_volume, RValue(0));
     Rh_Set(self, g_var_us_old, RValue(-1));
@@ -35,8 +35,7 @@ void kxl_Object_obj_mic_Create_0(CInstance* self, CInstance* other, CCode*, RVal
 }
 
 // Every delivery, whichever recording it comes from.
-void kxl_Object_obj_mic_Other_73(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_mic_Other_73", 0);
+APP_EVENT(kxl_Object_obj_mic_Other_73) {
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
     const RValue length = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("data_len")});
@@ -55,8 +54,7 @@ void kxl_Object_obj_mic_Other_73(CInstance* self, CInstance* other, CCode*, RVal
     }
 }
 
-void kxl_Object_obj_mic_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_mic_Destroy_0", 0);
+APP_EVENT(kxl_Object_obj_mic_Destroy_0) {
     ArrayOwnerScope owner;
     const RValue recording = Rh_Get(self, g_var_audio_record);
     if (recording.Kind() != VALUE_UNDEFINED && Rh_Number(recording) >= 0)

@@ -3,6 +3,7 @@
 // in the pause room and goes back when its time is up, its condition holds
 // or the window's close button is pressed. The run room drops its
 // persistence on its first step back (the controller's step event).
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/runhost/runhost.h"
@@ -26,8 +27,7 @@ void EndPause(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-void kxl_Object_pausa_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pausa_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_pausa_ctrl_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_tasto, Rh_Text(""));
     Rh_Set(self, g_var_p, RValue(0));
@@ -36,8 +36,7 @@ void kxl_Object_pausa_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, R
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
 }
 
-void kxl_Object_pausa_ctrl_Draw_75(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pausa_ctrl_Draw_75", 0);
+APP_EVENT(kxl_Object_pausa_ctrl_Draw_75) {
     if (!Rh_Equals(Rh_Get(self, g_var_p), 0)) return;
     Rh_Call(self, other, g_fn_screen_save, {Rh_Text(kPicture)});
     Rh_SetBuiltin(self, g_var_room_persistent, RValue(true));
@@ -45,8 +44,7 @@ void kxl_Object_pausa_ctrl_Draw_75(CInstance* self, CInstance* other, CCode*, RV
     Rh_Set(self, g_var_p, RValue(1));
 }
 
-void kxl_Object_pausa_ctrl_Other_4(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pausa_ctrl_Other_4", 0);
+APP_EVENT(kxl_Object_pausa_ctrl_Other_4) {
     std::string path = std::string(Rh_GetBuiltin(self, g_var_working_directory).CStrOrEmpty()) + kPicture;
     RValue picture = Rh_Call(self, other, g_fn_sprite_add, {Rh_Text(path), RValue(0), RValue(0), RValue(0), RValue(0), RValue(0)});
     Rh_Set(self, g_var_bck, picture);
@@ -54,8 +52,7 @@ void kxl_Object_pausa_ctrl_Other_4(CInstance* self, CInstance* other, CCode*, RV
     Draw_KeepInRunSprites(picture);
 }
 
-void kxl_Object_pausa_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pausa_ctrl_Draw_0", 0);
+APP_EVENT(kxl_Object_pausa_ctrl_Draw_0) {
     ArrayOwnerScope owner;
     RValue picture = Rh_Get(self, g_var_bck);
     // A picture that could not be saved or loaded leaves the room's colour.
@@ -73,7 +70,6 @@ void kxl_Object_pausa_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RVa
         EndPause(self, other);
 }
 
-void kxl_Object_pausa_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_pausa_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_pausa_ctrl_Alarm_0) {
     EndPause(self, other);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -95,8 +96,7 @@ void Add(CInstance* self, const NameIdRecord& variable, double amount) {
 
 }  // namespace
 
-void kxl_Object_test_anti_epilessia_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_test_anti_epilessia_Create_0", 0);
+APP_EVENT(kxl_Object_test_anti_epilessia_Create_0) {
     ArrayOwnerScope owner;
     GridStep(self);
     Rh_SetBuiltin(self, g_var_alarm, RValue(kFirstWindowSteps), 0);
@@ -109,8 +109,7 @@ void kxl_Object_test_anti_epilessia_Create_0(CInstance* self, CInstance* other, 
     Rh_Set(self, g_var_prev_media_tinta, Rh_Get(self, g_var_media_tinta));
 }
 
-void kxl_Object_test_anti_epilessia_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_test_anti_epilessia_Step_0", 0);
+APP_EVENT(kxl_Object_test_anti_epilessia_Step_0) {
     ArrayOwnerScope owner;
     Sample(self, other, kStepJitter);
     const double lumi = Rh_Real(self, g_var_media_lumi), satu = Rh_Real(self, g_var_media_satu);
@@ -132,8 +131,7 @@ void kxl_Object_test_anti_epilessia_Step_0(CInstance* self, CInstance* other, CC
     Rh_Set(self, g_var_prev_media_satu, RValue(satu));
 }
 
-void kxl_Object_test_anti_epilessia_Alarm_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_test_anti_epilessia_Alarm_0", 0);
+APP_EVENT(kxl_Object_test_anti_epilessia_Alarm_0) {
     ArrayOwnerScope owner;
     Rh_SetBuiltin(self, g_var_alarm, RValue(kWindowSteps), 0);
     const double maxSpanLumi = Rh_Real(self, g_var_lumi_max) - Rh_Real(self, g_var_lumi_min);
@@ -157,8 +155,7 @@ void kxl_Object_test_anti_epilessia_Alarm_0(CInstance* self, CInstance*, CCode*,
     OpenWindow(self);
 }
 
-void kxl_Object_test_anti_epilessia_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_test_anti_epilessia_Draw_0", 0);
+APP_EVENT(kxl_Object_test_anti_epilessia_Draw_0) {
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_Get(self, g_var_grigio), 1)) return;
     Rh_Call(self, other, g_fn_draw_set_colour, {RValue(kVeilColour)});
@@ -169,8 +166,7 @@ void kxl_Object_test_anti_epilessia_Draw_0(CInstance* self, CInstance* other, CC
     Rh_Call(self, other, g_fn_draw_set_colour, {RValue(16777215)});
 }
 
-void kxl_Object_test_anti_epilessia_Alarm_1(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_test_anti_epilessia_Alarm_1", 0);
+APP_EVENT(kxl_Object_test_anti_epilessia_Alarm_1) {
     ArrayOwnerScope owner;
     Rh_Call(self, other, g_fn_show_message, {Rh_Text(kWarning)});
     Rh_Script(self, other, kxl_Script_ex_patch_window_close_capture, {RValue(false)});

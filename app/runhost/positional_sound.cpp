@@ -6,6 +6,7 @@
 // plays, and its clean-up frees the emitter, whichever way it ends.
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/interpreter/families/sound/sound_commands.h"
 #include "app/runhost/runhost.h"
@@ -46,8 +47,7 @@ void Follow(CInstance* self, CInstance* other, const RValue& emitter) {
 
 }  // namespace
 
-void kxl_Object_audio_dinamico_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_audio_dinamico_Create_0", 0);
+APP_EVENT(kxl_Object_audio_dinamico_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_nome, Rh_Text(""));
     Rh_Set(self, g_var_suono, Rh_Text("non impostato"));
@@ -68,8 +68,7 @@ void kxl_Object_audio_dinamico_Create_0(CInstance* self, CInstance* other, CCode
 
 // The start. A file's stream is the run's one stream of that file, which
 // the run's end frees.
-void kxl_Object_audio_dinamico_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_audio_dinamico_Alarm_0", 0);
+APP_EVENT(kxl_Object_audio_dinamico_Alarm_0) {
     ArrayOwnerScope owner;
     const RValue emitter = Rh_Call(self, other, g_fn_audio_emitter_create);
     Rh_Set(self, g_var_emit, emitter);
@@ -88,8 +87,7 @@ void kxl_Object_audio_dinamico_Alarm_0(CInstance* self, CInstance* other, CCode*
 }
 
 // Before the start there is no emitter and nothing to follow.
-void kxl_Object_audio_dinamico_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_audio_dinamico_Draw_0", 0);
+APP_EVENT(kxl_Object_audio_dinamico_Draw_0) {
     ArrayOwnerScope owner;
     const RValue emitter = Rh_Get(self, g_var_emit);
     if (!IsNumber(emitter) || !Rh_True(Rh_Call(self, other, g_fn_audio_emitter_exists, {emitter}))) return;
@@ -98,8 +96,7 @@ void kxl_Object_audio_dinamico_Draw_0(CInstance* self, CInstance* other, CCode*,
         Rh_Call(self, other, g_fn_instance_destroy);
 }
 
-void kxl_Object_audio_dinamico_CleanUp_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_audio_dinamico_CleanUp_0", 0);
+APP_EVENT(kxl_Object_audio_dinamico_CleanUp_0) {
     ArrayOwnerScope owner;
     const RValue emitter = Rh_Get(self, g_var_emit);
     // An instance the run ends while an error box stands may not hold its

@@ -11,6 +11,7 @@
 //  - `tabella`, a table of 200 rows by 16 columns of texts.
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -45,11 +46,9 @@ bool StartsWithDigit(CInstance* self, const RValue& picture) {
 
 }  // namespace
 
-#define PROGRAM_OBJECT_EVENT(object, name) \
-    void kxl_Object_##object##_##name(CInstance* self, [[maybe_unused]] CInstance* other, CCode*, RValue*)
+#define PROGRAM_OBJECT_EVENT(object, name) APP_EVENT(kxl_Object_##object##_##name)
 
 PROGRAM_OBJECT_EVENT(oggetto, Create_0) {
-    StackTraceFrame frame("kxl_Object_oggetto_Create_0", 0);
     const RValue unset = Rh_Text("*");
     for (const NameIdRecord* field :
          {&g_var_xx, &g_var_yy, &g_var_nome, &g_var_classe, &g_var_blend, &g_var_alpha, &g_var_angle, &g_var_dir,
@@ -63,7 +62,6 @@ PROGRAM_OBJECT_EVENT(oggetto, Create_0) {
 }
 
 PROGRAM_OBJECT_EVENT(oggetto, Draw_0) {
-    StackTraceFrame frame("kxl_Object_oggetto_Draw_0", 0);
     // The definition has no stand-in picture: a number that names no sprite
     // leaves it undrawn instead of ending the run.
     if (Rh_True(Rh_Call(self, other, g_fn_sprite_exists, {Rh_GetBuiltin(self, g_var_sprite_index)})))
@@ -80,42 +78,33 @@ PROGRAM_OBJECT_EVENT(oggetto, Draw_0) {
 // The left button over the definition: every held step says "1", so only
 // the step of the press itself shows "2".
 PROGRAM_OBJECT_EVENT(oggetto, Mouse_4) {
-    StackTraceFrame frame("kxl_Object_oggetto_Mouse_4", 0);
     Rh_Set(self, g_var_stato, Rh_Text("2"));
 }
 PROGRAM_OBJECT_EVENT(oggetto, Mouse_0) {
-    StackTraceFrame frame("kxl_Object_oggetto_Mouse_0", 0);
     Rh_Set(self, g_var_stato, Rh_Text("1"));
 }
 PROGRAM_OBJECT_EVENT(oggetto, Mouse_11) {
-    StackTraceFrame frame("kxl_Object_oggetto_Mouse_11", 0);
     Rh_Set(self, g_var_stato, Rh_Text("0"));
 }
 PROGRAM_OBJECT_EVENT(oggetto, Mouse_56) {
-    StackTraceFrame frame("kxl_Object_oggetto_Mouse_56", 0);
     Rh_Set(self, g_var_stato, Rh_Text("0"));
 }
 
 // A probe lives one step unless the command that placed it takes it away.
 PROGRAM_OBJECT_EVENT(puntatore1, Create_0) {
-    StackTraceFrame frame("kxl_Object_puntatore1_Create_0", 0);
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
 }
 PROGRAM_OBJECT_EVENT(puntatore1, Alarm_0) {
-    StackTraceFrame frame("kxl_Object_puntatore1_Alarm_0", 0);
     Rh_Call(self, other, g_fn_instance_destroy);
 }
 PROGRAM_OBJECT_EVENT(puntatore2, Create_0) {
-    StackTraceFrame frame("kxl_Object_puntatore2_Create_0", 0);
     Rh_SetBuiltin(self, g_var_alarm, RValue(1), 0);
 }
 PROGRAM_OBJECT_EVENT(puntatore2, Alarm_0) {
-    StackTraceFrame frame("kxl_Object_puntatore2_Alarm_0", 0);
     Rh_Call(self, other, g_fn_instance_destroy);
 }
 
 PROGRAM_OBJECT_EVENT(classe_tasto, Create_0) {
-    StackTraceFrame frame("kxl_Object_classe_tasto_Create_0", 0);
     const RValue unset = Rh_Text("*");
     Rh_Set(self, g_var_nome, unset);
     Rh_Set(self, g_var_etichetta, unset);
@@ -128,7 +117,6 @@ PROGRAM_OBJECT_EVENT(classe_tasto, Create_0) {
 // Every cell starts as the empty text; a row is an array of its columns,
 // so `arr`[row][column] reads a cell.
 PROGRAM_OBJECT_EVENT(tabella, Create_0) {
-    StackTraceFrame frame("kxl_Object_tabella_Create_0", 0);
     ArrayOwnerScope owner;
     CharacterCodes(self, other);
     const RValue empty = Rh_Text("");

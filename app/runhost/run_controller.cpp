@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/interpreter/families/interface/interface_commands.h"
 #include "app/interpreter/families/tables/table_reads.h"
@@ -142,8 +143,7 @@ void Rh_AdvanceTourWhere(CInstance* self, CInstance* other, bool onlyStepsTwoAnd
         AdvanceTour(self, other, [](double) { return true; });
 }
 
-void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Create_0", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Create_0) {
     ArrayOwnerScope owner;
     RValue ignored;
     Interface_ForgetDialogs();
@@ -237,8 +237,7 @@ void kxl_Object_main_code_ctrl_Create_0(CInstance* self, CInstance* other, CCode
             {RValue(0), RValue(1000), RValue(0), RValue(0), RValue(0), RValue(1)});
 }
 
-void kxl_Room_main_room_Create(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Room_main_room_Create", 0);
+APP_EVENT(kxl_Room_main_room_Create) {
     ArrayOwnerScope owner;
     // The editor draws straight into the window; a run sizes, dims and
     // reads the application surface, so it draws through it again.
@@ -252,8 +251,7 @@ void kxl_Room_main_room_Create(CInstance* self, CInstance* other, CCode*, RValue
              RValue(double(kObjectTestAntiEpilessia))});
 }
 
-void kxl_Object_main_code_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Alarm_0", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Alarm_0) {
     ArrayOwnerScope owner;
     ExecuteSection(self, other, Rh_Get(self, g_var_INIZIA), Rh_Get(self, g_var_DISEGNA));
     // The controller's own per-token arrays; the particle commands keep theirs
@@ -266,8 +264,7 @@ void kxl_Object_main_code_ctrl_Alarm_0(CInstance* self, CInstance* other, CCode*
     }
 }
 
-void kxl_Object_main_code_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Draw_0", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Draw_0) {
     ArrayOwnerScope owner;
     SetEditorFont(self, other);
     RValue surf = Rh_Get(self, g_var_surf);
@@ -300,16 +297,14 @@ void kxl_Object_main_code_ctrl_Draw_0(CInstance* self, CInstance* other, CCode*,
         Rh_Call(self, other, g_fn_window_set_fullscreen, {RValue(true)});
 }
 
-void kxl_Object_main_code_ctrl_Draw_72(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Draw_72", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Draw_72) {
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_Get(self, g_var_griglia_visibile), 1)) return;
     if (Rh_True(Rh_Call(self, other, g_fn_surface_exists, {Rh_Get(self, g_var_surf)}))) return;
     PaintGrid(self, other, Rh_Real(self, g_var_dimensione_griglia), Rh_Real(self, g_var_colore_griglia));
 }
 
-void kxl_Object_main_code_ctrl_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Step_0", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Step_0) {
     ArrayOwnerScope owner;
     // Undoes the persistence a pause set, so a run survives a pause but not a
     // return to the editor.
@@ -358,8 +353,7 @@ void kxl_Object_main_code_ctrl_Step_0(CInstance* self, CInstance* other, CCode*,
     Rh_Call(self, other, g_fn_ini_close);
 }
 
-void kxl_Object_main_code_ctrl_Draw_75(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Draw_75", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Draw_75) {
     ArrayOwnerScope owner;
     if (!Rh_Equals(Rh_GetGlobal(g_var_attenua_colori), 1)) return;
     RValue bcc = Rh_Call(self, other, g_fn_make_colour_hsv, {RValue(35), RValue(200), RValue(200)});
@@ -373,8 +367,7 @@ void kxl_Object_main_code_ctrl_Draw_75(CInstance* self, CInstance* other, CCode*
 }
 
 // A dialog's answer reaches the value command of the program that asked it.
-void kxl_Object_main_code_ctrl_Other_63(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_63", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Other_63) {
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
     const RValue id = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("id")});
@@ -384,8 +377,7 @@ void kxl_Object_main_code_ctrl_Other_63(CInstance* self, CInstance* other, CCode
                              typed.Kind() == VALUE_STRING ? Rh_String(typed) : std::string());
 }
 
-void kxl_Object_main_code_ctrl_Other_60(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_60", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Other_60) {
     ArrayOwnerScope owner;
     RValue sprite = Rh_Call(self, other, g_fn_ds_map_find_value, {Rh_GetBuiltin(self, g_var_async_load), Rh_Text("id")});
     Rh_Call(self, other, g_fn_sprite_collision_mask,

@@ -1,5 +1,6 @@
 // The roads out of a run that the controller itself takes: Escape, the room
 // end that tidies after every road (a pause included), and the debug switch.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/interpreter/families/sound/sound_commands.h"
 #include "app/interpreter/run_resources.h"
@@ -8,16 +9,14 @@
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
-void kxl_Object_main_code_ctrl_KeyPress_27(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_KeyPress_27", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_KeyPress_27) {
     ArrayOwnerScope owner;
     Rh_Call(self, other, g_fn_audio_stop_all);
     Rh_AdvanceTourWhere(self, other, false);
     Rh_Call(self, other, g_fn_room_goto, {RValue(double(kRoomEditor))});
 }
 
-void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Other_5", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Other_5) {
     ArrayOwnerScope owner;
     const bool pausing = Rh_True(Rh_Call(self, other, g_fn_instance_exists, {RValue(double(kObjectPausaCtrl))}));
     // Everything the run's statements made, also what `part` no longer
@@ -72,8 +71,7 @@ void kxl_Object_main_code_ctrl_Other_5(CInstance* self, CInstance* other, CCode*
     }
 }
 
-void kxl_Object_main_code_ctrl_KeyRelease_17(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_KeyRelease_17", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_KeyRelease_17) {
     ArrayOwnerScope owner;
     if (!Rh_True(Rh_Call(self, other, g_fn_keyboard_check, {RValue(18)}))) return;
     Rh_Set(self, g_var_debug, RValue(!Rh_True(Rh_Get(self, g_var_debug))));

@@ -5,6 +5,7 @@
 // only requests the change, so the rest of the event still draws.
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -90,8 +91,7 @@ void RestartScreen(CInstance* self, CInstance* other) {
 
 }  // namespace
 
-void kxl_Object_main_code_ctrl_Draw_73(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_main_code_ctrl_Draw_73", 0);
+APP_EVENT(kxl_Object_main_code_ctrl_Draw_73) {
     ArrayOwnerScope owner;
     if (Rh_Real(self, g_var_time) > 10 && Rh_Equals(Rh_Get(self, g_var_debug), 1)) Overlay(self, other);
     // While a GIF is recorded a slow frame is neither shown nor counted.
@@ -105,13 +105,11 @@ void kxl_Object_main_code_ctrl_Draw_73(CInstance* self, CInstance* other, CCode*
     if (Rh_True(Rh_GetGlobal(g_var_goniometro))) Rh_Protractor(self, other);
 }
 
-void kxl_Object_performance_alert_Create_0(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_performance_alert_Create_0", 0);
+APP_EVENT(kxl_Object_performance_alert_Create_0) {
     Rh_SetBuiltin(self, g_var_alarm, RValue(5), 0);
 }
 
-void kxl_Object_performance_alert_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_performance_alert_Alarm_0", 0);
+APP_EVENT(kxl_Object_performance_alert_Alarm_0) {
     Rh_Call(self, other, g_fn_show_message,
             {Rh_Text("Attenzione: il programma è stato arrestato perchè le prestazioni erano troppo basse. Rivedi il "
                      "codice in modo che sia più performante.")});

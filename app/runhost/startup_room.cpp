@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -20,8 +21,7 @@ constexpr int kHighestOwnSprite = 300;
 
 }  // namespace
 
-void kxl_Room_Intro_Create(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Room_Intro_Create", 0);
+APP_EVENT(kxl_Room_Intro_Create) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_id_ctrl, Rh_Text(""));
     Rh_Call(self, other, g_fn_ini_open, {Rh_Text("ga.ini")});

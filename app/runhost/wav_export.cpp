@@ -2,13 +2,13 @@
 // header of an empty 16-bit stereo PCM file at 44100 Hz into "binfile.dat",
 // field by field through the byte-file scripts, and ends the program. No
 // code of the application creates it.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
 #include "runtime/core/stack_trace.h"
 
-void kxl_Object_WAV_Export_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_WAV_Export_Create_0", 0);
+APP_EVENT(kxl_Object_WAV_Export_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_chunkSize, RValue(36));
     Rh_Set(self, g_var_Subchunk1Size, RValue(16));

@@ -9,6 +9,7 @@
 // end frees the stream and deletes the file.
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/interpreter/families/files/text_files.h"
 #include "app/interpreter/families/sound/sound_commands.h"
@@ -120,8 +121,7 @@ void HandOn(CInstance* self, CInstance* other, const RValue& stream) {
 
 }  // namespace
 
-void kxl_Object_obj_get_audio_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_get_audio_Create_0", 0);
+APP_EVENT(kxl_Object_obj_get_audio_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_index, Rh_Text(""));
     UseDefaults(self);
@@ -135,8 +135,7 @@ void kxl_Object_obj_get_audio_Create_0(CInstance* self, CInstance* other, CCode*
 
 // The request. The name is a random number's text whatever the address's
 // own name.
-void kxl_Object_obj_get_audio_Alarm_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_get_audio_Alarm_0", 0);
+APP_EVENT(kxl_Object_obj_get_audio_Alarm_0) {
     ArrayOwnerScope owner;
     const std::string folder = Rh_String(Rh_GetBuiltin(self, g_var_working_directory));
     const RValue number = Rh_Call(self, other, g_fn_random_range, {RValue(100000), RValue(900000)});
@@ -146,8 +145,7 @@ void kxl_Object_obj_get_audio_Alarm_0(CInstance* self, CInstance* other, CCode*,
 }
 
 // Only the completion of its own request; a failed one changes nothing.
-void kxl_Object_obj_get_audio_Other_62(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_get_audio_Other_62", 0);
+APP_EVENT(kxl_Object_obj_get_audio_Other_62) {
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
     const RValue id = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("id")});
@@ -166,8 +164,7 @@ void kxl_Object_obj_get_audio_Other_62(CInstance* self, CInstance* other, CCode*
     }
 }
 
-void kxl_Object_obj_get_audio_Other_5(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_get_audio_Other_5", 0);
+APP_EVENT(kxl_Object_obj_get_audio_Other_5) {
     ArrayOwnerScope owner;
     const RValue stream = Rh_Get(self, g_var_stream);
     if (Rh_Number(stream) != kNone) {
@@ -180,7 +177,6 @@ void kxl_Object_obj_get_audio_Other_5(CInstance* self, CInstance* other, CCode*,
     if (Rh_True(Rh_Call(self, other, g_fn_file_exists, {name}))) Rh_Call(self, other, g_fn_file_delete, {name});
 }
 
-void kxl_Object_obj_get_audio_Other_3(CInstance* self, CInstance* other, CCode* code, RValue* result) {
-    StackTraceFrame frame("kxl_Object_obj_get_audio_Other_3", 0);
+APP_EVENT(kxl_Object_obj_get_audio_Other_3) {
     kxl_Object_obj_get_audio_Other_5(self, other, code, result);
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "runtime/core/array.h"
@@ -42,26 +43,22 @@ const Field kFields[] = {
 
 }  // namespace
 
-void kxl_Object_obj_get_text_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_get_text_Create_0", 0);
+APP_EVENT(kxl_Object_obj_get_text_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_get_url, Rh_Call(self, other, g_fn_http_get, {Rh_Text(SampleAddress())}));
     for (const Field& f : kFields) Rh_Set(self, *f.variable, Rh_Text("null"));
 }
 
-void kxl_Object_obj_get_text_Mouse_60(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_get_text_Mouse_60", 0);
+APP_EVENT(kxl_Object_obj_get_text_Mouse_60) {
     Rh_SetBuiltin(self, g_var_y, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_y)) + kWheelStep));
 }
 
-void kxl_Object_obj_get_text_Mouse_61(CInstance* self, CInstance*, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_get_text_Mouse_61", 0);
+APP_EVENT(kxl_Object_obj_get_text_Mouse_61) {
     Rh_SetBuiltin(self, g_var_y, RValue(Rh_Number(Rh_GetBuiltin(self, g_var_y)) - kWheelStep));
 }
 
 // Its own request only; a failed one leaves every field "null".
-void kxl_Object_obj_get_text_Other_62(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_get_text_Other_62", 0);
+APP_EVENT(kxl_Object_obj_get_text_Other_62) {
     ArrayOwnerScope owner;
     const RValue map = Rh_GetBuiltin(self, g_var_async_load);
     const RValue id = Rh_Call(self, other, g_fn_ds_map_find_value, {map, Rh_Text("id")});
@@ -71,8 +68,7 @@ void kxl_Object_obj_get_text_Other_62(CInstance* self, CInstance* other, CCode*,
 }
 
 // The result's text follows its caption with no blank between.
-void kxl_Object_obj_get_text_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_get_text_Draw_0", 0);
+APP_EVENT(kxl_Object_obj_get_text_Draw_0) {
     ArrayOwnerScope owner;
     Rh_Call(self, other, g_fn_draw_set_colour, {RValue(0)});
     Rh_Call(self, other, g_fn_draw_set_font, {Rh_GetGlobal(g_var_font)});

@@ -77,6 +77,13 @@ bool Widget_StateIs(CInstance* self, const char* text) {
     return state.Kind() == VALUE_STRING && Rh_String(state) == text;
 }
 
+WidgetBox Widget_Box(CInstance* self) {
+    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
+    const double w = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
+    const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
+    return {x, y, w, h};
+}
+
 void Widget_LabelStyle(CInstance* self, CInstance* other) {
     Rh_Call(self, other, g_fn_draw_set_font, {RValue(kFontWidget)});
     Rh_Call(self, other, g_fn_draw_set_colour, {Rh_Get(self, g_var_colore_testo)});

@@ -4,6 +4,7 @@
 // choice clears its group's other choices and hands its text, as written,
 // to the group; choices of other groups are not touched. A choice outlives
 // its group by one drawing, then destroys itself.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -22,7 +23,6 @@ bool SameText(const RValue& a, const RValue& b) {
 }  // namespace
 
 WIDGET_EVENT(option_ctrl, Create_0) {
-    StackTraceFrame frame("kxl_Object_option_ctrl_Create_0", 0);
     Widget_Create(self, other, Widget_CreateName(self, other, "opzione_senza_nome_"));
     for (int k = 1; k <= 8; ++k) Rh_Set(self, g_var_opzione, Rh_Text(""), k);
     Rh_Set(self, g_var_n, RValue(1));
@@ -30,7 +30,6 @@ WIDGET_EVENT(option_ctrl, Create_0) {
 }
 
 WIDGET_EVENT(option_ctrl, Alarm_0) {
-    StackTraceFrame frame("kxl_Object_option_ctrl_Alarm_0", 0);
     const RValue state = Rh_Get(self, g_var_stato);
     Widget_Register(self, other, state);
     const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
@@ -52,7 +51,6 @@ WIDGET_EVENT(option_ctrl, Alarm_0) {
 }
 
 WIDGET_EVENT(option_ctrl, Draw_0) {
-    StackTraceFrame frame("kxl_Object_option_ctrl_Draw_0", 0);
     // The group alone passes its value through the embedded-expression
     // filling; a plain choice comes out as written, quotes included.
     Widget_WriteBack(self, other,
@@ -70,7 +68,6 @@ WIDGET_EVENT(option_ctrl, Draw_0) {
 }
 
 WIDGET_EVENT(option_box, Create_0) {
-    StackTraceFrame frame("kxl_Object_option_box_Create_0", 0);
     Widget_Create(self, other, Rh_Text(""));
     Rh_Set(self, g_var_color, RValue(kWidgetGreen));
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(25));
@@ -78,7 +75,6 @@ WIDGET_EVENT(option_box, Create_0) {
 }
 
 WIDGET_EVENT(option_box, Mouse_4) {
-    StackTraceFrame frame("kxl_Object_option_box_Mouse_4", 0);
     const RValue father = Rh_Get(self, g_var_father);
     Rh_SetGlobal(g_var_opt_father, father);
     const int count = int(Rh_Number(Rh_Call(self, other, g_fn_instance_number, {RValue(double(kObjectOptionChoice))})));
@@ -93,10 +89,7 @@ WIDGET_EVENT(option_box, Mouse_4) {
 }
 
 WIDGET_EVENT(option_box, Draw_0) {
-    StackTraceFrame frame("kxl_Object_option_box_Draw_0", 0);
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double w = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
-    const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
+    const auto [x, y, w, h] = Widget_Box(self);
     Widget_RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kWidgetWhite, kWidgetWhite, false);
     Widget_RoundRect(self, other, x + 3, y + 3, x + w - 3, y + h - 3, 11, kWidgetSilver, kWidgetGrey, true);
     Widget_LabelStyle(self, other);

@@ -6,6 +6,7 @@
 // export dialog outside the run room, where it enters and publishes nothing.
 #include <cmath>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -69,20 +70,16 @@ void DrawLabel(CInstance* self, CInstance* other, double x, double y) {
 }  // namespace
 
 WIDGET_EVENT(control_bar_hor, Create_0) {
-    StackTraceFrame frame("kxl_Object_control_bar_hor_Create_0", 0);
     Create(self, other, g_var_image_yscale);
 }
 WIDGET_EVENT(control_bar_ver, Create_0) {
-    StackTraceFrame frame("kxl_Object_control_bar_ver_Create_0", 0);
     Create(self, other, g_var_image_xscale);
 }
 
 WIDGET_EVENT(control_bar_hor, Alarm_0) {
-    StackTraceFrame frame("kxl_Object_control_bar_hor_Alarm_0", 0);
     if (InRunRoom(self)) Widget_Register(self, other, Widget_NumberText(Published(self, true)));
 }
 WIDGET_EVENT(control_bar_ver, Alarm_0) {
-    StackTraceFrame frame("kxl_Object_control_bar_ver_Alarm_0", 0);
     Widget_Register(self, other, Widget_NumberText(Published(self, false)));
 }
 
@@ -91,19 +88,14 @@ WIDGET_EVENT(control_bar_ver, Mouse_4) { Rh_Set(self, g_var_click, RValue(1)); }
 WIDGET_EVENT(control_bar_hor, Mouse_56) { Rh_Set(self, g_var_click, RValue(0)); }
 WIDGET_EVENT(control_bar_ver, Mouse_56) { Rh_Set(self, g_var_click, RValue(0)); }
 WIDGET_EVENT(control_bar_hor, Mouse_50) {
-    StackTraceFrame frame("kxl_Object_control_bar_hor_Mouse_50", 0);
     Drag(self, other, true);
 }
 WIDGET_EVENT(control_bar_ver, Mouse_50) {
-    StackTraceFrame frame("kxl_Object_control_bar_ver_Mouse_50", 0);
     Drag(self, other, false);
 }
 
 WIDGET_EVENT(control_bar_hor, Draw_0) {
-    StackTraceFrame frame("kxl_Object_control_bar_hor_Draw_0", 0);
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double length = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
-    const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
+    const auto [x, y, length, h] = Widget_Box(self);
     double raw = Rh_Real(self, g_var_raw_index);
     if (raw < 0) raw = 0;
     if (raw > length) raw = length;
@@ -127,10 +119,7 @@ WIDGET_EVENT(control_bar_hor, Draw_0) {
 }
 
 WIDGET_EVENT(control_bar_ver, Draw_0) {
-    StackTraceFrame frame("kxl_Object_control_bar_ver_Draw_0", 0);
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double w = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
-    const double length = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
+    const auto [x, y, w, length] = Widget_Box(self);
     // Not clamped: a default beyond the range draws the knob past the end.
     const double raw = Rh_Real(self, g_var_raw_index);
     const double colour = Rh_Real(self, g_var_color);

@@ -107,35 +107,27 @@ void DestroyBox(CInstance* self) {
 
 #define TEXT_BOX_EVENTS(object, multiline)                                                  \
     WIDGET_EVENT(object, Create_0) {                                                        \
-        StackTraceFrame frame("kxl_Object_" #object "_Create_0", 0);                      \
         CreateBox(self, other, multiline);                                                  \
     }                                                                                       \
     WIDGET_EVENT(object, Alarm_0) {                                                         \
-        StackTraceFrame frame("kxl_Object_" #object "_Alarm_0", 0);                       \
         FirstAlarm(self, other, multiline);                                                 \
     }                                                                                       \
     WIDGET_EVENT(object, Destroy_0) {                                                       \
-        StackTraceFrame frame("kxl_Object_" #object "_Destroy_0", 0);                     \
         DestroyBox(self);                                                                   \
     }                                                                                       \
     WIDGET_EVENT(object, Mouse_4) {                                                         \
-        StackTraceFrame frame("kxl_Object_" #object "_Mouse_4", 0);                       \
         Focus(self, other, true);                                                           \
     }                                                                                       \
     WIDGET_EVENT(object, Mouse_53) {                                                        \
-        StackTraceFrame frame("kxl_Object_" #object "_Mouse_53", 0);                      \
         GlobalPress(self, other);                                                           \
     }                                                                                       \
     WIDGET_EVENT(object, Mouse_10) {                                                        \
-        StackTraceFrame frame("kxl_Object_" #object "_Mouse_10", 0);                      \
         Pointer(self, other, true);                                                         \
     }                                                                                       \
     WIDGET_EVENT(object, Mouse_11) {                                                        \
-        StackTraceFrame frame("kxl_Object_" #object "_Mouse_11", 0);                      \
         Pointer(self, other, false);                                                        \
     }                                                                                       \
     WIDGET_EVENT(object, Draw_0) {                                                          \
-        StackTraceFrame frame("kxl_Object_" #object "_Draw_0", 0);                        \
         DrawBox(self, other);                                                               \
     }
 

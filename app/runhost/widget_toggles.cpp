@@ -4,6 +4,7 @@
 // towards the end its state names, with its label to the left. Both
 // publish `stato` as it is, so a state the program gave that is neither
 // "1" nor "0" is published unchanged until the first press.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/widgets.h"
@@ -23,28 +24,22 @@ void Label(CInstance* self, CInstance* other, double x, double y) {
 
 }  // namespace
 
+// Both enter their name with "0" at the first alarm, and a press flips them.
+#define TOGGLE_EVENTS(object)                                                                \
+    WIDGET_EVENT(object, Alarm_0) { Widget_Register(self, other, Rh_Text("0")); }             \
+    WIDGET_EVENT(object, Mouse_4) { Widget_Toggle(self, other); }
+
+TOGGLE_EVENTS(check_box)
+TOGGLE_EVENTS(interruttore)
+
 WIDGET_EVENT(check_box, Create_0) {
-    StackTraceFrame frame("kxl_Object_check_box_Create_0", 0);
     Widget_Create(self, other, Rh_Text(""));
     Rh_SetBuiltin(self, g_var_image_xscale, RValue(25));
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(25));
 }
 
-WIDGET_EVENT(check_box, Alarm_0) {
-    StackTraceFrame frame("kxl_Object_check_box_Alarm_0", 0);
-    Widget_Register(self, other, Rh_Text("0"));
-}
-
-WIDGET_EVENT(check_box, Mouse_4) {
-    StackTraceFrame frame("kxl_Object_check_box_Mouse_4", 0);
-    Widget_Toggle(self, other);
-}
-
 WIDGET_EVENT(check_box, Draw_0) {
-    StackTraceFrame frame("kxl_Object_check_box_Draw_0", 0);
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double w = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
-    const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
+    const auto [x, y, w, h] = Widget_Box(self);
     Widget_RoundRect(self, other, x, y, x + w, y + h, 3, kWidgetWhite, kWidgetWhite, false);
     Widget_RoundRect(self, other, x, y, x + w, y + h, 3, kWidgetSilver, kWidgetGrey, true);
     Widget_LabelStyle(self, other);
@@ -59,7 +54,6 @@ WIDGET_EVENT(check_box, Draw_0) {
 }
 
 WIDGET_EVENT(interruttore, Create_0) {
-    StackTraceFrame frame("kxl_Object_interruttore_Create_0", 0);
     Widget_Create(self, other, Widget_CreateName(self, other, "interruttore_senza_nome_"));
     Rh_Set(self, g_var_color, RValue(kWidgetGreen));
     Rh_Set(self, g_var_raw_index, RValue(0));
@@ -67,21 +61,8 @@ WIDGET_EVENT(interruttore, Create_0) {
     Rh_SetBuiltin(self, g_var_image_yscale, RValue(28));
 }
 
-WIDGET_EVENT(interruttore, Alarm_0) {
-    StackTraceFrame frame("kxl_Object_interruttore_Alarm_0", 0);
-    Widget_Register(self, other, Rh_Text("0"));
-}
-
-WIDGET_EVENT(interruttore, Mouse_4) {
-    StackTraceFrame frame("kxl_Object_interruttore_Mouse_4", 0);
-    Widget_Toggle(self, other);
-}
-
 WIDGET_EVENT(interruttore, Draw_0) {
-    StackTraceFrame frame("kxl_Object_interruttore_Draw_0", 0);
-    const double x = Rh_Number(Rh_GetBuiltin(self, g_var_x)), y = Rh_Number(Rh_GetBuiltin(self, g_var_y));
-    const double w = Rh_Number(Rh_GetBuiltin(self, g_var_image_xscale));
-    const double h = Rh_Number(Rh_GetBuiltin(self, g_var_image_yscale));
+    const auto [x, y, w, h] = Widget_Box(self);
     const bool on = Widget_StateIs(self, "1"), off = Widget_StateIs(self, "0");
     // The knob moves in steps of 10 and stops at 0 and at w exactly.
     double knob = Rh_Real(self, g_var_raw_index);

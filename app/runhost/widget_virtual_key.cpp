@@ -9,6 +9,7 @@
 // pixel shorter, so its bottom edge stays put; only a release over the key
 // takes that back. The key keeps its name as written, quotes and all, and
 // stays at its object's depth.
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/base/runhost_glue.h"
 #include "app/runhost/widgets.h"
@@ -33,7 +34,6 @@ void Release(CInstance* self) {
 }  // namespace
 
 WIDGET_EVENT(tasto_virtuale, Create_0) {
-    StackTraceFrame frame("kxl_Object_tasto_virtuale_Create_0", 0);
     RValue ignored;
     kxl_Script_chr_to_ord(self, other, ignored, 0, nullptr);
     Rh_Set(self, g_var_nome, Rh_Text(""));
@@ -50,12 +50,10 @@ WIDGET_EVENT(tasto_virtuale, Create_0) {
 }
 
 WIDGET_EVENT(tasto_virtuale, Alarm_0) {
-    StackTraceFrame frame("kxl_Object_tasto_virtuale_Alarm_0", 0);
     Widget_Register(self, other, Rh_Text("0"));
 }
 
 WIDGET_EVENT(tasto_virtuale, Mouse_4) {
-    StackTraceFrame frame("kxl_Object_tasto_virtuale_Mouse_4", 0);
     Rh_Set(self, g_var_stato, Rh_Text("2"));
     Rh_Set(self, g_var_p, RValue(0));
     AddBuiltin(self, g_var_image_yscale, -1);
@@ -63,14 +61,12 @@ WIDGET_EVENT(tasto_virtuale, Mouse_4) {
 }
 
 WIDGET_EVENT(tasto_virtuale, Mouse_0) {
-    StackTraceFrame frame("kxl_Object_tasto_virtuale_Mouse_0", 0);
     const double held = Rh_Real(self, g_var_p) + 1;
     Rh_Set(self, g_var_p, RValue(held));
     if (held > 1) Rh_Set(self, g_var_stato, Rh_Text("1"));
 }
 
 WIDGET_EVENT(tasto_virtuale, Mouse_56) {
-    StackTraceFrame frame("kxl_Object_tasto_virtuale_Mouse_56", 0);
     Release(self);
     if (Rh_Real(self, g_var_msenter) == 1) {
         AddBuiltin(self, g_var_image_yscale, 1);
@@ -79,18 +75,15 @@ WIDGET_EVENT(tasto_virtuale, Mouse_56) {
 }
 
 WIDGET_EVENT(tasto_virtuale, Mouse_10) {
-    StackTraceFrame frame("kxl_Object_tasto_virtuale_Mouse_10", 0);
     Rh_Set(self, g_var_msenter, RValue(1));
 }
 
 WIDGET_EVENT(tasto_virtuale, Mouse_11) {
-    StackTraceFrame frame("kxl_Object_tasto_virtuale_Mouse_11", 0);
     Release(self);
     Rh_Set(self, g_var_msenter, RValue(0));
 }
 
 WIDGET_EVENT(tasto_virtuale, Draw_0) {
-    StackTraceFrame frame("kxl_Object_tasto_virtuale_Draw_0", 0);
     Rh_Call(self, other, g_fn_draw_self);
     const double x = Builtin(self, g_var_x), y = Builtin(self, g_var_y);
     const double w = Builtin(self, g_var_image_xscale), h = Builtin(self, g_var_image_yscale);

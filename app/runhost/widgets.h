@@ -9,6 +9,7 @@
 // widget, or a second widget of the same name, gets every write too.
 #pragma once
 
+#include "app/base/app_event.h"
 #include "gamedata/asset_indices.h"
 
 #include <string>
@@ -34,6 +35,12 @@ void Widget_WriteBack(CInstance* self, CInstance* other, const RValue& value);
 void Widget_Toggle(CInstance* self, CInstance* other);
 // `stato` is exactly the text.
 bool Widget_StateIs(CInstance* self, const char* text);
+// Where the widget stands and how large it is: its x and y, and the
+// scales it keeps its width and height in.
+struct WidgetBox {
+    double x, y, w, h;
+};
+WidgetBox Widget_Box(CInstance* self);
 // The label's drawing state: font 3, colour `colore_testo`, alpha
 // `image_alpha`; and the state a widget leaves behind: alpha 1, colour 0,
 // the editor's font and, where the widget set them, the alignments back at
@@ -55,5 +62,4 @@ double Widget_HalfWhite(CInstance* self, CInstance* other, double colour);
 // The colours the widgets draw with.
 constexpr double kWidgetWhite = 16777215, kWidgetGrey = 8421504, kWidgetSilver = 12632256, kWidgetGreen = 32768;
 
-#define WIDGET_EVENT(object, name) \
-    void kxl_Object_##object##_##name(CInstance* self, [[maybe_unused]] CInstance* other, CCode*, RValue*)
+#define WIDGET_EVENT(object, name) APP_EVENT(kxl_Object_##object##_##name)

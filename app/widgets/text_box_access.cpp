@@ -17,6 +17,15 @@ constexpr int kStepEvent = 3;
 
 CInstance* Widget(int argc, RValue** args) { return Rh_InstanceOf(Tb_Argument(argc, args, 0)); }
 
+// The getters: the member of the box the first argument names, undefined
+// when it names none.
+RValue& MemberOfWidget(RValue& result, int argc, RValue** args, const NameIdRecord& member) {
+    CInstance* w = Widget(argc, args);
+    result = w ? Rh_Get(w, member) : RValue();
+    if (!w) result.SetUndefined();
+    return result;
+}
+
 void Disable(CInstance* w) {
     Rh_Set(w, g_var_enabled, RValue(false));
     Rh_Set(w, g_var_selection_start, RValue(0));
@@ -67,26 +76,17 @@ RValue& kxl_Script_input_text_set_enabled(CInstance* self, CInstance* other, RVa
 
 RValue& kxl_Script_input_text_get_text(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_input_text_get_text", 0);
-    CInstance* w = Widget(argc, args);
-    result = w ? Rh_Get(w, g_var_text) : RValue();
-    if (!w) result.SetUndefined();
-    return result;
+    return MemberOfWidget(result, argc, args, g_var_text);
 }
 
 RValue& kxl_Script_input_text_get_text_width(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_input_text_get_text_width", 0);
-    CInstance* w = Widget(argc, args);
-    result = w ? Rh_Get(w, g_var_text_width) : RValue();
-    if (!w) result.SetUndefined();
-    return result;
+    return MemberOfWidget(result, argc, args, g_var_text_width);
 }
 
 RValue& kxl_Script_input_text_get_text_height(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {
     StackTraceFrame frame("kxl_Script_input_text_get_text_height", 0);
-    CInstance* w = Widget(argc, args);
-    result = w ? Rh_Get(w, g_var_text_height) : RValue();
-    if (!w) result.SetUndefined();
-    return result;
+    return MemberOfWidget(result, argc, args, g_var_text_height);
 }
 
 RValue& kxl_Script_input_text_set_text(CInstance*, CInstance*, RValue& result, int argc, RValue** args) {

@@ -5,6 +5,7 @@
 // frees all of them, so making and destroying widgets never leaks.
 #include <cstdint>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/widgets/text_box.h"
 #include "app/base/game_indices.h"
@@ -208,8 +209,7 @@ RValue& kxl_Script_input_text_create_multiline_ext(CInstance* self, CInstance* o
                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 
-void kxl_Object_obj_input_text_Create_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_input_text_Create_0", 0);
+APP_EVENT(kxl_Object_obj_input_text_Create_0) {
     ArrayOwnerScope owner;
     Rh_Set(self, g_var_cursor_y, RValue(0));
     Rh_Set(self, g_var_cursor_special, RValue(0));
@@ -248,8 +248,7 @@ void kxl_Object_obj_input_text_Create_0(CInstance* self, CInstance* other, CCode
     Rh_Set(self, g_var_draw_end, RValue(0));
 }
 
-void kxl_Object_obj_input_text_Destroy_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_input_text_Destroy_0", 0);
+APP_EVENT(kxl_Object_obj_input_text_Destroy_0) {
     Tb_ForgetCodeScan(self);
     Tb_ForgetUndoHistory(self);
     Rh_Call(self, other, g_fn_ds_list_destroy, {Rh_Get(self, g_var_undo_redo_text_list)});

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/base/game_indices.h"
 #include "app/widgets/text_box.h"
@@ -691,8 +692,7 @@ void Tb_DrawPlainBox(CInstance* w, CInstance*) {
     Rh_Call(w, g_fn_matrix_set, {RValue(kWorldMatrix), Rh_Get(w, g_var_matrix_identity)});
 }
 
-void kxl_Object_obj_input_text_Draw_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_input_text_Draw_0", 0);
+APP_EVENT(kxl_Object_obj_input_text_Draw_0) {
     ArrayOwnerScope owner;
     if (!Tb_Is(Rh_Get(self, g_var_draw_end), 0)) return;
     if (Tb_Is(Rh_GetGlobal(g_var_dislessia), 1)) Rh_Set(self, g_var_v_align_offset, RValue(-1));
@@ -703,8 +703,7 @@ void kxl_Object_obj_input_text_Draw_0(CInstance* self, CInstance* other, CCode*,
         Tb_DrawPlainBox(self, other);
 }
 
-void kxl_Object_obj_input_text_Draw_73(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_input_text_Draw_73", 0);
+APP_EVENT(kxl_Object_obj_input_text_Draw_73) {
     ArrayOwnerScope owner;
     if (!Tb_Is(Rh_Get(self, g_var_draw_end), 1)) return;
     Rh_SetBuiltin(self, g_var_depth, RValue(kDrawEndDepth));

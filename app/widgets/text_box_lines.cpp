@@ -35,6 +35,16 @@ double Clamp2(double value, double low, double high) {
     return Rh_Number(result);
 }
 
+// A scroll kept to what the alignment leaves of the box's length `box`
+// over the text's `text`: centred (1), half the difference either way;
+// right or bottom (2), from 0 to the text's excess; left or top, from the
+// excess back to 0.
+double ClampToAlignment(double scroll, const RValue& align, double box, double text) {
+    if (Tb_Is(align, 1)) return Clamp2(scroll, Shr1(box - text), Shr1(text - box));
+    if (Tb_Is(align, 2)) return Clamp2(scroll, 0, text - box);
+    return Clamp2(scroll, box - text, 0);
+}
+
 double Width(TbStep& s, const std::u32string& text) { return Tb_Width(s.self, text); }
 
 // The widget's `cursor_line` as an index whose line and the next exist in
@@ -208,18 +218,8 @@ void TbLines_Measure(TbStep& s) {
         double scrollX = Clamp(Rh_Real(w, g_var_offset_x), -originX - offsetX, -originX + width - offsetX);
         double scrollY =
             Clamp(Rh_Real(w, g_var_offset_y), -originY - offsetY, -originY + height - offsetY - charHeight);
-        if (Tb_Is(hAlign, 1))
-            scrollX = Clamp2(scrollX, Shr1(width - textWidth), Shr1(textWidth - width));
-        else if (Tb_Is(hAlign, 2))
-            scrollX = Clamp2(scrollX, 0, textWidth - width);
-        else
-            scrollX = Clamp2(scrollX, width - textWidth, 0);
-        if (Tb_Is(vAlign, 1))
-            scrollY = Clamp2(scrollY, Shr1(height - textHeight), Shr1(textHeight - height));
-        else if (Tb_Is(vAlign, 2))
-            scrollY = Clamp2(scrollY, 0, textHeight - height);
-        else
-            scrollY = Clamp2(scrollY, height - textHeight, 0);
+        scrollX = ClampToAlignment(scrollX, hAlign, width, textWidth);
+        scrollY = ClampToAlignment(scrollY, vAlign, height, textHeight);
         Rh_Set(w, g_var_offset_x, RValue(scrollX));
         Rh_Set(w, g_var_offset_y, RValue(scrollY));
         offsetX += scrollX;

@@ -27,6 +27,7 @@
 #include <map>
 #include <vector>
 
+#include "app/base/app_event.h"
 #include "app/compiled_code.h"
 #include "app/widgets/code_box_hooks.h"
 #include "app/widgets/text_box.h"
@@ -728,8 +729,7 @@ bool TbPress_New(const TbStep& s) {
            Rh_True(Rh_Call(s.self, s.other, g_fn_mouse_check_button_pressed, {RValue(1)}));
 }
 
-void kxl_Object_obj_input_text_Step_0(CInstance* self, CInstance* other, CCode*, RValue*) {
-    StackTraceFrame frame("kxl_Object_obj_input_text_Step_0", 0);
+APP_EVENT(kxl_Object_obj_input_text_Step_0) {
     ArrayOwnerScope owner;
     Tb_Step(self, other);
 }

@@ -86,6 +86,15 @@ void MarkCrashed(EditorRun& run, const std::string& copy, const char* first) {
     run.WriteSaveFile("setting.ini", WithFirstRun("[Orvena]\r\nprima_volta=\"0\"\r\nCrash=\"1.000000\"\r\n", first));
 }
 
+// The editor started and run for `frames` frames, and what it restored then.
+Restored RestoredAfter(EditorRun& run, int frames) {
+    Restored r;
+    Timeline t;
+    t.Wait(frames).Do([&] { r = ReadRestored(); });
+    run.RunEditor(t.frame + 1, t);
+    return r;
+}
+
 TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
     struct Case {
         int lines;
@@ -102,10 +111,7 @@ TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines, first run " + first);
         MarkCrashed(*this, Numbered(c.lines, "\r\n"), first);
-        Restored r;
-        Timeline t;
-        t.Wait(4).Do([&] { r = ReadRestored(); });
-        RunEditor(t.frame + 1, t);
+        const Restored r = RestoredAfter(*this, 4);
         EXPECT_TRUE(r.notice);
         EXPECT_FALSE(r.welcome);
         ASSERT_EQ(r.slides, double(c.feeds.size()));
@@ -127,21 +133,21 @@ TEST_F(EditorRun, ACopyComesBackInSlidesOf39LinesWithTabsFromTheSecondSlideOn) {
 }
 
 TEST_F(EditorRun, ACopyWhoseFirstLineIsEmptyComesBackAndAnEmptyOneDoesNot) {
-    MarkCrashed(*this, "\r\n\r\nINIZIA", "0");
-    Restored r;
-    Timeline t;
-    t.Wait(4).Do([&] { r = ReadRestored(); });
-    RunEditor(t.frame + 1, t);
-    EXPECT_TRUE(r.notice);
-    EXPECT_EQ(r.shown, "\n\nINIZIA");
-
-    MarkCrashed(*this, "\r\n\r\n", "0");
-    Restored none;
-    Timeline u;
-    u.Wait(4).Do([&] { none = ReadRestored(); });
-    RunEditor(u.frame + 1, u);
-    EXPECT_FALSE(none.notice);
-    EXPECT_EQ(none.shown, "");
+    const struct {
+        const char* copy;
+        bool notice;
+        const char* shown;
+    } cases[] = {
+        {"\r\n\r\nINIZIA", true, "\n\nINIZIA"},
+        {"\r\n\r\n", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.copy)));
+        MarkCrashed(*this, c.copy, "0");
+        const Restored r = RestoredAfter(*this, 4);
+        EXPECT_EQ(r.notice, c.notice);
+        EXPECT_EQ(r.shown, c.shown);
+    }
 }
 
 TEST_F(EditorRun, TheNoticeHoldsThePressesUntilItsOkClosesIt) {
@@ -267,10 +273,7 @@ TEST_F(EditorRun, AnEditorKilledWhileTypingComesBackAtTheNextStartEvenInTheSameS
     // The next start is that of a user who still meets the welcome.
     WriteSaveFile("setting.ini", WithFirstRun(SaveFile("setting.ini"), "1"));
 
-    Restored r;
-    Timeline t;
-    t.Wait(3).Do([&] { r = ReadRestored(); });
-    RunEditor(t.frame + 1, t);
+    const Restored r = RestoredAfter(*this, 3);
     EXPECT_TRUE(r.notice);
     ASSERT_EQ(r.slides, 2);
     EXPECT_EQ(LineFeeds(r.slideTexts[0]), 39);

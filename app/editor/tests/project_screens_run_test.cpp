@@ -129,6 +129,20 @@ uint32_t Rgb(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint
 
 std::string Digest(const std::string& text) { return Rh_String(EditorRun::Builtin("sha1_string_utf8", {Rh_Text(text)})); }
 
+// The toolbar's "Nuovo progetto" pressed over work that is saved: two
+// frames on, the dialogs it opened (none should) and what the code box
+// holds (nothing).
+struct NewProject {
+    int dialogs = -1;
+    std::string text = "<unread>";
+};
+void ClickNewProject(Timeline& t, NewProject& seen) {
+    Click(t, 150, 23).Wait(2).Do([&seen] {
+        seen.dialogs = Instances(kObjectPopUp);
+        seen.text = Ed_ProgramText(EditorRun::Editor(), EditorRun::Editor());
+    });
+}
+
 TEST_F(ProjectsRun, SavingTwoSlidesUnderACleanedTitleWritesTheFileAndTheIndexAndMarksTheTextSaved) {
     std::string room, roomAfter, baseline, joined, title, lastDigest;
     bool box = false;
@@ -150,15 +164,11 @@ TEST_F(ProjectsRun, SavingTwoSlidesUnderACleanedTitleWritesTheFileAndTheIndexAnd
         title = Rh_String(Rh_GetGlobal(g_var_nome_progetto));
     });
     // The saved text is lost by nothing: "Nuovo progetto" clears at once.
-    int dialogs = -1;
-    std::string cleared = "<unread>";
-    Click(t, 150, 23).Wait(2).Do([&] {
-        dialogs = Instances(kObjectPopUp);
-        cleared = Ed_ProgramText(Editor(), Editor());
-    });
+    NewProject afterNew;
+    ClickNewProject(t, afterNew);
     RunProjects(t);
-    EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(cleared, "");
+    EXPECT_EQ(afterNew.dialogs, 0);
+    EXPECT_EQ(afterNew.text, "");
     EXPECT_EQ(room, "dialog_room");
     EXPECT_TRUE(box);
     EXPECT_EQ(StoreFile("ab.txt"), "a\r\nb");
@@ -307,15 +317,11 @@ TEST_F(ProjectsRun, TwelveProjectsFillThreeColumnsAndAPressOnTheFirstRowLoadsIts
         baseline = Rh_String(Rh_Get(editor, g_var_original_message));
         digest = Digest(Ed_JoinSlides(editor));
     });
-    int dialogs = -1;
-    std::string cleared = "<unread>";
-    Click(t, 150, 23).Wait(2).Do([&] {
-        dialogs = Instances(kObjectPopUp);
-        cleared = Ed_ProgramText(Editor(), Editor());
-    });
+    NewProject afterNew;
+    ClickNewProject(t, afterNew);
     RunProjects(t);
-    EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(cleared, "");
+    EXPECT_EQ(afterNew.dialogs, 0);
+    EXPECT_EQ(afterNew.text, "");
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(left[k]);
         if (k < 2) {

@@ -21,6 +21,7 @@
 #include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/tests/probe_program_support.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -37,12 +38,7 @@ constexpr int kElementId = 100002;
 constexpr int32_t kRoomWidth = 320, kRoomHeight = 240;
 constexpr uint32_t kRoomColour = 0x123456;
 
-uint32_t EntryIndex(const char* name) {
-    for (int k = 0; k < compiled_entries::kCount; ++k)
-        if (std::string(compiled_entries::kNames[k]) == name) return uint32_t(k);
-    ADD_FAILURE() << name;
-    return 0;
-}
+using probe_program::EntryIndex;
 
 // The scripts whose binders the game runs at start.
 const char* const kBound[] = {
@@ -70,18 +66,12 @@ void EditorCreate(CInstance*, CInstance*, CCode*, RValue*) {
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
-std::vector<CompiledScriptEntry> g_entries;
-CompiledCodeInfo g_program;
+probe_program::ProbeProgram g_program;
 const CompiledCodeInfo* ProgramWithProbe() {
-    const CompiledCodeInfo* app = App_CompiledCode();
-    g_entries.assign(app->entries, app->entries + app->entryCount);
-    g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
-    g_entries.push_back({"kxl_Object_editor_probe_Create_0", Code_EventAsEntry(EditorCreate), nullptr});
-    g_entries.push_back({nullptr, nullptr, nullptr});
-    g_program = *app;
-    g_program.entries = g_entries.data();
-    g_program.entryCount = app->entryCount + 2;
-    return &g_program;
+    return g_program.With({
+        {"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr},
+        {"kxl_Object_editor_probe_Create_0", Code_EventAsEntry(EditorCreate), nullptr},
+    });
 }
 
 void SetElement(CInstance* instance, const NameIdRecord& variable, int index, const RValue& value) {
@@ -102,6 +92,14 @@ void SetVariable(CInstance* instance, int index, const std::string& name, const 
 void ClearVariables(CInstance* instance) {
     Set(instance, g_var_vari, RValue(0));
     Set(instance, g_var_val, RValue(0));
+}
+
+// The element placed in the run room; null, with a failure, where there is
+// none.
+CInstance* TheElement(CInstance* controller) {
+    CInstance* element = Instance_FirstOfTarget(controller, controller, kElementId);
+    if (!element) ADD_FAILURE() << "no element";
+    return element;
 }
 
 std::string Resolve(CInstance* self, const std::string& operand) {
@@ -175,17 +173,7 @@ protected:
         FormWriter writer;
         Pack_GEN8(writer, header);
         Pack_GLOB(writer, globals);
-        // The error sound is sound 11; streamed sounds need only their names.
-        static const char* const kFiles[] = {"s0.ogg", "s1.ogg", "s2.ogg", "s3.ogg", "s4.ogg",  "s5.ogg",
-                                             "s6.ogg", "s7.ogg", "s8.ogg", "s9.ogg", "s10.ogg", "s11.ogg"};
-        std::vector<SoundRecord> sounds(std::size(kFiles));
-        for (size_t k = 0; k < sounds.size(); ++k) {
-            sounds[k].present = true;
-            sounds[k].kind = 100;
-            sounds[k].file = kFiles[k];
-            std::ofstream(RunDir() / kFiles[k]);
-        }
-        Pack_SOND(writer, sounds);
+        probe_program::PackProgramSounds(writer, RunDir());
         Pack_OBJT(writer, objects, header.version);
         RoomRecord editor = PlainRoom("Editor", kRoomWidth, kRoomHeight, 0);
         editor.instances = {InstanceOf(0, 100003)};
@@ -263,11 +251,8 @@ TEST_F(ExpressionRun, OperandsPassThroughOrResolveToVariablesAndNamedValues) {
 // comes before the program's.
 TEST_F(ExpressionRun, AnElementReadsItsOwnPropertiesAndVariablesFirst) {
     g_probe = [](CInstance* controller, int) {
-        CInstance* element = Instance_FirstOfTarget(controller, controller, kElementId);
-        if (!element) {
-            ADD_FAILURE() << "no element";
-            return true;
-        }
+        CInstance* element = TheElement(controller);
+        if (!element) return true;
         Set(element, g_var_image_xscale, RValue(0.5));
         Set(element, g_var_image_alpha, RValue(0.25));
         Set(element, g_var_direction, RValue(90));
@@ -296,11 +281,8 @@ TEST_F(ExpressionRun, AnElementReadsItsOwnPropertiesAndVariablesFirst) {
 // that the element part designates; what it cannot read is looked up whole.
 TEST_F(ExpressionRun, TheElementFormReadsAnotherElement) {
     g_probe = [](CInstance* controller, int) {
-        CInstance* element = Instance_FirstOfTarget(controller, controller, kElementId);
-        if (!element) {
-            ADD_FAILURE() << "no element";
-            return true;
-        }
+        CInstance* element = TheElement(controller);
+        if (!element) return true;
         ClearVariables(controller);
         SetVariable(controller, 0, "palla", std::to_string(kElementId));
         SetVariable(controller, 1, "vite_del_palla", "4");

@@ -17,6 +17,7 @@
 
 #include "app/compiled_code.h"
 #include "app/compiled_entry_names.h"
+#include "app/interpreter/tests/probe_program_support.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/prerun_checks.h"
 #include "runtime/audio/mixer.h"
@@ -34,12 +35,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-uint32_t EntryIndex(const char* name) {
-    for (int k = 0; k < compiled_entries::kCount; ++k)
-        if (std::string(compiled_entries::kNames[k]) == name) return uint32_t(k);
-    ADD_FAILURE() << name;
-    return 0;
-}
+using probe_program::EntryIndex;
 
 constexpr int kRunController = 6;
 
@@ -191,19 +187,13 @@ void RunButtonStep(CInstance* self, CInstance*, CCode*, RValue*) {
 }
 
 // The program's own table with the probes after its entries.
-std::vector<CompiledScriptEntry> g_entries;
-CompiledCodeInfo g_program;
+probe_program::ProbeProgram g_program;
 const CompiledCodeInfo* ProgramWithProbes() {
-    const CompiledCodeInfo* app = App_CompiledCode();
-    g_entries.assign(app->entries, app->entries + app->entryCount);
-    g_entries.push_back({"kxl_Object_obj_element_probe_Step_0", Code_EventAsEntry(ElementStep), nullptr});
-    g_entries.push_back({"kxl_Object_tasto_esegui_probe_Step_0", Code_EventAsEntry(RunButtonStep), nullptr});
-    g_entries.push_back({"kxl_Object_obj_editor_probe_Create_0", Code_EventAsEntry(EditorCreate), nullptr});
-    g_entries.push_back({nullptr, nullptr, nullptr});
-    g_program = *app;
-    g_program.entries = g_entries.data();
-    g_program.entryCount = app->entryCount + 3;
-    return &g_program;
+    return g_program.With({
+        {"kxl_Object_obj_element_probe_Step_0", Code_EventAsEntry(ElementStep), nullptr},
+        {"kxl_Object_tasto_esegui_probe_Step_0", Code_EventAsEntry(RunButtonStep), nullptr},
+        {"kxl_Object_obj_editor_probe_Create_0", Code_EventAsEntry(EditorCreate), nullptr},
+    });
 }
 
 // Objects that only hold their index.

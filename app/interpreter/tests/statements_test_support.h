@@ -18,6 +18,7 @@
 #include "app/compiled_code.h"
 #include "app/compiled_entry_names.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/tests/probe_program_support.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -29,12 +30,7 @@
 
 namespace stmt_test {
 
-inline uint32_t EntryIndex(const char* name) {
-    for (int k = 0; k < compiled_entries::kCount; ++k)
-        if (std::string(compiled_entries::kNames[k]) == name) return uint32_t(k);
-    ADD_FAILURE() << name;
-    return 0;
-}
+using probe_program::EntryIndex;
 
 inline std::function<void(CInstance*)> g_probe;
 inline bool g_probeRan = false;
@@ -62,18 +58,12 @@ inline void ReturnedCreate(CInstance*, CInstance*, CCode*, RValue*) {
     g_NewRoom = ROOM_CHANGE_END_GAME;
 }
 
-inline std::vector<CompiledScriptEntry> g_entries;
-inline CompiledCodeInfo g_program;
+inline probe_program::ProbeProgram g_program;
 inline const CompiledCodeInfo* ProgramWithProbe() {
-    const CompiledCodeInfo* app = App_CompiledCode();
-    g_entries.assign(app->entries, app->entries + app->entryCount);
-    g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
-    g_entries.push_back({"kxl_Object_obj_returned_probe_Create_0", Code_EventAsEntry(ReturnedCreate), nullptr});
-    g_entries.push_back({nullptr, nullptr, nullptr});
-    g_program = *app;
-    g_program.entries = g_entries.data();
-    g_program.entryCount = app->entryCount + 2;
-    return &g_program;
+    return g_program.With({
+        {"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr},
+        {"kxl_Object_obj_returned_probe_Create_0", Code_EventAsEntry(ReturnedCreate), nullptr},
+    });
 }
 
 // Values a probe reads back.
@@ -158,18 +148,7 @@ protected:
         FormWriter writer;
         Pack_GEN8(writer, header);
         Pack_GLOB(writer, globals);
-        // The error sound is sound 11; the sounds are streamed, so only their
-        // names matter.
-        static const char* const kFiles[] = {"s0.ogg", "s1.ogg", "s2.ogg", "s3.ogg", "s4.ogg",  "s5.ogg",
-                                             "s6.ogg", "s7.ogg", "s8.ogg", "s9.ogg", "s10.ogg", "s11.ogg"};
-        std::vector<SoundRecord> sounds(std::size(kFiles));
-        for (size_t k = 0; k < sounds.size(); ++k) {
-            sounds[k].present = true;
-            sounds[k].kind = 100;
-            sounds[k].file = kFiles[k];
-            WriteFile(kFiles[k], "");
-        }
-        Pack_SOND(writer, sounds);
+        probe_program::PackProgramSounds(writer, RunDir());
         Pack_OBJT(writer, objects, header.version);
         std::vector<RoomRecord> rooms = {intro, run, editor};
         Pack_ROOM(writer, rooms);

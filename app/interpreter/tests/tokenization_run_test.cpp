@@ -12,6 +12,7 @@
 
 #include "app/compiled_code.h"
 #include "app/compiled_entry_names.h"
+#include "app/interpreter/tests/probe_program_support.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -23,12 +24,7 @@
 
 namespace {
 
-uint32_t EntryIndex(const char* name) {
-    for (int k = 0; k < compiled_entries::kCount; ++k)
-        if (std::string(compiled_entries::kNames[k]) == name) return uint32_t(k);
-    ADD_FAILURE() << name;
-    return 0;
-}
+using probe_program::EntryIndex;
 
 // What the controller held when its first step ran.
 struct Seen {
@@ -85,18 +81,12 @@ void EditorCreate(CInstance*, CInstance*, CCode*, RValue*) {
 }
 
 // The program's own table with the probes after its entries.
-std::vector<CompiledScriptEntry> g_entries;
-CompiledCodeInfo g_program;
+probe_program::ProbeProgram g_program;
 const CompiledCodeInfo* ProgramWithProbe() {
-    const CompiledCodeInfo* app = App_CompiledCode();
-    g_entries.assign(app->entries, app->entries + app->entryCount);
-    g_entries.push_back({"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr});
-    g_entries.push_back({"kxl_Object_obj_editor_probe_Create_0", Code_EventAsEntry(EditorCreate), nullptr});
-    g_entries.push_back({nullptr, nullptr, nullptr});
-    g_program = *app;
-    g_program.entries = g_entries.data();
-    g_program.entryCount = app->entryCount + 2;
-    return &g_program;
+    return g_program.With({
+        {"kxl_Object_main_code_ctrl_Step_0", Code_EventAsEntry(ControllerStep), nullptr},
+        {"kxl_Object_obj_editor_probe_Create_0", Code_EventAsEntry(EditorCreate), nullptr},
+    });
 }
 
 // Shows each dialog's text on the error stream, where a death test reads it.

@@ -13,10 +13,13 @@
 #include "app/interpreter/tokenizer.h"
 #include "app/interpreter/user_functions.h"
 #include "app/interpreter/tokenizer_text.h"
+#include "app/interpreter/tests/text_pass_support.h"
 
 namespace {
 
 using Tokens = std::vector<std::string>;
+using text_pass::ExpectPass;
+using text_pass::TextCase;
 
 // ---- text operations ---------------------------------------------------------------------------
 
@@ -72,9 +75,7 @@ TEST(TokenizerText, ASealedTextGivesBackEveryByteAndShowsNoneOfThem) {
 const std::string kHeader = Tok_SealedQuotes(kTokDefaultWindowHeader);
 
 TEST(TokenizerFirstNormalisation, SectionsAndHeaderGoInWhereTheTextSays) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
+    const TextCase cases[] = {
         {"", "INIZIA" + kHeader + " #CICLO_CONTINUO #"},
         {"INIZIA#CICLO CONTINUO#", "INIZIA" + kHeader + "#CICLO CONTINUO#"},
         {"INIZIA#x#", "CICLO_" + kHeader + "CONTINUO #INIZIA#x#"},
@@ -87,11 +88,7 @@ TEST(TokenizerFirstNormalisation, SectionsAndHeaderGoInWhereTheTextSays) {
         {"INIZIA#x = \"" + Tok_Sealed("CICLO CONTINUO sé stesso {#") + "\"#",
          "CICLO_" + kHeader + "CONTINUO #INIZIA#x = \"" + Tok_Sealed("CICLO CONTINUO sé stesso {#") + "\"#"},
     };
-    for (const Case& c : cases) {
-        std::string text = c.in;
-        Tokenizer_FirstNormalisation(text);
-        EXPECT_EQ(text, c.out) << c.in;
-    }
+    ExpectPass(Tokenizer_FirstNormalisation, cases);
 }
 
 TEST(TokenizerFirstNormalisation, TheResetEstimateCountsCharactersLinesAndFunctions) {
@@ -109,9 +106,7 @@ TEST(TokenizerFirstNormalisation, TheResetEstimateCountsCharactersLinesAndFuncti
 // ---- comments ----------------------------------------------------------------------------------
 
 TEST(TokenizerComments, LineJoinsThenLineCommentsThenBlockComments) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
+    const TextCase cases[] = {
         {"x = 1 // note#y = 2#", "x = 1 #y = 2#"},
         {"a /* one#two */ b#", "a  b#"},
         {"a /*/ b#", "a  b#"},
@@ -122,11 +117,7 @@ TEST(TokenizerComments, LineJoinsThenLineCommentsThenBlockComments) {
         {"// tutto#x#", "#x#"},
         {"é//è#ò#", "é#ò#"},
     };
-    for (const Case& c : cases) {
-        std::string text = c.in;
-        Tokenizer_RemoveComments(text);
-        EXPECT_EQ(text, c.out) << c.in;
-    }
+    ExpectPass(Tokenizer_RemoveComments, cases);
 }
 
 TEST(TokenizerComments, ALongCommentLosesAtMostItsCapAtOnce) {
@@ -230,9 +221,7 @@ TEST(TokenizerFinalTokenPass, AWrittenDivisionByZeroIsReportedOncePerToken) {
 // ---- literal finishing -------------------------------------------------------------------------
 
 TEST(TokenizerLiteral, EmbeddedExpressionsAndPlaceholdersTakeTheirFinalForm) {
-    struct Case {
-        std::string in, out;
-    } cases[] = {
+    const TextCase cases[] = {
         {"\"x§space§vale§space§<x§space§del§space§cerchio>\"", "\"x vale <x_del_cerchio>\""},
         {"\"<a>+<b>\"", "\"<a> + <b>\""},
         {"\"[1]\"", "\"(1)\""},
@@ -244,11 +233,7 @@ TEST(TokenizerLiteral, EmbeddedExpressionsAndPlaceholdersTakeTheirFinalForm) {
         {"\"a<b§space§c\"", "\"a<bc\""},
         {"\"è<à>ù\"", "\"è<à>ù\""},
     };
-    for (const Case& c : cases) {
-        std::string token = c.in;
-        Tokenizer_FinishLiteral(token);
-        EXPECT_EQ(token, c.out) << c.in;
-    }
+    ExpectPass(Tokenizer_FinishLiteral, cases);
 }
 
 // ---- the whole sequence ------------------------------------------------------------------------

@@ -7,22 +7,14 @@
 
 #include "app/interpreter/tokenizer.h"
 #include "app/interpreter/tokenizer_text.h"
+#include "app/interpreter/tests/text_pass_support.h"
 
 namespace {
 
 using Tokens = std::vector<std::string>;
 
-struct TextCase {
-    std::string in, out;
-};
-
-void ExpectPass(void (*pass)(std::string&), std::initializer_list<TextCase> cases) {
-    for (const TextCase& c : cases) {
-        std::string text = c.in;
-        pass(text);
-        EXPECT_EQ(text, c.out) << "in: " << c.in;
-    }
-}
+using text_pass::ExpectPass;
+using text_pass::TextCase;
 
 // A literal as the protection leaves it: its quotes, its content sealed.
 std::string Sealed(const std::string& typed) { return "\"" + Tok_Sealed(typed) + "\""; }
@@ -151,20 +143,14 @@ TEST(TokenizerRules, KeyAndMouseStates) {
 
 TEST(TokenizerRules, NotesSoundsFontsAndTheLoopMarker) {
     auto sounds = [](const std::string& asset) -> std::string { return asset == "suono_bau" ? "ref sound 4" : "-1"; };
-    struct Case {
-        std::string in, out;
-    } cases[] = {
+    const TextCase cases[] = {
         {"suona (SUONO: suono bau)", "suona (SUONO:  4)"},
         {"suona (SUONO: suono miao)", "suona (SUONO: -1)"},
         {"Do diesis Si bemolle Sol bemolle", "Do_diesis Si_bemolle Sol bemolle"},
         {"Verdana Times _new Roman Arial", "Verdana.ttf Times_new_Roman.ttf Arial"},
         {"CICLO CONTINUO#", "CICLO_CONTINUO #"},
     };
-    for (const Case& c : cases) {
-        std::string text = c.in;
-        Tokenizer_NotesSoundsFonts(text, sounds);
-        EXPECT_EQ(text, c.out) << c.in;
-    }
+    ExpectPass([&](std::string& text) { Tokenizer_NotesSoundsFonts(text, sounds); }, cases);
 }
 
 TEST(TokenizerRules, WordComparisonsAndClickStates) {
@@ -351,9 +337,7 @@ TEST(TokenizerRules, RejoinAndExpressionSpacing) {
                });
 
     std::vector<std::string> table = {"RAGGIO", "X_1", "SCALA_ASSE X"};
-    struct Case {
-        std::string in, out;
-    } cases[] = {
+    const TextCase cases[] = {
         {"(  RAGGIO: 10 )", "(RAGGIO: 10 )"},
         {"(   RAGGIO: 10 )", "(   RAGGIO: 10 )"},
         {"(  RAGGIO:10 )", "(  RAGGIO:10 )"},
@@ -361,11 +345,7 @@ TEST(TokenizerRules, RejoinAndExpressionSpacing) {
         {"(  SCALA_ASSE_X: 2 )", "(  SCALA_ASSE_X: 2 )"},
         {"[a ]/[b] 2/(3)", "[a]/[b] 2/[3)"},
     };
-    for (const Case& c : cases) {
-        std::string text = c.in;
-        Tokenizer_TightenLabels(text, table);
-        EXPECT_EQ(text, c.out) << c.in;
-    }
+    ExpectPass([&](std::string& text) { Tokenizer_TightenLabels(text, table); }, cases);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "app/compiled_code.h"
 #include "app/program/run_driver.h"
+#include "platform/gpu.h"
 #include "runtime/gfx/tests/image_test_support.h"
 #include "runtime/host/tests/program_run_test_support.h"
 #include "tools/packgame/manifest.h"
@@ -52,6 +53,20 @@ protected:
         options.runnerArguments = {"-game", PackAppGame()};
         options.beforeFrame = std::move(beforeFrame);
         return Program_Run(options);
+    }
+
+    // The window's pixels as last presented; empty when they cannot be read.
+    static std::vector<uint8_t> WindowFrame() {
+        std::vector<uint8_t> frame(size_t(kRunWidth) * kRunHeight * 4, 0);
+        if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
+        return frame;
+    }
+
+    // The run's boxes, and the frame presented last before frame `frames`.
+    ProgramRunResult RunKeepingFrame(const std::string& program, int frames, std::vector<uint8_t>* frame) {
+        return Run(program, frames + 1, [&](int ran) {
+            if (ran == frames) *frame = WindowFrame();
+        });
     }
 
     // Pixels near the colour in the box from (x1, y1) to (x2, y2), ends

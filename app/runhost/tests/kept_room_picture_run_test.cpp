@@ -20,12 +20,6 @@ using namespace elements_run;
 class KeptRoomPictureRun : public ElementsRun {
 protected:
     KeptRoomPictureRun() : ElementsRun("kept_room_picture_run") {}
-
-    std::vector<uint8_t> Window() {
-        std::vector<uint8_t> frame(size_t(kRunWidth) * kRunHeight * 4, 0);
-        if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
-        return frame;
-    }
 };
 
 // Twenty-four elements at a tenth of their picture's size (6.4 pixels
@@ -39,7 +33,7 @@ TEST_F(KeptRoomPictureRun, MovingElementsLeaveNothingOfThemselvesOverTheGridBehi
     std::vector<uint8_t> grid;
     ASSERT_EQ(Run("INIZIA\nCICLO CONTINUO\n", 6,
                   [&](int frames) {
-                      if (frames == 5) grid = Window();
+                      if (frames == 5) grid = WindowFrame();
                   })
                   .exitCode,
               0);
@@ -68,7 +62,7 @@ TEST_F(KeptRoomPictureRun, MovingElementsLeaveNothingOfThemselvesOverTheGridBehi
             if (frames == 8) rowsAt8 = PlatGpu_KeptPictureRowsPut(), partsAt8 = PlatGpu_FramePartsKept();
             if (frames == 14) rowsAt14 = PlatGpu_KeptPictureRowsPut(), partsAt14 = PlatGpu_FramePartsKept();
             if (frames != 13 && frames != 14) return;
-            Seen s{Window(), {}};
+            Seen s{WindowFrame(), {}};
             for (CInstance* e : Elements())
                 s.places.emplace_back(Rh_Number(Rh_GetBuiltin(e, g_var_x)), Rh_Number(Rh_GetBuiltin(e, g_var_y)));
             seen.push_back(std::move(s));

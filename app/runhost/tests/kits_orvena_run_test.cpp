@@ -161,10 +161,7 @@ protected:
                                  const std::function<void(int)>& input = {}) {
         std::vector<uint8_t> picture;
         const ProgramRunResult result = Run(program, frames + 1, [&](int ran) {
-            if (ran == frames) {
-                picture.assign(size_t(kRunWidth) * kRunHeight * 4, 0);
-                if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, picture.data())) picture.clear();
-            }
+            if (ran == frames) picture = WindowFrame();
             if (input) input(ran);
         });
         EXPECT_EQ(result.exitCode, 0);

@@ -96,6 +96,30 @@ protected:
         });
         return outcome;
     }
+
+    // The application's game data packed with one extension's library file
+    // named otherwise in its manifest; empty, with a failure, when it
+    // cannot be.
+    std::string PackWithLibraryFile(const std::string& file, const std::string& instead) {
+        const fs::path folder = RunDir() / "gamedata";
+        fs::copy(ORVENA_GAMEDATA_DIR, folder, fs::copy_options::recursive);
+        std::string manifest = ReadText(folder / "game.json");
+        const std::string from = "\"file\": \"" + file + "\"";
+        const size_t at = manifest.find(from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no " << from << " in the manifest";
+            return "";
+        }
+        manifest.replace(at, from.size(), "\"file\": \"" + instead + "\"");
+        std::ofstream(folder / "game.json", std::ios::binary) << manifest;
+        std::vector<uint8_t> image;
+        std::string error;
+        if (!Manifest_Pack(folder.string(), image, error)) {
+            ADD_FAILURE() << error;
+            return "";
+        }
+        return WriteGame(image, "data.win");
+    }
 };
 
 // The run room hooks the close command: a close returns to the editor and the
@@ -275,18 +299,9 @@ TEST_F(NativeExtensionsRun, AnExtensionFunctionIdBeyondItsChunkRefusesTheGameDat
 // number 0, so a handle reads as not connected, and the end of a run deletes
 // the connection and forgets it as -99.
 TEST_F(NativeExtensionsRun, TheSerialPortExtensionAnswersZeroWithoutItsLibrary) {
-    const fs::path folder = RunDir() / "gamedata";
-    fs::copy(ORVENA_GAMEDATA_DIR, folder, fs::copy_options::recursive);
-    std::string manifest = ReadText(folder / "game.json");
-    const std::string from = "\"file\": \"arduino.so\"";
-    const size_t at = manifest.find(from);
-    ASSERT_NE(at, std::string::npos);
-    manifest.replace(at, from.size(), "\"file\": \"arduino_absent.so\"");
-    std::ofstream(folder / "game.json", std::ios::binary) << manifest;
-    std::vector<uint8_t> image;
-    std::string error;
-    ASSERT_TRUE(Manifest_Pack(folder.string(), image, error)) << error;
-    UseGame(WriteGame(image, "data.win"));
+    const std::string game = PackWithLibraryFile("arduino.so", "arduino_absent.so");
+    ASSERT_FALSE(game.empty());
+    UseGame(game);
 
     struct Answer {
         const char* name;
@@ -343,20 +358,7 @@ class WindowRecordsRun : public NativeExtensionsRun {
 protected:
     // The application's game data with the window-command extension taken
     // from the recording library.
-    std::string PackRecordingGame() {
-        const fs::path folder = RunDir() / "gamedata";
-        fs::copy(ORVENA_GAMEDATA_DIR, folder, fs::copy_options::recursive);
-        std::string manifest = ReadText(folder / "game.json");
-        const std::string from = "\"file\": \"window_command\"";
-        const size_t at = manifest.find(from);
-        EXPECT_NE(at, std::string::npos);
-        manifest.replace(at, from.size(), "\"file\": \"window_record_test.so\"");
-        std::ofstream(folder / "game.json", std::ios::binary) << manifest;
-        std::vector<uint8_t> image;
-        std::string error;
-        EXPECT_TRUE(Manifest_Pack(folder.string(), image, error)) << error;
-        return WriteGame(image, "data.win");
-    }
+    std::string PackRecordingGame() { return PackWithLibraryFile("window_command", "window_record_test.so"); }
 };
 
 std::string Hex(const std::vector<uint8_t>& bytes) {

@@ -23,6 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+CInstance* Find(int object) {
+    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(object)), RValue(0)}));
+}
+
 class PhotosensitivityFilterRun : public AppRunTest {
 protected:
     PhotosensitivityFilterRun() : AppRunTest("photosensitivity_filter_run") {}
@@ -32,19 +36,22 @@ protected:
         fs::create_directories(m_data.Dir() / "ORVENA");
         std::ofstream(m_data.Dir() / "ORVENA" / "opzioni.ini", std::ios::binary)
             << "[accessiblità_editor]\nfiltro_epilessia_fotosensibile=\"1\"\n";
-        ProgramRunOptions options;
-        options.program = program;
-        options.frames = frames;
-        options.out = stderr;
-        options.runnerArguments = {"-game", PackAppGame()};
-        options.beforeFrame = std::move(beforeFrame);
-        return Program_Run(options);
+        return AppRunTest::Run(program, frames, std::move(beforeFrame));
+    }
+
+    // A still black picture run to its 20th frame, where `check` is handed
+    // the filter; the run then goes on as if nothing had been decided.
+    void CheckFilterOnAStillPicture(const std::function<void(CInstance* filter)>& check) {
+        Run("INIZIA\ncolore_sfondo = 0\nCICLO CONTINUO\n", 22, [&](int frames) {
+            if (frames != 20) return;
+            CInstance* filter = Find(kObjectTestAntiEpilessia);
+            ASSERT_NE(filter, nullptr);
+            check(filter);
+            Rh_Set(filter, g_var_grigio, RValue(0));
+            Rh_SetBuiltin(filter, g_var_alarm, RValue(-1), 1);
+        });
     }
 };
-
-CInstance* Find(int object) {
-    return Rh_InstanceOf(Rh_Call(nullptr, nullptr, g_fn_instance_find, {RValue(double(object)), RValue(0)}));
-}
 
 void SetPicture(uint32_t colour) {
     CInstance* controller = Find(kObjectMainCodeCtrl);
@@ -188,10 +195,7 @@ TEST_F(PhotosensitivityFilterRun, AnEvaluationScoresTheWindowAtItsBounds) {
         {"three hue moves as the second window stop it", {.hueMoves = 3}, 1, 0, true},
     };
     int ran = 0;
-    Run("INIZIA\ncolore_sfondo = 0\nCICLO CONTINUO\n", 22, [&](int frames) {
-        if (frames != 20) return;
-        CInstance* filter = Find(kObjectTestAntiEpilessia);
-        ASSERT_NE(filter, nullptr);
+    CheckFilterOnAStillPicture([&](CInstance* filter) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + ": " + Describe(c.window));
             ++ran;
@@ -208,9 +212,6 @@ TEST_F(PhotosensitivityFilterRun, AnEvaluationScoresTheWindowAtItsBounds) {
             EXPECT_EQ(Rh_Real(filter, g_var_max_span_satu), c.window.satuMax - c.window.satuMin);
             EXPECT_EQ(Describe(WindowOf(filter)), Describe(Window{})) << "a new window opens";
         }
-        // The run goes on from here as if nothing had been decided.
-        Rh_Set(filter, g_var_grigio, RValue(0));
-        Rh_SetBuiltin(filter, g_var_alarm, RValue(-1), 1);
     });
     EXPECT_EQ(ran, int(std::size(cases)));
 }
@@ -234,10 +235,7 @@ TEST_F(PhotosensitivityFilterRun, AStopNeedsTwoRiskyWindowsWithNoQuietOneBetween
         {"risky, risky, then the count starts again", {risky, risky, risky}, 2, 1},
     };
     int ran = 0;
-    Run("INIZIA\ncolore_sfondo = 0\nCICLO CONTINUO\n", 22, [&](int frames) {
-        if (frames != 20) return;
-        CInstance* filter = Find(kObjectTestAntiEpilessia);
-        ASSERT_NE(filter, nullptr);
+    CheckFilterOnAStillPicture([&](CInstance* filter) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             ++ran;
@@ -252,8 +250,6 @@ TEST_F(PhotosensitivityFilterRun, AStopNeedsTwoRiskyWindowsWithNoQuietOneBetween
             EXPECT_EQ(stoppedAt, c.stopsAt);
             EXPECT_EQ(Rh_Real(filter, g_var_rischio), c.riskAfter);
         }
-        Rh_Set(filter, g_var_grigio, RValue(0));
-        Rh_SetBuiltin(filter, g_var_alarm, RValue(-1), 1);
     });
     EXPECT_EQ(ran, int(std::size(cases)));
 }

@@ -23,15 +23,6 @@ constexpr uint32_t kRed = 255, kGreen = 65280, kWhite = 0xFFFFFF;
 class PrerunStatementsRun : public ElementsRun {
 protected:
     PrerunStatementsRun() : ElementsRun("prerun_statements_run") {}
-
-    // The run's boxes, and the frame presented last before frame `frames`.
-    ProgramRunResult RunKeepingFrame(const std::string& program, int frames, std::vector<uint8_t>* frame) {
-        return Run(program, frames + 1, [&](int ran) {
-            if (ran != frames) return;
-            frame->assign(size_t(kRunWidth) * kRunHeight * 4, 0);
-            if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame->data())) frame->clear();
-        });
-    }
 };
 
 std::string Nearest(const std::string& words) {

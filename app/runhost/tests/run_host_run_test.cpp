@@ -739,13 +739,9 @@ TEST_F(RunHostRun, AStillPictureIsNotDrawnAgainAndAMovingOneIsDrawnEveryFrame) {
     for (const Case& c : cases) {
         std::vector<uint8_t> early, late;
         int64_t keptEarly = -1, keptLate = -1;
-        auto read = [](std::vector<uint8_t>& frame) {
-            frame.assign(size_t(kRunWidth) * kRunHeight * 4, 0);
-            if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
-        };
         const ProgramRunResult result = Run(c.program, 31, [&](int f) {
-            if (f == 10) read(early), keptEarly = PlatGpu_FramesKept();
-            if (f == 30) read(late), keptLate = PlatGpu_FramesKept();
+            if (f == 10) early = WindowFrame(), keptEarly = PlatGpu_FramesKept();
+            if (f == 30) late = WindowFrame(), keptLate = PlatGpu_FramesKept();
         });
         EXPECT_EQ(result.exitCode, 0) << c.what;
         ASSERT_EQ(late.size(), size_t(kRunWidth) * kRunHeight * 4) << c.what;

@@ -22,15 +22,6 @@ constexpr uint32_t kRed = 255, kGreen = 65280, kWhite = 0xFFFFFF;
 class RunMessagesRun : public ElementsRun {
 protected:
     RunMessagesRun() : ElementsRun("run_messages_run") {}
-
-    // The run's boxes, and the frame presented last before frame `frames`.
-    ProgramRunResult RunKeepingFrame(const std::string& program, int frames, std::vector<uint8_t>* frame) {
-        return Run(program, frames + 1, [&](int ran) {
-            if (ran != frames) return;
-            frame->assign(size_t(kRunWidth) * kRunHeight * 4, 0);
-            if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame->data())) frame->clear();
-        });
-    }
 };
 
 // A mistyped command and a mistyped value command are each told once, by

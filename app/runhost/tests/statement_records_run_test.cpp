@@ -72,6 +72,21 @@ protected:
         return seen;
     }
 
+    // A run of `program` for six frames in which, as the fifth starts, the
+    // token `offset` after the last that reads `reading` is written `text`;
+    // `held` tells whether the code had its program then.
+    ProgramRunResult RunWritingAToken(const std::string& program, std::string_view reading, int offset,
+                                      const char* text, bool* held) {
+        return Run(program, 7, [&](int frame) {
+            CInstance* controller = Stmt_Controller();
+            if (frame != 5 || !controller) return;
+            *held = Stmt_ProgramOf(controller) != nullptr;
+            const int at = LastTokenReading(controller, reading);
+            ASSERT_GT(at, 0);
+            Stmt_SetToken(controller, at + offset, Stmt_Text(text));
+        });
+    }
+
 private:
     StmtWalkForm m_form = g_stmtWalkForm;
 };
@@ -321,14 +336,7 @@ TEST_F(StatementRecordsRun, ATextCommandsArgumentFollowsItsTokens) {
         bool held = false;
         // The position's token written as the fifth frame starts: four
         // passes read n first.
-        const ProgramRunResult written = Run(program("n"), 7, [&](int frame) {
-            CInstance* controller = Stmt_Controller();
-            if (frame != 5 || !controller) return;
-            held = Stmt_ProgramOf(controller) != nullptr;
-            const int at = LastTokenReading(controller, "(POSIZIONE:");
-            ASSERT_GT(at, 0);
-            Stmt_SetToken(controller, at + 1, Stmt_Text("k"));
-        });
+        const ProgramRunResult written = RunWritingAToken(program("n"), "(POSIZIONE:", 1, "k", &held);
         EXPECT_EQ(held, form == StmtWalkForm::Compiled);
         EXPECT_EQ(written.messages, (std::vector<std::string>{"a", "b", "c", "d", "g", "g"}));
         // The same code run again with another name in the position's token:
@@ -364,14 +372,7 @@ TEST_F(StatementRecordsRun, ADrawingsPlanFollowsItsTokens) {
             SCOPED_TRACE(std::string(c.what) + (form == StmtWalkForm::Reference ? ", reference" : ", compiled"));
             Stmt_SetWalkForm(form);
             bool held = false;
-            const ProgramRunResult written = Run(program("10"), 7, [&](int frame) {
-                CInstance* controller = Stmt_Controller();
-                if (frame != 5 || !controller) return;
-                held = Stmt_ProgramOf(controller) != nullptr;
-                const int at = LastTokenReading(controller, c.token);
-                ASSERT_GT(at, 0);
-                Stmt_SetToken(controller, at, Stmt_Text(c.text));
-            });
+            const ProgramRunResult written = RunWritingAToken(program("10"), c.token, 0, c.text, &held);
             EXPECT_EQ(held, form == StmtWalkForm::Compiled);
             const std::string before = stored("266"), after = stored(c.after);
             EXPECT_EQ(written.messages, (std::vector<std::string>{before, before, before, before, after, after}));

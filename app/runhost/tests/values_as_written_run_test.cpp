@@ -39,8 +39,7 @@ TEST_F(ValuesAsWrittenRun, AWholeExpressionInBracketsIsItsValue) {
             6, [&](int frames) {
                 if (frames != 5) return;
                 for (const char* name : {"x", "z", "w", "q", "r", "s"}) values[name] = ProgramValue(name);
-                frame.assign(size_t(kRunWidth) * kRunHeight * 4, 0);
-                if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
+                frame = WindowFrame();
             });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.messages, std::vector<std::string>{"7"});

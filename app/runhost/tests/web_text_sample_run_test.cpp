@@ -31,12 +31,6 @@ protected:
               LoopbackHttpServer::Send(socket, LoopbackHttpServer::Response(sample ? 200 : 404, sample ? "ciao mondo" : ""));
           }) {}
 
-    static std::vector<uint8_t> Frame() {
-        std::vector<uint8_t> frame(size_t(kRunWidth) * kRunHeight * 4);
-        if (!PlatGpu_ReadWindowPixels(0, 0, kRunWidth, kRunHeight, frame.data())) frame.clear();
-        return frame;
-    }
-
     LoopbackHttpServer m_server;
 };
 
@@ -66,12 +60,12 @@ TEST_F(WebTextSampleRun, TheAnswersFieldsAreListedAndTheWheelMovesTheListing) {
         if (answeredAt < 0) return;
         if (frame == answeredAt + 2) {
             for (const NameIdRecord* f : fields) after.push_back(Rh_String(Rh_Get(sample, *f)));
-            listed = Frame();
+            listed = WindowFrame();
             yBefore = Rh_Number(Rh_GetBuiltin(sample, g_var_y));
             PushedEvents_Wheel(g_hWnd, 1);
         }
         if (frame == answeredAt + 5) {
-            moved = Frame();
+            moved = WindowFrame();
             yAfter = Rh_Number(Rh_GetBuiltin(sample, g_var_y));
         }
     });
