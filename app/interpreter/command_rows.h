@@ -60,7 +60,7 @@ enum class WordColour {
 };
 
 struct CommandRow {
-    const char* words;  // as typed: "disegna cerchio"
+    const char* words;  // as typed: its handle's (cmd::DisegnaCerchio)
     std::vector<CommandArg> args;
     // The hint bar's template, null for none; hintKey is what the hint walk
     // finds in the code to show it (null: the words).
