@@ -38,6 +38,11 @@ struct CeRow {
     std::string_view find;
     std::string_view replace;
     bool debug = false;
+    // A command's step: the rule its row makes (command_rows.h), by its
+    // form; `again`, the later step that makes the words one red span once
+    // more, over what the steps before it left.
+    const CommandName* command = nullptr;
+    bool again = false;
 };
 
 constexpr CeRow Simple(int step, int colour, std::string_view phrase) {
@@ -46,6 +51,12 @@ constexpr CeRow Simple(int step, int colour, std::string_view phrase) {
 constexpr CeRow Full(int step, std::string_view find, std::string_view replace) {
     return {step, 0, find, replace};
 }
+constexpr CeRow Command(int step, const CommandName& command) {
+    return {step, 0, {}, {}, false, &command};
+}
+constexpr CeRow CommandAgain(int step, const CommandName& command) {
+    return {step, 0, {}, {}, false, &command, true};
+}
 // Every "debug" gets a yellow tag and a mark tag in front of it; the mark's
 // body is no colour number and is left to the renderer.
 constexpr CeRow Debug(int step) {
@@ -53,8 +64,9 @@ constexpr CeRow Debug(int step) {
 }
 
 // Connectives, "sé stesso" and "intero", and the command phrases; the last
-// one is the argument arrow. The steps a command written as a language row
-// takes (command_rows.h) are made from its row, in their place.
+// one is the argument arrow. A command written as a language row
+// (command_rows.h) is named at its step by its handle, and its rule made
+// from its row.
 const CeRow kConnectivesAndCommands[] = {
     Simple(20, kMagenta, " se "),
     Simple(21, kBlue, "sé stesso"),
@@ -72,12 +84,59 @@ const CeRow kConnectivesAndCommands[] = {
     Simple(32, kMagenta, "argomenti"),
     Simple(33, kMagenta, "con questa funzione ottieni"),
     Simple(34, kMagenta, "includi"),
+    Command(35, cmd::DisegnaCerchio),
+    Command(36, cmd::DisegnaEllisse),
+    Command(37, cmd::DisegnaRettangolo),
+    Command(38, cmd::DisegnaCerchioMulticolore),
+    Command(39, cmd::DisegnaEllisseMulticolore),
+    Command(40, cmd::DisegnaRettangoloMulticolore),
+    Command(41, cmd::DisegnaTabella),
+    Command(42, cmd::DisegnaImmagine),
+    Command(43, cmd::DisegnaFotogramma),
+    Command(44, cmd::DisegnaLinea),
+    Command(45, cmd::DisegnaLineaMulticolore),
+    Command(46, cmd::DisegnaPunto),
+    Command(47, cmd::DisegnaPoligonoRegolare),
+    Command(48, cmd::DisegnaSettoreCircolare),
+    Command(49, cmd::DisegnaSettoreCircolareMulticolore),
+    Command(50, cmd::DisegnaArco),
+    Command(51, cmd::DisegnaPoligonoRegolareMulticolore),
+    Command(52, cmd::DisegnaTesto),
+    Command(53, cmd::DisegnaTestoMulticolore),
+    Command(54, cmd::DisegnaTriangolo),
+    Command(55, cmd::DisegnaTriangoloMulticolore),
+    Command(56, cmd::DisegnaRighelli),
+    Command(57, cmd::DisegnaGoniometro),
+    Command(58, cmd::OttieniImmagine),
+    Command(59, cmd::EliminaImmagine),
+    Command(60, cmd::OttieniNumeroDaTesto),
     Simple(61, kRed, "ottieni testo combinato"),
+    Command(62, cmd::OttieniLunghezzaTesto),
+    Command(63, cmd::OttieniTestoConParolaSostituita),
+    Command(64, cmd::OttieniTestoConParolaSostituitaSoloLaPrimaVolta),
+    Command(65, cmd::OttieniStileTesto),
     // A second spelling of the random choice's colouring, whose row takes
     // step 756.
     Full(66, "ottieni uno a caso[$=16711935] di [$=0]questi valori",
          "[$=255]ottieni uno a caso di questi valori[$=0]"),
+    Command(67, cmd::OttieniUnValoreCompresoTraQuesti),
     Simple(68, kBlue, "intero"),
+    Command(69, cmd::OttieniUnValoreInteroCompresoTraQuesti),
+    Command(70, cmd::AttivaCasualitaDiversaPerOgniAvvio),
+    Command(71, cmd::OttieniLaNegazioneDi),
+    Command(72, cmd::OttieniLArrotondamentoPerDifettoDi),
+    Command(73, cmd::OttieniLArrotondamentoPerEccessoDi),
+    Command(74, cmd::OttieniIlValoreInteroDi),
+    Command(75, cmd::OttieniIlValoreDecimaleDi),
+    Command(76, cmd::OttieniIlValoreAssolutoDi),
+    Command(77, cmd::OttieniIlSegnoDi),
+    Command(78, cmd::OttieniIlMassimoTra),
+    Command(79, cmd::OttieniIlMinimoTra),
+    Command(80, cmd::OttieniLaMediaTra),
+    Command(81, cmd::OttieniIlValorePiuVicinoAllaMediaTra),
+    Command(82, cmd::OttieniLInterpolazioneLineareTra),
+    Command(83, cmd::OttieniIlValoreLimitatoDellaVariabileTra),
+    Command(84, cmd::OttieniLaFunzioneEsponenzialeDi),
     Full(85, "ottieni il logaritmo naturale di", "[$=255]ottieni il logaritmo naturale [$=16711935]di[$=0]"),
     // The logarithms in base found where a "se " was coloured inside "base";
     // their rows take steps 792 to 794.
@@ -87,28 +146,154 @@ const CeRow kConnectivesAndCommands[] = {
          "[$=255]ottieni il logaritmo in base 10 di[$=0]"),
     Full(88, "ottieni il logaritmo in ba[$=16711935]se [$=0]n di",
          "[$=255]ottieni il logaritmo in base n di[$=0]"),
+    Command(89, cmd::OttieniLaPotenzaDi),
+    Command(90, cmd::OttieniIlQuadratroDi),
+    Command(91, cmd::OttieniLaRadiceQuadrataDi),
+    Command(92, cmd::OttieniIlSenoDi),
+    Command(93, cmd::OttieniIlCosenoDi),
+    Command(94, cmd::OttieniLaTangenteDi),
+    Command(95, cmd::OttieniLArcosenoDi),
+    Command(96, cmd::OttieniLArcocosenoDi),
+    Command(97, cmd::OttieniLArcotangenteDi),
+    Command(98, cmd::OttieniLArcotangente2Di),
+    Command(99, cmd::OttieniIlValoreConvertitoDaRadiantiAGradiDi),
+    Command(100, cmd::OttieniIlValoreConvertitoDaGradiARadiantiDi),
+    Command(101, cmd::OttieniLaComponenteXDelVettoreDatoAngoloELunghezza),
+    Command(102, cmd::OttieniLaComponenteYDelVettoreDatoAngoloELunghezza),
+    Command(103, cmd::OttieniDistanzaTraDuePunti),
+    Command(104, cmd::OttieniDirezioneTraDuePunti),
     Simple(105, kRed, "ottieni prodotto scalare di"),
     Simple(106, kRed, "ottieni ottieni prodotto scalare normalizzato di"),
+    Command(107, cmd::OttieniDifferenzaAngolareTra),
+    Command(108, cmd::OttieniPotenzaModulareDi),
+    Command(109, cmd::OttieniRisultatoEspressioneDaTesto),
+    Command(110, cmd::CreaTastoVirtuale),
+    Command(111, cmd::DistruggiTastoVirtuale),
+    Command(112, cmd::OttieniStatoTastoVirtuale),
     // The key class's phrase found where its "se " was the line's leading
     // one, coloured on its own; its row takes step 776.
     Full(113, "crea clas[$=16711935]se [$=0]di tasti", "[$=255]crea class[$=255]e d[$=255]i tasti[$=0]"),
+    Command(114, cmd::OttieniColoreRgb),
+    Command(115, cmd::OttieniColoreHsv),
+    Command(116, cmd::OttieniMiscelaColoriDa),
+    Command(117, cmd::OttieniDifferenzaColori),
+    Command(118, cmd::Suona),
+    Command(119, cmd::OttieniSuono),
+    Command(120, cmd::SuonaMelodia),
+    Command(121, cmd::OttieniVolumeMicrofono),
+    Command(122, cmd::OttieniVolumePrincipale),
+    Command(123, cmd::ImpostaVolumePrincipale),
+    Command(124, cmd::InterrompiTuttiISuoni),
+    Command(125, cmd::SuonaAudioDinamico),
+    Command(126, cmd::ModificaAudioDinamico),
+    Command(127, cmd::OttieniRisultatoControlloSeStaSuonando),
+    Command(128, cmd::MettiInPausaQuestoSuono),
+    Command(129, cmd::RiprendiASuonareQuestoSuono),
+    Command(130, cmd::OttieniRisultatoControlloSeQuestoSuonoEInPausa),
+    Command(131, cmd::FermaQuestoSuono),
+    Command(132, cmd::OttieniPosizioneAttualeTracciaDelSuono),
+    Command(133, cmd::OttieniLunghezzaTracciaDelSuono),
+    Command(134, cmd::ModificaPosizioneAscoltatore),
+    Command(135, cmd::ImpostaGriglia),
+    Command(136, cmd::SalvaSchermata),
+    Command(137, cmd::EsciDalProgramma),
+    Command(138, cmd::RiavviaIlProgramma),
+    Command(139, cmd::ImpostaPausa),
+    Command(140, cmd::CreaTabella),
+    Command(141, cmd::DistruggiTabella),
+    Command(142, cmd::ModificaTabella),
+    Command(143, cmd::RiempiTabella),
+    Command(144, cmd::OttieniDatoDaTabella),
+    Command(145, cmd::EsportaTabella),
+    Command(146, cmd::ImportaTabella),
+    Command(147, cmd::OttieniDataAttuale),
+    Command(148, cmd::OttieniDataAttualeComeTesto),
+    Command(149, cmd::OttieniSecondoAttuale),
+    Command(150, cmd::OttieniMinutoAttuale),
+    Command(151, cmd::OttieniOraAttuale),
+    Command(152, cmd::OttieniGiornoAttuale),
+    Command(153, cmd::OttieniNomeDelGiornoAttuale),
     Full(154, "ottieni me[$=16711935]se [$=0] attuale", "[$=255]ottieni mese  attuale[$=0]"),
     Full(155, "ottieni nome[$=16711935] del [$=0]me[$=16711935]se [$=0] attuale",
          "[$=255]ottieni nome del mese  attuale[$=0]"),
+    Command(156, cmd::OttieniAnnoAttuale),
+    Command(157, cmd::OttieniUnaData),
     Full(158, "ottieni risultato controllo [$=16711935]se [$=0]la data è oggi",
          "[$=255]ottieni risultato controllo se la data è oggi[$=0]"),
+    Command(159, cmd::OttieniRisultatoConfrontoDate),
     Simple(160, kRed, "ottieni risultato differenza tra due date"),
+    Command(161, cmd::OttieniElementoDaQuestaData),
+    Command(162, cmd::CreaUnOggetto),
+    Command(163, cmd::CreaUnEsemplare),
+    Command(164, cmd::ModificaUnElemento),
+    Command(165, cmd::OttieniRisultatoControlloCollisioneTra),
+    Command(166, cmd::OttieniRisultatoControlloSeEsistonoEsemplariDi),
+    Command(167, cmd::DistruggiUnEsemplare),
+    Command(168, cmd::DistruggiTuttiGliEsemplariDi),
+    Command(169, cmd::OttieniNomeDellEsemplarePiuVicinoA),
+    Command(170, cmd::OttieniNomeDellEsemplarePiuLontanoDa),
+    Command(171, cmd::OttieniNumeroEsemplariEsistentiDi),
+    Command(172, cmd::OttieniNumeroTotaleDiEsemplariEsistenti),
+    Command(173, cmd::OttieniRisultatoControlloSeElementoEStatoCliccato),
+    Command(174, cmd::OttieniRisultatoControlloSeElementoECliccato),
+    Command(175, cmd::OttieniRisultatoControlloSeIlMouseEEntratoInQuestoElemento),
+    Command(176, cmd::OttieniRisultatoControlloSeIlMouseEUscitoDaQuestoElemento),
+    Command(177, cmd::OttieniRisultatoControlloSeElementoHaToccatoIlBordoDellaFinestra),
+    Command(178, cmd::OttieniRisultatoControlloSeElementoEUscitoDallaFinestra),
+    Command(179, cmd::TrasportaElementoAlLatoOppostoQuandoEsceDallaFinestra),
+    Command(180, cmd::MuoviUnElementoVersoUnPunto),
+    Command(181, cmd::DistruggiElementiCheSiTrovanoInQuestoPunto),
+    Command(182, cmd::OttieniRisultatoControlloSeCiSonoElementiInQuestoPunto),
+    Command(183, cmd::OttieniDistanzaTraDueElementi),
+    Command(184, cmd::DisegnaEffettoSpecialeSuUnElemento),
+    Command(185, cmd::DisegnaEffettoSpecialeSuUnElementoQuandoVieneCreato),
+    Command(186, cmd::DisegnaEffettoSpecialeSuUnElementoQuandoVieneDistrutto),
+    Command(187, cmd::DisegnaPixelArt),
+    Command(188, cmd::OttieniUnPercorso),
+    Command(189, cmd::AssegnaUnPercorsoDaSeguireAUnElemento),
     Simple(190, kRed, "ferma movimento di un elemento"),
     Full(191,
          "ottieni risultato controllo [$=16711935]se [$=0]questo elemento è arrivato alla fine[$=16711935] "
          "del [$=0]percorso assegnato",
          "[$=255]ottieni risultato controllo se questo elemento è arrivato alla fine del percorso "
          "assegnato[$=0]"),
+    Command(192, cmd::OttieniVelocitaPercorrenzaPercorso),
+    Command(193, cmd::ImpostaVelocitaPercorrenzaPercorso),
+    Command(194, cmd::OttieniTestoCifrato),
+    Command(195, cmd::OttieniTestoDecifrato),
+    Command(196, cmd::InviaTestoAdArduino),
     Simple(197, kRed, "elimina connessione con Arduino"),
     Simple(198, kRed, "elimina tutte le connessioni con Arduino"),
     Full(199, "ottieni risultato controllo[$=16711935] se [$=0]Arduino è connesso",
          "[$=255]ottieni risultato controllo se Arduino è connesso[$=0]"),
+    Command(200, cmd::OttieniTestoDaArduino),
+    Command(201, cmd::OttieniConnessioneConArduino),
+    Command(202, cmd::DisegnaEffettoSpecialeAnimatoPredefinito),
+    Command(203, cmd::DisegnaDirettamenteDelleParticelle),
     Simple(204, kRed, "ottieni generatore di particelle"),
+    Command(205, cmd::OttieniParticella),
+    Command(206, cmd::CreaGifAnimata),
+    Command(207, cmd::ImpostaSchermoIntero),
+    Command(208, cmd::DistruggiElementoQuandoCollideCon),
+    Command(209, cmd::DistruggiElementoQuandoQuestaSuaVariabileLocaleEquivaleA),
+    Command(210, cmd::DistruggiElementoQuandoEsceDallaFinestra),
+    Command(211, cmd::DistruggiElementiCheSiTrovanoInQuestAreaRettangolare),
+    Command(212, cmd::DistruggiElementiCheSiTrovanoInQuestAreaCircolare),
+    Command(213, cmd::ModificaElementoQuandoCollideCon),
+    Command(214, cmd::FaiParlareUnElemento),
+    Command(215, cmd::FaiPensareUnElemento),
+    Command(216, cmd::OttieniUltimoEsemplareCliccato),
+    Command(217, cmd::TimbraConQuestoElemento),
+    Command(218, cmd::CancellaTimbri),
+    Command(219, cmd::ImpostaElementoTrascinabile),
+    Command(220, cmd::OttieniTestoMaiuscolo),
+    Command(221, cmd::OttieniTestoMinuscolo),
+    Command(222, cmd::OttieniTestoConInseritoAltroTestoAUnaDeterminataPosizione),
+    Command(223, cmd::OttieniPosizioneParola),
+    Command(224, cmd::OttieniRisultatoControlloSeCETestoNegliAppunti),
+    Command(225, cmd::OttieniTestoDagliAppunti),
+    Command(226, cmd::CopiaNegliAppunti),
+    Command(227, cmd::ImportaFunzioneEsterna),
     Simple(228, kRed, "abbrevia"),
     Simple(229, kRed, "definisci costante"),
     Simple(230, kRed, "-->"),
@@ -216,6 +401,13 @@ const CeRow kConstantsAndConditions[] = {
     Simple(326, kBlue, "a sinistra"),
     Simple(327, kBlue, "in alto"),
     Simple(328, kBlue, "in basso"),
+    Command(329, cmd::UsaGiocoDelleDirezioni),
+    Command(330, cmd::MuoviADestra),
+    Command(331, cmd::MuoviASinistra),
+    Command(332, cmd::MuoviInAlto),
+    Command(333, cmd::MuoviInBasso),
+    Command(334, cmd::CambiaColoreDelCorpoDelPersonaggio),
+    Command(335, cmd::CambiaColoreDegliOcchiDelPersonaggio),
     Simple(336, kBlue, "suono beep1"),
     Simple(337, kBlue, "suono beep2"),
     Simple(338, kBlue, "suono beep3"),
@@ -656,6 +848,9 @@ const CeRow kLabelsAndSections[] = {
     Simple(751, kMagenta, "volte"),
     Debug(752),
     Full(753, "numero[$=16711935] di [$=0]Nepero", "[$=16711680]numero di Nepero[$=0]"),
+    Command(754, cmd::OttieniIlNumeroDiParoleSpecificateInUnTesto),
+    Command(755, cmd::OttieniIlSimboloDiUnTestoAUnaDeterminataPosizione),
+    Command(756, cmd::OttieniUnoACasoDiQuestiValori),
     Full(757, "disegna ellis[$=16711935]se multicolore[$=0]", "[$=255]disegna ellisse multicolore[$=0]"),
     Full(758, "disegna ellis[$=16711935]se [$=0]", "[$=255]disegna ellisse [$=0]"),
     Full(759, "ottieni numero totale[$=16711935] di [$=0]esemplari esistenti",
@@ -665,17 +860,47 @@ const CeRow kLabelsAndSections[] = {
     Simple(761, kRed, "sovrascrivi su questo file"),
     Simple(762, kRed, "scrivi su questo file"),
     Simple(763, kRed, "scrivi su questo file"),
+    Command(764, cmd::ScriviUnaNuovaLineaSuQuestoFile),
+    Command(765, cmd::OttieniTestoDaQuestoFile),
+    Command(766, cmd::OttieniUnaRigaDiTestoDaQuestoFile),
+    Command(767, cmd::CreaCasellaDiSpunta),
+    Command(768, cmd::CreaInterruttore),
+    Command(769, cmd::CreaGruppoDiOpzioni),
+    Command(770, cmd::CreaCasellaDiTestoMultilinea),
+    Command(771, cmd::CreaCasellaDiTesto),
+    Command(772, cmd::ImpostaTestoInUnaCasellaDiTesto),
+    Command(773, cmd::CreaBarraDiControlloVerticale),
+    Command(774, cmd::CreaBarraDiControlloOrizzontale),
+    Command(775, cmd::DistruggiInterfaccia),
+    Command(776, cmd::CreaClasseDiTasti),
+    Command(777, cmd::OttieniUnPezzoDiQuestoTesto),
     Full(778, "[$=255]ottieni risultato controllo se elemento [$=16711680]è stato cliccato[$=0]",
          "[$=255]ottieni risultato controllo se elemento è stato cliccato[$=0]"),
     Full(779, "[$=255]ottieni risultato controllo se elemento [$=16711680]è cliccato[$=0]",
          "[$=255]ottieni risultato controllo se elemento è cliccato[$=0]"),
+    Command(780, cmd::AttivaGeneratoreDiParticelle),
+    Command(781, cmd::AttivaGeneratoreDiParticelleSoloPerUnIstante),
     Full(782, "ottieni generatore[$=16711935] di [$=0]particelle",
          "[$=255]ottieni generatore di particelle[$=0]"),
+    Command(783, cmd::OttieniIlQuozienteDellaDivisioneTra),
+    Command(784, cmd::OttieniIlRestoDellaDivisioneTra),
+    CommandAgain(785, cmd::OttieniRisultatoControlloSeStaSuonando),
+    CommandAgain(786, cmd::OttieniRisultatoControlloSeQuestoSuonoEInPausa),
+    CommandAgain(787, cmd::OttieniPosizioneAttualeTracciaDelSuono),
+    CommandAgain(788, cmd::OttieniLunghezzaTracciaDelSuono),
+    Command(789, cmd::DistruggiQuestiElementiQuandoCollidonoTraLoro),
     // The exponential's phrase after its "di" was coloured; its row takes
     // step 84.
     Full(790, "ottieni la funzione esponenziale[$=16711935] di",
          "[$=255]ottieni la funzione esponenziale di[$=0]"),
     Full(791, "ottieni il logaritmo naturale[$=16711935] di", "[$=255]ottieni il logaritmo naturale di[$=0]"),
+    Command(792, cmd::OttieniIlLogaritmoInBase2Di),
+    Command(793, cmd::OttieniIlLogaritmoInBase10Di),
+    Command(794, cmd::OttieniIlLogaritmoInBaseNDi),
+    Command(795, cmd::OttieniNomeDelMeseAttuale),
+    Command(796, cmd::OttieniRisultatoControlloSeLaDataEOggi),
+    Command(797, cmd::OttieniColoreDiQuestoPixel),
+    CommandAgain(798, cmd::ImpostaSchermoIntero),
     Full(799, "ottieni risultato controllo[$=16711935] se [$=0]esistono esemplari[$=16711935] di",
          "[$=255]ottieni risultato controllo se esistono esemplari di[$=0]"),
     Full(800, "ottieni risultato controllo[$=16711935] se [$=0]ci sono elementi in questo punto",
@@ -692,7 +917,6 @@ struct ExpandedRules {
     std::vector<TokRule> applied;  // the same rules as the applier takes them
 
     ExpandedRules() {
-        for (const CommandRow* row : Command_Rows()) AddCommand(*row);
         Add(kConnectivesAndCommands);
         Add(kConstantsAndConditions);
         Add(kLabelsAndSections);
@@ -711,10 +935,12 @@ struct ExpandedRules {
 
     // A red command phrase; one that extends a shorter command is found
     // after the shorter's span closed ("disegna cerchio[$=0] multicolore").
-    void AddCommand(const CommandRow& row) {
-        if (row.colourStepAgain >= 0) AddOverEarlier(row.colourStepAgain, row.words);
-        if (row.colour == WordColour::None) return;
-        if (row.colour == WordColour::RedOverEarlier) return AddOverEarlier(row.colourStep, row.words);
+    void AddCommand(int step, const CommandRow& row) {
+        if (row.colour == WordColour::None) {
+            std::fprintf(stderr, "\"%s\" is given colouring step %d and no colour\n", row.words, step);
+            std::abort();
+        }
+        if (row.colour == WordColour::RedOverEarlier) return AddOverEarlier(step, row.words);
         const std::string words = row.words;
         std::string find = row.colourFind && row.colour != WordColour::RedAcrossMarked ? row.colourFind : words;
         if (row.colour == WordColour::RedAfterShorter) {
@@ -725,7 +951,7 @@ struct ExpandedRules {
         const std::string_view search = texts.emplace_back(std::move(find));
         const std::string_view replace =
             texts.emplace_back("[$=" + std::to_string(kRed) + "]" + words + "[$=0]");
-        rules.push_back({row.colourStep, search, replace});
+        rules.push_back({step, search, replace});
     }
 
     // The words as they stand once the earlier simple rule of the piece has
@@ -771,6 +997,14 @@ struct ExpandedRules {
 
     void Add(std::span<const CeRow> rows) {
         for (const CeRow& row : rows) {
+            if (row.command && row.again) {
+                AddOverEarlier(row.step, Command_Of(*row.command).words);
+                continue;
+            }
+            if (row.command) {
+                AddCommand(row.step, Command_Of(*row.command));
+                continue;
+            }
             std::string_view replace = row.replace;
             if (row.colour != 0) {
                 std::string made = "[$=" + std::to_string(row.colour) + "]";

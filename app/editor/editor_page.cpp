@@ -53,7 +53,7 @@ void SetVisible(CInstance* self, int object, bool visible) {
 
 void DirectionGameMode(CInstance* self, CInstance* other) {
     const RValue text = Rh_Script(self, other, kxl_Script_input_text_get_text, {Rh_Get(self, g_var_box)});
-    static const char* const kUseGame = Command_Named("usa gioco delle direzioni").words;
+    static const char* const kUseGame = Command_Of(cmd::UsaGiocoDelleDirezioni).words;
     if (Rh_Number(Rh_Call(self, g_fn_string_count, {Rh_Text(kUseGame), text})) >= 1) {
         if (!Ed_Exists(self, kObjectGiocoMovIntCtrl)) Ed_Create(self, other, 0, 0, kObjectGiocoMovIntCtrl);
         SetVisible(self, kObjectFolderInt, false);

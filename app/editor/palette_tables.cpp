@@ -37,101 +37,123 @@ std::vector<std::string> MakeConstructs() {
     };
 }
 
-const std::vector<FunctionCategory> kCategories = {
+// A name on a page: a text of its own, or a command's row named by its
+// handle, whose item (its paletteItem, or else its words) the page shows.
+struct PaletteName {
+    constexpr PaletteName(const char* text) : text(text) {}
+    constexpr PaletteName(const CommandName& command) : command(&command) {}
+    const char* text = nullptr;
+    const CommandName* command = nullptr;
+};
+
+struct CategoryNames {
+    const char* title;
+    std::vector<PaletteName> names;
+};
+
+const std::vector<CategoryNames> kCategoryNames = {
     {"Disegno geometrico",
-     {"disegna cerchio", "disegna rettangolo", "disegna triangolo", "disegna linea", "disegna punto",
-      "disegna ellisse", "disegna poligono regolare", "disegna cerchio multicolore", "disegna rettangolo multicolore",
-      "disegna triangolo multicolore", "disegna settore circolare", "disegna arco", "disegna righelli",
-      "disegna goniometro"}},
+     {cmd::DisegnaCerchio, cmd::DisegnaRettangolo, cmd::DisegnaTriangolo, cmd::DisegnaLinea,
+      cmd::DisegnaPunto, cmd::DisegnaEllisse, cmd::DisegnaPoligonoRegolare, cmd::DisegnaCerchioMulticolore,
+      cmd::DisegnaRettangoloMulticolore, cmd::DisegnaTriangoloMulticolore, cmd::DisegnaSettoreCircolare,
+      cmd::DisegnaArco, cmd::DisegnaRighelli, cmd::DisegnaGoniometro}},
     {"Immagini",
-     {"ottieni immagine (carica immagine)", "disegna immagine", "ottieni immagine animata (carica immagine)",
-      "disegna immagine animata", "disegna fotogramma", "elimina immagine", "timbra con questo elemento",
-      "cancella timbri", "disegna pixel art"}},
+     {"ottieni immagine (carica immagine)", cmd::DisegnaImmagine,
+      "ottieni immagine animata (carica immagine)", "disegna immagine animata", cmd::DisegnaFotogramma,
+      cmd::EliminaImmagine, cmd::TimbraConQuestoElemento, cmd::CancellaTimbri, cmd::DisegnaPixelArt}},
     {"Colore",
      {"ottieni colore rgb (rosso, verde, blu)", "ottieni colore hsv (tinta, saturazione, luminosità)",
-      "ottieni miscela colori (mischia due colori insieme)", "ottieni colore di questo pixel"}},
-    {"Scrittura", {"disegna testo", "ottieni stile testo", "fai parlare un elemento", "fai pensare un elemento "}},
+      "ottieni miscela colori (mischia due colori insieme)", cmd::OttieniColoreDiQuestoPixel}},
+    {"Scrittura",
+     {cmd::DisegnaTesto, cmd::OttieniStileTesto, cmd::FaiParlareUnElemento, "fai pensare un elemento "}},
     {"Effetti speciali",
-     {"disegna effetto speciale animato predefinito", "ottieni particella", "disegna direttamente delle particelle",
-      "ottieni generatore di particelle", "attiva generatore di particelle",
-      "attiva generatore di particelle solo per un istante",
-      "disegna effetto speciale su un elemento quando viene creato", "disegna effetto speciale su un elemento",
-      "disegna effetto speciale su un elemento quando viene distrutto"}},
+     {cmd::DisegnaEffettoSpecialeAnimatoPredefinito, cmd::OttieniParticella,
+      cmd::DisegnaDirettamenteDelleParticelle, cmd::OttieniGeneratoreDiParticelle,
+      cmd::AttivaGeneratoreDiParticelle, cmd::AttivaGeneratoreDiParticelleSoloPerUnIstante,
+      cmd::DisegnaEffettoSpecialeSuUnElementoQuandoVieneCreato, cmd::DisegnaEffettoSpecialeSuUnElemento,
+      cmd::DisegnaEffettoSpecialeSuUnElementoQuandoVieneDistrutto}},
     {"Matematica base",
-     {"ottieni il massimo tra", "ottieni il minimo tra", "ottieni la media tra",
-      "ottieni il valore più vicino alla media tra", "ottieni l'arrotondamento per difetto di",
-      "ottieni l'arrotondamento per eccesso di", "ottieni il quoziente della divisione tra",
-      "ottieni il resto della divisione tra", "ottieni il valore intero di", "ottieni il valore decimale di"}},
+     {cmd::OttieniIlMassimoTra, cmd::OttieniIlMinimoTra, cmd::OttieniLaMediaTra,
+      cmd::OttieniIlValorePiuVicinoAllaMediaTra, cmd::OttieniLArrotondamentoPerDifettoDi,
+      cmd::OttieniLArrotondamentoPerEccessoDi, cmd::OttieniIlQuozienteDellaDivisioneTra,
+      cmd::OttieniIlRestoDellaDivisioneTra, cmd::OttieniIlValoreInteroDi, cmd::OttieniIlValoreDecimaleDi}},
     {"Matematica",
-     {"ottieni la radice quadrata di", "ottieni distanza tra due punti", "ottieni direzione tra due punti",
-      "ottieni il valore assoluto di", "ottieni il segno di", "ottieni l'interpolazione lineare tra",
-      "ottieni il valore limitato della variabile tra", "ottieni la funzione esponenziale di",
-      "ottieni il logaritmo naturale di ", "ottieni il logaritmo in base 2 di", "ottieni il logaritmo in base 10 di",
-      "ottieni il logaritmo in base n di"}},
+     {cmd::OttieniLaRadiceQuadrataDi, cmd::OttieniDistanzaTraDuePunti, cmd::OttieniDirezioneTraDuePunti,
+      cmd::OttieniIlValoreAssolutoDi, cmd::OttieniIlSegnoDi, cmd::OttieniLInterpolazioneLineareTra,
+      cmd::OttieniIlValoreLimitatoDellaVariabileTra, cmd::OttieniLaFunzioneEsponenzialeDi,
+      "ottieni il logaritmo naturale di ", cmd::OttieniIlLogaritmoInBase2Di,
+      cmd::OttieniIlLogaritmoInBase10Di, cmd::OttieniIlLogaritmoInBaseNDi}},
     {"Casualità",
-     {"ottieni uno a caso di questi valori", "ottieni un valore compreso tra questi",
-      "ottieni un valore intero compreso tra questi", "attiva casualità diversa per ogni avvio"}},
+     {cmd::OttieniUnoACasoDiQuestiValori, cmd::OttieniUnValoreCompresoTraQuesti,
+      cmd::OttieniUnValoreInteroCompresoTraQuesti, cmd::AttivaCasualitaDiversaPerOgniAvvio}},
     {"Trigonometria",
-     {"ottieni il seno di", "ottieni il coseno di", "ottieni la tangente di", "ottieni l'arcoseno di",
-      "ottieni l'arcotangente di", "ottieni l'arcotangente 2 di", "ottieni il valore convertito da radianti a gradi di",
-      "ottieni il valore convertito da gradi a radianti di",
-      "ottieni la componente x del vettore dato angolo e lunghezza",
-      "ottieni la componente y del vettore dato angolo e lunghezza", "ottieni differenza angolare tra"}},
+     {cmd::OttieniIlSenoDi, cmd::OttieniIlCosenoDi, cmd::OttieniLaTangenteDi, cmd::OttieniLArcosenoDi,
+      cmd::OttieniLArcotangenteDi, cmd::OttieniLArcotangente2Di,
+      cmd::OttieniIlValoreConvertitoDaRadiantiAGradiDi, cmd::OttieniIlValoreConvertitoDaGradiARadiantiDi,
+      cmd::OttieniLaComponenteXDelVettoreDatoAngoloELunghezza,
+      cmd::OttieniLaComponenteYDelVettoreDatoAngoloELunghezza, cmd::OttieniDifferenzaAngolareTra}},
     {"Oggetti",
-     {"crea un oggetto", "crea un esemplare", "modifica un elemento", "controllo collisione tra",
-      "controllo se esistono esemplari di", "distruggi un esemplare", "distruggi tutti gli esemplari di",
-      "controllo se elemento è stato cliccato", "controllo se elemento è cliccato",
-      "controllo se elemento tocca bordo finestra", "imposta elemento trascinabile"}},
+     {cmd::CreaUnOggetto, cmd::CreaUnEsemplare, cmd::ModificaUnElemento,
+      cmd::OttieniRisultatoControlloCollisioneTra, cmd::OttieniRisultatoControlloSeEsistonoEsemplariDi,
+      cmd::DistruggiUnEsemplare, cmd::DistruggiTuttiGliEsemplariDi,
+      cmd::OttieniRisultatoControlloSeElementoEStatoCliccato,
+      cmd::OttieniRisultatoControlloSeElementoECliccato,
+      cmd::OttieniRisultatoControlloSeElementoHaToccatoIlBordoDellaFinestra,
+      cmd::ImpostaElementoTrascinabile}},
     {"Ogggetti (avanzate)",
-     {"ottieni ultimo esemplare cliccato", "distruggi questi elementi quando collidono tra loro",
-      "distruggi elemento quando collide con", "distruggi elemento quando questa sua variabile locale equivale a",
-      "distruggi elemento quando esce dalla finestra", "distruggi elementi che si trovano in quest'area rettangolare",
-      "distruggi elementi che si trovano in quest'area circolare", "muovi un elemento verso un punto",
-      "ottieni distanza tra due elementi", "controllo se ci sono elementi in questo punto",
-      "ottieni nome esemplare più vicino a", "ottieni nome esemplare più lontano da"}},
+     {cmd::OttieniUltimoEsemplareCliccato, cmd::DistruggiQuestiElementiQuandoCollidonoTraLoro,
+      cmd::DistruggiElementoQuandoCollideCon, cmd::DistruggiElementoQuandoQuestaSuaVariabileLocaleEquivaleA,
+      cmd::DistruggiElementoQuandoEsceDallaFinestra,
+      cmd::DistruggiElementiCheSiTrovanoInQuestAreaRettangolare,
+      cmd::DistruggiElementiCheSiTrovanoInQuestAreaCircolare, cmd::MuoviUnElementoVersoUnPunto,
+      cmd::OttieniDistanzaTraDueElementi, cmd::OttieniRisultatoControlloSeCiSonoElementiInQuestoPunto,
+      cmd::OttieniNomeDellEsemplarePiuVicinoA, cmd::OttieniNomeDellEsemplarePiuLontanoDa}},
     {"Percorsi",
-     {"ottieni un percorso", "assegna un percorso da seguire a un elemento", "ferma movimento di un elemento",
-      "ottieni velocità percorrenza percorso", "imposta velocità percorrenza percorso"}},
+     {cmd::OttieniUnPercorso, cmd::AssegnaUnPercorsoDaSeguireAUnElemento, cmd::FermaMovimentoDiUnElemento,
+      cmd::OttieniVelocitaPercorrenzaPercorso, cmd::ImpostaVelocitaPercorrenzaPercorso}},
     {"Tabelle",
-     {"crea tabella", "modifica tabella", "ottieni dato da tabella", "riempi tabella", "distruggi tabella",
-      "disegna tabella", "esporta tabella", "importa tabella"}},
-    {"Arduino", {"ottieni connessione con Arduino", "invia testo ad Arduino", "ottieni testo da Arduino"}},
+     {cmd::CreaTabella, cmd::ModificaTabella, cmd::OttieniDatoDaTabella, cmd::RiempiTabella,
+      cmd::DistruggiTabella, cmd::DisegnaTabella, cmd::EsportaTabella, cmd::ImportaTabella}},
+    {"Arduino", {cmd::OttieniConnessioneConArduino, cmd::InviaTestoAdArduino, cmd::OttieniTestoDaArduino}},
     {"Varie",
-     {"imposta griglia", "imposta schermo intero", "salva schermata", "crea gif animata", "esci dal programma",
-      "riavvia il programma", "copia negli appunti", "ottieni testo dagli appunti",
-      "ottieni risultato controllo se c'è testo negli appunti"}},
-    {"Suono", {"suona", "interrompi tutti i suoni", "ottieni volume principale", "ottieni volume microfono"}},
+     {cmd::ImpostaGriglia, cmd::ImpostaSchermoIntero, cmd::SalvaSchermata, cmd::CreaGifAnimata,
+      cmd::EsciDalProgramma, cmd::RiavviaIlProgramma, cmd::CopiaNegliAppunti, cmd::OttieniTestoDagliAppunti,
+      cmd::OttieniRisultatoControlloSeCETestoNegliAppunti}},
+    {"Suono",
+     {cmd::Suona, cmd::InterrompiTuttiISuoni, cmd::OttieniVolumePrincipale, cmd::OttieniVolumeMicrofono}},
     {"Suono (avanzate)",
-     {"suona audio dinamico", "modifica audio dinamico", "ottieni risultato controllo se sta suonando",
-      "metti in pausa questo suono", "riprendi a suonare questo suono",
-      "ottieni risultato controllo se questo suono è in pausa", "ottieni posizione attuale traccia del suono",
-      "ottieni lunghezza traccia del suono", "modifica posizione ascoltatore"}},
-    {"Melodie", {"suona melodia"}},
-    {"Tasti virtuali", {"crea tasto virtuale", "crea classe di tasti", "distruggi interfaccia"}},
-    {"Opzioni", {"crea interruttore", "crea casella di spunta", "crea gruppo di opzioni", "distruggi interfaccia"}},
+     {cmd::SuonaAudioDinamico, cmd::ModificaAudioDinamico, cmd::OttieniRisultatoControlloSeStaSuonando,
+      cmd::MettiInPausaQuestoSuono, cmd::RiprendiASuonareQuestoSuono,
+      cmd::OttieniRisultatoControlloSeQuestoSuonoEInPausa, cmd::OttieniPosizioneAttualeTracciaDelSuono,
+      cmd::OttieniLunghezzaTracciaDelSuono, cmd::ModificaPosizioneAscoltatore}},
+    {"Melodie", {cmd::SuonaMelodia}},
+    {"Tasti virtuali", {cmd::CreaTastoVirtuale, cmd::CreaClasseDiTasti, cmd::DistruggiInterfaccia}},
+    {"Opzioni",
+     {cmd::CreaInterruttore, cmd::CreaCasellaDiSpunta, cmd::CreaGruppoDiOpzioni, cmd::DistruggiInterfaccia}},
     {"Barre di controllo",
-     {"crea barra di controllo orizzontale", "crea barra di controllo verticale", "distruggi interfaccia"}},
+     {cmd::CreaBarraDiControlloOrizzontale, cmd::CreaBarraDiControlloVerticale, cmd::DistruggiInterfaccia}},
     {"Caselle di testo",
-     {"crea casella di testo", "crea casella di testo multilinea", "imposta testo in una casella di testo",
-      "distruggi interfaccia"}},
+     {cmd::CreaCasellaDiTesto, cmd::CreaCasellaDiTestoMultilinea, cmd::ImpostaTestoInUnaCasellaDiTesto,
+      cmd::DistruggiInterfaccia}},
     {"Analisi testo",
-     {"ottieni il simbolo di un testo a una determinata posizione",
-      "ottieni il numero di parole specificate in un testo", "ottieni un pezzo di questo testo",
-      "ottieni posizione parola"}},
+     {cmd::OttieniIlSimboloDiUnTestoAUnaDeterminataPosizione,
+      cmd::OttieniIlNumeroDiParoleSpecificateInUnTesto, cmd::OttieniUnPezzoDiQuestoTesto,
+      cmd::OttieniPosizioneParola}},
     {"Modifica testo",
-     {"ottieni numero da testo", "ottieni testo con parola sostituita",
-      "ottieni testo con parola sostituita solo la prima volta",
-      "ottieni testo con inserito altro testo a una determinata posizione", "ottieni testo maiuscolo",
-      "ottieni testo minuscolo"}},
-    {"Crittografia", {"ottieni testo cifrato", "ottieni testo decifrato"}},
+     {cmd::OttieniNumeroDaTesto, cmd::OttieniTestoConParolaSostituita,
+      cmd::OttieniTestoConParolaSostituitaSoloLaPrimaVolta,
+      cmd::OttieniTestoConInseritoAltroTestoAUnaDeterminataPosizione, cmd::OttieniTestoMaiuscolo,
+      cmd::OttieniTestoMinuscolo}},
+    {"Crittografia", {cmd::OttieniTestoCifrato, cmd::OttieniTestoDecifrato}},
     {"File di testo",
-     {"scrivi su questo file", "scrivi una nuova linea su questo file", "sovrascrivi su questo file",
-      "ottieni testo da questo file", "ottieni una riga di testo da questo file"}},
+     {cmd::ScriviSuQuestoFile, cmd::ScriviUnaNuovaLineaSuQuestoFile, cmd::SovrascriviSuQuestoFile,
+      cmd::OttieniTestoDaQuestoFile, cmd::OttieniUnaRigaDiTestoDaQuestoFile}},
     {"Date e orari",
-     {"ottieni data attuale", "ottieni data attuale come testo", "ottieni giorno attuale",
-      "ottieni nome del giorno attuale", "ottieni mese attuale", "ottieni nome del mese attuale",
-      "ottieni anno attuale", "ottieni una data", "ottieni risultato controllo se la data è oggi",
-      "ottieni elemento da questa data", "ottieni risultato confronto date", "ottieni differenza tra due date"}},
+     {cmd::OttieniDataAttuale, cmd::OttieniDataAttualeComeTesto, cmd::OttieniGiornoAttuale,
+      cmd::OttieniNomeDelGiornoAttuale, cmd::OttieniMeseAttuale, cmd::OttieniNomeDelMeseAttuale,
+      cmd::OttieniAnnoAttuale, cmd::OttieniUnaData, cmd::OttieniRisultatoControlloSeLaDataEOggi,
+      cmd::OttieniElementoDaQuestaData, cmd::OttieniRisultatoConfrontoDate,
+      cmd::OttieniDifferenzaTraDueDate}},
 };
 
 // Button k of the functions category opens these categories.
@@ -244,7 +266,24 @@ const std::string& ConstructTemplate(int construct) {
     return templates.at(size_t(construct));
 }
 
-const FunctionCategory& Category(int category) { return kCategories.at(size_t(category)); }
+const FunctionCategory& Category(int category) {
+    static const std::vector<FunctionCategory> kCategories = [] {
+        std::vector<FunctionCategory> categories;
+        for (const CategoryNames& page : kCategoryNames) {
+            FunctionCategory& made = categories.emplace_back(FunctionCategory{page.title, {}});
+            for (const PaletteName& name : page.names) {
+                if (name.text) {
+                    made.names.push_back(name.text);
+                    continue;
+                }
+                const CommandRow& row = Command_Of(*name.command);
+                made.names.push_back(row.paletteItem ? row.paletteItem : row.words);
+            }
+        }
+        return categories;
+    }();
+    return kCategories.at(size_t(category));
+}
 
 FunctionGroup Group(int button) {
     return button >= 0 && button < kFunctionGroupCount ? kGroups[button] : FunctionGroup{0, 0};

@@ -1,20 +1,21 @@
-// The language's commands, one row each: the words a student types, the
-// labels the command reads with their argument variables, defaults and
-// kinds, the hint the editor shows, the text the palette inserts, and the
-// command's place in the tokenizer's keyword table and in the colouring
-// rules. The row sits in its family's table beside its handler; the readers
-// (the tokenizer, the family, the parse-time rewriters, the hints, the
-// palette, the colouring) take what they need from it, so a command is
-// spelled once.
+// The language's commands, one row each: the words a student types (its
+// handle's, command_names.h), the labels the command reads with their
+// argument variables, defaults and kinds, the hint the editor shows, the
+// text the palette inserts, and how the colouring writes the words. The row
+// sits in its family's table beside its handler; the readers (the
+// tokenizer, the family, the parse-time rewriters, the hints, the palette,
+// the colouring) take what they need from it, so a command is spelled once.
 //
 // The readers with an order of their own (the keyword table, the colouring
-// steps, the hint walk, the palette's pages) keep that order: the row names
-// its place in each, and the reader fills the place from the row.
+// steps, the hint walk, the palette's pages) keep that order: each names the
+// row at its place by its handle, and fills the place from the row.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/interpreter/command_names.h"
 
 // What an argument takes. The family evaluates every default as an
 // expression; the parse-time rewriters fold it into a token as it stands: a
@@ -59,7 +60,7 @@ enum class WordColour {
 };
 
 struct CommandRow {
-    const char* words;  // as typed: "disegna cerchio"
+    const char* words;  // as typed: its handle's (cmd::DisegnaCerchio)
     std::vector<CommandArg> args;
     // The hint bar's template, null for none; hintKey is what the hint walk
     // finds in the code to show it (null: the words).
@@ -68,8 +69,8 @@ struct CommandRow {
     // What the palette item named by the words inserts before its blank;
     // null: the words themselves.
     const char* paletteCall = nullptr;
-    int keyword = -1;  // its index in the tokenizer's keyword table, -1: none
-    int colourStep = -1;
+    // How the colouring writes the words at the row's step, which the
+    // colouring's table gives it (code_editor_rules.cpp).
     WordColour colour = WordColour::None;
     // The words as the colouring's earlier steps leave them, where those
     // coloured a connective inside them first (null: the words); for
@@ -87,13 +88,6 @@ struct CommandRow {
     // Another spelling a student may write (the palette's), which the
     // tokenizer makes the words.
     const char* otherSpelling = nullptr;
-    // A later step where the words, cut by the steps after colourStep (a
-    // connective in them coloured on its own), become one red span again,
-    // as RedOverEarlier does; -1: none.
-    int colourStepAgain = -1;
-    // A second place of the keyword table that holds the same entry (a
-    // table that lists the phrase twice); -1: none.
-    int keywordAgain = -1;
     // Every other label the statement gives names a local variable of the
     // element the command makes or changes ("(punti: 3)"): the command reads
     // any label.
@@ -136,3 +130,7 @@ const CommandRow* Command_FindPaletteItem(std::string_view name);
 // The row of these words; a reader that names a command no row has is a
 // fault of the program, and stops it.
 const CommandRow& Command_Named(std::string_view words);
+// The row of this handle (the row that takes its words from it).
+inline const CommandRow& Command_Of(const CommandName& name) {
+    return Command_Named(name.words);
+}

@@ -23,6 +23,8 @@
 
 #include "app/interpreter/tokenizer_text.h"
 
+struct CommandRow;
+
 // The default window settings every run starts with, written as ordinary
 // statements into the start section.
 inline constexpr const char* kTokDefaultWindowHeader =
@@ -79,6 +81,9 @@ void Tokenizer_WordComparisons(std::string& message);
 // command phrases and named values from it on.
 inline constexpr size_t kTokFirstPhrase = 191;
 std::span<const char* const> Tokenizer_Keywords();
+// The row whose handle names this place of the keyword table; null for a
+// place that holds a text of its own.
+const CommandRow* Tokenizer_KeywordRow(size_t place);
 // Whether the program asks for particles.
 bool Tokenizer_UsesParticles(const std::string& message);
 // Joins every keyword of the text and tightens the labels; answers the

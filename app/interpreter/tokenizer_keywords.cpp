@@ -56,11 +56,20 @@ constexpr TokRule kWordComparisons[] = {
     {" -- > ", " --> "},
 };
 
+// A place of the keyword table: a text of its own, or a command's row named
+// by its handle, whose entry (Command_Entry) the place holds.
+struct KeywordPlace {
+    constexpr KeywordPlace(const char* text) : text(text) {}
+    constexpr KeywordPlace(const CommandName* command) : command(command) {}
+    const char* text = nullptr;
+    const CommandName* command = nullptr;
+};
+
 // Entries 0 to 190 are argument labels (kTokFirstPhrase), the rest command phrases and named
-// values. Five texts stand twice; both copies count. A null entry is the
-// place of a command written as a language row (command_rows.h): its words
-// are taken from the row that names this index.
-constexpr const char* kKeywords[] = {
+// values. Five texts stand twice; both copies count. A place that names a
+// handle is a command written as a language row (command_rows.h): its entry
+// is taken from the row, and a row listed twice fills both places.
+constexpr KeywordPlace kKeywords[] = {
     "X",
     "Y",
     "X 1",
@@ -253,158 +262,158 @@ constexpr const char* kKeywords[] = {
     "DISEGNO",
     "RIPRENDI SE",
     // 191-200, drawing in several colours, sectors and arcs.
-    nullptr,  // cerchio, multicolour
-    nullptr,  // ellisse, multicolour
-    nullptr,  // rettangolo, multicolour
-    nullptr,  // triangolo, multicolour
-    nullptr,  // linea, multicolour
-    nullptr,  // poligono regolare, multicolour
-    nullptr,  // testo, multicolour
-    nullptr,  // settore circolare, multicolour
-    nullptr,  // settore circolare
-    nullptr,  // arco
+    &cmd::DisegnaCerchioMulticolore,
+    &cmd::DisegnaEllisseMulticolore,
+    &cmd::DisegnaRettangoloMulticolore,
+    &cmd::DisegnaTriangoloMulticolore,
+    &cmd::DisegnaLineaMulticolore,
+    &cmd::DisegnaPoligonoRegolareMulticolore,
+    &cmd::DisegnaTestoMulticolore,
+    &cmd::DisegnaSettoreCircolareMulticolore,
+    &cmd::DisegnaSettoreCircolare,
+    &cmd::DisegnaArco,
     // 201-207, drawing of shapes.
-    nullptr,  // cerchio
-    nullptr,  // ellisse
-    nullptr,  // rettangolo
-    nullptr,  // triangolo
-    nullptr,  // linea
-    nullptr,  // punto
-    nullptr,  // poligono regolare
+    &cmd::DisegnaCerchio,
+    &cmd::DisegnaEllisse,
+    &cmd::DisegnaRettangolo,
+    &cmd::DisegnaTriangolo,
+    &cmd::DisegnaLinea,
+    &cmd::DisegnaPunto,
+    &cmd::DisegnaPoligonoRegolare,
     // 208-217, drawing of text, images, pixel art and measuring aids.
-    nullptr,  // testo
-    nullptr,  // immagine
-    nullptr,  // fotogramma
-    nullptr,  // disegna tabella
-    nullptr,  // ottieni immagine
-    nullptr,  // elimina immagine
-    nullptr,  // stile testo
-    nullptr,  // pixel art
-    nullptr,  // righelli
-    nullptr,  // goniometro
+    &cmd::DisegnaTesto,
+    &cmd::DisegnaImmagine,
+    &cmd::DisegnaFotogramma,
+    &cmd::DisegnaTabella,
+    &cmd::OttieniImmagine,
+    &cmd::EliminaImmagine,
+    &cmd::OttieniStileTesto,
+    &cmd::DisegnaPixelArt,
+    &cmd::DisegnaRighelli,
+    &cmd::DisegnaGoniometro,
     // 218-229, text.
-    nullptr,  // numero da testo
+    &cmd::OttieniNumeroDaTesto,
     "ottieni testo combinato",
-    nullptr,  // il simbolo di un testo a una determinata posizione
-    nullptr,  // il numero di parole specificate in un testo
-    nullptr,  // lunghezza testo
-    nullptr,  // testo con parola sostituita solo la prima volta
-    nullptr,  // testo con parola sostituita
-    nullptr,  // testo maiuscolo
-    nullptr,  // testo minuscolo
-    nullptr,  // un pezzo di questo testo
-    nullptr,  // testo con inserito altro testo a una determinata posizione
-    nullptr,  // posizione parola
+    &cmd::OttieniIlSimboloDiUnTestoAUnaDeterminataPosizione,
+    &cmd::OttieniIlNumeroDiParoleSpecificateInUnTesto,
+    &cmd::OttieniLunghezzaTesto,
+    &cmd::OttieniTestoConParolaSostituitaSoloLaPrimaVolta,
+    &cmd::OttieniTestoConParolaSostituita,
+    &cmd::OttieniTestoMaiuscolo,
+    &cmd::OttieniTestoMinuscolo,
+    &cmd::OttieniUnPezzoDiQuestoTesto,
+    &cmd::OttieniTestoConInseritoAltroTestoAUnaDeterminataPosizione,
+    &cmd::OttieniPosizioneParola,
     // 230-233, randomness.
-    nullptr,  // uno a caso di questi valori
-    nullptr,  // un valore compreso tra questi
-    nullptr,  // un valore intero compreso tra questi
-    nullptr,  // attiva casualità diversa per ogni avvio
+    &cmd::OttieniUnoACasoDiQuestiValori,
+    &cmd::OttieniUnValoreCompresoTraQuesti,
+    &cmd::OttieniUnValoreInteroCompresoTraQuesti,
+    &cmd::AttivaCasualitaDiversaPerOgniAvvio,
     // 234-234, logic.
-    nullptr,  // la negazione di
+    &cmd::OttieniLaNegazioneDi,
     // 235-258, mathematics.
-    nullptr,  // l'arrotondamento per difetto di
-    nullptr,  // l'arrotondamento per eccesso di
-    nullptr,  // il valore intero di
-    nullptr,  // il valore decimale di
-    nullptr,  // il valore assoluto di
-    nullptr,  // il segno di
-    nullptr,  // il massimo tra
-    nullptr,  // il minimo tra
-    nullptr,  // la media tra
-    nullptr,  // il valore più vicino alla media tra
-    nullptr,  // l'interpolazione lineare tra
-    nullptr,  // il valore limitato della variabile tra
-    nullptr,  // la funzione esponenziale di
-    nullptr,  // il logaritmo naturale di
-    nullptr,  // il logaritmo in base 2 di
-    nullptr,  // il logaritmo in base 10 di
-    nullptr,  // il logaritmo in base n di
-    nullptr,  // la potenza di
-    nullptr,  // il quadratro di
-    nullptr,  // la radice quadrata di
-    nullptr,  // il quoziente della divisione tra
-    nullptr,  // il resto della divisione tra
-    nullptr,  // potenza modulare di
-    nullptr,  // risultato espressione da testo
+    &cmd::OttieniLArrotondamentoPerDifettoDi,
+    &cmd::OttieniLArrotondamentoPerEccessoDi,
+    &cmd::OttieniIlValoreInteroDi,
+    &cmd::OttieniIlValoreDecimaleDi,
+    &cmd::OttieniIlValoreAssolutoDi,
+    &cmd::OttieniIlSegnoDi,
+    &cmd::OttieniIlMassimoTra,
+    &cmd::OttieniIlMinimoTra,
+    &cmd::OttieniLaMediaTra,
+    &cmd::OttieniIlValorePiuVicinoAllaMediaTra,
+    &cmd::OttieniLInterpolazioneLineareTra,
+    &cmd::OttieniIlValoreLimitatoDellaVariabileTra,
+    &cmd::OttieniLaFunzioneEsponenzialeDi,
+    &cmd::OttieniIlLogaritmoNaturaleDi,
+    &cmd::OttieniIlLogaritmoInBase2Di,
+    &cmd::OttieniIlLogaritmoInBase10Di,
+    &cmd::OttieniIlLogaritmoInBaseNDi,
+    &cmd::OttieniLaPotenzaDi,
+    &cmd::OttieniIlQuadratroDi,
+    &cmd::OttieniLaRadiceQuadrataDi,
+    &cmd::OttieniIlQuozienteDellaDivisioneTra,
+    &cmd::OttieniIlRestoDellaDivisioneTra,
+    &cmd::OttieniPotenzaModulareDi,
+    &cmd::OttieniRisultatoEspressioneDaTesto,
     // 259-269, trigonometry.
-    nullptr,  // il seno di
-    nullptr,  // il coseno di
-    nullptr,  // la tangente di
-    nullptr,  // l'arcoseno di
-    nullptr,  // l'arcocoseno di
-    nullptr,  // l'arcotangente di
-    nullptr,  // l'arcotangente 2 di
-    nullptr,  // il valore convertito da radianti a gradi di
-    nullptr,  // il valore convertito da gradi a radianti di
-    nullptr,  // la componente x del vettore dato angolo e lunghezza
-    nullptr,  // la componente y del vettore dato angolo e lunghezza
+    &cmd::OttieniIlSenoDi,
+    &cmd::OttieniIlCosenoDi,
+    &cmd::OttieniLaTangenteDi,
+    &cmd::OttieniLArcosenoDi,
+    &cmd::OttieniLArcocosenoDi,
+    &cmd::OttieniLArcotangenteDi,
+    &cmd::OttieniLArcotangente2Di,
+    &cmd::OttieniIlValoreConvertitoDaRadiantiAGradiDi,
+    &cmd::OttieniIlValoreConvertitoDaGradiARadiantiDi,
+    &cmd::OttieniLaComponenteXDelVettoreDatoAngoloELunghezza,
+    &cmd::OttieniLaComponenteYDelVettoreDatoAngoloELunghezza,
     // 270-276, vectors.
     "ottieni normalizzazione componente x del vettore",
     "ottieni nomralizzazione componente y del vettore",
-    nullptr,  // distanza tra due punti
-    nullptr,  // direzione tra due punti
+    &cmd::OttieniDistanzaTraDuePunti,
+    &cmd::OttieniDirezioneTraDuePunti,
     "ottieni prodotto scalare di",
     "ottieni prodotto scalare normalizzato di",
-    nullptr,  // differenza angolare tra
+    &cmd::OttieniDifferenzaAngolareTra,
     // 277-287, colours.
-    nullptr,  // colore rgb
-    nullptr,  // colore hsv
-    nullptr,  // miscela colori da
+    &cmd::OttieniColoreRgb,
+    &cmd::OttieniColoreHsv,
+    &cmd::OttieniMiscelaColoriDa,
     "ottieni valore rosso da",
     "ottieni valore verde da",
     "ottieni valore blu da",
     "ottieni tinta da",
     "ottieni saturazione da",
     "ottieni luminosità da",
-    nullptr,  // colore di questo pixel
-    nullptr,  // differenza colori
+    &cmd::OttieniColoreDiQuestoPixel,
+    &cmd::OttieniDifferenzaColori,
     // 288-303, sound.
-    nullptr,  // suona
-    nullptr,  // suona melodia
-    nullptr,  // imposta volume principale
-    nullptr,  // ottieni volume principale
-    nullptr,  // ottieni suono
-    nullptr,  // suona audio dinamico
-    nullptr,  // modifica audio dinamico
-    nullptr,  // se sta suonando
-    nullptr,  // metti in pausa questo suono
-    nullptr,  // riprendi a suonare questo suono
-    nullptr,  // se questo suono è in pausa
-    nullptr,  // ferma questo suono
-    nullptr,  // posizione attuale traccia del suono
-    nullptr,  // lunghezza traccia del suono
-    nullptr,  // modifica posizione ascoltatore
-    nullptr,  // ottieni volume microfono
+    &cmd::Suona,
+    &cmd::SuonaMelodia,
+    &cmd::ImpostaVolumePrincipale,
+    &cmd::OttieniVolumePrincipale,
+    &cmd::OttieniSuono,
+    &cmd::SuonaAudioDinamico,
+    &cmd::ModificaAudioDinamico,
+    &cmd::OttieniRisultatoControlloSeStaSuonando,
+    &cmd::MettiInPausaQuestoSuono,
+    &cmd::RiprendiASuonareQuestoSuono,
+    &cmd::OttieniRisultatoControlloSeQuestoSuonoEInPausa,
+    &cmd::FermaQuestoSuono,
+    &cmd::OttieniPosizioneAttualeTracciaDelSuono,
+    &cmd::OttieniLunghezzaTracciaDelSuono,
+    &cmd::ModificaPosizioneAscoltatore,
+    &cmd::OttieniVolumeMicrofono,
     // 304-312, grid, conversions, screenshots and program control.
-    nullptr,  // imposta griglia
+    &cmd::ImpostaGriglia,
     "ottieni stringa da numero",
     "ottieni numero da stringa",
-    nullptr,  // salva schermata
-    nullptr,  // esci dal programma
-    nullptr,  // riavvia il programma
-    nullptr,  // imposta schermo intero
-    nullptr,  // crea gif animata
-    nullptr,  // imposta pausa
+    &cmd::SalvaSchermata,
+    &cmd::EsciDalProgramma,
+    &cmd::RiavviaIlProgramma,
+    &cmd::ImpostaSchermoIntero,
+    &cmd::CreaGifAnimata,
+    &cmd::ImpostaPausa,
     // 313-316, questions to the user. No family asks for a menu's choice or
     // a number: those two are joined, and run by nothing, as the table's own.
-    nullptr,  // ottieni risposta da domanda
+    &cmd::OttieniRispostaDaDomanda,
     "ottieni opzione scelta da menu",
     "ottieni numero da utente",
-    nullptr,  // ottieni testo da utente
+    &cmd::OttieniTestoDaUtente,
     // 317-320, virtual keys.
-    nullptr,  // crea tasto virtuale
-    nullptr,  // distruggi tasto virtuale
-    nullptr,  // ottieni stato tasto virtuale
-    nullptr,  // crea classe di tasti
+    &cmd::CreaTastoVirtuale,
+    &cmd::DistruggiTastoVirtuale,
+    &cmd::OttieniStatoTastoVirtuale,
+    &cmd::CreaClasseDiTasti,
     // 321-327, tables.
-    nullptr,  // crea tabella
-    nullptr,  // modifica tabella
-    nullptr,  // dato da tabella
-    nullptr,  // riempi tabella
-    nullptr,  // distruggi tabella
-    nullptr,  // esporta tabella
-    nullptr,  // importa tabella
+    &cmd::CreaTabella,
+    &cmd::ModificaTabella,
+    &cmd::OttieniDatoDaTabella,
+    &cmd::RiempiTabella,
+    &cmd::DistruggiTabella,
+    &cmd::EsportaTabella,
+    &cmd::ImportaTabella,
     // 328-343, built-in sound names.
     "suono beep1",
     "suono beep2",
@@ -450,73 +459,73 @@ constexpr const char* kKeywords[] = {
     "tre quarti",
     "due terzi",
     // 369-384, dates.
-    nullptr,  // data attuale come testo
-    nullptr,  // data attuale
-    nullptr,  // secondo attuale
-    nullptr,  // minuto attuale
-    nullptr,  // ora attuale
-    nullptr,  // giorno attuale
-    nullptr,  // nome del giorno attuale
-    nullptr,  // mese attuale
-    nullptr,  // nome del mese attuale
-    nullptr,  // anno attuale
-    nullptr,  // una data
-    nullptr,  // risultato controllo se la data è oggi
-    nullptr,  // elemento da questa data
-    nullptr,  // risultato confronto date
-    nullptr,  // differenza tra due date
-    nullptr,  // elemento da questa data, again
+    &cmd::OttieniDataAttualeComeTesto,
+    &cmd::OttieniDataAttuale,
+    &cmd::OttieniSecondoAttuale,
+    &cmd::OttieniMinutoAttuale,
+    &cmd::OttieniOraAttuale,
+    &cmd::OttieniGiornoAttuale,
+    &cmd::OttieniNomeDelGiornoAttuale,
+    &cmd::OttieniMeseAttuale,
+    &cmd::OttieniNomeDelMeseAttuale,
+    &cmd::OttieniAnnoAttuale,
+    &cmd::OttieniUnaData,
+    &cmd::OttieniRisultatoControlloSeLaDataEOggi,
+    &cmd::OttieniElementoDaQuestaData,
+    &cmd::OttieniRisultatoConfrontoDate,
+    &cmd::OttieniDifferenzaTraDueDate,
+    &cmd::OttieniElementoDaQuestaData,
     // 385-391, direction game.
-    nullptr,  // usa gioco delle direzioni
-    nullptr,  // muovi in_alto
-    nullptr,  // muovi in_basso
-    nullptr,  // muovi a_destra
-    nullptr,  // muovi a_sinistra
-    nullptr,  // cambia colore_del_corpo_del_personaggio
-    nullptr,  // cambia colore degli occhi_del_personaggio
+    &cmd::UsaGiocoDelleDirezioni,
+    &cmd::MuoviInAlto,
+    &cmd::MuoviInBasso,
+    &cmd::MuoviADestra,
+    &cmd::MuoviASinistra,
+    &cmd::CambiaColoreDelCorpoDelPersonaggio,
+    &cmd::CambiaColoreDegliOcchiDelPersonaggio,
     // 392-426, objects, instances and elements.
-    nullptr,  // crea un oggetto
-    nullptr,  // crea un esemplare
-    nullptr,  // modifica un elemento
-    nullptr,  // collisione tra
-    nullptr,  // se esistono esemplari di
-    nullptr,  // distruggi un esemplare
-    nullptr,  // distruggi tutti gli esemplari di
-    nullptr,  // nome dell'esemplare più vicino a
-    nullptr,  // nome dell'esemplare più lontano da
-    nullptr,  // numero esemplari esistenti di
-    nullptr,  // numero totale di esemplari esistenti
-    nullptr,  // se elemento è stato cliccato
-    nullptr,  // se elemento è cliccato
-    nullptr,  // se il mouse è entrato in questo elemento
-    nullptr,  // se il mouse è uscito da questo elemento
-    nullptr,  // se elemento ha toccato il bordo_del_finestra
-    nullptr,  // se elemento è uscito dalla finestra
-    nullptr,  // trasporta elemento al lato opposto quando esce dalla finestra
-    nullptr,  // muovi un elemento verso un punto
-    nullptr,  // distruggi elementi che si trovano in questo punto
-    nullptr,  // se ci sono elementi in questo punto
-    nullptr,  // distanza tra due elementi
-    nullptr,  // distruggi questi elementi quando collidono tra loro
-    nullptr,  // fai parlare un elemento
-    nullptr,  // fai pensare un elemento
-    nullptr,  // timbra con questo elemento
-    nullptr,  // cancella timbri
-    nullptr,  // distruggi elemento quando collide con
-    nullptr,  // distruggi elemento quando questa sua variabile locale equivale a
-    nullptr,  // distruggi elemento quando esce dalla finestra
-    nullptr,  // distruggi elementi che si trovano in quest’area rettangolare
-    nullptr,  // distruggi elementi che si trovano in quest’area circolare
-    nullptr,  // modifica elemento quando collide con
-    nullptr,  // ultimo esemplare cliccato
-    nullptr,  // imposta elemento trascinabile
+    &cmd::CreaUnOggetto,
+    &cmd::CreaUnEsemplare,
+    &cmd::ModificaUnElemento,
+    &cmd::OttieniRisultatoControlloCollisioneTra,
+    &cmd::OttieniRisultatoControlloSeEsistonoEsemplariDi,
+    &cmd::DistruggiUnEsemplare,
+    &cmd::DistruggiTuttiGliEsemplariDi,
+    &cmd::OttieniNomeDellEsemplarePiuVicinoA,
+    &cmd::OttieniNomeDellEsemplarePiuLontanoDa,
+    &cmd::OttieniNumeroEsemplariEsistentiDi,
+    &cmd::OttieniNumeroTotaleDiEsemplariEsistenti,
+    &cmd::OttieniRisultatoControlloSeElementoEStatoCliccato,
+    &cmd::OttieniRisultatoControlloSeElementoECliccato,
+    &cmd::OttieniRisultatoControlloSeIlMouseEEntratoInQuestoElemento,
+    &cmd::OttieniRisultatoControlloSeIlMouseEUscitoDaQuestoElemento,
+    &cmd::OttieniRisultatoControlloSeElementoHaToccatoIlBordoDellaFinestra,
+    &cmd::OttieniRisultatoControlloSeElementoEUscitoDallaFinestra,
+    &cmd::TrasportaElementoAlLatoOppostoQuandoEsceDallaFinestra,
+    &cmd::MuoviUnElementoVersoUnPunto,
+    &cmd::DistruggiElementiCheSiTrovanoInQuestoPunto,
+    &cmd::OttieniRisultatoControlloSeCiSonoElementiInQuestoPunto,
+    &cmd::OttieniDistanzaTraDueElementi,
+    &cmd::DistruggiQuestiElementiQuandoCollidonoTraLoro,
+    &cmd::FaiParlareUnElemento,
+    &cmd::FaiPensareUnElemento,
+    &cmd::TimbraConQuestoElemento,
+    &cmd::CancellaTimbri,
+    &cmd::DistruggiElementoQuandoCollideCon,
+    &cmd::DistruggiElementoQuandoQuestaSuaVariabileLocaleEquivaleA,
+    &cmd::DistruggiElementoQuandoEsceDallaFinestra,
+    &cmd::DistruggiElementiCheSiTrovanoInQuestAreaRettangolare,
+    &cmd::DistruggiElementiCheSiTrovanoInQuestAreaCircolare,
+    &cmd::ModificaElementoQuandoCollideCon,
+    &cmd::OttieniUltimoEsemplareCliccato,
+    &cmd::ImpostaElementoTrascinabile,
     // 427-432, paths.
-    nullptr,  // ottieni un percorso
-    nullptr,  // assegna un percorso da seguire a un elemento
-    nullptr,  // ferma movimento di un elemento
-    nullptr,  // risultato controllo se questo elemento è arrivato alla fine del percorso assegnato
-    nullptr,  // ottieni velocità percorrenza percorso
-    nullptr,  // imposta velocità percorrenza percorso
+    &cmd::OttieniUnPercorso,
+    &cmd::AssegnaUnPercorsoDaSeguireAUnElemento,
+    &cmd::FermaMovimentoDiUnElemento,
+    &cmd::OttieniRisultatoControlloSeQuestoElementoEArrivatoAllaFineDelPercorsoAssegnato,
+    &cmd::OttieniVelocitaPercorrenzaPercorso,
+    &cmd::ImpostaVelocitaPercorrenzaPercorso,
     // 433-440, timers.
     "timer 1",
     "timer 2",
@@ -527,83 +536,72 @@ constexpr const char* kKeywords[] = {
     "timer 7",
     "timer 8",
     // 441-446, text files.
-    nullptr,  // scrivi su questo file
-    nullptr,  // sovrascrivi su questo file
-    nullptr,  // scrivi su questo file, again
-    nullptr,  // scrivi una nuova linea su questo file
-    nullptr,  // testo da questo file
-    nullptr,  // una riga di testo da questo file
+    &cmd::ScriviSuQuestoFile,
+    &cmd::SovrascriviSuQuestoFile,
+    &cmd::ScriviSuQuestoFile,
+    &cmd::ScriviUnaNuovaLineaSuQuestoFile,
+    &cmd::OttieniTestoDaQuestoFile,
+    &cmd::OttieniUnaRigaDiTestoDaQuestoFile,
     // 447-455, interface widgets.
-    nullptr,  // crea casella di spunta
-    nullptr,  // crea interruttore
-    nullptr,  // crea gruppo di opzioni
-    nullptr,  // crea casella di testo multilinea
-    nullptr,  // crea casella di testo
-    nullptr,  // imposta testo in una casella di testo
-    nullptr,  // crea barra di controllo verticale
-    nullptr,  // crea barra di controllo orizzontale
-    nullptr,  // distruggi interfaccia
+    &cmd::CreaCasellaDiSpunta,
+    &cmd::CreaInterruttore,
+    &cmd::CreaGruppoDiOpzioni,
+    &cmd::CreaCasellaDiTestoMultilinea,
+    &cmd::CreaCasellaDiTesto,
+    &cmd::ImpostaTestoInUnaCasellaDiTesto,
+    &cmd::CreaBarraDiControlloVerticale,
+    &cmd::CreaBarraDiControlloOrizzontale,
+    &cmd::DistruggiInterfaccia,
     // 456-457, ciphers.
-    nullptr,  // testo cifrato
-    nullptr,  // testo decifrato
+    &cmd::OttieniTestoCifrato,
+    &cmd::OttieniTestoDecifrato,
     // 458-463, Arduino. The family runs none of the three phrases in
     // between: they are words the table joins, and no command.
-    nullptr,  // invia testo ad Arduino
+    &cmd::InviaTestoAdArduino,
     "elimina connessione con Arduino",
     "elimina tutte le connessioni con Arduino",
     "ottieni risultato controllo se Arduino è connesso",
-    nullptr,  // ottieni testo da Arduino
-    nullptr,  // ottieni connessione con Arduino
+    &cmd::OttieniTestoDaArduino,
+    &cmd::OttieniConnessioneConArduino,
     // 464-472, particles and special effects.
-    nullptr,  // effetto speciale animato predefinito
-    nullptr,  // generatore di particelle solo per un istante
-    nullptr,  // attiva generatore di particelle
-    nullptr,  // direttamente delle particelle
-    nullptr,  // ottieni generatore di particelle
-    nullptr,  // ottieni particella
-    nullptr,  // effetto speciale su un elemento quando viene creato
-    nullptr,  // effetto speciale su un elemento quando viene distrutto
-    nullptr,  // effetto speciale su un elemento
+    &cmd::DisegnaEffettoSpecialeAnimatoPredefinito,
+    &cmd::AttivaGeneratoreDiParticelleSoloPerUnIstante,
+    &cmd::AttivaGeneratoreDiParticelle,
+    &cmd::DisegnaDirettamenteDelleParticelle,
+    &cmd::OttieniGeneratoreDiParticelle,
+    &cmd::OttieniParticella,
+    &cmd::DisegnaEffettoSpecialeSuUnElementoQuandoVieneCreato,
+    &cmd::DisegnaEffettoSpecialeSuUnElementoQuandoVieneDistrutto,
+    &cmd::DisegnaEffettoSpecialeSuUnElemento,
     // 473-475, clipboard.
-    nullptr,  // ottieni risultato controllo se c'è testo negli appunti
-    nullptr,  // ottieni testo dagli appunti
-    nullptr,  // copia negli appunti
+    &cmd::OttieniRisultatoControlloSeCETestoNegliAppunti,
+    &cmd::OttieniTestoDagliAppunti,
+    &cmd::CopiaNegliAppunti,
     // 476-476, external functions.
-    nullptr,  // importa funzione esterna
+    &cmd::ImportaFunzioneEsterna,
     // 477, the message dialog: no entry before it joins the phrase.
-    nullptr,  // mostra messaggio
+    &cmd::MostraMessaggio,
     // 478-479, the sound commands that stop voices.
-    nullptr,  // interrompi suono
-    nullptr,  // interrompi tutti i suoni
+    &cmd::InterrompiSuono,
+    &cmd::InterrompiTuttiISuoni,
 };
 static_assert(std::size(kKeywords) == 480);
 // The labels end where the first phrase, a row's place, begins.
-static_assert(kKeywords[kTokFirstPhrase - 1] != nullptr && kKeywords[kTokFirstPhrase] == nullptr);
+static_assert(kKeywords[kTokFirstPhrase - 1].text && kKeywords[kTokFirstPhrase].command);
 
 using KeywordTable = std::array<const char*, std::size(kKeywords)>;
 
-// The table with every row's words in its place. A place no row fills, or a
-// row that names a place already written, is a fault of the tables: the
-// program stops at its first tokenization rather than join the wrong words.
+// The table with every row's entry in its place. A handle no row takes is a
+// fault of the tables: the program stops at its first tokenization rather
+// than join the wrong words.
 const KeywordTable& Keywords() {
     static const KeywordTable kTable = [] {
         KeywordTable table;
-        std::copy(std::begin(kKeywords), std::end(kKeywords), table.begin());
         static std::deque<std::string> entries;  // a deque keeps every entry where it was made
-        for (const CommandRow* row : Command_Rows())
-            for (int place : {row->keyword, row->keywordAgain}) {
-                if (place < 0) continue;
-                if (size_t(place) >= table.size() || table[size_t(place)]) {
-                    std::fprintf(stderr, "keyword %d of \"%s\" is not a free place\n", place, row->words);
-                    std::abort();
-                }
-                table[size_t(place)] = entries.emplace_back(Command_Entry(*row)).c_str();
-            }
         for (size_t k = 0; k < table.size(); ++k)
-            if (!table[k]) {
-                std::fprintf(stderr, "keyword %zu has no row\n", k);
-                std::abort();
-            }
+            table[k] = kKeywords[k].text
+                           ? kKeywords[k].text
+                           : entries.emplace_back(Command_Entry(Command_Of(*kKeywords[k].command))).c_str();
         return table;
     }();
     return kTable;
@@ -621,9 +619,14 @@ void Tokenizer_WordComparisons(std::string& message) { Tok_ApplyRules(message, k
 
 std::span<const char* const> Tokenizer_Keywords() { return Keywords(); }
 
+const CommandRow* Tokenizer_KeywordRow(size_t place) {
+    if (place >= std::size(kKeywords) || !kKeywords[place].command) return nullptr;
+    return &Command_Of(*kKeywords[place].command);
+}
+
 bool Tokenizer_UsesParticles(const std::string& message) {
-    return Tok_Count(Command_Named("ottieni particella").words, message) >= 1 ||
-           Tok_Count(Command_Named("ottieni generatore di particelle").words, message) >= 1;
+    return Tok_Count(cmd::OttieniParticella.words, message) >= 1 ||
+           Tok_Count(cmd::OttieniGeneratoreDiParticelle.words, message) >= 1;
 }
 
 std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
@@ -635,8 +638,8 @@ std::vector<std::string> Tokenizer_ApplyKeywords(std::string& message) {
     }
     // The two sound readings have no place in the table: their words are
     // joined into their rows' tokens on their own.
-    for (const char* reading : {"ottieni valore volume di", "ottieni valore intonazione di"}) {
-        const CommandRow& row = Command_Named(reading);
+    for (const CommandName& reading : {cmd::OttieniValoreVolumeDi, cmd::OttieniValoreIntonazioneDi}) {
+        const CommandRow& row = Command_Of(reading);
         Tok_ReplaceAll(message, row.words, Command_Token(row));
     }
     std::vector<std::string> table(Keywords().begin(), Keywords().end());

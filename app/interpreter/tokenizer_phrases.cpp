@@ -3,6 +3,7 @@
 // multi-word name is one word and punctuation has one shape.
 #include "app/interpreter/tokenizer.h"
 
+#include "app/interpreter/command_names.h"
 #include "app/interpreter/tokenizer_text.h"
 
 namespace {
@@ -18,8 +19,8 @@ constexpr TokRule kPhraseJoins[] = {
     {"angolo casuale", "angolo_casuale"},
     {"colore casuale", "colore_casuale"},
     {"finché", "finche"},
-    {"ottieni la componente x del vettore dato angolo e lunghezza", "ottieni_cxv"},
-    {"ottieni la componente y del vettore dato angolo e lunghezza", "ottieni_cyv"},
+    {cmd::OttieniLaComponenteXDelVettoreDatoAngoloELunghezza.words, "ottieni_cxv"},
+    {cmd::OttieniLaComponenteYDelVettoreDatoAngoloELunghezza.words, "ottieni_cyv"},
     {"INIZIALE", "INIZiale"},
     {" del ", "_del_"},
     {"SCALA ASSE X_del_", "|scala_asse_x_del_"},

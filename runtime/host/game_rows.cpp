@@ -63,12 +63,10 @@ void Row_Audio() {
     };
 }
 
-namespace {
-
 // What a game that ends leaves behind for the next one (a restart, a return
 // to another game): the arrow cursor, no sound, the drawing state of a new
 // game and the default render states.
-void ResetAfterGame() {
+void Game_ResetAfterGame() {
     Window_SetCursor(0);
     Audio_StopAllNow();
     DrawState_Reset(false);
@@ -78,12 +76,6 @@ void ResetAfterGame() {
     GR_Reset_Render_State();
     MPGrid_DestroyAll();
     MP_ResetSettings();
-}
-
-}  // namespace
-
-void Row_GameEnd() {
-    g_RunWorld.resetAfterGame = ResetAfterGame;
 }
 
 // Extension packages and native functions start each run afresh; their

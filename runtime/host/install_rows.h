@@ -18,6 +18,8 @@ void Row_Physics();
 void Row_Assets();
 // game_rows.cpp
 void Row_Audio();
-void Row_GameEnd();
+// What a game that ends leaves behind for the next one, the first link of
+// the game's end.
+void Game_ResetAfterGame();
 void Row_Extensions();
 void Row_Rollback();

@@ -424,7 +424,6 @@ void Run_SetQuietRoomSkip(bool enabled) {
 
 void Motion_Install() {
     g_RunWorld.updateInstances = Run_AdvanceInstances;
-    g_RunWorld.pass[RUN_PASS_MOTION] = Run_MotionPass;
     g_InstanceServices.newGameModel = [] { return g_NewGameModel; };
     g_InstanceServices.gameSpeed = [] { return g_GameClock.GetFPS(); };
     g_InstanceServices.performEvent = PerformOwnEvent;

@@ -14,17 +14,22 @@
 #include "runtime/host/host_web.h"
 #include "runtime/host/install_rows.h"
 #include "runtime/host/interaction.h"
+#include "runtime/host/motion_pass.h"
 #include "runtime/host/variable_world.h"
 #include "runtime/input/io_state.h"
 #include "runtime/lib/lib_install.h"
 #include "runtime/net/net_table.h"
 #include "runtime/net/wallpaper_link.h"
+#include "runtime/particles/particle_install.h"
+#include "runtime/physics/physics_install.h"
 #include "runtime/platform/platform_builtins.h"
 #include "runtime/script/script_install.h"
 #include "runtime/world/collision.h"
 #include "runtime/world/instance_builtins.h"
+#include "runtime/world/layer.h"
 #include "runtime/world/motion_builtins.h"
 #include "runtime/world/path_table.h"
+#include "runtime/world/run_world.h"
 #include "runtime/world/tilemap_builtins.h"
 
 namespace {
@@ -62,18 +67,12 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         {"layers", Row_Layers},
         // After the world's passes, which the sequence pass runs beside.
         {"sequences", Row_Sequences},
-        // The companion link of wallpaper mode ends the update: its pass sits
-        // in the particles' slot before they join, so they chain onto it and
-        // run first.
         {"wallpaper", Wallpaper_Install},
-        // After the input row, whose room end the particles' room end runs before.
         {"particles", Row_Particles},
         {"platform", Platform_Install},
         {"video", Row_Video},
         {"audio", Row_Audio},
-        {"game end", Row_GameEnd},
-        // Boxes, the collision tree and the collision pass; after the game's
-        // end so its reset chains onto that one.
+        // Boxes, the collision tree and the collision pass.
         {"collisions", Collision_Install},
         {"extensions", Row_Extensions},
         // Sockets and servers and the networking pass after the begin step.
@@ -81,6 +80,21 @@ const std::vector<RuntimeInstallRow>& Runtime_InstallRows() {
         // After the world's rooms and instances, whose managed instances it keeps.
         {"rollback", Row_Rollback},
         {"assets", Row_Assets},
+        // The entries several areas share, each with its links in the order
+        // they run (Run_Links); no area's install writes them.
+        // The particle systems end before input lets its virtual keys go.
+        {"room end", [] { g_RunWorld.roomEndParticlesAndInput = Run_Links<Particle_RoomEnd, Input_RoomEnd>; }},
+        // The collision tree is made for the room.
+        {"room start", [] { g_RunWorld.roomPrepare = Run_Links<Collision_RoomPrepare>; }},
+        // Persistent particle systems come back once the room's layers stand.
+        {"room layers", [] { g_RunWorld.roomInstantiateLayers = Run_Links<Layer_InstantiateRoom, Particle_RoomStart>; }},
+        // The ordinary motion leaves a room with a physics world alone, which
+        // steps its world after it.
+        {"motion pass", [] { g_RunWorld.pass[RUN_PASS_MOTION] = Run_Links<Run_MotionPass, Physics_StepWorld>; }},
+        // The particles update before the wallpaper link's messages end the update.
+        {"particle pass", [] { g_RunWorld.pass[RUN_PASS_PARTICLES] = Run_Links<Particle_Pass, Wallpaper_Pass>; }},
+        // The game's own reset, then the collisions'.
+        {"game end", [] { g_RunWorld.resetAfterGame = Run_Links<Game_ResetAfterGame, Collision_ResetAfterGame>; }},
     };
     return rows;
 }

@@ -43,11 +43,11 @@ void SynthesizeKey(int32_t key, bool up) {
         Win32_PostKeyDown(key, false);
 }
 
-void RoomEnd(CRoom*) {
+}  // namespace
+
+void Input_RoomEnd(CRoom*) {
     IO_VirtualKeysClear();
 }
-
-}  // namespace
 
 void Input_Install() {
     IO_InstallWindowInput();
@@ -83,7 +83,6 @@ void Input_Install() {
     // A restarted game hears its pads again.
     w.announceGamepads = Gamepad_PostAllConnected;
     w.clearInputState = IO_Clear;
-    w.roomEndParticlesAndInput = RoomEnd;
     w.pass[RUN_PASS_KEYBOARD] = IO_KeyboardEvents;
     w.pass[RUN_PASS_MOUSE] = IO_MouseEvents;
 }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+class CRoom;
+
 constexpr int IO_KEYS = 256;
 constexpr int IO_DEVICES = 10;
 constexpr int IO_BUTTONS = 5;
@@ -218,3 +220,6 @@ extern InputServices g_InputServices;
 // input accessors, the frame's input entries and the keyboard and mouse
 // passes, and the builtin modules of keyboard, mouse, dialogs and high scores.
 void Input_Install();
+// Input's link of the room end, which it shares with the particles: the
+// virtual keys go.
+void Input_RoomEnd(CRoom* room);

@@ -411,20 +411,13 @@ void Wallpaper_Shutdown() {
     g_WallpaperInitialConfigText.clear();
 }
 
-namespace {
-
-// The update's last pass: the particles chain onto this one and run first.
-void WallpaperPass() {
+void Wallpaper_Pass() {
     if (g_RunnerFlags.wallpaperMode && g_manager && g_NewRoom == kNoRoomChange) g_manager->Process();
 }
-
-}  // namespace
 
 void Wallpaper_Install() {
     static const BuiltinVariableBinding kVariables[] = {
         {"wallpaper_config", GV_WallpaperConfig, nullptr},
     };
     Variable_BuiltIn_Bind(kVariables);
-    RunWorld& w = g_RunWorld;
-    w.pass[RUN_PASS_PARTICLES] = WallpaperPass;
 }

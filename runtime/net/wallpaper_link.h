@@ -76,5 +76,7 @@ void LiveWallpaper_ResetConfig();
 
 // wallpaper_set_config.
 void Wallpaper_RegisterBuiltins();
-// wallpaper_config and the link's place at the end of the frame's update.
+// wallpaper_config.
 void Wallpaper_Install();
+// The link's messages, the last link of the frame's last update pass.
+void Wallpaper_Pass();

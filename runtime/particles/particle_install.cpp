@@ -19,35 +19,10 @@ namespace {
 
 const bool g_particleServicesListed = (ServiceCensus_Add("ParticleServices", g_ParticleServices), true);
 
-// The links after the particles' in the room end, the room's layer set-up
-// and the last update pass.
-void (*g_roomEndNext)(CRoom*) = [](CRoom*) {};
-void (*g_instantiateLayersNext)(CRoom*) = [](CRoom*) {};
-void (*g_particlePassNext)() = Run_NoPass;
-
-void RoomEnd(CRoom* room) {
-    ParticleSystem_RoomEnd();
-    g_roomEndNext(room);
-}
-
-// Persistent systems come back once the new room's layers stand.
-void InstantiateLayers(CRoom* room) {
-    g_instantiateLayersNext(room);
-    ParticleSystem_RoomStart();
-}
-
-void ParticlePass() {
-    ParticleSystem_UpdateAll();
-    g_particlePassNext();
-}
-
 }  // namespace
 
 void Particle_Install() {
     RunWorld& w = g_RunWorld;
-    Run_JoinHook(w.roomEndParticlesAndInput, &RoomEnd, g_roomEndNext);
-    Run_JoinHook(w.roomInstantiateLayers, &InstantiateLayers, g_instantiateLayersNext);
-    Run_JoinHook(w.pass[RUN_PASS_PARTICLES], &ParticlePass, g_particlePassNext);
     w.clearEffectParticles = Effect_Clear;
     w.destroyParticleSystem = ParticleSystem_Destroy;
     w.flushParticleDepths = ParticleSystem_FlushDepths;
@@ -58,6 +33,18 @@ void Particle_Install() {
     g_ResourceCountServices.particleSystems = ParticleSystem_Stats;
     g_ResourceCountServices.particleTypes = ParticleType_Stats;
     g_ResourceCountServices.particleEmitters = ParticleEmitter_LiveCount;
+}
+
+void Particle_RoomEnd(CRoom*) {
+    ParticleSystem_RoomEnd();
+}
+
+void Particle_RoomStart(CRoom*) {
+    ParticleSystem_RoomStart();
+}
+
+void Particle_Pass() {
+    ParticleSystem_UpdateAll();
 }
 
 void Particle_EarlyInit() {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class CRoom;
+
 struct ParticleServices {
     // The game's steps per second, and the measured frames per second (30
     // until the host says otherwise).
@@ -12,9 +14,15 @@ struct ParticleServices {
 };
 extern ParticleServices g_ParticleServices;
 
-// The particle pass, the depth flush, the room start and end, and the layer
-// walk's drawing of particle-system elements.
+// The depth flush and the layer walk's drawing of particle-system elements.
 void Particle_Install();
+// The particles' links of the entries they share with other areas (the
+// composition root lists each entry's links in order): the systems' room
+// end, the persistent systems back once the new room's layers stand, and
+// the update of every system.
+void Particle_RoomEnd(CRoom* room);
+void Particle_RoomStart(CRoom* room);
+void Particle_Pass();
 // The particle module's builtins.
 void Particle_RegisterBuiltins();
 // A run's start empties the tables; its end frees every particle, emitter,

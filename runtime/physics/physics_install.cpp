@@ -23,8 +23,6 @@ namespace {
 
 const bool g_physicsServicesListed = (ServiceCensus_Add("PhysicsServices", g_PhysicsServices), true);
 
-void (*g_motionNext)() = Run_NoPass;
-
 CPhysicsWorld* WorldOf(const CRoom* room) {
     return room ? static_cast<CPhysicsWorld*>(room->m_pPhysicsWorld) : nullptr;
 }
@@ -86,11 +84,6 @@ void CreateObjectBody(CRoom* room, CInstance* instance, float offsetX, float off
     world->BindFixture(def, instance, offsetX, offsetY, true);
 }
 
-void MotionPass() {
-    // The ordinary motion leaves a room with a world alone.
-    g_motionNext();
-    if (CPhysicsWorld* world = WorldOf(g_pCurrentRoom)) world->Update(Physics_GameSpeed(), g_PhysicsServices.anyPath());
-}
 
 }  // namespace
 
@@ -109,8 +102,10 @@ void Physics_Install() {
     rooms.deletePhysicsBody = Physics_RemoveInstanceBody;
     g_QVObjectServices.instanceRemovePhysics = Physics_RemoveInstanceBody;
     g_InstanceCommandServices.physicsCreateBody = CreateObjectBody;
-    RunWorld& w = g_RunWorld;
-    Run_JoinHook(w.pass[RUN_PASS_MOTION], &MotionPass, g_motionNext);
+}
+
+void Physics_StepWorld() {
+    if (CPhysicsWorld* world = WorldOf(g_pCurrentRoom)) world->Update(Physics_GameSpeed(), g_PhysicsServices.anyPath());
 }
 
 void Physics_Shutdown() {

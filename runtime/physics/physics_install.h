@@ -14,6 +14,10 @@ struct PhysicsServices {
 extern PhysicsServices g_PhysicsServices;
 
 void Physics_Install();
+// The physics link of the motion pass: a room with a world steps it at the
+// game clock's rate (the ordinary motion, listed before it, leaves such a
+// room alone).
+void Physics_StepWorld();
 // The physics module's builtins.
 void Physics_RegisterBuiltins();
 // The joint builtins, after the fixture builtins in the module's order.

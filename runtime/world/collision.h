@@ -114,3 +114,8 @@ void CollisionBuiltins_Register();
 // Fills the instances', rooms' and frame's collision entries. The
 // composition root calls it.
 void Collision_Install();
+// The collisions' links of the room start and of a game's end, which they
+// share with other areas: the tree made afresh for the room; the tree
+// emptied and the all-objects flag down.
+void Collision_RoomPrepare(CRoom* room);
+void Collision_ResetAfterGame();

@@ -459,21 +459,6 @@ void CollisionBuiltins_Register() {
 
 namespace {
 
-// Room start and the end of a game share their entries with other areas:
-// the collisions' links run the next ones first.
-void (*g_roomPrepareNext)(CRoom*) = [](CRoom*) {};
-void RoomPrepare(CRoom* room) {
-    g_roomPrepareNext(room);
-    Collision_ResetTree();
-    Collision_RebuildTree(room, true);
-}
-void (*g_resetAfterGameNext)() = [] {};
-void ResetAfterGame() {
-    g_resetAfterGameNext();
-    Collision_ResetTree();
-    g_AllObjectsCollide = false;
-}
-
 void ComputeBoxAndRefile(CInstance* instance) {
     Collision_ComputeBoundingBox(instance, true);
 }
@@ -485,6 +470,16 @@ int64_t Collision_PlaceMeeting(CInstance* self, float x, float y, RValue* target
     if (!PlaceParts(self, x, y, target, "Collision test", nullptr, &hit)) return -1;
     if (hit.instance) return int64_t(uint64_t(REFTYPE_INSTANCE) << 32 | uint32_t(hit.instance->m_id));
     return int64_t(uint64_t(REFTYPE_BACKGROUND) << 32 | uint32_t(hit.tilemap));
+}
+
+void Collision_RoomPrepare(CRoom* room) {
+    Collision_ResetTree();
+    Collision_RebuildTree(room, true);
+}
+
+void Collision_ResetAfterGame() {
+    Collision_ResetTree();
+    g_AllObjectsCollide = false;
 }
 
 void Collision_Install() {
@@ -502,6 +497,4 @@ void Collision_Install() {
     g_RoomServices.collisionRebuildTree = [](CRoom* room) { Collision_RebuildTree(room, true); };
     RunWorld& w = g_RunWorld;
     w.pass[RUN_PASS_COLLISIONS] = Collision_Process;
-    Run_JoinHook(w.roomPrepare, &RoomPrepare, g_roomPrepareNext);
-    Run_JoinHook(w.resetAfterGame, &ResetAfterGame, g_resetAfterGameNext);
 }

@@ -77,7 +77,6 @@ void Layer_Install() {
     r.updateInstanceOrder = Layer_UpdateInstanceOrder;
 
     RunWorld& w = g_RunWorld;
-    w.roomInstantiateLayers = Layer_InstantiateRoom;
     w.roomReleaseLayers = Layer_UninstantiateRoom;
     w.moveInstanceLayer = Layer_OnInstanceDepthChanged;
     w.advanceLayers = [] { Layer_UpdateElements(g_pCurrentRoom); };

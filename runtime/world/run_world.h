@@ -54,19 +54,14 @@ constexpr RunPasses Run_NoPasses() {
     return passes;
 }
 
-// Joins an area's link to an entry that several areas fill: the link keeps
-// the entry it replaces in `next` and calls it itself, before or after its
-// own work as its area requires, so the entry's areas run as one chain in the
-// order their rows install them. Joining again while the link heads the
-// entry leaves the chain as it is, so a second install never makes a link
-// call itself; the area that gives an entry its base assigns it rather than
-// joining, so installing every row again starts each chain afresh. `next`
-// starts at the entry's neutral behaviour, so a link calls it without looking.
-template <typename Hook>
-void Run_JoinHook(Hook& entry, Hook link, Hook& next) {
-    if (entry == link) return;
-    next = entry;
-    entry = link;
+// An entry several areas fill, as one function: each link is an area's own
+// work, with the entry's signature, and they run in the order listed. The
+// composition root lists every such entry's links in its table
+// (runtime_install.cpp), so their order is written there, not made by the
+// order the areas install in; an area's install leaves the entry alone.
+template <auto... Links, typename... Args>
+void Run_Links(Args... args) {
+    (Links(args...), ...);
 }
 
 struct RunWorld {

@@ -1,7 +1,7 @@
 // Every language row, read back through each reader that takes from it: the
-// tokenizer joins its words into its token at its place in the keyword
-// table, the hint and the palette text tokenize to that token and write only
-// labels the command reads, the hint walk finds its hint from its words, the
+// tokenizer joins its words into its token from the keyword table, the hint
+// and the palette text tokenize to that token and write only labels the
+// command reads, the hint walk finds its hint from its words, the
 // colouring marks its words red, and the two parse-time rewriters write the
 // family's defaults for every label they fold.
 #include <gtest/gtest.h>
@@ -94,16 +94,10 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
             }
         }
         // The tokenizer joins the words into the token the family compares,
-        // from the row's place in its table where it has one (a phrase the
-        // tokenizer joins in parts of its own has none).
+        // from the place its table names the row at where it has one (a
+        // phrase the tokenizer joins in parts of its own has none).
         const std::vector<std::string> typed = Tokens(std::string(row->words) + " --> ");
         EXPECT_TRUE(!typed.empty() && typed[0] == Command_Token(*row)) << testing::PrintToString(typed);
-        for (int place : {row->keyword, row->keywordAgain}) {
-            if (place < 0) continue;
-            ASSERT_LT(size_t(place), Tokenizer_Keywords().size());
-            EXPECT_EQ(std::string(Tokenizer_Keywords()[size_t(place)]), Command_Entry(*row));
-        }
-        EXPECT_TRUE(row->keywordAgain < 0 || row->keyword >= 0) << "a second place without a first";
         // The hint, found from what a student types, and what it writes.
         if (row->hint) {
             const char* shown = Hint_Template(std::string(row->words) + " --> ");
@@ -131,6 +125,26 @@ TEST(CommandRows, EveryReaderTakesTheRowAsItIsWritten) {
                 << line;
         }
     }
+}
+
+// The keyword table names a row by its handle wherever it holds the row's
+// entry, and holds that entry there: a row's words written again as a text
+// of the table would drift from the row unseen.
+TEST(CommandRows, TheKeywordTableNamesEveryRowItJoinsByItsHandle) {
+    std::set<std::string> entries;
+    for (const CommandRow* row : Command_Rows()) entries.insert(Command_Entry(*row));
+    const std::span<const char* const> table = Tokenizer_Keywords();
+    int named = 0;
+    for (size_t place = 0; place < table.size(); ++place) {
+        SCOPED_TRACE(table[place]);
+        if (const CommandRow* row = Tokenizer_KeywordRow(place)) {
+            ++named;
+            EXPECT_EQ(table[place], Command_Entry(*row));
+        } else {
+            EXPECT_EQ(entries.count(table[place]), 0u) << "a row's entry written as a text of the table";
+        }
+    }
+    EXPECT_GT(named, 0);
 }
 
 // A palette item of other words that inserts a command of a row (the

@@ -26,10 +26,10 @@ std::vector<RewriteValue> Values(std::initializer_list<int> slots) {
 // set in the variables' order; the labels in `kept` leave their triples as
 // they are. `only` names the labels folded where they are fewer than the
 // family's, in their order.
-RewriteRow FromCommand(const char* words, std::vector<RewriteValue> values,
+RewriteRow FromCommand(const CommandName& name, std::vector<RewriteValue> values,
                        std::initializer_list<std::string_view> kept = {},
                        std::initializer_list<const char*> only = {}) {
-    const CommandRow& command = Command_Named(words);
+    const CommandRow& command = Command_Of(name);
     RewriteRow row;
     row.command = Command_Token(command);
     std::vector<CommandArg> args;
@@ -53,50 +53,52 @@ const std::vector<RewriteRow>& Rewrite_ObjectDrawingRows() {
     static const std::vector<RewriteRow> rows = [] {
         std::vector<RewriteRow> r;
         // Grid, screenshot, circle, ellipse, triangle.
-        r.push_back(FromCommand("imposta griglia", Values({1, 2, 3, 4})));
+        r.push_back(FromCommand(cmd::ImpostaGriglia, Values({1, 2, 3, 4})));
         RewriteRow screenshot;
-        screenshot.command = Command_Token(Command_Named("salva schermata"));
+        screenshot.command = Command_Token(Command_Of(cmd::SalvaSchermata));
         screenshot.screenshot = true;
         r.push_back(screenshot);
-        r.push_back(FromCommand("disegna cerchio", Values({1, 2, 3, 4, 5, 6})));
-        r.push_back(FromCommand("disegna ellisse", Values({1, 2, 3, 4, 5, 6, 9})));
+        r.push_back(FromCommand(cmd::DisegnaCerchio, Values({1, 2, 3, 4, 5, 6})));
+        r.push_back(FromCommand(cmd::DisegnaEllisse, Values({1, 2, 3, 4, 5, 6, 9})));
         // Transparency and outline are taken but their triples stay.
-        r.push_back(FromCommand("disegna triangolo", Values({1, 2, 3, 4, 5, 6, 7, 8, 9}),
+        r.push_back(FromCommand(cmd::DisegnaTriangolo, Values({1, 2, 3, 4, 5, 6, 7, 8, 9}),
                                 {"(TRASPARENZA:", "(SOLO_CONTORNO:"}));
         // Lines, points, rectangles and text styles.
-        r.push_back(FromCommand("disegna linea", Values({1, 2, 3, 4, 5, 6, 7})));
-        r.push_back(FromCommand("disegna punto", Values({1, 2, 5, 6})));
-        r.push_back(FromCommand("disegna rettangolo", {{1}, {2}, {3}, {4}, {5}, {6}, {7, true}}));
-        r.push_back(FromCommand("ottieni stile testo", Values({1, 2, 3, 4})));
+        r.push_back(FromCommand(cmd::DisegnaLinea, Values({1, 2, 3, 4, 5, 6, 7})));
+        r.push_back(FromCommand(cmd::DisegnaPunto, Values({1, 2, 5, 6})));
+        r.push_back(FromCommand(cmd::DisegnaRettangolo, {{1}, {2}, {3}, {4}, {5}, {6}, {7, true}}));
+        r.push_back(FromCommand(cmd::OttieniStileTesto, Values({1, 2, 3, 4})));
         r.back().arg0 = RewriteArg0::BeforeDefaults;
         r.push_back({"elimina_stile_testo", {RwText(1, "Not found")}, {{"(NOME:", 1}}, Values({1})});
         // Images.
-        r.push_back(FromCommand("ottieni immagine", Values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})));
+        r.push_back(
+            FromCommand(cmd::OttieniImmagine, Values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})));
         r.back().arg0 = RewriteArg0::BeforeDefaults;
-        r.push_back(FromCommand("elimina immagine", Values({1})));
+        r.push_back(FromCommand(cmd::EliminaImmagine, Values({1})));
         // An image's tenth value has no label and is always 0.
-        const auto image = [](const char* words, const char* ninth) -> RewriteRow {
-            RewriteRow row = FromCommand(words, Values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {},
-                                         {"(X:", "(Y:", "(SCALA_ASSE_X:", "(SCALA_ASSE_Y:", "(ROTAZIONE:", "(COLORE:",
-                                          "(TRASPARENZA:", "(IMMAGINE:", ninth});
+        const auto image = [](const CommandName& name, const char* ninth) -> RewriteRow {
+            RewriteRow row = FromCommand(name, Values({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {},
+                                         {"(X:", "(Y:", "(SCALA_ASSE_X:", "(SCALA_ASSE_Y:", "(ROTAZIONE:",
+                                          "(COLORE:", "(TRASPARENZA:", "(IMMAGINE:", ninth});
             row.defaults.push_back(RwText(10, "0"));
             return row;
         };
-        r.push_back(image("disegna immagine", "(VELOCITA_ANIMAZIONE:"));
+        r.push_back(image(cmd::DisegnaImmagine, "(VELOCITA_ANIMAZIONE:"));
         // Frames, polygons and text.
-        r.push_back(image("disegna fotogramma", "(FOTOGRAMMA:"));
-        r.push_back(FromCommand("disegna poligono regolare", Values({1, 2, 3, 4, 5, 6, 7, 8})));
-        r.push_back(FromCommand("disegna testo", {{1}, {2}, {3}, {4}, {5}, {6}, {7, true}, {8}, {9}, {10}, {11}, {12}}));
+        r.push_back(image(cmd::DisegnaFotogramma, "(FOTOGRAMMA:"));
+        r.push_back(FromCommand(cmd::DisegnaPoligonoRegolare, Values({1, 2, 3, 4, 5, 6, 7, 8})));
+        r.push_back(FromCommand(cmd::DisegnaTesto,
+                                {{1}, {2}, {3}, {4}, {5}, {6}, {7, true}, {8}, {9}, {10}, {11}, {12}}));
         // Colour values: each copies its word after its defaults.
-        const auto colour = [](const char* words, std::initializer_list<int> slots) {
-            RewriteRow row = FromCommand(words, Values(slots));
+        const auto colour = [](const CommandName& name, std::initializer_list<int> slots) {
+            RewriteRow row = FromCommand(name, Values(slots));
             row.arg0 = RewriteArg0::AfterDefaults;
             return row;
         };
-        r.push_back(colour("ottieni colore rgb", {1, 2, 3}));
-        r.push_back(colour("ottieni colore hsv", {1, 2, 3}));
-        r.push_back(colour("ottieni miscela colori da", {1, 2, 3}));
-        r.push_back(colour("ottieni colore di questo pixel", {1, 2}));
+        r.push_back(colour(cmd::OttieniColoreRgb, {1, 2, 3}));
+        r.push_back(colour(cmd::OttieniColoreHsv, {1, 2, 3}));
+        r.push_back(colour(cmd::OttieniMiscelaColoriDa, {1, 2, 3}));
+        r.push_back(colour(cmd::OttieniColoreDiQuestoPixel, {1, 2}));
         return r;
     }();
     return rows;

@@ -34,8 +34,8 @@ RewriteRow Positional(std::string command, std::vector<Position> positions) {
 Position P(const char* label, const char* text) { return {label, RwText(0, text)}; }
 // A command written as a language row (command_rows.h): its token, and at
 // each position the label given with the family's default for it.
-RewriteRow FromCommand(const char* words, std::initializer_list<const char*> labels) {
-    const CommandRow& command = Command_Named(words);
+RewriteRow FromCommand(const CommandName& name, std::initializer_list<const char*> labels) {
+    const CommandRow& command = Command_Of(name);
     std::vector<Position> positions;
     for (const char* label : labels) positions.push_back({label, Rewrite_DefaultOf(command, label, 0)});
     return Positional(Command_Token(command), std::move(positions));
@@ -46,36 +46,40 @@ RewriteRow FromCommand(const char* words, std::initializer_list<const char*> lab
 const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows() {
     static const std::vector<RewriteRow> rows = [] {
         std::vector<RewriteRow> r;
-        r.push_back(FromCommand("imposta griglia", {"(COLORE_SFONDO:", "(COLORE_LINEE:", "(DIMENSIONE:", "(VISIBILE:"}));
+        r.push_back(FromCommand(cmd::ImpostaGriglia,
+                                {"(COLORE_SFONDO:", "(COLORE_LINEE:", "(DIMENSIONE:", "(VISIBILE:"}));
         RewriteRow screenshot;
-        screenshot.command = Command_Token(Command_Named("salva schermata"));
+        screenshot.command = Command_Token(Command_Of(cmd::SalvaSchermata));
         screenshot.screenshot = true;
         r.push_back(screenshot);
-        r.push_back(FromCommand("disegna cerchio",
+        r.push_back(FromCommand(cmd::DisegnaCerchio,
                                 {"(X:", "(Y:", "(RAGGIO:", "(SOLO_CONTORNO:", "(COLORE:", "(TRASPARENZA:"}));
         // This form has always spelled the colour labels with a blank; their
         // defaults are the family's COLORE_1 and COLORE_2.
-        r.push_back(FromCommand("disegna cerchio multicolore", {"(X:", "(Y:", "(RAGGIO:", "(SOLO_CONTORNO:",
-                                                                "(COLORE 1:", "(COLORE 2:", "(TRASPARENZA:"}));
-        r.push_back(FromCommand("disegna ellisse", {"(X_1:", "(Y_1:", "(X_2:", "(Y_2:", "(COLORE:", "(TRASPARENZA:",
-                                                    "(SOLO_CONTORNO:"}));
-        r.push_back(FromCommand("disegna triangolo", {"(X_1:", "(Y_1:", "(X_2:", "(Y_2:", "(COLORE:", "(TRASPARENZA:",
-                                                      "(X_3:", "(Y_3:", "(SOLO_CONTORNO:"}));
-        r.push_back(FromCommand("disegna linea", {"(X_1:", "(Y_1:", "(X_2:", "(Y_2:", "(COLORE:", "(TRASPARENZA:",
-                                                  "(SPESSORE:"}));
-        r.push_back(FromCommand("disegna punto", {"(X:", "(Y:", "(COLORE:", "(TRASPARENZA:"}));
-        r.push_back(FromCommand("disegna rettangolo", {"(X:", "(Y:", "(BASE:", "(ALTEZZA:", "(SOLO_CONTORNO:",
-                                                       "(TRASPARENZA:", "(COLORE:"}));
-        r.push_back(FromCommand("ottieni stile testo", {"(CARATTERE:", "(GRASSETTO:", "(CORSIVO:", "(DIMENSIONE:"}));
+        r.push_back(FromCommand(
+            cmd::DisegnaCerchioMulticolore,
+            {"(X:", "(Y:", "(RAGGIO:", "(SOLO_CONTORNO:", "(COLORE 1:", "(COLORE 2:", "(TRASPARENZA:"}));
+        r.push_back(FromCommand(cmd::DisegnaEllisse, {"(X_1:", "(Y_1:", "(X_2:", "(Y_2:", "(COLORE:",
+                                                      "(TRASPARENZA:", "(SOLO_CONTORNO:"}));
+        r.push_back(
+            FromCommand(cmd::DisegnaTriangolo, {"(X_1:", "(Y_1:", "(X_2:", "(Y_2:", "(COLORE:",
+                                                "(TRASPARENZA:", "(X_3:", "(Y_3:", "(SOLO_CONTORNO:"}));
+        r.push_back(FromCommand(cmd::DisegnaLinea, {"(X_1:", "(Y_1:", "(X_2:", "(Y_2:", "(COLORE:",
+                                                    "(TRASPARENZA:", "(SPESSORE:"}));
+        r.push_back(FromCommand(cmd::DisegnaPunto, {"(X:", "(Y:", "(COLORE:", "(TRASPARENZA:"}));
+        r.push_back(FromCommand(cmd::DisegnaRettangolo, {"(X:", "(Y:", "(BASE:", "(ALTEZZA:",
+                                                         "(SOLO_CONTORNO:", "(TRASPARENZA:", "(COLORE:"}));
+        r.push_back(
+            FromCommand(cmd::OttieniStileTesto, {"(CARATTERE:", "(GRASSETTO:", "(CORSIVO:", "(DIMENSIONE:"}));
         r.push_back(Positional("elimina_stile_testo", {P("(NOME:", "Not found")}));
-        r.push_back(FromCommand("ottieni immagine", {"(NOME:", "(ORIGINE_X:", "(ORIGINE_Y:", "(RIMUOVI_SFONDO:",
-                                                     "(FOTOGRAMMI:", "(COLORE:", "(SCALA_ASSE_X:", "(SCALA_ASSE_Y:",
-                                                     "(TRASPARENZA:", "(ROTAZIONE:", "(ALTEZZA:", "(LARGHEZZA:",
-                                                     "(X:", "(Y:"}));
-        r.push_back(FromCommand("elimina immagine", {"(NOME:"}));
+        r.push_back(FromCommand(cmd::OttieniImmagine,
+                                {"(NOME:", "(ORIGINE_X:", "(ORIGINE_Y:", "(RIMUOVI_SFONDO:", "(FOTOGRAMMI:",
+                                 "(COLORE:", "(SCALA_ASSE_X:", "(SCALA_ASSE_Y:", "(TRASPARENZA:",
+                                 "(ROTAZIONE:", "(ALTEZZA:", "(LARGHEZZA:", "(X:", "(Y:"}));
+        r.push_back(FromCommand(cmd::EliminaImmagine, {"(NOME:"}));
         // An image's tenth position has no label and is always 0.
-        const std::pair<const char*, const char*> images[] = {{"disegna immagine", "(VELOCITA_ANIMAZIONE:"},
-                                                              {"disegna fotogramma", "(FOTOGRAMMA:"}};
+        const std::pair<const CommandName&, const char*> images[] = {
+            {cmd::DisegnaImmagine, "(VELOCITA_ANIMAZIONE:"}, {cmd::DisegnaFotogramma, "(FOTOGRAMMA:"}};
         for (const auto& [image, ninth] : images) {
             RewriteRow row = FromCommand(image, {"(X:", "(Y:", "(SCALA_ASSE_X:", "(SCALA_ASSE_Y:", "(ROTAZIONE:",
                                                  "(TRASPARENZA:", "(COLORE:", "(IMMAGINE:", ninth});
@@ -83,16 +87,17 @@ const std::vector<RewriteRow>& Rewrite_ProgramDrawingRows() {
             row.values.push_back({10});
             r.push_back(row);
         }
-        r.push_back(FromCommand("disegna poligono regolare", {"(X:", "(Y:", "(NUMERO_LATI:", "(SOLO_CONTORNO:",
-                                                              "(ROTAZIONE:", "(TRASPARENZA:", "(COLORE:", "(RAGGIO:"}));
-        r.push_back(FromCommand("disegna testo", {"(X:", "(Y:", "(SCALA:", "(INTERLINEA:", "(TESTO:", "(TRASPARENZA:",
-                                                  "(COLORE:", "(LARGHEZZA_CASELLA:", "(ROTAZIONE:",
-                                                  "(ALLINEAMENTO_ORIZZONTALE:", "(ALLINEAMENTO_VERTICALE:",
-                                                  "(STILE:"}));
-        r.push_back(FromCommand("ottieni colore rgb", {"(ROSSO:", "(VERDE:", "(BLU:"}));
-        r.push_back(FromCommand("ottieni colore hsv", {"(TINTA:", "(SATURAZIONE:", "(LUMINOSITA:"}));
-        r.push_back(FromCommand("ottieni miscela colori da", {"(COLORE_1:", "(COLORE_2:", "(VALORE:"}));
-        r.push_back(FromCommand("ottieni colore di questo pixel", {"(X:", "(Y:"}));
+        r.push_back(FromCommand(cmd::DisegnaPoligonoRegolare,
+                                {"(X:", "(Y:", "(NUMERO_LATI:", "(SOLO_CONTORNO:", "(ROTAZIONE:",
+                                 "(TRASPARENZA:", "(COLORE:", "(RAGGIO:"}));
+        r.push_back(FromCommand(cmd::DisegnaTesto,
+                                {"(X:", "(Y:", "(SCALA:", "(INTERLINEA:", "(TESTO:", "(TRASPARENZA:",
+                                 "(COLORE:", "(LARGHEZZA_CASELLA:", "(ROTAZIONE:",
+                                 "(ALLINEAMENTO_ORIZZONTALE:", "(ALLINEAMENTO_VERTICALE:", "(STILE:"}));
+        r.push_back(FromCommand(cmd::OttieniColoreRgb, {"(ROSSO:", "(VERDE:", "(BLU:"}));
+        r.push_back(FromCommand(cmd::OttieniColoreHsv, {"(TINTA:", "(SATURAZIONE:", "(LUMINOSITA:"}));
+        r.push_back(FromCommand(cmd::OttieniMiscelaColoriDa, {"(COLORE_1:", "(COLORE_2:", "(VALORE:"}));
+        r.push_back(FromCommand(cmd::OttieniColoreDiQuestoPixel, {"(X:", "(Y:"}));
         return r;
     }();
     return rows;

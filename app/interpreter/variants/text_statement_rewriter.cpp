@@ -15,8 +15,8 @@ namespace {
 // The family's row of the words: its labels in the row's order, each filling
 // its variable with the family's default, and the values in the variables'
 // order.
-RewriteRow TextRow(const char* words) {
-    const CommandRow& command = Command_Named(words);
+RewriteRow TextRow(const CommandName& name) {
+    const CommandRow& command = Command_Of(name);
     RewriteRow row;
     row.command = Command_Token(command);
     row.arg0 = RewriteArg0::AfterDefaults;
@@ -32,17 +32,17 @@ RewriteRow TextRow(const char* words) {
 
 const std::vector<RewriteRow>& Rewrite_TextRows() {
     static const std::vector<RewriteRow> rows = {
-        TextRow("ottieni numero da testo"),
-        TextRow("ottieni il simbolo di un testo a una determinata posizione"),
-        TextRow("ottieni il numero di parole specificate in un testo"),
-        TextRow("ottieni lunghezza testo"),
-        TextRow("ottieni testo con parola sostituita"),
-        TextRow("ottieni testo con parola sostituita solo la prima volta"),
-        TextRow("ottieni testo con inserito altro testo a una determinata posizione"),
-        TextRow("ottieni un pezzo di questo testo"),
-        TextRow("ottieni posizione parola"),
-        TextRow("ottieni testo maiuscolo"),
-        TextRow("ottieni testo minuscolo"),
+        TextRow(cmd::OttieniNumeroDaTesto),
+        TextRow(cmd::OttieniIlSimboloDiUnTestoAUnaDeterminataPosizione),
+        TextRow(cmd::OttieniIlNumeroDiParoleSpecificateInUnTesto),
+        TextRow(cmd::OttieniLunghezzaTesto),
+        TextRow(cmd::OttieniTestoConParolaSostituita),
+        TextRow(cmd::OttieniTestoConParolaSostituitaSoloLaPrimaVolta),
+        TextRow(cmd::OttieniTestoConInseritoAltroTestoAUnaDeterminataPosizione),
+        TextRow(cmd::OttieniUnPezzoDiQuestoTesto),
+        TextRow(cmd::OttieniPosizioneParola),
+        TextRow(cmd::OttieniTestoMaiuscolo),
+        TextRow(cmd::OttieniTestoMinuscolo),
     };
     return rows;
 }

@@ -1,9 +1,8 @@
-// The links several areas join to one entry of the run world: which work
-// runs, in which order, after every way the rows can join them.
+// The links several areas list for one entry of the run world: which work
+// runs, in which order, however often the row that lists them is installed.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "runtime/world/run_world.h"
 
@@ -11,45 +10,48 @@ namespace {
 
 std::string g_trace;
 void (*g_entry)() = nullptr;
-void (*g_beforeNext)() = nullptr;
-void (*g_afterNext)() = nullptr;
+void (*g_roomEntry)(CRoom*) = nullptr;
 
 void Base() { g_trace += "base "; }
-// A link that does its work first, as the particles' pass does.
-void Before() {
-    g_trace += "before ";
-    g_beforeNext();
-}
-// A link that lets the next run first, as the collisions' room start does.
-void After() {
-    g_afterNext();
-    g_trace += "after ";
+void Before() { g_trace += "before "; }
+void After() { g_trace += "after "; }
+void RoomLink(CRoom* room) { g_trace += room ? "room " : "no room "; }
+
+std::string Traced(void (*entry)()) {
+    g_entry = entry;
+    g_trace.clear();
+    g_entry();
+    return g_trace;
 }
 
-struct JoinCase {
-    const char* name;
-    std::vector<void (*)()> joins;
-    const char* trace;
-};
-
-TEST(RunHookChain, EachLinkRunsOnceInTheOrderItsRowJoined) {
-    const JoinCase cases[] = {
-        {"nothing joined", {}, "base "},
-        {"one link", {Before}, "before base "},
-        {"a link that runs the next first", {After}, "base after "},
-        {"two links", {Before, After}, "before base after "},
-        {"joined twice in a row", {Before, Before}, "before base "},
-        {"the head joined again", {Before, After, After}, "before base after "},
+TEST(RunHookChain, EachLinkRunsOnceInTheOrderItsRowLists) {
+    struct Case {
+        const char* name;
+        void (*entry)();
+        const char* trace;
     };
-    for (const JoinCase& c : cases) {
+    const Case cases[] = {
+        {"one link", Run_Links<Base>, "base "},
+        {"a link before the base", Run_Links<Before, Base>, "before base "},
+        {"a link after the base", Run_Links<Base, After>, "base after "},
+        {"links on both sides", Run_Links<Before, Base, After>, "before base after "},
+        {"the same links listed otherwise", Run_Links<After, Base, Before>, "after base before "},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_entry = Base;
-        g_beforeNext = g_afterNext = Run_NoPass;
-        for (void (*link)() : c.joins) Run_JoinHook(g_entry, link, link == Before ? g_beforeNext : g_afterNext);
-        g_trace.clear();
-        g_entry();
-        EXPECT_EQ(g_trace, c.trace);
+        EXPECT_EQ(Traced(c.entry), c.trace);
+        // Installing the row again writes the same entry: no link runs twice.
+        EXPECT_EQ(Traced(c.entry), c.trace);
     }
+}
+
+TEST(RunHookChain, EveryLinkIsHandedTheEntrysArguments) {
+    CRoom* const room = reinterpret_cast<CRoom*>(&g_trace);  // only compared with null
+    g_roomEntry = Run_Links<RoomLink, RoomLink>;
+    g_trace.clear();
+    g_roomEntry(room);
+    g_roomEntry(nullptr);
+    EXPECT_EQ(g_trace, "room room no room no room ");
 }
 
 }  // namespace

@@ -55,16 +55,15 @@ struct Colouring {
 // connectives of the colourings.
 const std::vector<Move>& Moves() {
     static const std::vector<Move> kMoves = {
-        {{"muovi a destra", {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi a destra --> (CASELLE: 1)", 388, 330,
+        {{cmd::MuoviADestra, {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi a destra --> (CASELLE: 1)",
           Red, "muovi [$=16711680]a destra[$=0]", nullptr, "muovi a_destra"},
          "destra"},
-        {{"muovi a sinistra", {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi a sinistra --> (CASELLE: 1)", 389,
-          331, Red, "muovi [$=16711680]a sinistra[$=0]", nullptr, "muovi a_sinistra"},
+        {{cmd::MuoviASinistra, {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi a sinistra --> (CASELLE: 1)", Red, "muovi [$=16711680]a sinistra[$=0]", nullptr, "muovi a_sinistra"},
          "sinistra"},
-        {{"muovi in basso", {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi in basso --> (CASELLE: 1)", 387, 333,
+        {{cmd::MuoviInBasso, {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi in basso --> (CASELLE: 1)",
           Red, "muovi [$=16711680]in basso[$=0]", nullptr, "muovi in_basso"},
          "giu"},
-        {{"muovi in alto", {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi in alto --> (CASELLE: 1)", 386, 332, Red,
+        {{cmd::MuoviInAlto, {{"(CASELLE:", L, "100"}}, nullptr, nullptr, "muovi in alto --> (CASELLE: 1)", Red,
           "muovi [$=16711680]in alto[$=0]", nullptr, "muovi in_alto"},
          "su"},
     };
@@ -73,13 +72,13 @@ const std::vector<Move>& Moves() {
 
 const std::vector<Colouring>& Colourings() {
     static const std::vector<Colouring> kColourings = {
-        {{"cambia colore del corpo del personaggio", {{"(COLORE:", L, "16711680", ArgKind::Colour}}, nullptr, nullptr,
-          "cambia colore del corpo del personaggio --> (COLORE: azzurro)", 390, 334, Red,
+        {{cmd::CambiaColoreDelCorpoDelPersonaggio, {{"(COLORE:", L, "16711680", ArgKind::Colour}}, nullptr, nullptr,
+          "cambia colore del corpo del personaggio --> (COLORE: azzurro)", Red,
           "cambia colore[$=16711935] del [$=0]corpo[$=16711935] del [$=0]personaggio", nullptr,
           "cambia colore_del_corpo_del_personaggio"},
          g_var_colore},
-        {{"cambia colore degli occhi del personaggio", {{"(COLORE:", L, "16776960", ArgKind::Colour}}, nullptr, nullptr,
-          "cambia colore degli occhi del personaggio --> (COLORE: giallo)", 391, 335, Red,
+        {{cmd::CambiaColoreDegliOcchiDelPersonaggio, {{"(COLORE:", L, "16776960", ArgKind::Colour}}, nullptr, nullptr,
+          "cambia colore degli occhi del personaggio --> (COLORE: giallo)", Red,
           "cambia colore degli occhi[$=16711935] del [$=0]personaggio", nullptr,
           "cambia colore degli occhi_del_personaggio"},
          g_var_colore_occhi},
@@ -88,7 +87,7 @@ const std::vector<Colouring>& Colourings() {
 }
 
 const CommandRow& UseGameRow() {
-    static const CommandRow kRow = {"usa gioco delle direzioni", {}, nullptr, nullptr, nullptr, 385, 329, Red};
+    static const CommandRow kRow = {cmd::UsaGiocoDelleDirezioni, {}, nullptr, nullptr, nullptr, Red};
     return kRow;
 }
 

@@ -346,17 +346,17 @@ void Draw_DeleteImage(const DrawArgs& a) {
 
 const std::vector<DrawRow>& Draw_ImageRows() {
     static const std::vector<DrawRow> kRows = {
-        {{"disegna immagine",
+        {{cmd::DisegnaImmagine,
           Labels(true),
           "disegna immagine --> (IMMAGINE:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA ASSE X:) (SCALA ASSE"
           " Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:) (VELOCITA ANIMAZIONE:)",
-          nullptr, "disegna immagine --> (IMMAGINE:) ", 209, 42, WordColour::Red},
+          nullptr, "disegna immagine --> (IMMAGINE:) ", WordColour::Red},
          DrawImage},
-        {{"disegna fotogramma",
+        {{cmd::DisegnaFotogramma,
           Labels(false),
           "disegna fotogramma --> (IMMAGINE:) (FOTOGRAMMA:) (X:) (Y:) (SCALA ASSE X:) (SCALA ASSE Y:)"
           " (COLORE:) (TRASPARENZA:) (ROTAZIONE:)",
-          nullptr, "disegna fotogramma --> (IMMAGINE: ) (FOTOGRAMMA: )", 210, 43, WordColour::Red},
+          nullptr, "disegna fotogramma --> (IMMAGINE: ) (FOTOGRAMMA: )", WordColour::Red},
          DrawFrame},
     };
     return kRows;

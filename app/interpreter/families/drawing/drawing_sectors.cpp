@@ -180,34 +180,34 @@ std::vector<CommandArg> Labels(const char* sweepLabel, const char* sweepDefault,
 
 const std::vector<DrawRow>& Draw_SectorRows() {
     static const std::vector<DrawRow> kRows = {
-        {{"disegna settore circolare",
+        {{cmd::DisegnaSettoreCircolare,
           Labels("(ANGOLO:", "5", true, false, false),
           "disegna settore circolare --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO "
           "CONTORNO:)",
-          nullptr, nullptr, 199, 48, WordColour::Red},
+          nullptr, nullptr, WordColour::Red},
          [](const DrawArgs& a) { Sector(a, false); }},
-        {{"disegna settore circolare multicolore",
+        {{cmd::DisegnaSettoreCircolareMulticolore,
           Labels("(ANGOLO:", "5", true, true, false),
           "disegna settore circolare multicolore --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE 2:) "
           "(TRASPARENZA:) (SOLO CONTORNO:)",
-          "disegna settore circolare", nullptr, 198, 49, WordColour::RedAfterShorter},
+          cmd::DisegnaSettoreCircolare, nullptr, WordColour::RedAfterShorter},
          [](const DrawArgs& a) { Sector(a, true); }},
-        {{"disegna arco",
+        {{cmd::DisegnaArco,
           Labels("(ANGOLO:", "45", false, false, true),
           "disegna arco --> (X:) (Y:) (ANGOLO:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (SPESSORE:) (TRASPARENZA:)",
-          nullptr, nullptr, 200, 50, WordColour::Red},
+          nullptr, nullptr, WordColour::Red},
          Arc},
-        {{"disegna poligono regolare",
+        {{cmd::DisegnaPoligonoRegolare,
           Labels("(NUMERO_LATI:", "5", true, false, false),
           "disegna poligono regolare --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE:) (TRASPARENZA:) (SOLO "
           "CONTORNO:)",
-          nullptr, "disegna poligono regolare --> ", 207, 47, WordColour::Red},
+          nullptr, "disegna poligono regolare --> ", WordColour::Red},
          [](const DrawArgs& a) { Polygon(a, false); }},
-        {{"disegna poligono regolare multicolore",
+        {{cmd::DisegnaPoligonoRegolareMulticolore,
           Labels("(NUMERO_LATI:", "5", true, true, false),
           "disegna poligono regolare multicolore --> (X:) (Y:) (NUMERO LATI:) (RAGGIO:) (ROTAZIONE:) (COLORE 1:) (COLORE "
           "2:) (TRASPARENZA:) (SOLO CONTORNO:)",
-          "disegna poligono regolare", nullptr, 196, 51, WordColour::RedAfterShorter},
+          cmd::DisegnaPoligonoRegolare, nullptr, WordColour::RedAfterShorter},
          [](const DrawArgs& a) { Polygon(a, true); }},
     };
     return kRows;

@@ -32,40 +32,40 @@ constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour, F = ArgKind::Flag;
 
 const std::vector<DrawRow>& Draw_ShapeRows() {
     static const std::vector<DrawRow> kRows = {
-        {{"disegna righelli", Visible(), "disegna righelli --> (VISIBILE:)", nullptr, nullptr, 216, 56, WordColour::Red},
+        {{cmd::DisegnaRighelli, Visible(), "disegna righelli --> (VISIBILE:)", nullptr, nullptr, WordColour::Red},
          [](const DrawArgs& a) { SetGlobal(a, g_var_righelli); }},
-        {{"disegna goniometro", Visible(), "disegna goniometro --> (VISIBILE:)", nullptr, nullptr, 217, 57,
+        {{cmd::DisegnaGoniometro, Visible(), "disegna goniometro --> (VISIBILE:)", nullptr, nullptr,
           WordColour::Red},
          [](const DrawArgs& a) { SetGlobal(a, g_var_goniometro); }},
-        {{"disegna cerchio",
+        {{cmd::DisegnaCerchio,
           {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(RAGGIO:", 3, "100", N},
            {"(SOLO_CONTORNO:", 4, "0", F}, {"(COLORE:", 5, "0", C}, {"(TRASPARENZA:", 6, "1", N}},
           "disegna cerchio --> (X:) (Y:) (RAGGIO:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)",
-          nullptr, "disegna cerchio --> ", 201, 35, WordColour::Red},
+          nullptr, "disegna cerchio --> ", WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
              a.Call(g_fn_draw_circle, a.Values({1, 2, 3, 4}));
              Draw_ResetColourAndAlpha();
          }},
-        {{"disegna cerchio multicolore",
+        {{cmd::DisegnaCerchioMulticolore,
           {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(RAGGIO:", 3, "100", N},
            {"(SOLO_CONTORNO:", 4, "0", F}, {"(COLORE_1:", 5, "0", C}, {"(COLORE_2:", 7, "255", C},
            {"(TRASPARENZA:", 6, "1", N}},
           "disegna cerchio multicolore --> (X:) (Y:) (RAGGIO:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO CONTORNO:)",
-          "disegna cerchio", nullptr, 191, 38, WordColour::RedAfterShorter},
+          cmd::DisegnaCerchio, nullptr, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.Call(g_fn_draw_circle_color, a.Values({1, 2, 3, 5, 7, 4}));
              GR_Draw_Set_Alpha(1);
          }},
-        {{"disegna rettangolo multicolore",
+        {{cmd::DisegnaRettangoloMulticolore,
           {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(BASE:", 3, "100", N}, {"(ALTEZZA:", 4, "150", N},
            {"(SOLO_CONTORNO:", 5, "0", F}, {"(COLORE_1:", 7, "0", C}, {"(COLORE_2:", 8, "0", C},
            {"(COLORE_3:", 9, "0", C}, {"(COLORE_4:", 10, "0", C}, {"(TRASPARENZA:", 6, "1", N}},
           "disegna rettangolo multicolore --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE "
           "4:)  (TRASPARENZA:) (SOLO CONTORNO:)",
-          "disegna rettangolo", nullptr, 193, 40, WordColour::RedAfterShorter},
+          cmd::DisegnaRettangolo, nullptr, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              // X and Y are evaluated a second time for the far corner.
@@ -73,80 +73,80 @@ const std::vector<DrawRow>& Draw_ShapeRows() {
              a.Call(g_fn_draw_rectangle_color, {v[0], v[1], Sum(v[2], v[3]), Sum(v[4], v[5]), v[6], v[7], v[8], v[9], v[10]});
              GR_Draw_Set_Alpha(1);
          }},
-        {{"disegna triangolo multicolore",
+        {{cmd::DisegnaTriangoloMulticolore,
           {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "300", N},
            {"(X_3:", 7, "100", N}, {"(Y_3:", 8, "450", N}, {"(COLORE_1:", 5, "0", C},
            {"(COLORE_2:", 10, "0", C}, {"(COLORE_3:", 11, "0", C}, {"(TRASPARENZA:", 6, "1", N},
            {"(SOLO_CONTORNO:", 9, "0", F}},
           "disegna triangolo multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE 1:) (COLORE 2:) (COLORE "
           "3:) (TRASPARENZA:) (SOLO CONTORNO:)",
-          "disegna triangolo", nullptr, 194, 55, WordColour::RedAfterShorter},
+          cmd::DisegnaTriangolo, nullptr, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.Call(g_fn_draw_triangle_color, a.Values({1, 2, 3, 4, 7, 8, 5, 10, 11, 9}));
              GR_Draw_Set_Alpha(1);
          }},
-        {{"disegna ellisse multicolore",
+        {{cmd::DisegnaEllisseMulticolore,
           {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "400", N},
            {"(COLORE_1:", 5, "0", C}, {"(COLORE_2:", 7, "0", C}, {"(TRASPARENZA:", 6, "1", N},
            {"(SOLO_CONTORNO:", 9, "0", F}},
           "disegna ellisse multicolore --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:) (SOLO "
           "CONTORNO:)",
-          "disegna ellisse", nullptr, 192, 39, WordColour::RedAfterShorter},
+          cmd::DisegnaEllisse, nullptr, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.Call(g_fn_draw_ellipse_color, a.Values({1, 2, 3, 4, 5, 7, 9}));
              GR_Draw_Set_Alpha(1);
          }},
-        {{"disegna ellisse",
+        {{cmd::DisegnaEllisse,
           {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "400", N},
            {"(COLORE:", 5, "0", C}, {"(TRASPARENZA:", 6, "1", N}, {"(SOLO_CONTORNO:", 9, "0", F}},
           "disegna ellisse --> (X 1:) (Y 1:) (X 2:) (Y 2:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)",
-          nullptr, "disegna ellisse --> ", 202, 36, WordColour::Red},
+          nullptr, "disegna ellisse --> ", WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
              a.Call(g_fn_draw_ellipse, a.Values({1, 2, 3, 4, 9}));
              Draw_ResetColourAndAlpha();
          }},
-        {{"disegna triangolo",
+        {{cmd::DisegnaTriangolo,
           {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "300", N},
            {"(X_3:", 7, "100", N}, {"(Y_3:", 8, "450", N}, {"(COLORE:", 5, "0", C},
            {"(TRASPARENZA:", 6, "1", N}, {"(SOLO_CONTORNO:", 9, "0", F}},
           "disegna triangolo -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (X 3:) (Y 3:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)",
-          nullptr, "disegna triangolo --> ", 204, 54, WordColour::Red},
+          nullptr, "disegna triangolo --> ", WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
              a.Call(g_fn_draw_triangle, a.Values({1, 2, 3, 4, 7, 8, 9}));
              Draw_ResetColourAndAlpha();
          }},
-        {{"disegna linea",
+        {{cmd::DisegnaLinea,
           {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "300", N},
            {"(COLORE:", 5, "0", C}, {"(TRASPARENZA:", 6, "1", N}, {"(SPESSORE:", 7, "1", N}},
           "disegna linea -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE:) (TRASPARENZA:)",
-          nullptr, "disegna linea --> ", 205, 44, WordColour::Red},
+          nullptr, "disegna linea --> ", WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
              a.Call(g_fn_draw_line_width, a.Values({1, 2, 3, 4, 7}));
              Draw_ResetColourAndAlpha();
          }},
-        {{"disegna linea multicolore",
+        {{cmd::DisegnaLineaMulticolore,
           {{"(X_1:", 1, "150", N}, {"(Y_1:", 2, "150", N}, {"(X_2:", 3, "300", N}, {"(Y_2:", 4, "300", N},
            {"(COLORE_1:", 5, "0", C}, {"(COLORE_2:", 8, "0", C}, {"(TRASPARENZA:", 6, "1", N},
            {"(SPESSORE:", 7, "1", N}},
           "disegna linea multicolore -->  (X 1:) (Y 1:) (X 2:) (Y 2:) (SPESSORE:) (COLORE 1:) (COLORE 2:) (TRASPARENZA:)",
-          "disegna linea", nullptr, 195, 45, WordColour::RedAfterShorter},
+          cmd::DisegnaLinea, nullptr, WordColour::RedAfterShorter},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.Call(g_fn_draw_line_width_color, a.Values({1, 2, 3, 4, 7, 5, 8}));
              GR_Draw_Set_Alpha(1);
          }},
-        {{"disegna punto",
+        {{cmd::DisegnaPunto,
           {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(COLORE:", 5, "0", C}, {"(TRASPARENZA:", 6, "1", N}},
           "disegna punto --> (X:) (Y:) (COLORE:) (TRASPARENZA:)",
-          nullptr, "disegna punto --> ", 206, 46, WordColour::Red},
+          nullptr, "disegna punto --> ", WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(5);
@@ -154,11 +154,11 @@ const std::vector<DrawRow>& Draw_ShapeRows() {
              GR_Draw_Point(float(RValue_ToReal(&v[0])), float(RValue_ToReal(&v[1])));
              Draw_ResetColourAndAlpha();
          }},
-        {{"disegna rettangolo",
+        {{cmd::DisegnaRettangolo,
           {{"(X:", 1, "150", N}, {"(Y:", 2, "150", N}, {"(BASE:", 3, "100", N}, {"(ALTEZZA:", 4, "150", N},
            {"(SOLO_CONTORNO:", 5, "0", F}, {"(COLORE:", 7, "0", C}, {"(TRASPARENZA:", 6, "1", N}},
           "disegna rettangolo --> (X:) (Y:) (BASE:) (ALTEZZA:) (COLORE:) (TRASPARENZA:) (SOLO CONTORNO:)",
-          nullptr, "disegna rettangolo --> ", 203, 37, WordColour::Red},
+          nullptr, "disegna rettangolo --> ", WordColour::Red},
          [](const DrawArgs& a) {
              a.SetAlpha(6);
              a.SetColour(7);

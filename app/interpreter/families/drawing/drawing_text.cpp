@@ -142,20 +142,20 @@ std::vector<CommandArg> TextLabels(std::vector<CommandArg> colours) {
 const std::vector<DrawRow>& Draw_TextRows() {
     constexpr ArgKind C = ArgKind::Colour;
     static const std::vector<DrawRow> kRows = {
-        {{"disegna testo",
+        {{cmd::DisegnaTesto,
           TextLabels({{"(COLORE:", 7, "0", C}}),
           "disegna testo --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:) (COLORE:)"
           " (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:)"
           " (ALLINEAMENTO VERTICALE:) (STILE:)",
-          nullptr, "disegna testo --> ", 208, 52, WordColour::Red},
+          nullptr, "disegna testo --> ", WordColour::Red},
          [](const DrawArgs& a) { DrawText(a, false); }},
-        {{"disegna testo multicolore",
+        {{cmd::DisegnaTestoMulticolore,
           TextLabels({{"(COLORE_1:", 7, "0", C}, {"(COLORE_2:", 13, "0", C}, {"(COLORE_3:", 14, "0", C},
                       {"(COLORE_4:", 15, "0", C}}),
           "disegna testo multicolore --> (X:) (Y:) (TESTO:\"scrivi qui il testo da disegnare\") (SCALA:)"
           " (COLORE 1:) (COLORE 2:) (COLORE 3:) (COLORE 4:) (TRASPARENZA:) (ROTAZIONE:) (LARGHEZZA"
           " CASELLA:) (INTERLINEA:) (ALLINEAMENTO ORIZZONTALE:) (ALLINEAMENTO VERTICALE:) (STILE:)",
-          "disegna testo", nullptr, 197, 53, WordColour::RedAfterShorter},
+          cmd::DisegnaTesto, nullptr, WordColour::RedAfterShorter},
          [](const DrawArgs& a) { DrawText(a, true); }},
     };
     return kRows;

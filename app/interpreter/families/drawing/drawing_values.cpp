@@ -208,25 +208,25 @@ const std::vector<DrawRow>& Draw_ValueRows() {
     constexpr WordColour Red = WordColour::Red;
     constexpr DrawForm Value = DrawForm::Value;
     static const std::vector<DrawRow> kRows = {
-        {{"ottieni stile testo",
+        {{cmd::OttieniStileTesto,
           {{"(CARATTERE:", 1, "Not found", ArgKind::Text}, {"(GRASSETTO:", 2, "0", F}, {"(CORSIVO:", 3, "0", F},
            {"(DIMENSIONE:", 4, "12", N}},
           "nome_variabile = ottieni stile testo --> (CARATTERE:) (DIMENSIONE:)",
-          nullptr, "stile_testo = ottieni stile testo --> ", 214, 65, Red},
+          nullptr, "stile_testo = ottieni stile testo --> ", Red},
          TextStyle, Value},
-        {{"ottieni colore rgb", {{"(ROSSO:", 1, "0", N}, {"(VERDE:", 2, "0", N}, {"(BLU:", 3, "0", N}},
-          "nome_variabile = ottieni colore rgb --> (ROSSO:) (VERDE:) (BLU:)", nullptr, nullptr, 277, 114, Red},
+        {{cmd::OttieniColoreRgb, {{"(ROSSO:", 1, "0", N}, {"(VERDE:", 2, "0", N}, {"(BLU:", 3, "0", N}},
+          "nome_variabile = ottieni colore rgb --> (ROSSO:) (VERDE:) (BLU:)", nullptr, nullptr, Red},
          ColourRgb, Value},
-        {{"ottieni miscela colori da", {{"(COLORE_1:", 1, "0", C}, {"(COLORE_2:", 2, "0", C}, {"(VALORE:", 3, "0", N}},
+        {{cmd::OttieniMiscelaColoriDa, {{"(COLORE_1:", 1, "0", C}, {"(COLORE_2:", 2, "0", C}, {"(VALORE:", 3, "0", N}},
           "nome_variabile = ottieni miscela colori da --> (COLORE 1:) (COLORE 2:) (VALORE:)",
-          "ottieni miscela colori", nullptr, 279, 116, Red},
+          "ottieni miscela colori", nullptr, Red},
          ColourMix, Value},
-        {{"ottieni colore hsv",
+        {{cmd::OttieniColoreHsv,
           {{"(TINTA:", 1, "200", N}, {"(SATURAZIONE:", 2, "255", N}, {"(LUMINOSITA:", 3, "255", N}},
-          "nome_variabile = ottieni colore hsv --> (LUMINOSITA:) (SATURAZIONE:) (TINTA:)", nullptr, nullptr, 278, 115,
+          "nome_variabile = ottieni colore hsv --> (LUMINOSITA:) (SATURAZIONE:) (TINTA:)", nullptr, nullptr,
           Red},
          ColourHsv, Value},
-        {{"ottieni immagine",
+        {{cmd::OttieniImmagine,
           {{"(NOME:", 1, "Not found", ArgKind::Text}, {"(ORIGINE_X:", 2, "0", N}, {"(ORIGINE_Y:", 3, "0", N},
            {"(RIMUOVI_SFONDO:", 4, "0", F}, {"(FOTOGRAMMI:", 5, "1", N}, {"(COLORE:", 6, "16777215", C},
            {"(SCALA_ASSE_X:", 7, "1", N}, {"(SCALA_ASSE_Y:", 8, "1", N}, {"(TRASPARENZA:", 9, "1", N},
@@ -234,12 +234,11 @@ const std::vector<DrawRow>& Draw_ValueRows() {
            {"(X:", 13, "0", N}, {"(Y:", 14, "0", N}},
           "nome_variabile = ottieni immagine --> (NOME: \"percorso e nome del file\") (ORIGINE X:) (ORIGINE Y:) "
           "(FOTOGRAMMI:) (SCALA ASSE X:) (SCALA ASSE Y:) (COLORE:) (TRASPARENZA:) (ROTAZIONE:)",
-          nullptr, nullptr, 212, 58, Red},
+          nullptr, nullptr, Red},
          Draw_CaptureImage, Value},
         // The table's place holds the palette's spelling; the tokenizer
         // makes the other one, which a student may type too, the same.
-        {{"ottieni colore di questo pixel", {{"(X:", 1, "0", N}, {"(Y:", 2, "0", N}}, nullptr, nullptr, nullptr, 286,
-          797, WordColour::RedAcrossMarked, " di ", nullptr, nullptr, "ottieni colore da questo pixel"},
+        {{cmd::OttieniColoreDiQuestoPixel, {{"(X:", 1, "0", N}, {"(Y:", 2, "0", N}}, nullptr, nullptr, nullptr, WordColour::RedAcrossMarked, " di ", nullptr, nullptr, "ottieni colore da questo pixel"},
          PixelColour, Value},
     };
     return kRows;
@@ -249,18 +248,18 @@ const std::vector<DrawRow>& Draw_UnguardedRows() {
     constexpr ArgKind N = ArgKind::Number, C = ArgKind::Colour, F = ArgKind::Flag;
     constexpr WordColour Red = WordColour::Red;
     static const std::vector<DrawRow> kRows = {
-        {{"ottieni differenza colori", {{"(COLORE_1:", 1, "0", C}, {"(COLORE_2:", 2, "0", C}},
-          "nome_variabile = ottieni differenza colori --> (COLORE 1:) (COLORE 2:)", nullptr, nullptr, 287, 117, Red},
+        {{cmd::OttieniDifferenzaColori, {{"(COLORE_1:", 1, "0", C}, {"(COLORE_2:", 2, "0", C}},
+          "nome_variabile = ottieni differenza colori --> (COLORE 1:) (COLORE 2:)", nullptr, nullptr, Red},
          ColourDifference, DrawForm::Value},
-        {{"imposta griglia",
+        {{cmd::ImpostaGriglia,
           {{"(COLORE_SFONDO:", 1, "16777215", C}, {"(COLORE_LINEE:", 2, "8421504", C}, {"(DIMENSIONE:", 3, "25", N},
            {"(VISIBILE:", 4, "1", F}},
-          "imposta griglia --> (VISIBILE:) (COLORE SFONDO:) (COLORE LINEE:) (DIMENSIONE:)", nullptr, nullptr, 304, 135,
+          "imposta griglia --> (VISIBILE:) (COLORE SFONDO:) (COLORE LINEE:) (DIMENSIONE:)", nullptr, nullptr,
           Red},
          SetGrid},
-        {{"salva schermata", {}, nullptr, nullptr, nullptr, 307, 136, Red}, SaveScreenshot},
-        {{"elimina immagine", {{"(NOME:", 1, "Not found", ArgKind::Text}}, "elimina immagine --> (NOME:)", nullptr,
-          "elimina immagine --> (NOME: foto)", 213, 59, Red},
+        {{cmd::SalvaSchermata, {}, nullptr, nullptr, nullptr, Red}, SaveScreenshot},
+        {{cmd::EliminaImmagine, {{"(NOME:", 1, "Not found", ArgKind::Text}}, "elimina immagine --> (NOME:)", nullptr,
+          "elimina immagine --> (NOME: foto)", Red},
          Draw_DeleteImage},
     };
     return kRows;

@@ -65,18 +65,18 @@ std::vector<CommandArg> PropertiesAnd(CommandArg more) {
 // step and form. A definition's GENITORE is one of its local variables.
 const CommandRow& DefineRow() {
     static const CommandRow kRow = Command_WithLocalLabels({
-        "crea un oggetto", PropertiesAnd({"(GENITORE:", L, nullptr}),
+        cmd::CreaUnOggetto, PropertiesAnd({"(GENITORE:", L, nullptr}),
         "crea un oggetto --> (NOME:) (GENITORE:) (X:) (Y:) (Z:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) "
         "(TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:)",
-        nullptr, "crea un oggetto --> (NOME: )", 392, 162, WordColour::Red});
+        nullptr, "crea un oggetto --> (NOME: )", WordColour::Red});
     return kRow;
 }
 const CommandRow& MakeRow() {
     static const CommandRow kRow = Command_WithLocalLabels({
-        "crea un esemplare", PropertiesAnd({kObjectLabel, L, nullptr}),
+        cmd::CreaUnEsemplare, PropertiesAnd({kObjectLabel, L, nullptr}),
         "crea un esemplare --> (NOME:) (OGGETTO:) (X:) (Y:) (Z:) (SCALA ASSE X:) (SCALA ASSE Y:) (IMMAGINE:) "
         "(TRASPARENZA:) (COLORE:) (VELOCITA:) (DIREZIONE:) (ROTAZIONE:)",
-        nullptr, "crea un esemplare --> (NOME: )", 393, 163, WordColour::Red});
+        nullptr, "crea un esemplare --> (NOME: )", WordColour::Red});
     return kRow;
 }
 

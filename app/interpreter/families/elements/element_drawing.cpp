@@ -197,16 +197,16 @@ constexpr WordColour Red = WordColour::Red;
 // step and form | handler.
 std::span<const ElementCommand> Commands() {
     static const ElementCommand kCommands[] = {
-        {{"fai parlare un elemento", {{"(ELEMENTO:", L, nullptr}, {"(NOME:", L, nullptr}, {"(DICE:", L, nullptr}},
-          "fai parlare un elemento --> (NOME: ) (DICE:)", nullptr, nullptr, 415, 214, Red},
+        {{cmd::FaiParlareUnElemento, {{"(ELEMENTO:", L, nullptr}, {"(NOME:", L, nullptr}, {"(DICE:", L, nullptr}},
+          "fai parlare un elemento --> (NOME: ) (DICE:)", nullptr, nullptr, Red},
          [](CInstance* self, CInstance* other, int j) { Balloons(self, other, j, Balloon::Speech); }},
-        {{"fai pensare un elemento", {{"(ELEMENTO:", L, nullptr}, {"(NOME:", L, nullptr}, {"(PENSA:", L, nullptr}},
-          "fai pensare un elemento --> (NOME: ) (PENSA:)", nullptr, nullptr, 416, 215, Red},
+        {{cmd::FaiPensareUnElemento, {{"(ELEMENTO:", L, nullptr}, {"(NOME:", L, nullptr}, {"(PENSA:", L, nullptr}},
+          "fai pensare un elemento --> (NOME: ) (PENSA:)", nullptr, nullptr, Red},
          [](CInstance* self, CInstance* other, int j) { Balloons(self, other, j, Balloon::Thought); }},
-        {{"timbra con questo elemento", {{"(ELEMENTO:", L, nullptr}}, "timbra con questo elemento --> (ELEMENTO:)",
-          nullptr, nullptr, 417, 217, Red},
+        {{cmd::TimbraConQuestoElemento, {{"(ELEMENTO:", L, nullptr}}, "timbra con questo elemento --> (ELEMENTO:)",
+          nullptr, nullptr, Red},
          Stamp},
-        {{"cancella timbri", {}, "cancella timbri", nullptr, nullptr, 418, 218, Red}, ClearStamps},
+        {{cmd::CancellaTimbri, {}, "cancella timbri", nullptr, nullptr, Red}, ClearStamps},
     };
     return kCommands;
 }

@@ -148,16 +148,16 @@ const std::vector<PhraseRow>& Arduino_Rows() {
     constexpr WordColour Red = WordColour::Red;
     constexpr BlockForm Value = BlockForm::Value;
     static const std::vector<PhraseRow> kRows = {
-        {{"ottieni connessione con Arduino", {{"(PORTA:", 1, "not_set", ArgKind::Text}, {"(BAUD:", 2, "9600"}},
+        {{cmd::OttieniConnessioneConArduino, {{"(PORTA:", 1, "not_set", ArgKind::Text}, {"(BAUD:", 2, "9600"}},
           "arduino = ottieni connessione con Arduino --> (PORTA:) (BAUD:)", nullptr,
-          "Arduino = ottieni connessione con Arduino --> (PORTA: \"COM1\")", 463, 201, Red},
+          "Arduino = ottieni connessione con Arduino --> (PORTA: \"COM1\")", Red},
          Connect, Value},
-        {{"ottieni testo da Arduino", {}, "nome_variabile = ottieni testo da Arduino", nullptr,
-          "testo = ottieni testo da Arduino", 462, 200, Red},
+        {{cmd::OttieniTestoDaArduino, {}, "nome_variabile = ottieni testo da Arduino", nullptr,
+          "testo = ottieni testo da Arduino", Red},
          TakeMessage, Value},
-        {{"ottieni testo da Arduino_raw", {}}, ReadRaw, Value},
-        {{"invia testo ad Arduino", {{"(TESTO:", 1, "Testo di prova - Nessun testo inserito", ArgKind::Text}},
-          "invia testo ad Arduino --> (TESTO: \" \")", nullptr, "invia testo ad Arduino --> (TESTO: )", 458, 196, Red},
+        {{cmd::OttieniTestoDaArduinoRaw, {}}, ReadRaw, Value},
+        {{cmd::InviaTestoAdArduino, {{"(TESTO:", 1, "Testo di prova - Nessun testo inserito", ArgKind::Text}},
+          "invia testo ad Arduino --> (TESTO: \" \")", nullptr, "invia testo ad Arduino --> (TESTO: )", Red},
          Send, BlockForm::Statement},
     };
     return kRows;

@@ -154,9 +154,9 @@ void Record(CInstance* self, int i, const ExternalSignature& signature, double d
 const CommandRow& ExternalFunction_DeclarationRow() {
     constexpr ArgKind X = ArgKind::Text;
     static const CommandRow kRow = {
-        "importa funzione esterna",
+        cmd::ImportaFunzioneEsterna,
         {{"(PERCORSO:", kArgByLabel, "0", X}, {"(NOME:", kArgByLabel, "0", X}, {"(TESTO:", kArgByLabel, "0", X}},
-        nullptr, nullptr, nullptr, 476, 227, WordColour::Red};
+        nullptr, nullptr, nullptr, WordColour::Red};
     return kRow;
 }
 

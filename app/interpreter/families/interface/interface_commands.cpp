@@ -90,10 +90,10 @@ const BlockCommand* FindDialog(const StmtHead& head) {
 const std::vector<BlockRow>& Dialog_Rows() {
     constexpr ArgKind X = ArgKind::Text;
     static const std::vector<BlockRow> kRows = {
-        {{"mostra messaggio", {{"(TESTO:", 1, "Messaggio", X}}, nullptr, nullptr, nullptr, 477}, ShowMessage,
+        {{cmd::MostraMessaggio, {{"(TESTO:", 1, "Messaggio", X}}, nullptr, nullptr, nullptr}, ShowMessage,
          BlockReading::Walk, BlockForm::Statement},
-        {{"ottieni risposta da domanda", {{"(TESTO:", 1, "0", X}}, nullptr, nullptr, nullptr, 313}, AskQuestion},
-        {{"ottieni testo da utente", {{"(TESTO:", 1, "0", X}}, nullptr, nullptr, nullptr, 316}, AskForText},
+        {{cmd::OttieniRispostaDaDomanda, {{"(TESTO:", 1, "0", X}}, nullptr, nullptr, nullptr}, AskQuestion},
+        {{cmd::OttieniTestoDaUtente, {{"(TESTO:", 1, "0", X}}, nullptr, nullptr, nullptr}, AskForText},
     };
     return kRows;
 }
@@ -121,15 +121,15 @@ const std::vector<PhraseRow>& Widget_Rows() {
     };
     const char* const boxName = "casella_di_testo_senza_nome_";
     static const std::vector<PhraseRow> kRows = {
-        {{"crea casella di spunta", created("casella_di_spunta_senza_nome_", {chosen}),
+        {{cmd::CreaCasellaDiSpunta, created("casella_di_spunta_senza_nome_", {chosen}),
           "crea casella di spunta --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (VALORE PREDEFINITO:)", nullptr,
-          "crea casella di spunta --> ", 447, 767, Across, " di "},
+          "crea casella di spunta --> ", Across, " di "},
          Interface_CreateCheckBox},
-        {{"crea interruttore", created("interruttore_senza_nome_", {chosen, green}),
+        {{cmd::CreaInterruttore, created("interruttore_senza_nome_", {chosen, green}),
           "crea interruttore --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE PREDEFINITO:)", nullptr,
-          "crea interruttore --> ", 448, 768, Red},
+          "crea interruttore --> ", Red},
          Interface_CreateSwitch},
-        {{"crea gruppo di opzioni",
+        {{cmd::CreaGruppoDiOpzioni,
           created("gruppo_opzioni_senza_nome_",
                   {chosen, green, {"(VALORE_1:", 7, "!errore", K}, {"(VALORE_2:", 8, "!errore", K},
                    {"(VALORE_3:", 9, "!errore", K}, {"(VALORE_4:", 10, "!errore", K},
@@ -137,38 +137,38 @@ const std::vector<PhraseRow>& Widget_Rows() {
                    {"(VALORE_7:", 13, "!errore", K}, {"(VALORE_8:", 14, "!errore", K}}),
           "crea gruppo di opzioni --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (VALORE 1:) (VALORE PREDEFINITO:) "
           "(VALORE 2:) (VALORE 3:) (VALORE 4:) (VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)",
-          nullptr, "crea gruppo di opzioni --> ", 449, 769, Across, " di "},
+          nullptr, "crea gruppo di opzioni --> ", Across, " di "},
          Interface_CreateOptionGroup},
-        {{"crea casella di testo", created(boxName, {green, {"(TESTO:", 7, "", X}, {"(LARGHEZZA:", 8, "200", N}}),
+        {{cmd::CreaCasellaDiTesto, created(boxName, {green, {"(TESTO:", 7, "", X}, {"(LARGHEZZA:", 8, "200", N}}),
           "crea casella di testo--> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO: \" \") (LARGHEZZA:)", nullptr,
-          "crea casella di testo--> ", 451, 771, Across, " di "},
+          "crea casella di testo--> ", Across, " di "},
          Interface_CreateTextBox},
-        {{"crea casella di testo multilinea",
+        {{cmd::CreaCasellaDiTestoMultilinea,
           created(boxName,
                   {green, {"(TESTO:", 7, "", X}, {"(LARGHEZZA:", 8, "200", N}, {"(ALTEZZA:", 9, "200", N}}),
           "crea casella di testo multilinea --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE:) (TESTO:) (LARGHEZZA:) "
           "(ALTEZZA:)",
-          nullptr, "crea casella di testo multilinea --> ", 450, 770, Across, " di "},
+          nullptr, "crea casella di testo multilinea --> ", Across, " di "},
          Interface_CreateTextBoxMultiline},
-        {{"imposta testo in una casella di testo", {{"(NOME:", 1, "!!!errore", X}, {"(TESTO:", 2, "!!!errore", X}},
-          "imposta testo in una casella di testo --> (NOME:) (TESTO: \" \")", nullptr, nullptr, 452, 772, Across,
+        {{cmd::ImpostaTestoInUnaCasellaDiTesto, {{"(NOME:", 1, "!!!errore", X}, {"(TESTO:", 2, "!!!errore", X}},
+          "imposta testo in una casella di testo --> (NOME:) (TESTO: \" \")", nullptr, nullptr, Across,
           " di "},
          Interface_SetBoxText},
-        {{"crea barra di controllo orizzontale", slider("(LARGHEZZA:", nullptr),
+        {{cmd::CreaBarraDiControlloOrizzontale, slider("(LARGHEZZA:", nullptr),
           "crea barra di controllo orizzontale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (LARGHEZZA:) (COLORE:) "
           "(VALORE MINIMO:) (VALORE MASSIMO:) (VALORE PREDEFINITO:)",
-          nullptr, "crea barra di controllo orizzontale --> ", 454, 774, Across, " di "},
+          nullptr, "crea barra di controllo orizzontale --> ", Across, " di "},
          Interface_CreateSliderHorizontal},
         // The vertical slider's length is its height, which the editor's
         // hint once wrote as its width: it reads both, the one written last
         // winning.
-        {{"crea barra di controllo verticale", slider("(ALTEZZA:", "(LARGHEZZA:"),
+        {{cmd::CreaBarraDiControlloVerticale, slider("(ALTEZZA:", "(LARGHEZZA:"),
           "crea barra di controllo verticale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (ALTEZZA:) (COLORE:) "
           "(VALORE MINIMO:) (VALORE MASSIMO:) (VALORE PREDEFINITO:)",
-          nullptr, "crea barra di controllo verticale --> ", 453, 773, Across, " di "},
+          nullptr, "crea barra di controllo verticale --> ", Across, " di "},
          Interface_CreateSliderVertical},
-        {{"distruggi interfaccia", {{"(NOME:", 1, "!!!errore", X}}, "distruggi interfaccia --> (NOME:)", nullptr,
-          "distruggi interfaccia --> (NOME: )", 455, 775, Red},
+        {{cmd::DistruggiInterfaccia, {{"(NOME:", 1, "!!!errore", X}}, "distruggi interfaccia --> (NOME:)", nullptr,
+          "distruggi interfaccia --> (NOME: )", Red},
          Interface_Destroy},
     };
     return kRows;

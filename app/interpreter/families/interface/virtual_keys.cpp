@@ -198,19 +198,19 @@ const std::vector<PhraseRow>& VirtualKey_Rows() {
         return args;
     };
     static const std::vector<PhraseRow> kRows = {
-        {{"crea tasto virtuale", withClass(settings("150", "100", "?", "1", "75", "150")),
+        {{cmd::CreaTastoVirtuale, withClass(settings("150", "100", "?", "1", "75", "150")),
           "crea tasto virtuale --> (NOME:) (ETICHETTA: \" \") (X:) (Y:) (COLORE SFONDO:) (COLORE TESTO:) "
           "(TRASPARENZA:) (LARGHEZZA:) (ALTEZZA:) (CLASSE:)",
-          nullptr, "crea tasto virtuale --> ", 317, 110, Red},
+          nullptr, "crea tasto virtuale --> ", Red},
          CreateKey, Statement},
-        {{"crea classe di tasti", settings("*", "*", "*", "*", "*", "*"),
+        {{cmd::CreaClasseDiTasti, settings("*", "*", "*", "*", "*", "*"),
           "crea classe di tasti --> (NOME:) (ETICHETTA: \" \") (X: 300) (Y: 20) (COLORE SFONDO:) (COLORE TESTO:) "
           "(TRASPARENZA:) (LARGHEZZA:) (ALTEZZA:)",
-          nullptr, "crea classe di tasti --> ", 320, 776, WordColour::RedAcrossMarked, " di "},
+          nullptr, "crea classe di tasti --> ", WordColour::RedAcrossMarked, " di "},
          CreateClass, Statement},
-        {{"ottieni stato tasto virtuale", {{"(NOME:", 1, "senza nome", X}}, nullptr, nullptr, nullptr, 319, 112, Red},
+        {{cmd::OttieniStatoTastoVirtuale, {{"(NOME:", 1, "senza nome", X}}, nullptr, nullptr, nullptr, Red},
          KeyState, Value},
-        {{"distruggi tasto virtuale", {{"(NOME:", 1, "senza nome ", X}}, nullptr, nullptr, nullptr, 318, 111, Red},
+        {{cmd::DistruggiTastoVirtuale, {{"(NOME:", 1, "senza nome ", X}}, nullptr, nullptr, nullptr, Red},
          DestroyKeys, Statement},
     };
     return kRows;

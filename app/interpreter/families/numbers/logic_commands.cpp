@@ -23,7 +23,7 @@ const std::vector<BlockCommand>& Logic() {
 // place, colouring step and form | operation, result as `string`.
 const std::vector<BlockRow>& Logic_Rows() {
     static const std::vector<BlockRow> kRows = {
-        {{"ottieni la negazione di", {{"(VALORE:", 1, "0", ArgKind::Number}}, nullptr, nullptr, nullptr, 234, 71,
+        {{cmd::OttieniLaNegazioneDi, {{"(VALORE:", 1, "0", ArgKind::Number}}, nullptr, nullptr, nullptr,
           WordColour::Red},
          Negation},
     };

@@ -67,20 +67,20 @@ const std::vector<BlockCommand>& Randomness() {
 const std::vector<BlockRow>& Randomness_Rows() {
     constexpr WordColour Red = WordColour::Red, Across = WordColour::RedAcrossMarked;
     static const std::vector<BlockRow> kRows = {
-        {{"ottieni uno a caso di questi valori", kEightValues,
+        {{cmd::OttieniUnoACasoDiQuestiValori, kEightValues,
           "nome_variabile = ottieni uno a caso di questi valori --> (VALORE 1:) (VALORE 2:) (VALORE 3:) (VALORE 4:) "
           "(VALORE 5:) (VALORE 6:) (VALORE 7:) (VALORE 8:)",
-          nullptr, "variabile = ottieni uno a caso di questi valori --> (VALORE 1: ) (VALORE 2: )", 230, 756, Across,
+          nullptr, "variabile = ottieni uno a caso di questi valori --> (VALORE 1: ) (VALORE 2: )", Across,
           " di "},
          OneOf},
-        {{"ottieni un valore compreso tra questi", kTwoValues,
+        {{cmd::OttieniUnValoreCompresoTraQuesti, kTwoValues,
           "nome_variabile = ottieni un valore compreso tra questi --> (VALORE 1:) (VALORE 2:)", nullptr,
-          "variabile = ottieni un valore compreso tra questi --> (VALORE 1: ) (VALORE 2: )", 231, 67, Red},
+          "variabile = ottieni un valore compreso tra questi --> (VALORE 1: ) (VALORE 2: )", Red},
          Between},
-        {{"ottieni un valore intero compreso tra questi", kTwoValues,
+        {{cmd::OttieniUnValoreInteroCompresoTraQuesti, kTwoValues,
           "nome_variabile = ottieni un valore intero compreso tra questi --> (VALORE 1:) (VALORE 2:)",
           "un valore intero compreso tra questi",
-          "variabile = ottieni un valore intero compreso tra questi --> (VALORE 1: ) (VALORE 2: )", 232, 69, Across,
+          "variabile = ottieni un valore intero compreso tra questi --> (VALORE 1: ) (VALORE 2: )", Across,
           "intero"},
          WholeBetween},
     };
@@ -90,7 +90,7 @@ const std::vector<BlockRow>& Randomness_Rows() {
 // The one statement command of the family; any triples after it are
 // ignored.
 const CommandRow& Randomize_Row() {
-    static const CommandRow kRow = {"attiva casualità diversa per ogni avvio", {}, nullptr, nullptr, nullptr, 233, 70,
+    static const CommandRow kRow = {cmd::AttivaCasualitaDiversaPerOgniAvvio, {}, nullptr, nullptr, nullptr,
                                     WordColour::Red};
     return kRow;
 }

@@ -213,51 +213,51 @@ const std::vector<PhraseRow>& Particle_Rows() {
     static const std::vector<CommandArg> kStream = {
         {"(NOME:", 0, "...?", X}, {"(PARTICELLA:", 0, "...?", X}, {"(NUMERO:", 0, "25", N}};
     static const std::vector<PhraseRow> kRows = {
-        {{"disegna effetto speciale animato predefinito",
+        {{cmd::DisegnaEffettoSpecialeAnimatoPredefinito,
           {{"(X:", 0, "100", N}, {"(Y:", 0, "100", N}, {"(Z:", 0, "\"sopra\"", K},
            {"(DIMENSIONE:", 0, "\"medio\"", K}, {"(COLORE:", 0, "0", C}, {"(EFFETTO:", 0, "0", K}},
           "disegna effetto speciale animato predefinito --> (X:) (Y:) (Z:\"sopra\"|\"sotto\") "
           "(DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) "
           ORVENA_EFFECT_CHOICES,
-          nullptr, nullptr, 464, 202, Red},
+          nullptr, nullptr, Red},
          EffectAtPoint, Statement},
-        {{"disegna effetto speciale su un elemento", onElements("*_*_*"),
+        {{cmd::DisegnaEffettoSpecialeSuUnElemento, onElements("*_*_*"),
           "disegna effetto speciale su un elemento --> (ELEMENTO:) "
           ORVENA_EFFECT_CHOICES
           " (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
-          nullptr, nullptr, 472, 184, Red},
+          nullptr, nullptr, Red},
          EffectOnElements, Statement},
-        {{"disegna effetto speciale su un elemento quando viene distrutto", onElements("***"),
+        {{cmd::DisegnaEffettoSpecialeSuUnElementoQuandoVieneDistrutto, onElements("***"),
           "disegna effetto speciale su un elemento quando viene distrutto --> (ELEMENTO:) "
           ORVENA_EFFECT_CHOICES
           " (DIMENSIONE: \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
-          "su un elemento quando viene distrutto", nullptr, 471, 186, Over},
+          "su un elemento quando viene distrutto", nullptr, Over},
          MarkElements<true>, Statement},
-        {{"disegna effetto speciale su un elemento quando viene creato", onElements("***"),
+        {{cmd::DisegnaEffettoSpecialeSuUnElementoQuandoVieneCreato, onElements("***"),
           "disegna effetto speciale su un elemento quando viene creato --> (ELEMENTO:) "
           ORVENA_EFFECT_CHOICES
           " (DIMENSIONE:  \"piccolo\"|\"medio\"|\"grande\") (COLORE:) (Z: \"sopra\"|\"sotto\")",
-          "su un elemento quando viene creato", nullptr, 470, 185, Over},
+          "su un elemento quando viene creato", nullptr, Over},
          MarkElements<false>, Statement},
-        {{"disegna direttamente delle particelle",
+        {{cmd::DisegnaDirettamenteDelleParticelle,
           {{"(NOME:", 0, "...?", X}, {"(X:", 0, "200", N}, {"(Y:", 0, "200", N}, {"(NUMERO:", 0, "20", N}},
-          "disegna direttamente delle particelle --> (NOME:) (X:) (Y:) (NUMERO:)", nullptr, nullptr, 467, 203, Red},
+          "disegna direttamente delle particelle --> (NOME:) (X:) (Y:) (NUMERO:)", nullptr, nullptr, Red},
          Part_Direct, Statement},
-        {{"attiva generatore di particelle solo per un istante", kStream,
+        {{cmd::AttivaGeneratoreDiParticelleSoloPerUnIstante, kStream,
           "attiva generatore di particelle solo per un istante --> (NOME:) (PARTICELLA:) (NUMERO:)",
-          "di particelle solo per un istante", nullptr, 465, 781, Over},
+          "di particelle solo per un istante", nullptr, Over},
          Part_Burst, Statement},
-        {{"attiva generatore di particelle", kStream,
-          "attiva generatore di particelle --> (NOME:) (PARTICELLA:) (NUMERO:)", nullptr, nullptr, 466, 780, Over},
+        {{cmd::AttivaGeneratoreDiParticelle, kStream,
+          "attiva generatore di particelle --> (NOME:) (PARTICELLA:) (NUMERO:)", nullptr, nullptr, Over},
          Part_Stream, Statement},
-        {{"ottieni generatore di particelle",
+        {{cmd::OttieniGeneratoreDiParticelle,
           {{"(X:", 0, "100", N}, {"(Y:", 0, "100", N}, {"(ALTEZZA:", 0, "400", N}, {"(LARGHEZZA:", 0, "400", N},
            {"(FORMA:", 0, "0", K}, {"(DISTRIBUZIONE:", 0, "0", K}},
           "generatore = ottieni generatore di particelle --> (X:) (Y:) (ALTEZZA:) (LARGHEZZA:) "
           "(FORMA: \"rettangolo\",\"ellisse\",\"rombo\",\"linea\") "
-          "(DISTRIBUZIONE: \"omogenea\",\"verso il centro\",\"verso il bordo\")", nullptr, nullptr, 468},
+          "(DISTRIBUZIONE: \"omogenea\",\"verso il centro\",\"verso il bordo\")", nullptr, nullptr},
          Part_Generator, Value},
-        {{"ottieni particella",
+        {{cmd::OttieniParticella,
           {{"(FORMA:", 0, "\"pixel\"", K}, {"(DIMENSIONE_MINIMA:", 0, "0.75", N},
            {"(DIMENSIONE_MASSIMA:", 0, "1.25", N}, {"(CRESCITA:", 0, "0", N}, {"(VARIAZIONE_CRESCITA:", 0, "0", N}, {"(SCALA_ASSE_X:", 0, "1", N},
            {"(SCALA_ASSE_Y:", 0, "1", N}, {"(COLORE_INIZiale:", 0, "", C}, {"(COLORE_MEDIANO:", 0, "", C},
@@ -276,7 +276,7 @@ const std::vector<PhraseRow>& Particle_Rows() {
           "(TRASPARENZA INIZIALE:) (TRASPARENZA MEDIANA:) (TRASPARENZA FINALE:) (COLORE INIZIALE:) "
           "(COLORE MEDIANO:) (COLORE FINALE:) (CRESCITA:) (ACCELERAZIONE:) (DURATA MINIMA:) (DURATA MASSIMA:) "
           "(VARIAZIONE VELOCITA:) (VARIAZIONE DIREZIONE:) (VARIAZIONE ROTAZIONE:) (INCREMENTO ROTAZIONE:) "
-          "(INCREMENTO DIREZIONE:) (COLORE ADDITIVO: vero|falso)", nullptr, nullptr, 469, 205, Red},
+          "(INCREMENTO DIREZIONE:) (COLORE ADDITIVO: vero|falso)", nullptr, nullptr, Red},
          Part_Type, Value},
     };
     return kRows;

@@ -53,12 +53,12 @@ const CommandRow& PixelArtRow() {
         args.push_back({"(ROTAZIONE:", L, "0"});
         // words, labels read, hint, hint key, palette text, keyword place,
         // colouring step and form.
-        return CommandRow{"disegna pixel art", std::move(args),
+        return CommandRow{cmd::DisegnaPixelArt, std::move(args),
                           "disegna pixel art --> (DISEGNO:) (X:) (Y:) (LARGHEZZA:) (ALTEZZA:) (SCALA:) (ROTAZIONE:) "
                           "(TRASPARENZA:) (COLORE A:) (COLORE B:) (COLORE C:) (COLORE D:) (COLORE E:) (COLORE F:) "
                           "(COLORE G:) (COLORE H:) (COLORE I:) (COLORE J:) (COLORE K:) (COLORE L:) (COLORE M:) "
                           "(COLORE N:) (COLORE O:) (COLORE P:)",
-                          nullptr, "disegna pixel art --> (DISEGNO: ) ", 215, 187, WordColour::Red};
+                          nullptr, "disegna pixel art --> (DISEGNO: ) ", WordColour::Red};
     }();
     return kRow;
 }

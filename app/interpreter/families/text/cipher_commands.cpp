@@ -85,15 +85,15 @@ const std::vector<BlockRow>& Cipher_Rows() {
     static const std::vector<CommandArg> kArgs = {
         {"(CIFRARIO:", 1, "1", ArgKind::Text}, {"(CHIAVE:", 2, "1", ArgKind::Text}, {"(TESTO:", 3, "2000", ArgKind::Text}};
     static const std::vector<BlockRow> kRows = {
-        {{"ottieni testo cifrato", kArgs,
+        {{cmd::OttieniTestoCifrato, kArgs,
           "nome_variabile = ottieni testo cifrato --> (TESTO:\"scrivi qui il testo da cifrare\") (CIFRARIO: \" \") "
           "(CHIAVE:)",
-          nullptr, nullptr, 456, 194, WordColour::Red},
+          nullptr, nullptr, WordColour::Red},
          Run<true>},
-        {{"ottieni testo decifrato", kArgs,
+        {{cmd::OttieniTestoDecifrato, kArgs,
           "nome_variabile = ottieni testo decifrato --> (TESTO:\"scrivi qui il testo da decifrare\") (CIFRARIO: \" \") "
           "(CHIAVE:)",
-          nullptr, nullptr, 457, 195, WordColour::Red},
+          nullptr, nullptr, WordColour::Red},
          Run<false>},
     };
     return kRows;
