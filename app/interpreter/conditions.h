@@ -12,6 +12,7 @@
 #include <vector>
 
 class CInstance;
+struct RValue;
 
 // The condition of the statement whose keyword is token j of the
 // interpreter's `tok`: "1", "0", or "error" once the fault has been shown
@@ -52,6 +53,11 @@ bool Cond_DecideKeptAgain(CInstance* self, CInstance* other, CInstance* controll
                           bool* holds, int* entries);
 // What Cond_Evaluate writes for a condition so decided: `iff` and `pre_maxx`.
 void Cond_NoteDecided(CInstance* self, int j, int entries);
+// The count of the `ripeti per` at j, tok[j + 2], as calculate_string gives
+// it, by the compiled form the block's `kept` holds (made at the first call,
+// and again where the token is another text); the reference walk calls the
+// evaluator itself.
+RValue Cond_RepeatCountKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept);
 
 // The condition decided at once from its entries as Cond_Evaluate gathers
 // them (tb[0] unused, then each token's entry, an operand's as its value's
