@@ -404,6 +404,7 @@ struct CondKept {
         uint8_t left = 0, right = 0;  // the operands compared; an operand alone is `left`
         char op = 0;                  // the comparison's letter, 0 for an operand alone
         uint8_t shift = 0;            // where its class lies in the key
+        bool glued = false;           // a piece follows it with no space: its least text ends in a quote
     };
     std::vector<Atom> atoms;
     // The condition's text in letters with its atoms cut out: part k before atom k, the last after all.
@@ -434,7 +435,9 @@ const char* ComparisonLetter(std::string_view token) {
     return nullptr;
 }
 
-enum class Item : uint8_t { Open, Close, Value, Compare, Not, Logic };
+// Literal: a piece of the text that is always the same, the value "0" of a
+// token of closing brackets alone (the empty text evaluated).
+enum class Item : uint8_t { Open, Close, Value, Compare, Not, Logic, Literal };
 
 struct CondItem {
     Item kind;
@@ -459,9 +462,11 @@ bool ItemsOf(const std::vector<std::string_view>& entries, CondKept& kept, std::
         const Item last = items.empty() ? Item::Open : items.back().kind;
         // The front end evaluates an entry that is no comparison, logic word or "non" word.
         const bool evaluated = !IsComparisonToken(std::string(entry)) && !Expr_Contains(entry, "non") && !LogicOf(entry);
-        if (Stmt_IsText(entry)) {
-            // Its own value, evaluated or not; after the negating "non" only evaluated.
-            if (!IsPlainText(entry) || (negateNext && !evaluated)) return false;
+        if (Stmt_IsText(entry) && !evaluated) {
+            // A text the front end leaves as it is written (it holds a
+            // comparison's sign or "non"): its own value, but after the
+            // negating "non", which waits for an operand it evaluates.
+            if (!IsPlainText(entry) || negateNext) return false;
             value(std::string(entry), true);
             continue;
         }
@@ -485,6 +490,15 @@ bool ItemsOf(const std::vector<std::string_view>& entries, CondKept& kept, std::
         }
         std::string operand(entry), front, back;
         SetAsideBrackets(operand, front, back);
+        // Closing brackets alone ("\"uno\" )") leave the empty text's value
+        // "0" beside the operand before them: a piece of its own only after
+        // a text in quotes, whose closing quote ends its piece.
+        if (operand.empty() && front.empty() && !back.empty() && last == Item::Value &&
+            kept.operands[size_t(items.back().operand)].quoted) {
+            items.push_back({Item::Literal, "0"});
+            for (size_t k = 0; k < back.size(); ++k) items.push_back({Item::Close, "]"});
+            continue;
+        }
         if (operand.empty() || (Expr_Contains(operand, "\"") && !IsPlainText(operand))) return false;
         for (size_t k = 0; k < front.size(); ++k) items.push_back({Item::Open, "["});
         const bool quoted = operand.front() == '"';
@@ -523,6 +537,7 @@ bool AtomsOf(const std::vector<CondItem>& items, CondKept& kept) {
         } else {
             bits += 2;
         }
+        atom.glued = kindAt(i + 1) == Item::Literal;
         kept.atoms.push_back(atom);
         kept.parts.push_back(std::move(part));
         part.clear();
@@ -664,7 +679,7 @@ int8_t OutcomeOf(CInstance* self, CInstance* other, const CondKept& kept, unsign
         const unsigned cls = (key >> atom.shift) & (atom.op ? 1u : 3u);
         static const char* const kAlone[] = {"0", "1", "\"\"", "\"a\""};
         text += kept.parts[a];
-        text += atom.op ? (cls ? "1=1" : "1=0") : kAlone[cls];
+        text += !atom.op ? kAlone[cls] : atom.glued ? (cls ? "\"a\"=\"a\"" : "\"a\"=\"b\"") : cls ? "1=1" : "1=0";
     }
     text += kept.parts.back();
     if (text != "1" && text != "0") text = Cond_Reduce(self, other, std::move(text));
