@@ -32,11 +32,12 @@ using CondKeptPtr = std::unique_ptr<CondKept, CondKeptFree>;
 // Exactly what Cond_Evaluate gives for the statement at j, its messages and
 // the members it writes too, by the compiled form `kept` holds (made at the
 // first call, and again whenever the condition's tokens are other texts or
-// the statement another): each operand by its compiled value, and a chain of
-// comparisons of numbers or plain texts decided at once. Any other condition,
-// or a pass whose values the decision cannot take, goes the general road
-// with the operands' values as they were read. The reference walk runs
-// Cond_Evaluate itself.
+// the statement another): each operand by its compiled value, and the
+// outcome of the atoms' classes by the condition's table of outcomes, for
+// every shape whose pieces stand where they stand whatever the values (the
+// reasons are above CondKept, conditions.cpp). Any other condition, or a
+// pass with a value that is no plain number or plain text, is read by
+// Cond_Evaluate whole. The reference walk runs Cond_Evaluate itself.
 std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept);
 // The same condition decided by the compiled form alone, which only reads:
 // its truth and its count of entries (what Cond_Evaluate writes into

@@ -48,6 +48,12 @@ CASES = {
     "call": 100000,
     "draw": 100000,
     "element": 120000,
+    "if_non": 1000000,
+    "if_brackets": 1000000,
+    "if_group": 1000000,
+    "text_nested": 1000000,
+    "step": 1000000,
+    "add2": 1000000,
 }
 # Cases that run over frames, not in one: their frames, and the ORVENA program
 # whose time is taken off theirs instead of the empty one's (the same
