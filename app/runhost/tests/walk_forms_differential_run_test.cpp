@@ -256,7 +256,9 @@ private:
         static const std::vector<std::string> logic = {" e ", " o ", " o_esclusivamente "};
         const int kind = m_dice.Below(100);
         const std::string non = m_dice.Chance(15) ? "non " : "";
-        if (kind < 20) return non + Side();
+        // Mostly a name of a number: a text alone, where no logic word
+        // reads it, is a fault that ends the run.
+        if (kind < 20) return non + (m_dice.Chance(75) ? m_dice.Pick(m_names) : Side());
         if (kind < 45 && depth < 2) {
             std::string group = Part(depth + 1);
             for (int more = m_dice.Below(2); more >= 0; --more) group += m_dice.Pick(logic) + Part(depth + 1);
@@ -294,7 +296,7 @@ private:
         if (kind < 45) {
             // A step of a name by a number or by any expression of numbers;
             // now and then of the text variable (its box ends the run).
-            const std::string target = !m_text.empty() && m_dice.Chance(3) ? m_text : m_dice.Pick(m_names);
+            const std::string target = !m_text.empty() && m_dice.Chance(1) ? m_text : m_dice.Pick(m_names);
             return std::string(m_dice.Chance(50) ? "aumenta " : "diminuisci ") + target + " di " +
                    (m_dice.Chance(30) ? NumberExpression(1) : Number()) + "\n";
         }
