@@ -131,14 +131,15 @@ bool RunsIntoACommand(CInstance* self, int j, int last) {
 
 // A text value the reduction compares as it is written: in quotes, with
 // nothing inside that the reduction acts on (another quote, a part in "<"
-// and ">" to fill in, the cipher mark's bytes, a line break).
+// and ">" to fill in, the cipher mark, which opens with a "§", a line
+// break). Letters past ASCII ("città") are sealed with the rest.
 bool IsPlainText(std::string_view value) {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
     for (size_t at = 1; at + 1 < value.size(); ++at) {
         const unsigned char c = (unsigned char)value[at];
-        if (c < 0x20 || c > 0x7E || c == '"' || c == '<' || c == '>') return false;
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>') return false;
     }
-    return true;
+    return value.find("\xC2\xA7") == std::string_view::npos;
 }
 
 // A comparison's operator token, as the letter rules turn it.

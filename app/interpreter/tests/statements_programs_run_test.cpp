@@ -117,13 +117,15 @@ TEST_F(StatementsRun, EveryConditionShapeHoldsAsOftenOnBothWalksWithNoPassForThe
         {"k o f", "8"},
         {"k > 7 o non (t = \"uno\" )", "1"},
         {"(t != \"uno\") o (k = 3)", "1"},
+        {"(k > 6) o (w = \"città\")", "8"},
+        {"w != \"citta\" e k < 4", "3"},
     };
     const auto run = [&](StmtWalkForm form, const char* condition, int passes) {
         Stmt_SetWalkForm(form);
         WalkSeen seen;
         const size_t before = Messages().size();
         const uint64_t text = g_stmtWalkCounts.text;
-        RunProgram("INIZIA\nk = 0\nf = 0\nt = \"uno\"\nv = \"\"\nn = 0\nripeti per " + std::to_string(passes) +
+        RunProgram("INIZIA\nk = 0\nf = 0\nt = \"uno\"\nv = \"\"\nw = \"città\"\nn = 0\nripeti per " + std::to_string(passes) +
                        " volte {\nk = k + 1\nse " + condition + " {\nn = n + 1\n}\n}\nCICLO CONTINUO\n",
                    [&](CInstance* self) {
                        RunStart(self);
