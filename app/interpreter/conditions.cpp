@@ -75,11 +75,10 @@ bool IsComparisonToken(const std::string& entry) {
     return Expr_Contains(entry, "=") || Expr_Contains(entry, ">") || Expr_Contains(entry, "<");
 }
 
-// The value text of one operand token, its unmatched brackets set aside
-// while it is evaluated and put back after.
-void EvaluateOperand(CInstance* self, CInstance* other, std::string& entry, std::string& previous) {
+// An operand token's unmatched brackets, set aside into `front` and `back`
+// while it is evaluated, to be put back after.
+void SetAsideBrackets(std::string& entry, std::string& front, std::string& back) {
     int opens = Count(entry, '['), closes = Count(entry, ']');
-    std::string front, back;
     if (opens < closes && !entry.empty() && entry.back() == ']') {
         while (opens < closes && !entry.empty()) {
             closes -= entry.back() == ']';
@@ -93,6 +92,13 @@ void EvaluateOperand(CInstance* self, CInstance* other, std::string& entry, std:
             front += '[';
         }
     }
+}
+
+// The value text of one operand token, its unmatched brackets set aside
+// while it is evaluated and put back after.
+void EvaluateOperand(CInstance* self, CInstance* other, std::string& entry, std::string& previous) {
+    std::string front, back;
+    SetAsideBrackets(entry, front, back);
     if (previous == "!") {
         std::string value;
         Expr_CalculateString(self, other, entry, &value);
@@ -134,14 +140,15 @@ bool RunsIntoACommand(CInstance* self, int j, int last) {
 
 // A text value the reduction compares as it is written: in quotes, with
 // nothing inside that the reduction acts on (another quote, a part in "<"
-// and ">" to fill in, the cipher mark's bytes, a line break).
+// and ">" to fill in, the cipher mark, which opens with a "§", a line
+// break). Letters past ASCII ("città") are sealed with the rest.
 bool IsPlainText(std::string_view value) {
     if (value.size() < 2 || value.front() != '"' || value.back() != '"') return false;
     for (size_t at = 1; at + 1 < value.size(); ++at) {
         const unsigned char c = (unsigned char)value[at];
-        if (c < 0x20 || c > 0x7E || c == '"' || c == '<' || c == '>') return false;
+        if (c < 0x20 || c == 0x7F || c == '"' || c == '<' || c == '>') return false;
     }
-    return true;
+    return value.find("\xC2\xA7") == std::string_view::npos;
 }
 
 // A comparison's operator token, as the letter rules turn it.
@@ -366,35 +373,189 @@ void Cond_DeactivateWhile(CInstance* self, int j, int end) {
     }
 }
 
-// The condition of one block statement compiled: the tokens it was made from
-// (each held, so that no other text can take its place while the record
-// stands), and, where they have a chain's shape, its steps and operands.
+// A block statement's condition compiled. The front end's entries (each
+// operand's value text in its place, the words as letters) go to the
+// reduction as one text, whose passes first turn every comparison and every
+// number left alone into a truth value and keep a text left alone as it
+// is; after that first turn, nothing the reduction does reads a value but
+// through that truth or, for a text, whether it is the empty text (what a
+// logic letter reads of it) and that it is a text (a "non" reads every text
+// as 0). So the condition is cut, once, into its atoms (each comparison of
+// two operands, each operand on its own) and the words and brackets around
+// them; a pass reads the operands by their compiled values, finds each
+// atom's class, and looks the classes up in the condition's table of
+// outcomes. An outcome missing from the table is made once, by the
+// reduction itself, of the same words and brackets around atoms of the same
+// classes written as the least texts that have them ("1=1", "0", "\"\"",
+// ...): the same pieces in the same places, so the same passes, so the same
+// truth or the same fault.
+//
+// That holds where every operand's value is one piece of the text that no
+// neighbour joins and where each comparison meets its own two operands:
+// every comparison stands between two operands, no operand is in two
+// comparisons, and two atoms have a logic word or a "non" between them (no
+// two values side by side, or apart only by brackets, which the reduction
+// may drop or join). The operands' values must be plain numbers or plain
+// texts in quotes, whose characters no rule of the reduction acts on; a
+// condition of any other shape, and a pass with any other value, goes the
+// general road.
 struct CondKept {
     int j = -1;
     std::vector<RValue> tokens;  // tok[j + 1] up to the condition's brace, both included
     bool shaped = false;
-    CondStep steps[kMostSteps];
-    size_t count = 0;
     struct Operand {
         explicit Operand(std::string text) : expression(std::move(text)) {}
         ExprKept expression;
-        bool quoted = false;  // the token is a quoted text, its own value
+        bool quoted = false;   // a plain text in quotes, its own value
+        bool negated = false;  // right after "non" right after a comparison: its number at most 0.5 reads 1, else 0
     };
     std::vector<Operand> operands;
-    size_t at[2 * kMostSteps] = {};  // each operand's place among the condition's tokens
+    struct Atom {
+        uint8_t left = 0, right = 0;  // the operands compared; an operand alone is `left`
+        char op = 0;                  // the comparison's letter, 0 for an operand alone
+        uint8_t shift = 0;            // where its class lies in the key
+        bool glued = false;           // a piece follows it with no space: its least text ends in a quote
+    };
+    std::vector<Atom> atoms;
+    // The condition's text in letters with its atoms cut out: part k before atom k, the last after all.
+    std::vector<std::string> parts;
+    // The outcome by the atoms' classes: -1 not known yet, 0 or 1, or 2 where the reduction finds a fault.
+    std::vector<int8_t> outcomes;
+    // A `ripeti per`'s count instead, and the token it was made from (held).
+    std::unique_ptr<ExprKept> count;
+    RValue countToken;
 };
 
 void CondKeptFree::operator()(CondKept* kept) const { delete kept; }
 
 namespace {
 
-// A condition token the general front end evaluates as an operand, with
-// nothing set aside or turned: the compiled form keeps such operands alone.
-bool IsKeptOperand(std::string_view token) {
-    if (token.empty() || Expr_Contains(token, "=") || Expr_Contains(token, ">") || Expr_Contains(token, "<") ||
-        Expr_Contains(token, "non") || LogicOf(token) || token == "!" || Expr_Contains(token, "[") ||
-        Expr_Contains(token, "]") || Expr_Contains(token, kIfSkipMark) || Expr_Contains(token, kWhileMark))
-        return false;
+// The most atoms a compiled condition holds, and the bits of their classes together.
+constexpr size_t kMostAtoms = 8;
+constexpr int kMostKeyBits = 12;
+
+// A comparison's letter, as the letter rules turn its token; 0 for any other token.
+const char* ComparisonLetter(std::string_view token) {
+    if (token == "=" || token == "==") return "=";
+    if (token == "!=") return "ù";
+    if (token == ">") return ">";
+    if (token == "<") return "<";
+    if (token == ">=") return "#";
+    if (token == "<=") return "@";
+    return nullptr;
+}
+
+// Literal: a piece of the text that is always the same, the value "0" of a
+// token of closing brackets alone (the empty text evaluated).
+enum class Item : uint8_t { Open, Close, Value, Compare, Not, Logic, Literal };
+
+struct CondItem {
+    Item kind;
+    std::string letter;  // a comparison's or a logic word's letter
+    int operand = -1;    // a Value's operand
+};
+
+// The entries of the condition as the front end reads them, made items;
+// false for a token the compiled form does not take (one whose reading
+// depends on the values around it, a text that is filled in, a mark).
+bool ItemsOf(const std::vector<std::string_view>& entries, CondKept& kept, std::vector<CondItem>& items) {
+    bool negateNext = false;
+    const auto value = [&](std::string text, bool quoted) {
+        kept.operands.emplace_back(std::move(text));
+        kept.operands.back().quoted = quoted;
+        kept.operands.back().negated = negateNext;
+        negateNext = false;
+        items.push_back({Item::Value, {}, int(kept.operands.size()) - 1});
+    };
+    for (const std::string_view entry : entries) {
+        if (entry.empty() || Expr_Contains(entry, kIfSkipMark) || Expr_Contains(entry, kWhileMark)) return false;
+        const Item last = items.empty() ? Item::Open : items.back().kind;
+        // The front end evaluates an entry that is no comparison, logic word or "non" word.
+        const bool evaluated = !IsComparisonToken(std::string(entry)) && !Expr_Contains(entry, "non") && !LogicOf(entry);
+        if (Stmt_IsText(entry) && !evaluated) {
+            // A text the front end leaves as it is written (it holds a
+            // comparison's sign or "non"): its own value, but after the
+            // negating "non", which waits for an operand it evaluates.
+            if (!IsPlainText(entry) || negateNext) return false;
+            value(std::string(entry), true);
+            continue;
+        }
+        if (IsComparisonToken(std::string(entry))) {
+            const char* letter = ComparisonLetter(entry);
+            if (!letter || negateNext) return false;
+            items.push_back({Item::Compare, letter});
+            continue;
+        }
+        if (Expr_Contains(entry, "non")) {
+            // After an operand, whether it negates at once depends on the operand's value.
+            if (entry != "non" || negateNext || last == Item::Value || last == Item::Close) return false;
+            if (!items.empty() && last == Item::Compare) negateNext = true;
+            else items.push_back({Item::Not, "n"});
+            continue;
+        }
+        if (const char logic = LogicOf(entry)) {
+            if (negateNext) return false;
+            items.push_back({Item::Logic, std::string(1, logic)});
+            continue;
+        }
+        std::string operand(entry), front, back;
+        SetAsideBrackets(operand, front, back);
+        // Closing brackets alone ("\"uno\" )") leave the empty text's value
+        // "0" beside the operand before them: a piece of its own only after
+        // a text in quotes, whose closing quote ends its piece.
+        if (operand.empty() && front.empty() && !back.empty() && last == Item::Value &&
+            kept.operands[size_t(items.back().operand)].quoted) {
+            items.push_back({Item::Literal, "0"});
+            for (size_t k = 0; k < back.size(); ++k) items.push_back({Item::Close, "]"});
+            continue;
+        }
+        if (operand.empty() || (Expr_Contains(operand, "\"") && !IsPlainText(operand))) return false;
+        for (size_t k = 0; k < front.size(); ++k) items.push_back({Item::Open, "["});
+        const bool quoted = operand.front() == '"';
+        value(std::move(operand), quoted);
+        for (size_t k = 0; k < back.size(); ++k) items.push_back({Item::Close, "]"});
+    }
+    return !negateNext && !items.empty();
+}
+
+// The atoms of the items and the parts between them, where the items have
+// the shape the outcome table stands for.
+bool AtomsOf(const std::vector<CondItem>& items, CondKept& kept) {
+    const auto kindAt = [&](size_t i) { return i < items.size() ? items[i].kind : Item::Open; };
+    std::string part;
+    bool separated = true;  // a logic word or "non" since the last atom
+    int bits = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CondItem& item = items[i];
+        if (item.kind == Item::Compare) return false;  // one not between two operands of its own
+        if (item.kind != Item::Value) {
+            separated = separated || item.kind == Item::Logic || item.kind == Item::Not;
+            part += item.letter;
+            continue;
+        }
+        if (!separated || kept.atoms.size() == kMostAtoms) return false;
+        CondKept::Atom atom;
+        atom.left = uint8_t(item.operand);
+        atom.shift = uint8_t(bits);
+        if (kindAt(i + 1) == Item::Compare) {
+            if (i + 2 >= items.size() || items[i + 2].kind != Item::Value || kindAt(i + 3) == Item::Compare)
+                return false;
+            atom.op = items[i + 1].letter == "ù" ? 'u' : items[i + 1].letter[0];
+            atom.right = uint8_t(items[i + 2].operand);
+            bits += 1;
+            i += 2;
+        } else {
+            bits += 2;
+        }
+        atom.glued = kindAt(i + 1) == Item::Literal;
+        kept.atoms.push_back(atom);
+        kept.parts.push_back(std::move(part));
+        part.clear();
+        separated = false;
+    }
+    kept.parts.push_back(std::move(part));
+    if (kept.atoms.empty() || bits > kMostKeyBits) return false;
+    kept.outcomes.assign(size_t(1) << bits, -1);
     return true;
 }
 
@@ -412,12 +573,11 @@ void CompileCondition(CInstance* self, int j, CondKept& kept) {
         if (!Stmt_IsText(text) && Expr_Contains(text, "{")) break;
         entries.push_back(text);
     }
-    if (kept.tokens.size() != entries.size() + 1 || !ShapeOf(entries, kept.steps, &kept.count, kept.at)) return;
-    for (size_t v = 0; v < 2 * kept.count; ++v) {
-        const std::string_view text = entries[kept.at[v]];
-        if (!IsKeptOperand(text)) return;
-        kept.operands.emplace_back(std::string(text));
-        kept.operands.back().quoted = text.front() == '"';
+    std::vector<CondItem> items;
+    if (kept.tokens.size() != entries.size() + 1 || !ItemsOf(entries, kept, items) || !AtomsOf(items, kept)) {
+        kept.operands.clear();
+        kept.atoms.clear();
+        return;
     }
     kept.shaped = true;
 }
@@ -443,13 +603,9 @@ void SetCount(CInstance* self, const NameIdRecord& variable, int number) {
     Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
 }
 
-}  // namespace
-
-namespace {
-
 // The kept form made to stand for the condition at j as the tokens hold it
-// now; false where the general front end must read it (no chain's shape,
-// or a brace at or past the program's last token, which it reports).
+// now; false where the general front end must read it (no shape the kept
+// form takes, or a brace at or past the program's last token, which it reports).
 bool Shaped(CInstance* self, int j, CondKeptPtr& kept) {
     if (!kept) kept.reset(new CondKept);
     if (kept->j != j || !TokensHold(self, *kept)) CompileCondition(self, j, *kept);
@@ -458,48 +614,105 @@ bool Shaped(CInstance* self, int j, CondKeptPtr& kept) {
     return kept->shaped && total && total->Kind() == VALUE_NUMBER && brace < total->val;
 }
 
-}  // namespace
+// One operand's value, as the front end leaves its entry: false where it is
+// no plain number or plain text (the general road reads it then). `quick`
+// holds the text a value may lie in.
+bool OperandValue(CInstance* self, CInstance* other, CInstance* controller, const ExprFacts& now,
+                  CondKept::Operand& operand, ExprQuickValue& quick, CondValue* value) {
+    if (operand.quoted) {
+        value->kind = CondValue::Kind::Text;
+        value->text = operand.expression.text;
+    } else if (Expr_KeptNumber(controller, now, operand.expression, &value->number)) {
+        value->kind = CondValue::Kind::Number;
+    } else if (!Expr_RunKept(self, other, controller, now, operand.expression, &quick)) {
+        return false;
+    } else if (Expr_QuickNumber(quick, &value->number)) {
+        value->kind = CondValue::Kind::Number;
+    } else {
+        value->text = quick.shared ? Stmt_TextOf(quick.shared) : std::string_view(quick.text, quick.length);
+        if (value->text == kNotSetMark) {
+            value->kind = CondValue::Kind::Number;
+            value->number = 0;
+        } else if (IsPlainText(value->text)) {
+            value->kind = CondValue::Kind::Text;
+        } else {
+            return false;
+        }
+    }
+    if (operand.negated) {
+        // The front end's reading of a value after its negating "non".
+        double number = value->number;
+        if (value->kind == CondValue::Kind::Text) {
+            const std::string text(value->text);
+            if (!Text_ToReal(text.c_str(), &number)) number = Expr_StringIsReal(text);
+        }
+        value->kind = CondValue::Kind::Number;
+        value->number = number <= 0.5 ? 1 : 0;
+    }
+    return true;
+}
 
-namespace {
+// A comparison as the reduction makes it: two texts compared by their
+// letters for equality, a text and a number never equal (a text keeps its
+// quotes, a number's text has none), and otherwise by number, a text
+// reading as 0, with the reduction's tolerance.
+bool Compared(const CondValue& left, char op, const CondValue& right) {
+    using Kind = CondValue::Kind;
+    if ((op == '=' || op == 'u') && (left.kind == Kind::Text || right.kind == Kind::Text)) {
+        const bool equal = left.kind == right.kind && left.text == right.text;
+        return op == '=' ? equal : !equal;
+    }
+    const double d = (left.kind == Kind::Number ? left.number : 0) - (right.kind == Kind::Number ? right.number : 0);
+    switch (op) {
+    case '=': return d >= -kExprTolerance && d <= kExprTolerance;
+    case 'u': return !(d >= -kExprTolerance && d <= kExprTolerance);
+    case '>': return d > kExprTolerance;
+    case '<': return d < -kExprTolerance;
+    case '#': return d >= -kExprTolerance;
+    default: return d <= kExprTolerance;
+    }
+}
+
+// An atom's class: a comparison's truth (1 bit); an operand alone, a number
+// (0 below a half, 1) or a text (2 empty, 3 any other).
+unsigned ClassOf(const CondKept::Atom& atom, const CondValue& left, const CondValue& right) {
+    if (atom.op) return Compared(left, atom.op, right) ? 1 : 0;
+    if (left.kind == CondValue::Kind::Number) return left.number - 0.5 >= -kExprTolerance ? 1 : 0;
+    return left.text.size() >= 2 && left.text[1] == '"' ? 2 : 3;
+}
+
+// The outcome for the classes of `key`, the reduction made of the least texts that have them.
+int8_t OutcomeOf(CInstance* self, CInstance* other, const CondKept& kept, unsigned key) {
+    std::string text;
+    for (size_t a = 0; a < kept.atoms.size(); ++a) {
+        const CondKept::Atom& atom = kept.atoms[a];
+        const unsigned cls = (key >> atom.shift) & (atom.op ? 1u : 3u);
+        static const char* const kAlone[] = {"0", "1", "\"\"", "\"a\""};
+        text += kept.parts[a];
+        text += !atom.op ? kAlone[cls] : atom.glued ? (cls ? "\"a\"=\"a\"" : "\"a\"=\"b\"") : cls ? "1=1" : "1=0";
+    }
+    text += kept.parts.back();
+    if (text != "1" && text != "0") text = Cond_Reduce(self, other, std::move(text));
+    return text == "1" ? 1 : text == "0" ? 0 : 2;
+}
 
 // Cond_DecideKept once the kept form stands for the condition as the tokens hold it.
 bool DecideShaped(CInstance* self, CInstance* other, CInstance* controller, CondKeptPtr& kept, bool* holds,
                   int* entries) {
-    // Each operand's value made as it is read: the steps read no other place,
-    // and a loop decides its condition at every pass.
-    union Values {
-        Values() {}
-        CondValue at[2 * kMostSteps];
-    } values;
     const ExprFacts now = Expr_FactsNow(self, controller);
-    for (size_t v = 0; v < kept->operands.size(); ++v) {
-        CondKept::Operand& operand = kept->operands[v];
-        CondValue& value = *new (&values.at[v]) CondValue;
-        ExprQuickValue quick;
-        if (operand.quoted) {
-            value.text = operand.expression.text;
-            value.kind = IsPlainText(value.text) ? CondValue::Kind::Text : CondValue::Kind::Other;
-        } else if (Expr_KeptNumber(controller, now, operand.expression, &value.number)) {
-            value.kind = CondValue::Kind::Number;
-        } else if (!Expr_RunKept(self, other, controller, now, operand.expression, &quick)) {
+    unsigned key = 0;
+    for (const CondKept::Atom& atom : kept->atoms) {
+        ExprQuickValue leftText, rightText;
+        CondValue left, right;
+        if (!OperandValue(self, other, controller, now, kept->operands[atom.left], leftText, &left)) return false;
+        if (atom.op && !OperandValue(self, other, controller, now, kept->operands[atom.right], rightText, &right))
             return false;
-        } else if (Expr_QuickNumber(quick, &value.number)) {
-            value.kind = CondValue::Kind::Number;
-        } else {
-            // Only a shared cell's text outlives the next run.
-            if (!quick.shared) return false;
-            value.text = Stmt_TextOf(quick.shared);
-            if (value.text == kNotSetMark) {
-                value.kind = CondValue::Kind::Number;
-                value.number = 0;
-            } else if (IsPlainText(value.text)) {
-                value.kind = CondValue::Kind::Text;
-            } else {
-                return false;
-            }
-        }
+        key |= ClassOf(atom, left, right) << atom.shift;
     }
-    if (!DecideSteps(kept->steps, kept->count, values.at, holds)) return false;
+    int8_t& outcome = kept->outcomes[key];
+    if (outcome < 0) outcome = OutcomeOf(self, other, *kept, key);
+    if (outcome > 1) return false;
+    *holds = outcome == 1;
     *entries = int(kept->tokens.size()) - 1;
     return true;
 }
@@ -525,77 +738,25 @@ void Cond_NoteDecided(CInstance* self, int j, int entries) {
 }
 
 std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept) {
-    if (Stmt_ReferenceWalk()) return Cond_Evaluate(self, other, j);
     int entries = 0;
-    CInstance* controller = Stmt_Controller();
-    if (bool holds; Cond_DecideKept(self, other, controller, j, kept, &holds, &entries)) {
+    if (bool holds; Cond_DecideKept(self, other, Stmt_Controller(), j, kept, &holds, &entries)) {
         Cond_NoteDecided(self, j, entries);
         return holds ? "1" : "0";
     }
-    if (!Shaped(self, j, kept)) return Cond_Evaluate(self, other, j);
+    // Some operand's value is the evaluator's to make, or the whole shape the
+    // general front end's to read: it reads every operand again, as the
+    // compiled values only read.
+    return Cond_Evaluate(self, other, j);
+}
 
-    // Some operand is left to the evaluator, or some value to the reduction.
-    SetCount(self, g_var_iff, j);
-    // Each operand in order, by its compiled form where it has one, else by
-    // the evaluator; its text is kept for the reduction only where the
-    // decision at once cannot be made.
-    const size_t operands = kept->operands.size();
-    ExprQuickValue quick[2 * kMostSteps];
-    std::string texts[2 * kMostSteps];
-    bool general[2 * kMostSteps] = {};
-    CondValue values[2 * kMostSteps];
-    ExprFacts now = Expr_FactsNow(self, controller);
-    for (size_t v = 0; v < operands; ++v) {
-        CondKept::Operand& operand = kept->operands[v];
-        CondValue& value = values[v];
-        if (operand.quoted) {
-            value.text = operand.expression.text;
-            value.kind = IsPlainText(value.text) ? CondValue::Kind::Text : CondValue::Kind::Other;
-            continue;
-        }
-        if (Expr_RunKept(self, other, controller, now, operand.expression, &quick[v])) {
-            const std::string_view text = quick[v].shared ? Stmt_TextOf(quick[v].shared)
-                                                          : std::string_view(quick[v].text, quick[v].length);
-            value.text = text;
-            if (text == kNotSetMark) {
-                value.kind = CondValue::Kind::Number;
-                value.text = "0";
-            } else if (Expr_QuickNumber(quick[v], &value.number)) {
-                value.kind = CondValue::Kind::Number;
-            } else if (IsPlainText(text)) {
-                value.kind = CondValue::Kind::Text;
-            }
-            continue;
-        }
-        // The evaluator may write what an earlier value's text lies in.
-        for (size_t earlier = 0; earlier < v; ++earlier)
-            if (!general[earlier] && quick[earlier].shared && !kept->operands[earlier].quoted) {
-                texts[earlier] = values[earlier].text;
-                values[earlier].text = texts[earlier];
-                quick[earlier].shared = nullptr;
-            }
-        general[v] = true;
-        std::string entry = operand.expression.text, previous;
-        EvaluateOperand(self, other, entry, previous);
-        texts[v] = std::move(entry);
-        value = ValueOfText(texts[v]);
-        // The evaluator may have made names: the next operand's facts are read anew.
-        controller = Stmt_Controller();
-        now = Expr_FactsNow(self, controller);
+RValue Cond_RepeatCountKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept) {
+    const RValue token = Stmt_TokValue(self, j + 2);
+    if (Stmt_ReferenceWalk() || token.Kind() != VALUE_STRING || !token.pRefString)
+        return Stmt_Call(kxl_Script_calculate_string, self, other, {token});
+    if (!kept) kept.reset(new CondKept);
+    if (!kept->count || kept->countToken.pRefString != token.pRefString) {
+        kept->count = std::make_unique<ExprKept>(std::string(Stmt_TextOf(&token)));
+        kept->countToken = token;
     }
-    const int z = int(kept->tokens.size());
-    if (bool holds; DecideSteps(kept->steps, kept->count, values, &holds)) {
-        SetCount(self, g_var_pre_maxx, z - 1);
-        Stmt_NoteFastForm();
-        return holds ? "1" : "0";
-    }
-    // The general reduction of the same entries, each operand's value in its place.
-    std::vector<std::string> tb(1);
-    for (int k = 0; k < z - 1; ++k) tb.emplace_back(Stmt_TextOf(&kept->tokens[size_t(k)]));
-    for (size_t v = 0; v < operands; ++v) {
-        std::string& entry = tb[kept->at[v] + 1];
-        if (general[v]) entry = std::move(texts[v]);
-        else entry = values[v].text;
-    }
-    return DecideEntries(self, other, j, z, tb);
+    return Expr_EvaluateKept(self, other, *kept->count);
 }

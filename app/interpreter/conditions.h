@@ -12,6 +12,7 @@
 #include <vector>
 
 class CInstance;
+struct RValue;
 
 // The condition of the statement whose keyword is token j of the
 // interpreter's `tok`: "1", "0", or "error" once the fault has been shown
@@ -31,11 +32,12 @@ using CondKeptPtr = std::unique_ptr<CondKept, CondKeptFree>;
 // Exactly what Cond_Evaluate gives for the statement at j, its messages and
 // the members it writes too, by the compiled form `kept` holds (made at the
 // first call, and again whenever the condition's tokens are other texts or
-// the statement another): each operand by its compiled value, and a chain of
-// comparisons of numbers or plain texts decided at once. Any other condition,
-// or a pass whose values the decision cannot take, goes the general road
-// with the operands' values as they were read. The reference walk runs
-// Cond_Evaluate itself.
+// the statement another): each operand by its compiled value, and the
+// outcome of the atoms' classes by the condition's table of outcomes, for
+// every shape whose pieces stand where they stand whatever the values (the
+// reasons are above CondKept, conditions.cpp). Any other condition, or a
+// pass with a value that is no plain number or plain text, is read by
+// Cond_Evaluate whole. The reference walk runs Cond_Evaluate itself.
 std::string Cond_EvaluateKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept);
 // The same condition decided by the compiled form alone, which only reads:
 // its truth and its count of entries (what Cond_Evaluate writes into
@@ -52,6 +54,11 @@ bool Cond_DecideKeptAgain(CInstance* self, CInstance* other, CInstance* controll
                           bool* holds, int* entries);
 // What Cond_Evaluate writes for a condition so decided: `iff` and `pre_maxx`.
 void Cond_NoteDecided(CInstance* self, int j, int entries);
+// The count of the `ripeti per` at j, tok[j + 2], as calculate_string gives
+// it, by the compiled form the block's `kept` holds (made at the first call,
+// and again where the token is another text); the reference walk calls the
+// evaluator itself.
+RValue Cond_RepeatCountKept(CInstance* self, CInstance* other, int j, CondKeptPtr& kept);
 
 // The condition decided at once from its entries as Cond_Evaluate gathers
 // them (tb[0] unused, then each token's entry, an operand's as its value's

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "app/interpreter/expressions_compiled.h"
 #include "app/interpreter/families/tables/table_reads.h"
 #include "app/interpreter/family_guards.h"
+#include "app/interpreter/fixed_ten.h"
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_decisions.h"
 #include "app/interpreter/statements_state.h"
@@ -131,18 +133,66 @@ bool StepNumber(const RValue& value, double* number) {
     return Text_ToReal(value.CStrOrEmpty(), number);
 }
 
+// What aumenta / diminuisci keeps in a compiled program, by its statement's
+// start (StmtProgram::WalkRecord): its amount's expression, compiled, and,
+// for the walk to take the statement itself (RunQuickStep), where its name
+// stands in self's table. It stands for the tokens it holds, compared at
+// every run; a code tokenized again has a new program.
+struct StepRecord : StmtFamilyRecord {
+    static constexpr StmtFamilyKind kKind = StmtFamilyKind::Step;
+    StepRecord() : StmtFamilyRecord(kKind) {}
+    RValue word, name, amountToken;  // tok[j], tok[j + 1] and tok[j + 3] as it was made from them
+    ExprKept amount{std::string()};
+    ExprFacts facts;  // what `entry` was found for
+    int entry = -1;   // the one entry of the name among self's first `vlen`; -1 for none or several
+    const ElementProperty* property = nullptr;  // the stepped property the name is, if any
+    uint32_t answers = kUnknownAnswers;         // the handlers' answers for the statement
+};
+
+bool SameText(const RValue& kept, const RValue& cell) {
+    return cell.Kind() == VALUE_STRING && cell.pRefString && kept.pRefString == cell.pRefString;
+}
+
+// The record of the step statement at j of self's compiled program, made
+// anew where the tokens are other texts; null for a code without one.
+StepRecord* StepRecordOf(CInstance* self, StmtProgram* program, int j) {
+    const RValue* tok = Stmt_Member(self, g_var_tok);
+    if (!program || j < 0 || !tok || tok->Kind() != VALUE_ARRAY || !tok->pArray || j + 3 >= Array_Length(tok->pArray))
+        return nullptr;
+    const RValue* cells = Array_ElementAt(tok->pArray, j);
+    if (cells[3].Kind() != VALUE_STRING || !cells[3].pRefString) return nullptr;
+    StepRecord& record = Stmt_FamilyRecordIn<StepRecord>(program->WalkRecord(j));
+    if (!SameText(record.word, cells[0]) || !SameText(record.name, cells[1]) || !SameText(record.amountToken, cells[3])) {
+        record.word = cells[0];
+        record.name = cells[1];
+        record.amountToken = cells[3];
+        record.amount = ExprKept(std::string(Stmt_TextOf(&cells[3])));
+        record.facts = ExprFacts();
+        record.entry = -1;
+        record.answers = kUnknownAnswers;
+    }
+    return &record;
+}
+
+// A step's amount as the evaluator gives it: by the compiled form its record keeps, where it has one.
+RValue StepAmount(CInstance* self, CInstance* other, StepRecord* record, int j) {
+    if (record) return Expr_EvaluateKept(self, other, record->amount);
+    return Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, j + 3)});
+}
+
 // aumenta / diminuisci over the first `vlen` entries of `table`'s variables:
 // every entry of the name changes, none is created.
 void Step(CInstance* self, CInstance* other, CInstance* table, int j, double sign, bool propertyStep) {
     const std::string name(Stmt_Tok(self, j + 1));
     const int vlen = int(Stmt_Number(table, g_var_vlen));
+    StepRecord* record = Stmt_ReferenceWalk() ? nullptr : StepRecordOf(self, Stmt_ProgramOf(self), j);
     for (int v = 0; v < vlen; ++v) {
         const RValue* entry = Stmt_ElementAt(table, g_var_vari, v);
         if (!entry || entry->Kind() != VALUE_STRING || Stmt_TextOf(entry) != name) continue;
         const RValue* held = Stmt_ElementAt(table, g_var_val, v);
         if (held && held->Kind() == VALUE_STRING && Stmt_TextOf(held) == "|not_set|")
             Stmt_SetElement(table, g_var_val, v, RValue(0));
-        RValue amount = Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_TokValue(self, j + 3)});
+        RValue amount = StepAmount(self, other, record, j);
         // An amount of no value is a malformed expression the evaluator has
         // told in Italian, ending the run, or one a stopped run left: the
         // step changes nothing, rather than raise the runtime's own
@@ -359,6 +409,8 @@ Quick RunQuickValue(CInstance* self, CInstance* other, Stretch& stretch, int i, 
                     QuickMembers& members);
 Quick RunQuickWord(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members);
 Quick RunQuickSection(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members);
+Quick RunQuickStep(CInstance* self, CInstance* other, Stretch& stretch, StepRecord& record, int i, WalkIndex& index,
+                   QuickMembers& members);
 
 Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
     const StmtMemberMemo& memo = g_stmtMemberMemo;
@@ -378,6 +430,9 @@ Quick RunQuick(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkI
     if (!Stmt_AssignQuickValue(self, stretch.controller, program, Array_ElementAt(tok, i), i, &found)) {
         // A value command, or its command word: asked only of what is no
         // quick assignment, which a loop meets most.
+        if (StmtFamilyRecord* record = program ? program->WalkRecordAt(i) : nullptr;
+            record && record->kind == StepRecord::kKind && i + 3 < Array_Length(tok))
+            return RunQuickStep(self, other, stretch, static_cast<StepRecord&>(*record), i, index, members);
         const RValue* cells = Array_ElementAt(tok, i);
         if (Stmt_TextOf(cells + 1) == "f=") return RunQuickValue(self, other, stretch, i, index, members);
         if (i >= 1 && Stmt_TextOf(cells - 1) == "f=") return RunQuickWord(self, stretch, i, index, members);
@@ -446,6 +501,85 @@ Quick RunQuickSection(CInstance* self, Stretch& stretch, int i, WalkIndex& index
     if (!NoHandlerRuns(self, i, &answers, stretch)) return Quick::Not;
     if (!GuardLetsOn(i, index, members)) return Quick::Stopped;
     Stmt_NoteFastForm();
+    return Quick::Ran;
+}
+
+// A step statement at i the same way, where no handler runs for it, self
+// is no element (whose step moves the program's entry too), its name has
+// one entry among self's first `vlen`, which holds a number, and its
+// amount's compiled form gives one: the entry takes the sum's text as the
+// statement's whole step writes it, and the property the name is, if any,
+// its number.
+Quick RunQuickStep(CInstance* self, CInstance* other, Stretch& stretch, StepRecord& record, int i, WalkIndex& index,
+                   QuickMembers& members) {
+    const RValue* cells = Array_ElementAt(stretch.tok, i);
+    if (!SameText(record.word, cells[0]) || !SameText(record.name, cells[1]) ||
+        !SameText(record.amountToken, cells[3]) || Stmt_IsElement(self))
+        return Quick::Not;
+    const std::string_view word = Stmt_TextOf(&cells[0]);
+    const double sign = word == "aumenta" ? 1 : word == "diminuisci" ? -1 : 0;
+    if (sign == 0) return Quick::Not;
+    const ExprFacts now = Expr_FactsNow(self, stretch.controller);
+    if (!(record.facts == now)) {
+        const std::string_view name = Stmt_TextOf(&cells[1]);
+        const int vlen = int(Stmt_Number(self, g_var_vlen));
+        record.entry = -1;
+        for (int v = 0, found = 0; v < vlen; ++v) {
+            const RValue* entry = Stmt_ElementAt(self, g_var_vari, v);
+            if (!entry || entry->Kind() != VALUE_STRING || Stmt_TextOf(entry) != name) continue;
+            record.entry = ++found == 1 ? v : -1;
+            if (found > 1) break;
+        }
+        record.property = nullptr;
+        for (const ElementProperty& property : kElementProperties)
+            if (property.stepped && property.label == name) record.property = &property;
+        record.facts = Expr_FactsNow(self, stretch.controller);
+        if (!(record.facts == now)) return Quick::Not;
+    }
+    if (record.entry < 0 || !NoHandlerRuns(self, i, &record.answers, stretch)) return Quick::Not;
+    // The value and the amount as `real` reads them: a plain number's text
+    // by its written-number note or its digits, any other by the conversion.
+    const RValue* held = Stmt_ElementAt(self, g_var_val, record.entry);
+    double was = 0, by = 0;
+    if (!held || (held->Kind() == VALUE_STRING && Stmt_TextOf(held) == "|not_set|")) return Quick::Not;
+    if (ExprQuickValue cell; !(cell.shared = held, Expr_QuickNumber(cell, &was)) && !StepNumber(*held, &was))
+        return Quick::Not;
+    ExprQuickValue amount;
+    if (Expr_KeptNumber(stretch.controller, now, record.amount, &by)) {
+    } else if (!Expr_RunKept(self, other, stretch.controller, now, record.amount, &amount)) {
+        return Quick::Not;
+    } else if (Expr_QuickNumber(amount, &by)) {
+    } else if (amount.shared) {
+        if (!StepNumber(*amount.shared, &by)) return Quick::Not;
+    } else {
+        char text[sizeof amount.text + 1];
+        std::memcpy(text, amount.text, amount.length);
+        text[amount.length] = 0;
+        if (!Text_ToReal(text, &by)) return Quick::Not;
+    }
+    const double sum = was + sign * by;
+    if (!std::isfinite(sum)) return Quick::Not;
+    if (!GuardLetsOn(i, index, members)) return Quick::Stopped;
+    // Stmt_NumberText's bytes: the fixed text with ten decimals, its zeros
+    // after the point and a point left bare dropped.
+    StmtQuickAssignment found;
+    found.entry = record.entry;
+    char fixed[kFixedTenMost];
+    size_t length = FixedTen_Write(sum, fixed, &found.value.number);
+    if (std::memchr(fixed, '.', length)) {
+        while (fixed[length - 1] == '0') --length;
+        if (fixed[length - 1] == '.') --length;
+    }
+    if (length <= sizeof found.value.text) {
+        std::memcpy(found.value.text, fixed, length);
+        found.value.length = length;
+        found.value.readable = true;
+    }
+    if (!found.value.readable || !Stmt_AssignQuickWrite(self, found))
+        Stmt_SetElementText(self, g_var_val, record.entry, std::string_view(fixed, length));
+    if (record.property) Stmt_SetBuiltin(self, record.property->Followed(), found.value.number);
+    Stmt_NoteFastForm();
+    Stmt_NoteTaken();
     return Quick::Ran;
 }
 

@@ -73,7 +73,7 @@ StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record, const C
 // family's command meets a record of another kind, which that family
 // replaces with its own. Records hold texts of the runtime's memory manager:
 // they go with the program, while the manager stands.
-enum class StmtFamilyKind : uint8_t { TextArguments, DrawPlan, TableRead };
+enum class StmtFamilyKind : uint8_t { TextArguments, DrawPlan, TableRead, Step };
 struct StmtFamilyRecord {
     explicit StmtFamilyRecord(StmtFamilyKind kind) : kind(kind) {}
     virtual ~StmtFamilyRecord() = default;

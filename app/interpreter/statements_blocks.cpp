@@ -397,11 +397,12 @@ RValue& kxl_Script_execute_repeat_ext(CInstance* self, CInstance* other, RValue&
     const int j = IntArg(argc, args, 0);
     if (!Repeat_Takes(Stmt_Head(self, j))) return result;
     Stmt_NoteTaken();
-    RValue count = Stmt_Call(kxl_Script_string_is_real, self, other,
-                             {Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(Stmt_Tok(self, j + 2))})});
-    // A compiled program's loop has its closing brace: its record holds it.
+    // A compiled program's loop has its closing brace and its count: its record holds them.
     StmtProgram* program = Stmt_ProgramOf(self);
     const StmtBlockRecord* block = program ? program->At(j) : nullptr;
+    RValue count = Stmt_Call(kxl_Script_string_is_real, self, other,
+                             {block ? Cond_RepeatCountKept(self, other, j, program->Condition(block))
+                                    : Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(Stmt_Tok(self, j + 2))})});
     const int total = ScanEnd(self);
     int p = j + 4;
     if (!block)

@@ -137,7 +137,8 @@ TEST(ConditionPasses, RandomTextsAlwaysEnd) {
 TEST(ConditionAtOnce, DecidesChainsAsTheReductionDoes) {
     const std::vector<std::string> numbers = {"0",       "-0",      "3",      "-3",     "2.5",       "2.500001",
                                               "2.50002", "1000000", "0.0000001", "-2.4999999999", "123456789012"};
-    const std::vector<std::string> texts = {"\"abc\"", "\"abd\"", "\"\"", "\" a b \"", "\"5\"", "\"ab c{\""};
+    const std::vector<std::string> texts = {"\"abc\"", "\"abd\"", "\"\"",      "\" a b \"",
+                                            "\"5\"",   "\"ab c{\"", "\"città\"", "\"perché ù e o\""};
     const std::vector<std::string> numberOps = {"=", "==", "!=", ">", "<", ">=", "<="};
     const std::vector<std::string> textOps = {"=", "==", "!="};
     const std::vector<std::string> logic = {"e", "o", "o_esclusivamente"};
@@ -177,6 +178,7 @@ TEST(ConditionAtOnce, DecidesChainsAsTheReductionDoes) {
         {"", "3", ">", "2", "e"},            {"", "3", ">", "!", "1"},       {"", "non", "non", "3", ">", "2"},
         {"", "3", "#", "2"},                 {"", "|not_set|", "=", "0"},    {"", "3", ">", "2", "e", "1"},
         {"", "[3", ">", "2]"},               {"", "5"},
+        {"", "\"§CRIPTO§abc\"", "=", "\"abc\""},
     };
     for (const auto& tb : undecided) {
         bool holds = false;

@@ -94,6 +94,129 @@ TEST_F(StatementsRun, AStepsNegativeAmountIsItsOwnSign) {
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 }
 
+// What a loop of `passes` passes leaves on one walk: its variables, its
+// messages, and how many evaluations went to the text walk.
+struct WalkSeen {
+    std::map<std::string, std::string> variables;
+    std::vector<std::string> messages;
+    uint64_t text = 0;
+};
+
+// Each condition, in a loop of 8 passes whose counter k goes from 1 to 8,
+// holds as many times on both walks; and on the compiled walk a ninth pass
+// sends nothing to the text walk: brackets nested or not, "non" before a
+// comparison, a group or an operand, o_esclusivamente, a text against a
+// number, a text or a number alone read for its truth ("non" reads every
+// text as 0), a closing bracket apart after a text.
+TEST_F(StatementsRun, EveryConditionShapeHoldsAsOftenOnBothWalksWithNoPassForTheTextWalk) {
+    struct Case {
+        const char* condition;
+        const char* count;
+    } cases[] = {
+        {"k > 5 e f < 1 o non k", "3"},
+        {"(k > 5) o (f = 1)", "3"},
+        {"(k > 2 e k < 5) o k = 8", "3"},
+        {"((k > 1) e (k < 4)) o non (k < 7)", "4"},
+        {"non (k > 3 e k < 6)", "6"},
+        {"k > 2 e (f o k > 5)", "3"},
+        {"k > 4 o_esclusivamente k > 6", "2"},
+        {"(k > 6) o_esclusivamente (t = \"uno\")", "6"},
+        {"t = 5 o k > 6", "2"},
+        {"t != 5 e k < 3", "2"},
+        {"t e k > 6", "2"},
+        {"v o k > 6", "2"},
+        {"non t o k = 1", "8"},
+        {"k = non f", "1"},
+        {"k o f", "8"},
+        {"k > 7 o non (t = \"uno\" )", "1"},
+        {"(t != \"uno\") o (k = 3)", "1"},
+        {"(k > 6) o (w = \"città\")", "8"},
+        {"w != \"citta\" e k < 4", "3"},
+    };
+    const auto run = [&](StmtWalkForm form, const char* condition, int passes) {
+        Stmt_SetWalkForm(form);
+        WalkSeen seen;
+        const size_t before = Messages().size();
+        const uint64_t text = g_stmtWalkCounts.text;
+        RunProgram("INIZIA\nk = 0\nf = 0\nt = \"uno\"\nv = \"\"\nw = \"città\"\nn = 0\nripeti per " + std::to_string(passes) +
+                       " volte {\nk = k + 1\nse " + condition + " {\nn = n + 1\n}\n}\nCICLO CONTINUO\n",
+                   [&](CInstance* self) {
+                       RunStart(self);
+                       seen.variables = Variables(self);
+                   });
+        seen.text = g_stmtWalkCounts.text - text;
+        const std::vector<std::string> all = Messages();
+        seen.messages.assign(all.begin() + std::ptrdiff_t(before), all.end());
+        return seen;
+    };
+    const StmtWalkForm form = g_stmtWalkForm;
+    for (const Case& c : cases) {
+        const WalkSeen reference = run(StmtWalkForm::Reference, c.condition, 8);
+        const WalkSeen compiled = run(StmtWalkForm::Compiled, c.condition, 8);
+        EXPECT_EQ(reference.variables.at("n"), c.count) << c.condition;
+        EXPECT_EQ(compiled.variables, reference.variables) << c.condition;
+        EXPECT_EQ(compiled.messages, reference.messages) << c.condition;
+        EXPECT_TRUE(compiled.messages.empty()) << c.condition;
+        EXPECT_EQ(run(StmtWalkForm::Compiled, c.condition, 9).text, compiled.text) << c.condition;
+    }
+    Stmt_SetWalkForm(form);
+}
+
+// aumenta and diminuisci write the same text on both walks, pass after pass
+// (fractions of ten decimals, negative amounts, an amount of any expression,
+// a value past a double's whole numbers), and where the step is a fault (a
+// text to step or to step by) tell the same message; a step of numbers sends
+// nothing to the text walk on the compiled one.
+TEST_F(StatementsRun, StepsWriteTheSameTextOnBothWalksWithNoPassForTheTextWalk) {
+    struct Case {
+        const char* start;
+        const char* step;
+        const char* value;  // q's after 4 passes, "" for a run the fault ends
+    } cases[] = {
+        {"0", "aumenta q di 0.1", "0.4"},
+        {"10", "diminuisci q di 2/3", "7.3333333332"},
+        {"-3.25", "aumenta q di 0 - 1.5", "-9.25"},
+        {"0.5", "diminuisci q di z * 2 + 0.25", "-6.1"},
+        {"1000000000", "diminuisci q di 0.1", "999999999.5999999046"},
+        {"0.3333333333", "aumenta q di q", "5.3333333328"},
+        {"9007199254740990", "aumenta q di 1", "9007199254740992"},
+        {"\"testo\"", "aumenta q di 1", ""},
+        {"1", "aumenta q di \"a\"", ""},
+    };
+    const auto run = [&](StmtWalkForm form, const Case& c, int passes) {
+        Stmt_SetWalkForm(form);
+        WalkSeen seen;
+        const size_t before = Messages().size();
+        const uint64_t text = g_stmtWalkCounts.text;
+        RunProgram(std::string("INIZIA\nq = ") + c.start + "\nz = 0.7\nripeti per " + std::to_string(passes) +
+                       " volte {\n" + c.step + "\n}\nCICLO CONTINUO\n",
+                   [&](CInstance* self) {
+                       RunStart(self);
+                       seen.variables = Variables(self);
+                   });
+        seen.text = g_stmtWalkCounts.text - text;
+        const std::vector<std::string> all = Messages();
+        seen.messages.assign(all.begin() + std::ptrdiff_t(before), all.end());
+        return seen;
+    };
+    const StmtWalkForm form = g_stmtWalkForm;
+    for (const Case& c : cases) {
+        const WalkSeen reference = run(StmtWalkForm::Reference, c, 4);
+        const WalkSeen compiled = run(StmtWalkForm::Compiled, c, 4);
+        EXPECT_EQ(compiled.variables, reference.variables) << c.step;
+        EXPECT_EQ(compiled.messages, reference.messages) << c.step;
+        if (*c.value) {
+            EXPECT_EQ(reference.variables.at("q"), c.value) << c.step;
+            EXPECT_TRUE(reference.messages.empty()) << c.step;
+            EXPECT_EQ(run(StmtWalkForm::Compiled, c, 5).text, compiled.text) << c.step;
+        } else {
+            ASSERT_FALSE(reference.messages.empty()) << c.step;
+            EXPECT_NE(reference.messages[0].find("Errore nell'espressione"), std::string::npos) << c.step;
+        }
+    }
+    Stmt_SetWalkForm(form);
+}
+
 TEST_F(StatementsRun, SeBlocksRunOrArePassedOverNestedAndClosedEitherWay) {
     struct Case {
         int x;

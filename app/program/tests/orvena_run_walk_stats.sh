@@ -44,11 +44,13 @@ if got=$(counts "$work/count.txt" --walk reference); then
   [ "$m" -ge 50 ] || fail "count, reference walk: text $m, fewer than the loop's 50 evaluations"
 else fail "count, reference walk: $got"; fi
 
-# The bodies held with nothing for the text walk. Others still send some
-# there at every pass (draw, table, nested's outer body, element_base's
-# creations) and every kit's loop section but gioco_direzioni's does at every
-# frame: they are not held here until their statements run from the compiled
-# program whole.
+# The bodies held with nothing for the text walk: nested's outer body too,
+# its inner loop's count read from the compiled program at every outer pass,
+# and conditions of every shape and the steps. Others still send some there
+# at every pass (draw, table, element_base's creations, nested_text_if's text
+# assignments) and every kit's loop section but gioco_direzioni's does at
+# every frame: they are not held here until their statements run from the
+# compiled program whole.
 same_text() {  # NAME ARGUMENTS-A -- ARGUMENTS-B
   local name=$1 a=() b=()
   shift
@@ -64,7 +66,8 @@ same_text() {  # NAME ARGUMENTS-A -- ARGUMENTS-B
   [ "$m2" = "$m1" ] || fail "$name: text $m1 then $m2, the body sent $((m2 - m1)) evaluations to the text walk"
 }
 for case in count assign4 if if4m while halve text_if cell_sum fractions4 repeat_sum grow call \
-  append10k append20k append40k appendend10k appendend20k appendend40k; do
+  append10k append20k append40k appendend10k appendend20k appendend40k nested cond_mixed cond_brackets cond_brackets2 \
+  step assign_step; do
   with_passes "$bench/$case.txt" 100 "$work/a.txt"
   with_passes "$bench/$case.txt" 200 "$work/b.txt"
   same_text "$case" "$work/a.txt" -- "$work/b.txt"

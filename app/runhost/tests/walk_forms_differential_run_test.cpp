@@ -15,7 +15,8 @@
 // inside a loop and names no statement makes, steps, conditions on numbers
 // and on texts (chains of comparisons joined by every logic word, "non"
 // before some, their sides names, the counter, numbers, texts and names
-// changed in the same pass or not yet made), values grown pass after pass
+// changed in the same pass or not yet made; parts in brackets nested, sides
+// alone, "non" before a group or after a comparison), values grown pass after pass
 // past 9 * 10^5 and far past 2^53, counted loops with `ripetizione` (in any
 // expression too),
 // nested, loops that test after their body (now and then one left as an
@@ -237,7 +238,36 @@ private:
             text += m_dice.Pick(logic) + (m_dice.Chance(15) ? "non " : "");
             text += m_dice.Chance(50) ? m_dice.Pick(m_names) + " > 0" : Side() + " " + m_dice.Pick(comparisons) + " " + Side();
         }
+        // Any other shape: parts in brackets, nested now and then, a side
+        // alone read for its truth, "non" before a part or a side.
+        if (m_dice.Chance(25)) {
+            text = Part(0);
+            for (int more = m_dice.Below(3); more > 0; --more)
+                text += m_dice.Pick(logic) + (m_dice.Chance(15) ? "non " : "") + Part(0);
+        }
         return text;
+    }
+
+    // A part of a condition: a comparison, a side alone, or a group of parts
+    // in brackets, "non" before it now and then; a text in quotes closes its
+    // group with a space between now and then.
+    std::string Part(int depth) {
+        static const std::vector<std::string> comparisons = {"<", ">", "=", "<=", ">=", "!="};
+        static const std::vector<std::string> logic = {" e ", " o ", " o_esclusivamente "};
+        const int kind = m_dice.Below(100);
+        const std::string non = m_dice.Chance(15) ? "non " : "";
+        // Mostly a name of a number: a text alone, where no logic word
+        // reads it, is a fault that ends the run.
+        if (kind < 20) return non + (m_dice.Chance(75) ? m_dice.Pick(m_names) : Side());
+        if (kind < 45 && depth < 2) {
+            std::string group = Part(depth + 1);
+            for (int more = m_dice.Below(2); more >= 0; --more) group += m_dice.Pick(logic) + Part(depth + 1);
+            return non + "(" + group + ")";
+        }
+        if (kind < 55)
+            return non + "(" + Side() + " " + m_dice.Pick(comparisons) + " \"" + m_dice.Pick(kWords) + "\"" +
+                   (m_dice.Chance(50) ? " )" : ")");
+        return non + Side() + " " + m_dice.Pick(comparisons) + " " + (m_dice.Chance(15) ? "non " : "") + Side();
     }
 
     // A name the program has, or now and then a new one it makes here (in a
@@ -263,9 +293,13 @@ private:
             if (IsText(value)) return (m_text.empty() ? "debug " : m_text + " = ") + value + "\n";
             return Target() + " = " + value + "\n";
         }
-        if (kind < 45)
-            return std::string(m_dice.Chance(50) ? "aumenta " : "diminuisci ") + m_dice.Pick(m_names) +
-                   " di " + Number() + "\n";
+        if (kind < 45) {
+            // A step of a name by a number or by any expression of numbers;
+            // now and then of the text variable (its box ends the run).
+            const std::string target = !m_text.empty() && m_dice.Chance(1) ? m_text : m_dice.Pick(m_names);
+            return std::string(m_dice.Chance(50) ? "aumenta " : "diminuisci ") + target + " di " +
+                   (m_dice.Chance(30) ? NumberExpression(1) : Number()) + "\n";
+        }
         if (kind < 52) return "debug " + (m_dice.Chance(70) ? m_dice.Pick(m_names) : Expression()) + "\n";
         if (kind < 62 && depth < 2) return "se " + Condition() + " {\n" + Body(depth) + "}\n";
         if (kind < 72 && depth < 2) {
