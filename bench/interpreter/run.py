@@ -48,12 +48,13 @@ CASES = {
     "call": 100000,
     "draw": 100000,
     "element": 120000,
+    "element_if": 120000,
 }
 # Cases that run over frames, not in one: their frames, and the ORVENA program
 # whose time is taken off theirs instead of the empty one's (the same
 # elements made and drawn, with no code), so that what is left is the code.
-FRAMES = {"element": 400}
-BASE = {"element": "element_base"}
+FRAMES = {"element": 400, "element_if": 400}
+BASE = {"element": "element_base", "element_if": "element_base"}
 # The cases the LuaJIT program knows.
 LOVE_CASES = {"empty", "count", "assign4", "append10k", "append20k", "table"}
 WALK = []
