@@ -282,11 +282,31 @@ public:
     void Ran(int i) {
         m_index.Passed(i);
         m_statement = i;
+        m_hidden = -1;
+    }
+    // A statement start at i that a `se` block's marks alone hide, passed
+    // over with nothing run: the text walk meets it as a start of its own,
+    // its token carrying the block's mark, and writes that text into `tkk`
+    // and 0 into `exx` as no handler takes it.
+    void Hidden(int i) {
+        m_statement = -1;
+        m_hidden = i;
     }
     // Whether any member was written.
     bool Flush() {
         bool wrote = m_index.Flush();
         m_wrote = true;
+        if (m_hidden >= 0) {
+            const int i = m_hidden;
+            m_hidden = -1;
+            const std::string marked = std::string(kIfSkipMark) + std::string(Stmt_Tok(m_self, i));
+            const RValue* tkk = Stmt_Member(m_self, g_var_tkk);
+            if (!tkk || tkk->Kind() != VALUE_STRING || Stmt_TextOf(tkk) != marked) {
+                Stmt_Set(m_self, g_var_tkk, Stmt_Text(marked));
+                wrote = true;
+            }
+            return WriteNoFault() || wrote;
+        }
         if (m_statement < 0) return wrote;
         const int i = m_statement;
         m_statement = -1;
@@ -299,12 +319,7 @@ public:
             Stmt_Set(m_self, g_var_tkk, Stmt_TokValue(m_self, i));
             wrote = true;
         }
-        const RValue* exx = Stmt_Member(m_self, g_var_exx);
-        if (!exx || exx->kind != VALUE_NUMBER || exx->flags != 0 || exx->val != 0 || std::signbit(exx->val)) {
-            Stmt_SetNumber(m_self, g_var_exx, 0);
-            wrote = true;
-        }
-        return wrote;
+        return WriteNoFault() || wrote;
     }
     // Whether a flush may have written since asked last.
     bool Wrote() {
@@ -314,9 +329,19 @@ public:
     }
 
 private:
+    // `exx` set to 0 where it does not hold that very number; whether it was written.
+    bool WriteNoFault() {
+        const RValue* exx = Stmt_Member(m_self, g_var_exx);
+        if (exx && exx->kind == VALUE_NUMBER && exx->flags == 0 && exx->val == 0 && !std::signbit(exx->val))
+            return false;
+        Stmt_SetNumber(m_self, g_var_exx, 0);
+        return true;
+    }
+
     CInstance* m_self;
     WalkIndex& m_index;
     int m_statement = -1;
+    int m_hidden = -1;
     bool m_wrote = false;
 };
 
@@ -712,8 +737,17 @@ void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarr
                 // The same cells read from the compiled program's bytes, where
                 // a start its block marks hide only passes too.
                 const uint8_t* bytes = program->Bytes();
-                while (passed < end && (bytes[passed] & StmtProgram::kShownStartMask) != StmtProgram::kStart)
+                int hidden = -1;
+                while (passed < end && (bytes[passed] & StmtProgram::kShownStartMask) != StmtProgram::kStart) {
+                    if (bytes[passed] & StmtProgram::kStart) hidden = passed;
                     ++passed;
+                }
+                // What the text walk leaves in `tkk` where its last start
+                // met is a hidden one (a skipped block's last statement);
+                // a start a loop's rest mark hides is passed as before.
+                if (hidden >= 0 && (bytes[hidden] & StmtProgram::kShownStartMask) ==
+                                       (StmtProgram::kStart | StmtProgram::kSkipMark))
+                    quick.Hidden(hidden);
             } else {
                 const RValue* cells = Array_ElementAt(marks, 0);
                 while (passed < end && cells[passed].Kind() == VALUE_NUMBER && cells[passed].val != 1) ++passed;

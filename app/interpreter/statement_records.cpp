@@ -189,7 +189,11 @@ void Stmt_CompileProgram(CInstance* self) {
         if (Stmt_IsText(text)) continue;
         const bool opens = Stmt_Contains(text, "{"), closes = Stmt_Contains(text, "}");
         if (!opens && !closes) continue;
-        if ((text != "{" && text != "}") || i >= total) return;
+        // A brace may close a `se` block as the code's final token (an
+        // element's code ends so where its last statement is a `se`): the
+        // `se` scans the whole array for its closing brace. A loop's scans
+        // stop before the final token, so its braces must lie before it.
+        if (text != "{" && text != "}") return;
         braces.push_back(i);
         if (opens) {
             open.push_back(i);
@@ -219,7 +223,7 @@ void Stmt_CompileProgram(CInstance* self) {
         // The body is taken from j + 4 on: its opening brace must lie there,
         // or the loop's own scans see a body of another shape.
         const int b = FirstBraceAfter(braces, j);
-        if (b < j + 4 || Stmt_Tok(self, b) != "{") return;
+        if (b < j + 4 || Stmt_Tok(self, b) != "{" || closing[b] >= total) return;
         if (first == "finche" && ReadsInto(self, starts, j + 4)) return;
         program->m_blocks.push_back({j, first == "finche" ? StmtBlockKind::While : StmtBlockKind::Repeat, -1, closing[b]});
     }

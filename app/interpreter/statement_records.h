@@ -13,7 +13,8 @@
 //
 // A code is compiled only where the held marks mean what the marks in the
 // text mean: every brace a non-text token holds is a token "{" or "}" of its
-// own, and they pair off before the final token; no token holds a mark's
+// own, and they pair off, a loop's before the final token (whose scans stop
+// there; a `se` block may close on it); no token holds a mark's
 // text; every loop's body begins at or before its opening brace; and no
 // statement starting just before a range that gets marked reads a token of
 // that range (see statement_records.cpp). Any other code keeps no record and

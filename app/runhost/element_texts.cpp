@@ -1147,6 +1147,13 @@ bool PlainValue(std::string_view token) {
     return true;
 }
 
+// Whether a token is one of the comparisons a condition joins two values with.
+bool IsComparison(std::string_view token) {
+    for (const char* sign : {">", "<", ">=", "<=", "==", "=", "!=", "<>"})
+        if (token == sign) return true;
+    return false;
+}
+
 // The mark of a statement's start at k as the walk reads it: 0 past the
 // marks, -1 for a mark that is no number (read by the runtime's conversion).
 double MarkAt(RValueArray* marks, int k) {
@@ -1157,13 +1164,19 @@ double MarkAt(RValueArray* marks, int k) {
 
 // Whether the code's statements from `from` on, as its tokens and their
 // marks of a statement's start hold them, read nothing of the element's but
-// the entries of the names they spell: each is a section word or an assignment
-// `name = value` (PlainName, PlainValue). Such a statement, taken by the
-// compiled forms or by the general road, reads its own names' entries and
-// the walk's members alone; no family runs for it.
+// the entries of the names they spell: each is a section word, an assignment
+// `name = value` (PlainName, PlainValue), a `se` whose condition compares
+// such values, or a block's brace. Such a statement, taken by the compiled
+// forms or by the general road, reads its own names' entries and the walk's
+// members alone; no family but the `se` runs for it, and the `se` reads its
+// tokens, its condition's entries and the walk's members, and marks its
+// block (in the compiled program, or in its tokens, whose texts the answer
+// is then made again for).
 bool PlainAssignments(RValueArray* tokens, RValueArray* marks, int from) {
     const int length = Array_Length(tokens);
     if (from < 0 || from >= length) return false;
+    // Within a `se` statement's condition, up to its opening brace.
+    bool condition = false;
     for (int k = from; k < length; ++k) {
         // A token past the marks is no statement's start.
         const double mark = MarkAt(marks, k);
@@ -1175,13 +1188,21 @@ bool PlainAssignments(RValueArray* tokens, RValueArray* marks, int from) {
         const RValue* next = k + 1 < length ? Array_ElementAt(tokens, k + 1) : nullptr;
         const std::string_view after = next && next->Kind() == VALUE_STRING ? next->CStrOrEmpty() : "";
         if (start && (text == "CICLO_CONTINUO" || text == "INIZIA") && after != "=") continue;
-        if (start) {
-            if (!PlainName(text) || after != "=") return false;
+        if (text == "}" || (start && text == "se")) {
+            condition = text == "se";
             continue;
         }
-        if (text != "=" && !PlainValue(text)) return false;
+        if (condition && text == "{") {
+            condition = false;
+            continue;
+        }
+        if (start) {
+            if (condition || !PlainName(text) || after != "=") return false;
+            continue;
+        }
+        if (condition ? !PlainValue(text) && !IsComparison(text) : text != "=" && !PlainValue(text)) return false;
     }
-    return true;
+    return !condition;
 }
 
 // Whether an element's code, about to run, can read nothing the refresh
@@ -1215,8 +1236,8 @@ bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
     bool same = memo.codeFrom == first && int(memo.codeTokens.size()) == length - first;
     if (!same || stamp == 0 || stamp != memo.codeStamp || tokens != memo.codeArray) {
         // The marks are the tokenizer's, made with the tokens: the same texts
-        // carry the same marks where no block can mark them (PlainAssignments
-        // takes no brace).
+        // carry the same marks (a block's marks go to the compiled program,
+        // or into its tokens' texts, never into tok_ok).
         for (int k = first; k < length && same; ++k) {
             const RValue* token = Array_ElementAt(tokens, k);
             same = token->Kind() == VALUE_STRING &&

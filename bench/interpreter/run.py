@@ -56,12 +56,13 @@ CASES = {
     "nested_text_if": 1000000,
     "step": 1000000,
     "assign_step": 1000000,
+    "element_if": 120000,
 }
 # Cases that run over frames, not in one: their frames, and the ORVENA program
 # whose time is taken off theirs instead of the empty one's (the same
 # elements made and drawn, with no code), so that what is left is the code.
-FRAMES = {"element": 400}
-BASE = {"element": "element_base"}
+FRAMES = {"element": 400, "element_if": 400}
+BASE = {"element": "element_base", "element_if": "element_base"}
 # Cases held against another ORVENA case of the same loop rather than only
 # against Python: a condition with brackets or `non` against the plain `se`,
 # `aumenta` against the assignment it stands for.

@@ -650,3 +650,79 @@ TEST_F(StatementRecordsRun, ALoopsStepBetweenPassesAgreesWithTheTextWalk) {
 }
 
 }  // namespace
+
+// Many elements of one object run one code whose values differ element by
+// element (each adds its own X, or counts from the frame it was made in) and
+// whose last statement is a `se` that turns true in another frame for each;
+// elements are destroyed and made while the others run. Every element ends
+// with the values the reference walk gives it, and on the compiled walk
+// every element runs from a compiled program with nothing left to the text
+// walk once the first frames are over.
+TEST_F(StatementRecordsRun, ManyElementsOfOneCodeEachEndAsOnTheReferenceWalk) {
+    const std::string make =
+        "INIZIA\nripeti per 12 volte {\ncrea un esemplare --> (OGGETTO: palla) (X: ripetizione * 50) (Y: 100)\n}\n"
+        "palla esegue al suo interno questo codice {\n";
+    const std::string frames =
+        "}\nCICLO CONTINUO\nn = n + 1\nse n = 4 {\n"
+        "distruggi elementi che si trovano in quest'area rettangolare --> (ELEMENTO: palla) (X: 0) (Y: 0) "
+        "(BASE: 170) (ALTEZZA: 700)\n"
+        "crea un esemplare --> (OGGETTO: palla) (X: 700) (Y: 100)\n"
+        "crea un esemplare --> (OGGETTO: palla) (X: 750) (Y: 100)\n}\n";
+    struct Case {
+        const char* name;
+        std::string code;
+    };
+    const Case cases[] = {
+        // Reads a property of its own: the draw makes the refresh first.
+        {"ReadsItsX", "v = v + X / 50\nse v > 100 {\nw = w + 1\n}\n"},
+        // Plain names alone: the draw leaves the refresh owed.
+        {"PlainNames", "v = v + 1\nse v > 9 {\nw = w + v\n}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> seen[2];
+        for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+            SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+            Stmt_SetWalkForm(form);
+            int programs = 0, elements = 0;
+            uint64_t textFrom = 0, textTo = 0;
+            const ProgramRunResult result = Run(make + c.code + frames, 14, [&](int frame) {
+                if (frame == 8) textFrom = g_stmtWalkCounts.text;
+                if (frame != 13) return;
+                textTo = g_stmtWalkCounts.text;
+                CInstance* controller = Stmt_Controller();
+                const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
+                for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+                    const RValue id =
+                        Stmt_Builtin(g_fn_instance_find, controller, {RValue(kObjectEsemplare), RValue(n)});
+                    CInstance* element = Instance_FindById(RValue_ToInt32(&id));
+                    if (!element) continue;
+                    ++elements;
+                    const int size = int(Stmt_Number(element, g_var_vari_size));
+                    std::string values = std::to_string(int(element->m_x));
+                    for (const char* name : {"v", "w"}) {
+                        const int k = Stmt_FindVariable(element, name, 0, size);
+                        values += " " + (k < 0 ? std::string("(none)") : std::string(Stmt_TextAt(element, g_var_val, k)));
+                    }
+                    seen[form == StmtWalkForm::Compiled].push_back(values);
+                    if (Stmt_ProgramOf(element)) ++programs;
+                }
+            });
+            EXPECT_EQ(result.messages, std::vector<std::string>{});
+            // Three of the twelve destroyed, two made.
+            EXPECT_EQ(elements, 11);
+            EXPECT_EQ(programs, form == StmtWalkForm::Compiled ? elements : 0);
+            if (form == StmtWalkForm::Compiled) {
+                EXPECT_EQ(textTo - textFrom, 0u) << "evaluations left to the text walk";
+            }
+            std::sort(seen[form == StmtWalkForm::Compiled].begin(), seen[form == StmtWalkForm::Compiled].end());
+        }
+        EXPECT_EQ(seen[1], seen[0]);
+        // The `se` turned in another frame for elements of other values:
+        // some have counted `w` and some not.
+        const auto counted = std::count_if(seen[0].begin(), seen[0].end(),
+                                           [](const std::string& s) { return !s.ends_with(" 0") && !s.ends_with("(none)"); });
+        EXPECT_GT(counted, 0) << ::testing::PrintToString(seen[0]);
+        EXPECT_LT(counted, std::ptrdiff_t(seen[0].size())) << ::testing::PrintToString(seen[0]);
+    }
+}
