@@ -2,8 +2,14 @@
 // the statement forms and the rule the label walk keeps).
 #include "app/interpreter/command_block.h"
 
+#include <memory>
+
 #include "app/interpreter/expressions.h"
+#include "app/interpreter/expressions_compiled.h"
+#include "app/interpreter/statement_records.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/convert.h"
+#include "runtime/core/value_print.h"
 #include "runtime/script/builtin_registry.h"
 
 namespace {
@@ -48,15 +54,88 @@ RValue BlockArgs::Text(int slot) const {
 }
 
 RValue BlockArgs::Evaluate(int slot) const {
-    // The held text is handed over where it lies: the evaluation reads its
-    // argument once, before anything else runs.
-    RValue missing;
-    RValue* argument = Stmt_Member(self, *kSlots[slot]);
-    if (!argument) argument = &missing;
+    const RValue* argument = Stmt_Member(self, *kSlots[slot]);
+    return Block_Evaluate(self, j, slot, self, other, argument ? *argument : RValue());
+}
+
+namespace {
+
+// The expressions one statement keeps for its arguments, by key. A family
+// gives a statement a handful of keys, fixed by its code, so a list serves.
+struct KeptArguments final : StmtFamilyRecord {
+    static constexpr StmtFamilyKind kKind = StmtFamilyKind::Arguments;
+    KeptArguments() : StmtFamilyRecord(kKind) {}
+    struct Kept {
+        int key;
+        RValue held;  // the text last given, held: the very text needs no letters compared
+        std::unique_ptr<ExprKept> expression;
+    };
+    std::vector<Kept> keys;
+};
+
+// The expression the statement at j of owner's program keeps for `key`, made
+// to hold `text` (`held`, where the text lies in a value); null where nothing
+// is kept (the reference walk, a code without a program).
+ExprKept* KeptFor(CInstance* owner, int j, int key, std::string_view text, const RValue* held) {
+    if (!owner || j < 0 || Stmt_ReferenceWalk()) return nullptr;
+    StmtProgram* program = Stmt_ProgramOf(owner);
+    if (!program) return nullptr;
+    KeptArguments& record = Stmt_FamilyRecordIn<KeptArguments>(program->ArgumentsRecord(j));
+    KeptArguments::Kept* kept = nullptr;
+    for (KeptArguments::Kept& candidate : record.keys)
+        if (candidate.key == key) kept = &candidate;
+    if (!kept) {
+        record.keys.push_back({key, RValue(), std::make_unique<ExprKept>(std::string(text))});
+        kept = &record.keys.back();
+    } else if (held && held->Kind() == VALUE_STRING && kept->held.Kind() == VALUE_STRING &&
+               held->pRefString == kept->held.pRefString && held->pRefString &&
+               size_t(held->pRefString->Length()) == kept->expression->text.size()) {
+        return kept->expression.get();
+    } else if (kept->expression->text != text) {
+        kept->expression->text = std::string(text);
+        kept->expression->compiled = false;
+    }
+    kept->held = held && held->Kind() == VALUE_STRING ? *held : RValue();
+    return kept->expression.get();
+}
+
+// The kept expression's value where its compiled run takes it.
+bool KeptValue(ExprKept* kept, CInstance* self, CInstance* other, RValue* value) {
+    if (!kept) return false;
+    CInstance* controller = Stmt_Controller();
+    ExprQuickValue quick;
+    if (!Expr_RunKept(self, other, controller, Expr_FactsNow(self, controller), *kept, &quick)) return false;
+    *value = quick.shared ? *quick.shared : Stmt_Text(std::string_view(quick.text, quick.length));
+    Stmt_NoteFastForm();
+    return true;
+}
+
+}  // namespace
+
+RValue Block_Evaluate(CInstance* owner, int j, int key, CInstance* self, CInstance* other, const RValue& text) {
+    // Only a text or a number has a text to keep; anything else (no value)
+    // goes to the evaluator.
+    const uint32_t kind = text.Kind();
+    if (kind == VALUE_STRING) {
+        if (RValue value; KeptValue(KeptFor(owner, j, key, Stmt_TextOf(&text), &text), self, other, &value))
+            return value;
+    } else if (kind == VALUE_NUMBER || kind == VALUE_INT32 || kind == VALUE_INT64) {
+        const std::string written = RValue_ToText(&text);
+        if (RValue value; KeptValue(KeptFor(owner, j, key, written, nullptr), self, other, &value)) return value;
+    }
+    // The text is handed over as it lies: the evaluation reads its argument
+    // once, before anything else runs.
+    RValue argument = text;
+    RValue* arguments[] = {&argument};
     RValue result;
     result.SetUndefinedNoRelease();
-    kxl_Script_calculate_string(self, other, result, 1, &argument);
+    kxl_Script_calculate_string(self, other, result, 1, arguments);
     return result;
+}
+
+RValue Block_EvaluateText(CInstance* owner, int j, int key, CInstance* self, CInstance* other, std::string_view text) {
+    if (RValue value; KeptValue(KeptFor(owner, j, key, text, nullptr), self, other, &value)) return value;
+    return Stmt_Call(kxl_Script_calculate_string, self, other, {Stmt_Text(text)});
 }
 
 double BlockArgs::Convert(const RValue& evaluated) const { return Expr_StringIsReal(evaluated); }

@@ -129,6 +129,46 @@ struct BlockRow {
 // The blocks of a table of rows, in the rows' order.
 std::vector<BlockCommand> Block_Commands(const std::vector<BlockRow>& rows);
 
+// ---------------------------------------------------------------------------
+// Arguments evaluated by the expressions their statement keeps.
+//
+// A command in a loop meets the same argument texts at every pass, and their
+// evaluation by the general evaluator is most of what a command costs. So on
+// the compiled walk each argument a family evaluates keeps an expression of
+// its own (ExprKept, expressions_compiled.h) in the compiled program of the
+// statement's code (`owner`'s: the program or an element), by the
+// statement's start and a key the family gives the argument: its slot's
+// number, or any other number it keeps apart from those for the texts it
+// evaluates beside its slots. The value is exactly the evaluator's for the
+// text (calculate_string's, the outermost call), its errors and messages
+// too: where the compiled run gives up, the evaluator runs. A number written
+// out (a default, say) is the compiled literal, read with no evaluation. A
+// key holds the text it was last given, compared at each use: another text
+// (a token written, a text the command made from parts) is compiled in its
+// place, so nothing grows as the code runs. A code without a program, and
+// the reference walk, keep nothing and run the evaluator as ever.
+//
+// calculate_string of `text` as `self`, `other` (a text held in a cell is
+// handed over as it lies).
+RValue Block_Evaluate(CInstance* owner, int j, int key, CInstance* self, CInstance* other, const RValue& text);
+RValue Block_EvaluateText(CInstance* owner, int j, int key, CInstance* self, CInstance* other, std::string_view text);
+// The keys the families give beyond the sixteen argument slots start here.
+inline constexpr int kBlockKeysPastSlots = 16;
+// Where an argument's kept expression is, for a family that hands it on:
+// the statement at j of owner's code and the family's key; the default keeps
+// nothing.
+struct BlockArgument {
+    CInstance* owner = nullptr;
+    int j = -1;
+    int key = 0;
+};
+inline RValue Block_EvaluateText(const BlockArgument& at, CInstance* self, CInstance* other, std::string_view text) {
+    return Block_EvaluateText(at.owner, at.j, at.key, self, other, text);
+}
+inline RValue Block_Evaluate(const BlockArgument& at, CInstance* self, CInstance* other, const RValue& text) {
+    return Block_Evaluate(at.owner, at.j, at.key, self, other, text);
+}
+
 // The running command, as its operation reads its arguments.
 class BlockArgs {
 public:
@@ -139,7 +179,8 @@ public:
 
     // The slot's text as written (a default or the value token).
     RValue Text(int slot) const;
-    // `calculate_string` of the slot's text.
+    // `calculate_string` of the slot's text, by the statement's kept
+    // expression for the slot (Block_Evaluate).
     RValue Evaluate(int slot) const;
     // `string_is_real` of an evaluated text.
     double Convert(const RValue& evaluated) const;

@@ -72,6 +72,21 @@ std::string Expr_EvaluatePermissive(CInstance* self, CInstance* other, const std
 // The text with every part written between "<" and ">" filled in with its
 // value; a text carrying the cipher mark only loses the mark.
 std::string Expr_FillInText(CInstance* self, CInstance* other, const std::string& text);
+// While one stands, the parts filled in are a statement's argument's: each
+// part's evaluation goes by the statement's kept expression for it
+// (Block_Evaluate, command_block.h), keyed from `key` on in the order the
+// parts are met, which a statement's text keeps from run to run. The parts'
+// values are those of the general road.
+struct ExprKeptParts {
+    ExprKeptParts(CInstance* owner, int j, int key);
+    ~ExprKeptParts();
+    ExprKeptParts(const ExprKeptParts&) = delete;
+    ExprKeptParts& operator=(const ExprKeptParts&) = delete;
+    CInstance* owner;
+    int j;
+    int key;
+    ExprKeptParts* outer;
+};
 
 // The strict evaluator and the variable lookup of the statement executor,
 // called as the scripts they are. The evaluator's value text, or false when

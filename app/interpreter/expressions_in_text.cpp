@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "app/interpreter/command_block.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/expressions_internal.h"
 #include "app/interpreter/tokenizer_text.h"
@@ -20,6 +21,23 @@
 namespace {
 
 constexpr std::string_view kCipherMark = "§CRIPTO§";
+
+// The statement whose argument's parts are filled in now, or null.
+ExprKeptParts* g_keptParts = nullptr;
+
+// calculate_string of a part, by the kept expression of the statement whose
+// parts are filled in, where one stands: Expr_CalculateString's answer.
+bool PartEvaluated(CInstance* self, CInstance* other, const std::string& name, std::string* value) {
+    ExprKeptParts* kept = g_keptParts;
+    if (!kept) return Expr_CalculateString(self, other, name, value);
+    // The part's own evaluation fills in no part of the statement's.
+    g_keptParts = nullptr;
+    const RValue result = Block_EvaluateText(kept->owner, kept->j, kept->key++, self, other, name);
+    g_keptParts = kept;
+    if (result.Kind() == VALUE_UNDEFINED || result.Kind() == VALUE_UNSET) return false;
+    *value = Expr_ValueText(result);
+    return true;
+}
 
 // The rewriting of a part before it is evaluated, in this order.
 constexpr TokRule kPartRules[] = {
@@ -76,7 +94,7 @@ std::optional<std::string> PartValue(CInstance* self, CInstance* other, const st
 
     const std::string variable = Expr_CalculateVar(self, other, name);
     std::string evaluated;
-    const bool hasValue = Expr_CalculateString(self, other, name, &evaluated);
+    const bool hasValue = PartEvaluated(self, other, name, &evaluated);
     // A text value fills in the part as it was written, like a number
     // does, also where the property and timer words were rewritten
     // before the evaluation.
@@ -101,6 +119,11 @@ std::optional<std::string> PartValue(CInstance* self, CInstance* other, const st
 }
 
 }  // namespace
+
+ExprKeptParts::ExprKeptParts(CInstance* owner, int j, int key) : owner(owner), j(j), key(key), outer(g_keptParts) {
+    g_keptParts = this;
+}
+ExprKeptParts::~ExprKeptParts() { g_keptParts = outer; }
 
 std::string Expr_FillInText(CInstance* self, CInstance* other, const std::string& original) {
     // Most texts have nothing to fill in and no mark to drop.

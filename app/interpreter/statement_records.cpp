@@ -62,11 +62,18 @@ bool StartsAt(const RValueArray* starts, int i) {
 // Whether a statement that starts in the three tokens before `range` (the
 // first index the marks reach) reads a token of it. An assignment three
 // before reads its name, "=" and one value token; one whose value is "non"
-// reads the next. Anything else so close may read past its head.
-bool ReadsInto(CInstance* self, const RValueArray* starts, int range) {
+// reads the next. A section word three before is a statement no family
+// takes, whose guards read its first three tokens alone (a loop section's
+// first `se` with a condition of one token stands there). The block's own
+// `se` (at `owner`) reads its condition up to the opening brace, and the
+// brace through the scans its record answers, wherever it stands: a
+// condition of one or two tokens brings it this close. Anything else so
+// close may read past its head.
+bool ReadsInto(CInstance* self, const RValueArray* starts, int range, int owner = -1) {
     for (int s = range - 3; s < range; ++s) {
-        if (s < 0 || !StartsAt(starts, s)) continue;
+        if (s < 0 || s == owner || !StartsAt(starts, s)) continue;
         if (s == range - 3 && Stmt_Tok(self, s + 1) == "=" && Stmt_Tok(self, range - 1) != "non") continue;
+        if (s == range - 3 && Stmt_IsSectionWord(Stmt_Tok(self, s), Stmt_Tok(self, s + 1))) continue;
         return true;
     }
     return false;
@@ -214,7 +221,7 @@ void Stmt_CompileProgram(CInstance* self) {
         const std::string_view first = Stmt_Tok(self, j);
         if (first == "se") {
             const int b = FirstOpeningAfter(self, braces, j);
-            if (b >= 0 && ReadsInto(self, starts, b)) return;
+            if (b >= 0 && ReadsInto(self, starts, b, j)) return;
             program->m_blocks.push_back({j, StmtBlockKind::If, b, b >= 0 ? closing[b] : -1});
             continue;
         }

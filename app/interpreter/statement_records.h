@@ -65,16 +65,16 @@ struct StmtAssignmentReads {
 };
 StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record, const CInstance* self);
 
-// What a command family keeps for one statement of a compiled code (the text
-// commands' argument expressions, a drawing's plan), held by the program by
-// the statement's start. A record stands for the statement's tokens as the
+// What a command family keeps for one statement of a compiled code (a
+// drawing's plan, a table read; the argument expressions every family
+// evaluates, command_block.h), held by the program by the statement's start. A record stands for the statement's tokens as the
 // family found them and checks them itself at each run, so a token written
 // while the code runs needs to tell it nothing; a code tokenized again has a
 // new program, with no record. A statement whose tokens now name another
 // family's command meets a record of another kind, which that family
 // replaces with its own. Records hold texts of the runtime's memory manager:
 // they go with the program, while the manager stands.
-enum class StmtFamilyKind : uint8_t { TextArguments, DrawPlan, TableRead, Step };
+enum class StmtFamilyKind : uint8_t { Arguments, DrawPlan, TableRead, Step };
 struct StmtFamilyRecord {
     explicit StmtFamilyRecord(StmtFamilyKind kind) : kind(kind) {}
     virtual ~StmtFamilyRecord() = default;
@@ -298,6 +298,10 @@ public:
     // What the family that runs the statement at j keeps for it: empty
     // until the family makes its record, which goes with the program.
     std::unique_ptr<StmtFamilyRecord>& FamilyRecord(int j) { return m_familyRecords[int32_t(j)]; }
+    // The expressions kept for the arguments the statement at j evaluates
+    // (Block_EvaluateArgument, command_block.h), beside the family's own
+    // record: empty until the first is kept, and gone with the program.
+    std::unique_ptr<StmtFamilyRecord>& ArgumentsRecord(int j) { return m_argumentRecords[int32_t(j)]; }
     // The same for a statement the walk itself takes and finds its record
     // at every pass, twice for a table cell read (its start and its command
     // word: RunQuickValue, RunQuickWord), where two lookups in the map cost
@@ -372,6 +376,7 @@ private:
     std::vector<CondKeptPtr> m_conditions;  // a cell each record
     std::vector<AssignmentSlot> m_assignmentTable;
     std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;  // by statement start
+    std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_argumentRecords;  // by statement start
     std::vector<std::unique_ptr<StmtFamilyRecord>> m_walkRecords;  // by statement start, as index
 };
 

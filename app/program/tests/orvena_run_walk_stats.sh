@@ -44,13 +44,15 @@ if got=$(counts "$work/count.txt" --walk reference); then
   [ "$m" -ge 50 ] || fail "count, reference walk: text $m, fewer than the loop's 50 evaluations"
 else fail "count, reference walk: $got"; fi
 
-# The bodies held with nothing for the text walk: nested's outer body too,
-# its inner loop's count read from the compiled program at every outer pass,
-# and conditions of every shape and the steps. Others still send some there
-# at every pass (draw, table, element_base's creations, nested_text_if's text
-# assignments) and every kit's loop section but gioco_direzioni's does at
-# every frame: they are not held here until their statements run from the
-# compiled program whole.
+# The bodies held with nothing for the text walk: the commands' arguments
+# among them (draw's circles, table's cell writes, the kits' drawings and
+# drawn texts), nested's outer body, its inner loop's count read from the
+# compiled program at every outer pass, conditions of every shape and the
+# steps. Others still send some there at every pass (element_base's
+# creations, each element's start section; nested_text_if's text
+# assignments) and so do the kits not held below at every frame (a condition
+# of a key or the mouse, a named value such as the mouse's place): they are
+# not held here until their statements run from the compiled program whole.
 same_text() {  # NAME ARGUMENTS-A -- ARGUMENTS-B
   local name=$1 a=() b=()
   shift
@@ -65,14 +67,18 @@ same_text() {  # NAME ARGUMENTS-A -- ARGUMENTS-B
   [ "$n2" -gt "$n1" ] || fail "$name: compiled $n1 then $n2, not more statements run"
   [ "$m2" = "$m1" ] || fail "$name: text $m1 then $m2, the body sent $((m2 - m1)) evaluations to the text walk"
 }
-for case in count assign4 if if4m while halve text_if cell_sum fractions4 repeat_sum grow call \
+for case in count assign4 if if4m while halve text_if cell_sum fractions4 repeat_sum grow call draw table \
   append10k append20k append40k appendend10k appendend20k appendend40k nested cond_mixed cond_brackets cond_brackets2 \
-  step assign_step; do
+  step assign_step table_rw; do
   with_passes "$bench/$case.txt" 100 "$work/a.txt"
   with_passes "$bench/$case.txt" 200 "$work/b.txt"
   same_text "$case" "$work/a.txt" -- "$work/b.txt"
 done
 same_text "element, its elements' code" "$bench/element.txt" --frames 10 -- "$bench/element.txt" --frames 20
-same_text "gioco_direzioni, its loop section" "$kits/gioco_direzioni.txt" --frames 20 -- \
-  "$kits/gioco_direzioni.txt" --frames 40
+# Its elements are made once: what its frames add is held.
+same_text "element_base, its frames" "$bench/element_base.txt" --frames 10 -- "$bench/element_base.txt" --frames 20
+for kit in gioco_direzioni fra_martino area_rettangolo colore_hsv colore_rgb crittografia frazioni operatori_logici \
+  trova_giorno; do
+  same_text "$kit, its loop section" "$kits/$kit.txt" --frames 20 -- "$kits/$kit.txt" --frames 40
+done
 exit $failed

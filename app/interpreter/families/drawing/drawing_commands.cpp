@@ -48,20 +48,15 @@ RValue DrawArgs::Text(int arg) const {
 
 namespace {
 
-RValue EvaluateText(CInstance* self, CInstance* other, RValue* argument) {
-    // The held text is handed over where it lies, without copies: the
-    // evaluation reads its argument once, before anything else runs.
-    RValue missing;
-    if (!argument) argument = &missing;
-    RValue result;
-    result.SetUndefinedNoRelease();
-    kxl_Script_calculate_string(self, other, result, 1, &argument);
-    return result;
+// calculate_string of the argument's text, by the statement's kept
+// expression for it.
+RValue EvaluateText(const DrawArgs& a, int arg, const RValue* argument) {
+    return Block_Evaluate(a.self, a.j, arg, a.self, a.other, argument ? *argument : RValue());
 }
 
 }  // namespace
 
-RValue DrawArgs::Evaluate(int arg) const { return EvaluateText(self, other, Stmt_Member(self, *kArgs[arg])); }
+RValue DrawArgs::Evaluate(int arg) const { return EvaluateText(*this, arg, Stmt_Member(self, *kArgs[arg])); }
 
 RValue DrawArgs::Convert(const RValue& evaluated) const { return RValue(Expr_StringIsReal(evaluated)); }
 
@@ -77,7 +72,7 @@ bool DrawArgs::PlainNumber(int arg, double* number, std::optional<StmtTableFacts
     // evaluation leaves in the argument variable.
     const RValue text = *argument;
     facts.reset();
-    RValue value = Convert(EvaluateText(self, other, argument));
+    RValue value = Convert(EvaluateText(*this, arg, argument));
     *number = RValue_ToReal(&value);
     Draw_KeepNumber(plan, arg, &text, *number);
     return true;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/interpreter/command_block.h"
+#include "app/interpreter/expressions.h"
 #include "app/interpreter/families/drawing/drawing_commands.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/value_print.h"
@@ -73,8 +75,13 @@ void DrawText(const DrawArgs& a, bool multicolour) {
             text = TextOf(Stmt_Call(kxl_Script_calculate_var, a.self, a.other, {Stmt_Text(text)}));
         text = Stmt_ReplaceAll(text, "\"", "");
         text = Stmt_ReplaceAll(text, kCarriageReturn, kLineBreak);
-        for (int pass = 0; pass < 3; ++pass)
-            text = TextOf(Stmt_Call(kxl_Script_calculate_expression_in_string, a.self, a.other, {Stmt_Text(text)}));
+        {
+            // The parts the statement's own text names are evaluated by its
+            // kept expressions.
+            const ExprKeptParts parts(a.self, a.j, kBlockKeysPastSlots);
+            for (int pass = 0; pass < 3; ++pass)
+                text = TextOf(Stmt_Call(kxl_Script_calculate_expression_in_string, a.self, a.other, {Stmt_Text(text)}));
+        }
         for (const char* nan : {"NaN", "-nan(ind)", "nan(ind)"}) text = Stmt_ReplaceAll(text, nan, "0");
         text = Stmt_ReplaceAll(text, ".0000000000", "");
         text = Stmt_ReplaceAll(text, ".ttf", "");

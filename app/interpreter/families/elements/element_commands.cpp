@@ -209,6 +209,10 @@ Table Inherit(CInstance* self, CInstance* other, int j, Args& arg, RValue& objec
 }  // namespace
 
 RValue Elem_PictureOf(CInstance* self, CInstance* other, RValue picture) {
+    return Elem_PictureOf(self, other, std::move(picture), BlockArgument());
+}
+
+RValue Elem_PictureOf(CInstance* self, CInstance* other, RValue picture, const BlockArgument& at) {
     // A sprite (loaded, cached or inherited) is written as its number.
     const std::string pictureWritten = TextOf(StringOf(self, picture));
     if (pictureWritten.find("ref sprite") != std::string::npos) {
@@ -221,7 +225,7 @@ RValue Elem_PictureOf(CInstance* self, CInstance* other, RValue picture) {
     // default text would evaluate to 0, and sprite 0 is the text boxes' cursor,
     // which an element's draw event leaves undrawn.
     if (TextOf(picture) == "Not found") picture = Stmt_Text(std::to_string(kSpriteMissingPicture));
-    return Stmt_Call(kxl_Script_calculate_string, self, other, {picture});
+    return Block_Evaluate(at, self, other, picture);
 }
 
 namespace {
@@ -282,16 +286,20 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
     CInstance* element = Instance_FindById(RValue_ToInt32(&created));
     if (!element) return;
 
-    const auto evaluate = [&](CInstance* on, const RValue& text) {
-        return Stmt_Call(kxl_Script_calculate_string, on, other, {text});
+    // Each text evaluated by the statement's kept expression for it, keyed
+    // by what it is: a property's slot, a text made from the element's
+    // values, the picture or colour read back, a local variable.
+    enum : int { kKeyMade = kArgs, kKeyPicture = kKeyMade + 16, kKeyBlend, kKeyLocal };
+    const auto evaluate = [&](CInstance* on, const RValue& text, int key) {
+        return Block_Evaluate(self, j, key, on, other, text);
     };
-    const auto number = [&](CInstance* on, const RValue& text) {
-        return Stmt_Call(kxl_Script_string_is_real, on, other, {evaluate(on, text)});
+    const auto number = [&](CInstance* on, const RValue& text, int key) {
+        return Stmt_Call(kxl_Script_string_is_real, on, other, {evaluate(on, text, key)});
     };
     for (int k = 1; k <= 5; ++k) Stmt_Set(element, *kFields[k], arg[size_t(k)]);
-    Stmt_Set(element, g_var_immagine, Elem_PictureOf(self, other, arg[kImage]));
+    Stmt_Set(element, g_var_immagine, Elem_PictureOf(self, other, arg[kImage], {self, j, kImage}));
     for (int k = 7; k <= 12; ++k) Stmt_Set(element, *kFields[k], arg[size_t(k)]);
-    for (int k = 13; k <= 17; ++k) Stmt_Set(element, *kFields[k], StringOf(self, number(self, arg[size_t(k)])));
+    for (int k = 13; k <= 17; ++k) Stmt_Set(element, *kFields[k], StringOf(self, number(self, arg[size_t(k)], k)));
     Stmt_Set(element, g_var_vel_animazione, arg[18]);
     Stmt_Set(element, g_var_fotogramma, arg[19]);
     Stmt_Set(element, g_var_ogg, object);
@@ -309,7 +317,8 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
     }
     for (size_t n = 0; n < locals.size(); ++n) {
         Stmt_SetElement(element, g_var_vari, inheritedCount + int(n) + 1, locals[n].first);
-        Stmt_SetElement(element, g_var_val, inheritedCount + int(n) + 1, evaluate(self, locals[n].second));
+        Stmt_SetElement(element, g_var_val, inheritedCount + int(n) + 1,
+                        evaluate(self, locals[n].second, kKeyLocal + int(n)));
     }
     const int tableSize = inheritedCount + int(locals.size());
     Stmt_Set(element, g_var_vari_size, RValue(tableSize));
@@ -350,7 +359,7 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
         pars[k] = Stmt_Text(text);
     }
     const auto toReal = [](RValue held) { return RValue_ToReal(&held); };
-    const auto value = [&](int k) { return toReal(number(context, pars[k])); };
+    const auto value = [&](int k) { return toReal(number(context, pars[k], kKeyMade + k)); };
     Stmt_SetBuiltin(element, g_var_x, value(2));
     Stmt_SetBuiltin(element, g_var_y, value(3));
     Stmt_SetBuiltin(element, g_var_image_xscale, value(0));
@@ -359,10 +368,10 @@ void MakeElement(CInstance* self, CInstance* other, int j) {
     const RValue* image = Stmt_Member(element, g_var_immagine);
     const std::string imageText = image ? TextOf(*image) : "";
     if (imageText.find_first_of("0123456789") != std::string::npos)
-        Stmt_SetBuiltin(element, g_var_sprite_index, toReal(number(context, *image)));
+        Stmt_SetBuiltin(element, g_var_sprite_index, toReal(number(context, *image, kKeyPicture)));
     Stmt_SetBuiltin(element, g_var_image_alpha, value(4));
     const RValue* blend = Stmt_Member(element, g_var_blend);
-    Stmt_SetBuiltin(element, g_var_image_blend, toReal(number(context, blend ? *blend : RValue(0))));
+    Stmt_SetBuiltin(element, g_var_image_blend, toReal(number(context, blend ? *blend : RValue(0), kKeyBlend)));
     Stmt_SetBuiltin(element, g_var_speed, value(5));
     Stmt_SetBuiltin(element, g_var_direction, value(6));
     Stmt_SetBuiltin(element, g_var_image_angle, value(7));

@@ -25,8 +25,11 @@ void Elem_LoadImage(CInstance* self, CInstance* other, RValue& image, bool setMa
 
 // What an element made of a definition holds as its `immagine`, from the
 // definition's IMMAGINE: a sprite as its number, the missing-image picture
-// for a definition without one, anything else evaluated.
+// for a definition without one, anything else evaluated (by the statement's
+// kept expression `at`, where one is given).
+struct BlockArgument;
 RValue Elem_PictureOf(CInstance* self, CInstance* other, RValue picture);
+RValue Elem_PictureOf(CInstance* self, CInstance* other, RValue picture, const BlockArgument& at);
 
 // Whether the designation names the element: by its object's name (never an
 // empty one), by its own name, or, when `byId`, by its id, the text

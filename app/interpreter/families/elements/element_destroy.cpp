@@ -51,13 +51,15 @@ Arguments Read(CInstance* self, CInstance* other, int j, bool valueForm) {
     return Elem_ReadArguments(self, other, j, valueForm);
 }
 
-// string_is_real of calculate_string of the text, evaluated on `on`; false
-// when the result is no number.
-bool Evaluated(CInstance* on, CInstance* other, const std::string& text, double* number) {
-    RValue value = Stmt_Call(kxl_Script_string_is_real, on, other,
-                             {Stmt_Call(kxl_Script_calculate_string, on, other, {Stmt_Text(text)})});
+// string_is_real of calculate_string of the text, evaluated on `on` by the
+// statement's kept expression for the argument `at`; false when the result
+// is no number.
+bool Evaluated(const BlockArgument& at, CInstance* on, CInstance* other, const std::string& text, double* number) {
+    RValue value = Stmt_Call(kxl_Script_string_is_real, on, other, {Block_EvaluateText(at, on, other, text)});
     return Stmt_TryReal(value, number);
 }
+// The keys of the arguments these commands evaluate.
+enum ArgumentKey { kKeyX = 1, kKeyY, kKeySpeed };
 
 enum class Tests { NameObjectId, NameObject };
 
@@ -348,8 +350,8 @@ void DestroyAtPoint(CInstance* self, CInstance* other, int j) {
     const auto near = [](double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; };
     for (CInstance* element : Elements()) {
         double x = 0, y = 0;
-        if (!Evaluated(element, other, textX, &x) || !near(element->m_x, x)) continue;
-        if (Evaluated(element, other, textY, &y) && near(element->m_y, y)) Destroy(element);
+        if (!Evaluated({self, j, kKeyX}, element, other, textX, &x) || !near(element->m_x, x)) continue;
+        if (Evaluated({self, j, kKeyY}, element, other, textY, &y) && near(element->m_y, y)) Destroy(element);
     }
 }
 
@@ -359,22 +361,23 @@ void DestroyAtPoint(CInstance* self, CInstance* other, int j) {
 // that would pass the point from below is taken back within the statement.
 // A place still holding a creation text that is no number stays as it is.
 void StepAxis(CInstance* element, CInstance* other, const NameIdRecord& text, const NameIdRecord& place,
-              const std::string& target, const std::string& speed) {
+              const BlockArgument& targetAt, const std::string& target, const BlockArgument& speedAt,
+              const std::string& speed) {
     const auto here = [&](double* at) {
         const RValue* held = Stmt_Member(element, text);
         return held && Stmt_TryReal(*held, at);
     };
     const auto move = [&](double sign) {
         double by = 0;
-        if (!Evaluated(element, other, speed, &by)) return;
+        if (!Evaluated(speedAt, element, other, speed, &by)) return;
         const double now = place.id == g_var_x.id ? element->m_x : element->m_y;
         Stmt_SetBuiltin(element, place, now + sign * by);
         const double moved = place.id == g_var_x.id ? element->m_x : element->m_y;
         Stmt_Set(element, text, Stmt_Builtin(g_fn_string, element, {RValue(moved)}));
     };
     double at = 0, goal = 0;
-    if (here(&at) && Evaluated(element, other, target, &goal) && at < goal) move(1);
-    if (here(&at) && Evaluated(element, other, target, &goal) && at > goal) move(-1);
+    if (here(&at) && Evaluated(targetAt, element, other, target, &goal) && at < goal) move(1);
+    if (here(&at) && Evaluated(targetAt, element, other, target, &goal) && at > goal) move(-1);
 }
 
 void MoveTowardsPoint(CInstance* self, CInstance* other, int j) {
@@ -383,8 +386,8 @@ void MoveTowardsPoint(CInstance* self, CInstance* other, int j) {
                       targetY = arguments.Get("(Y:", "***"), speed = arguments.Get("(VELOCITA:", "***");
     for (CInstance* element : Elements()) {
         if (!Designates(element, other, designation, Tests::NameObjectId)) continue;
-        StepAxis(element, other, g_var_xx, g_var_x, targetX, speed);
-        StepAxis(element, other, g_var_yy, g_var_y, targetY, speed);
+        StepAxis(element, other, g_var_xx, g_var_x, {self, j, kKeyX}, targetX, {self, j, kKeySpeed}, speed);
+        StepAxis(element, other, g_var_yy, g_var_y, {self, j, kKeyY}, targetY, {self, j, kKeySpeed}, speed);
     }
 }
 
@@ -527,7 +530,7 @@ ElemArguments Elem_ReadArguments(CInstance* self, CInstance* other, int j, bool 
 
 CInstance* Elem_ById(CInstance* self, CInstance* other, const std::string& text) {
     double id = 0;
-    if (!Evaluated(self, other, text, &id) || id < 0 || id > 2147483647.0) return nullptr;
+    if (!Evaluated({}, self, other, text, &id) || id < 0 || id > 2147483647.0) return nullptr;
     CInstance* target = Instance_FirstOfTarget(self, other, int32_t(id));
     if (target && target->m_id == int32_t(id) && target->m_objectIndex == kObjectEsemplare && Elem_Live(target))
         return target;

@@ -30,11 +30,16 @@ std::string RandomName(CInstance* self) {
     return "senza nome " + std::string(Stmt_TextOf(&text));
 }
 
-// The evaluator run with the table as self, as the per-table steps run it;
-// false after it reported a malformed expression.
-bool Evaluate(CInstance* self, CInstance* other, const std::string& text, std::string* value) {
-    return Expr_CalculateString(self, other, text, value);
+}  // namespace
+
+bool Table_Evaluate(const TableArgs& a, int slot, CInstance* self, CInstance* other, std::string* value) {
+    const RValue result = Block_EvaluateText(a.self, a.j, slot, self, other, a.slot[size_t(slot)]);
+    if (result.Kind() == VALUE_UNDEFINED || result.Kind() == VALUE_UNSET) return false;
+    *value = Expr_ValueText(result);
+    return true;
 }
+
+namespace {
 
 void Create(const TableArgs& a) {
     CInstance* table = Table_Create(a.self, a.other, 0, 0, a.slot[1]);
@@ -48,8 +53,8 @@ void Create(const TableArgs& a) {
 void Change(const TableArgs& a) {
     for (CInstance* table : Table_Named(a.slot[1])) {
         std::string value, row, column;
-        if (!Evaluate(table, a.self, a.slot[4], &value) || !Evaluate(table, a.self, a.slot[3], &row) ||
-            !Evaluate(table, a.self, a.slot[2], &column))
+        if (!Table_Evaluate(a, 4, table, a.self, &value) || !Table_Evaluate(a, 3, table, a.self, &row) ||
+            !Table_Evaluate(a, 2, table, a.self, &column))
             return;
         value = Expr_FillInText(table, a.self, value);
         const double r = std::trunc(Expr_StringIsReal(row)), c = std::trunc(Expr_StringIsReal(column));

@@ -71,6 +71,12 @@ struct TableRow {
 // The family's rows, in the order its commands are tried.
 const std::vector<TableRow>& Tables_CommandRows();
 
+// The evaluator run on the text of the argument in `slot` as self, other
+// (a table, where each table evaluates it), by the statement's kept
+// expression for the slot (Block_Evaluate); false, as Expr_CalculateString
+// tells it, after it reported a malformed expression.
+bool Table_Evaluate(const TableArgs& a, int slot, CInstance* self, CInstance* other, std::string* value);
+
 // The commands in other files.
 void Table_Read(const TableArgs& a);
 // Whether the family's handler runs a command for the statement at j (its

@@ -99,7 +99,7 @@ void Table_Draw(const TableArgs& a) {
     double v[4];
     for (int k = 0; k < 4; ++k) {
         std::string value;
-        if (!Expr_CalculateString(a.self, a.other, a.slot[size_t(k) + 2], &value)) return;
+        if (!Table_Evaluate(a, k + 2, a.self, a.other, &value)) return;
         v[k] = Expr_StringIsReal(value);
     }
     const double back = Colour(a.slot[6]), ink = Colour(a.slot[7]), lines = Colour(a.slot[8]);

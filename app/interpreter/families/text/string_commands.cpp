@@ -23,7 +23,6 @@
 
 #include "app/interpreter/command_block.h"
 #include "app/interpreter/family_guards.h"
-#include "app/interpreter/families/text/text_arguments.h"
 #include "app/interpreter/families/text/text_rows.h"
 #include "app/interpreter/expressions.h"
 #include "runtime/core/stack_trace.h"
@@ -88,8 +87,7 @@ bool IsQuoted(const std::string& text) { return text.size() >= 2 && text.front()
 // A text made as the command runs goes to the evaluator, as there is nothing
 // to keep.
 RValue WrittenValue(const BlockArgs& a, int slot, const std::string& written) {
-    if (RValue value; TextArg_KeptValue(a.self, a.other, a.j, slot, written, &value)) return value;
-    return Stmt_Call(kxl_Script_calculate_string, a.self, a.other, {T(written)});
+    return Block_EvaluateText(a.self, a.j, slot, a.self, a.other, written);
 }
 
 // A number argument as the evaluator gives it. A whole number written out,
