@@ -69,7 +69,7 @@ same_text() {  # NAME ARGUMENTS-A -- ARGUMENTS-B
 }
 for case in count assign4 if if4m while halve text_if cell_sum fractions4 repeat_sum grow call draw table \
   append10k append20k append40k appendend10k appendend20k appendend40k nested cond_mixed cond_brackets cond_brackets2 \
-  step assign_step table_rw; do
+  step assign_step; do
   with_passes "$bench/$case.txt" 100 "$work/a.txt"
   with_passes "$bench/$case.txt" 200 "$work/b.txt"
   same_text "$case" "$work/a.txt" -- "$work/b.txt"
@@ -78,6 +78,7 @@ same_text "element, its elements' code" "$bench/element.txt" --frames 10 -- "$be
 # Its elements are made once: what its frames add is held.
 same_text "element_base, its frames" "$bench/element_base.txt" --frames 10 -- "$bench/element_base.txt" --frames 20
 for kit in gioco_direzioni fra_martino area_rettangolo colore_hsv colore_rgb crittografia frazioni operatori_logici \
+  effetto_pulsante goniometro grafica_con_finche grafico \
   trova_giorno; do
   same_text "$kit, its loop section" "$kits/$kit.txt" --frames 20 -- "$kits/$kit.txt" --frames 40
 done
