@@ -357,9 +357,9 @@ void Cond_DeactivateWhile(CInstance* self, int j, int end) {
     }
 }
 
-// The condition of one block statement compiled: the tokens it was made from
-// (each held, so that no other text can take its place while the record
-// stands), and, where they have a chain's shape, its steps and operands.
+// The condition of one block statement compiled: the tokens it was made from,
+// which no run of its compiled code writes, and, where they have a chain's
+// shape, its steps and operands.
 struct CondKept {
     int j = -1;
     std::vector<RValue> tokens;  // tok[j + 1] up to the condition's brace, both included
@@ -413,18 +413,6 @@ void CompileCondition(CInstance* self, int j, CondKept& kept) {
     kept.shaped = true;
 }
 
-// Whether tok still holds, from j + 1 on, the very texts the record was made from.
-bool TokensHold(CInstance* self, const CondKept& kept) {
-    const RValue* tok = Stmt_Member(self, g_var_tok);
-    if (!tok || tok->Kind() != VALUE_ARRAY || !tok->pArray) return false;
-    const int from = kept.j + 1;
-    if (from + int(kept.tokens.size()) > Array_Length(tok->pArray)) return false;
-    const RValue* cells = Array_ElementAt(tok->pArray, from);
-    for (size_t k = 0; k < kept.tokens.size(); ++k)
-        if (cells[k].Kind() != VALUE_STRING || cells[k].pRefString != kept.tokens[k].pRefString) return false;
-    return true;
-}
-
 // A member set to a whole number, where it does not hold that very number already.
 void SetCount(CInstance* self, const NameIdRecord& variable, int number) {
     const RValue* held = Stmt_Member(self, variable);
@@ -438,12 +426,13 @@ void SetCount(CInstance* self, const NameIdRecord& variable, int number) {
 
 namespace {
 
-// The kept form made to stand for the condition at j as the tokens hold it
-// now; false where the general front end must read it (no chain's shape,
-// or a brace at or past the program's last token, which it reports).
+// The kept form made to stand for the condition at j, once: it lives in the
+// program of the code, whose tokens stand with it. False where the general
+// front end must read it (no chain's shape, or a brace at or past the
+// program's last token, which it reports).
 bool Shaped(CInstance* self, int j, CondKeptPtr& kept) {
     if (!kept) kept.reset(new CondKept);
-    if (kept->j != j || !TokensHold(self, *kept)) CompileCondition(self, j, *kept);
+    if (kept->j != j) CompileCondition(self, j, *kept);
     const int brace = j + int(kept->tokens.size());
     const RValue* total = Stmt_Member(self, g_var_totale_tok);
     return kept->shaped && total && total->Kind() == VALUE_NUMBER && brace < total->val;

@@ -5,11 +5,11 @@
 // whatever an expression compiled from depends on beyond its text (its
 // object, the tables) is in its facts, which the kept run checks before each
 // use and compiles again when they moved. A slot's text is the one the
-// statement last gave it, compared at each use: a token written while the
-// code runs gives the slot another text, which is compiled in its place. The
-// slots' texts are the statement's tokens or its labels' defaults, so
-// nothing grows as the code runs. Nothing here holds a value from one run
-// to the next.
+// statement last gave it, compared at each use, as the caller hands a text
+// rather than a token: another text is compiled in its place. The slots'
+// texts are the statement's tokens or its labels' defaults, which no run
+// writes, so nothing grows as the code runs. Nothing here holds a value
+// from one run to the next.
 #include "app/interpreter/families/text/text_arguments.h"
 
 #include <memory>
