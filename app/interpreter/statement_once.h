@@ -1,7 +1,7 @@
 // What a statement has done once in its code's run that changes how it runs
-// again: a direction game's move queued (it queues nothing more), a text
-// style's size brought down to 100 (it reads 100 from then on, with nothing
-// told). Kept by instance and statement start, beside the tokens rather than
+// again: a direction game's move queued or colour set (its family passes it
+// by from then on), a text style's size brought down to 100 (it reads 100
+// from then on, with nothing told). Kept by instance and statement start, beside the tokens rather than
 // in them, so no token is written while a code runs and nothing that stands
 // for its tokens has a write to notice.
 //
@@ -16,7 +16,7 @@
 class CInstance;
 
 enum class StmtOnce : uint8_t {
-    MoveQueued = 1,
+    GameCommandRan = 1,
     SizeLimited = 2,
 };
 

@@ -94,7 +94,7 @@ const CommandRow& UseGameRow() {
 
 const char* DefaultOf(const CommandRow& row, std::string_view label) { return Command_Arg(row, label)->defaultText; }
 
-void Deactivate(CInstance* self, int j) { Stmt_NoteDoneOnce(self, j, StmtOnce::MoveQueued); }
+void NoteRan(CInstance* self, int j) { Stmt_NoteDoneOnce(self, j, StmtOnce::GameCommandRan); }
 
 void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, const Move& move) {
     const ElemArguments a = Elem_ReadArguments(self, other, j, false);
@@ -105,7 +105,7 @@ void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, c
     Stmt_SetElement(character, g_var_direzione, n, Stmt_Text(move.word));
     Stmt_SetElement(character, g_var_caselle, n, RValue(Expr_StringIsReal(count)));
     Stmt_Set(character, g_var_tot_ordini, RValue(n + 1));
-    Deactivate(self, j);
+    NoteRan(self, j);
 }
 
 // The colour as written: colour names are numbers already after the
@@ -119,7 +119,7 @@ void SetColour(CInstance* self, CInstance* other, int j, CInstance* character, c
         colour = Stmt_TryReal(Stmt_Text(written), &number) ? RValue(number) : Stmt_Text(written);
     }
     Stmt_Set(character, colouring.variable, colour);
-    Deactivate(self, j);
+    NoteRan(self, j);
 }
 
 const std::string& UseGame() {
@@ -170,7 +170,7 @@ RValue& kxl_Script_funzioni_giochi_extra(CInstance* self, CInstance* other, RVal
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (!DirectionGame_Takes(Stmt_Head(self, j)) || Stmt_DoneOnce(self, j, StmtOnce::MoveQueued)) return result;
+    if (!DirectionGame_Takes(Stmt_Head(self, j)) || Stmt_DoneOnce(self, j, StmtOnce::GameCommandRan)) return result;
     // Its phrase is the family's even where it has nothing to do (the game
     // started already, or no character to move).
     Stmt_NoteTaken();
