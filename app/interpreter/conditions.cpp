@@ -582,18 +582,6 @@ void CompileCondition(CInstance* self, int j, CondKept& kept) {
     kept.shaped = true;
 }
 
-// Whether tok still holds, from j + 1 on, the very texts the record was made from.
-bool TokensHold(CInstance* self, const CondKept& kept) {
-    const RValue* tok = Stmt_Member(self, g_var_tok);
-    if (!tok || tok->Kind() != VALUE_ARRAY || !tok->pArray) return false;
-    const int from = kept.j + 1;
-    if (from + int(kept.tokens.size()) > Array_Length(tok->pArray)) return false;
-    const RValue* cells = Array_ElementAt(tok->pArray, from);
-    for (size_t k = 0; k < kept.tokens.size(); ++k)
-        if (cells[k].Kind() != VALUE_STRING || cells[k].pRefString != kept.tokens[k].pRefString) return false;
-    return true;
-}
-
 // A member set to a whole number, where it does not hold that very number already.
 void SetCount(CInstance* self, const NameIdRecord& variable, int number) {
     const RValue* held = Stmt_Member(self, variable);
@@ -603,12 +591,12 @@ void SetCount(CInstance* self, const NameIdRecord& variable, int number) {
     Variable_SetValueDirect(self, variable.id, ARRAY_INDEX_NONE, &value);
 }
 
-// The kept form made to stand for the condition at j as the tokens hold it
-// now; false where the general front end must read it (no shape the kept
+// The kept form made to stand for the condition at j, once: it lives in the
+// program of the code, whose tokens stand with it; false where the general front end must read it (no shape the kept
 // form takes, or a brace at or past the program's last token, which it reports).
 bool Shaped(CInstance* self, int j, CondKeptPtr& kept) {
     if (!kept) kept.reset(new CondKept);
-    if (kept->j != j || !TokensHold(self, *kept)) CompileCondition(self, j, *kept);
+    if (kept->j != j) CompileCondition(self, j, *kept);
     const int brace = j + int(kept->tokens.size());
     const RValue* total = Stmt_Member(self, g_var_totale_tok);
     return kept->shaped && total && total->Kind() == VALUE_NUMBER && brace < total->val;

@@ -499,7 +499,7 @@ Quick RunQuickIf(CInstance* self, CInstance* other, Stretch& stretch, int i, Wal
 Quick RunQuickValue(CInstance* self, CInstance* other, Stretch& stretch, int i, WalkIndex& index,
                     QuickMembers& members) {
     TableQuickRead found;
-    if (!Table_ReadQuickValue(self, other, stretch.controller, stretch.tok, stretch.program, i, &found) ||
+    if (!Table_ReadQuickValue(self, other, stretch.controller, stretch.program, i, &found) ||
         !NoHandlerRuns(self, i, found.answers, stretch, kTablesHandler) || !(*found.answers & kTablesHandler))
         return Quick::Not;
     if (!GuardLetsOn(i, index, members)) return Quick::Stopped;
@@ -512,7 +512,7 @@ Quick RunQuickValue(CInstance* self, CInstance* other, Stretch& stretch, int i, 
 // its own after the command ran: where no handler runs anything for it, its
 // whole step comes down to the guard and the walk's members, which wait.
 Quick RunQuickWord(CInstance* self, Stretch& stretch, int i, WalkIndex& index, QuickMembers& members) {
-    uint32_t* answers = Table_ReadWordQuick(self, stretch.tok, stretch.program, i);
+    uint32_t* answers = Table_ReadWordQuick(self, stretch.program, i);
     if (!answers || !NoHandlerRuns(self, i, answers, stretch, kTablesHandler)) return Quick::Not;
     if (!GuardLetsOn(i, index, members)) return Quick::Stopped;
     return Quick::Ran;

@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/interpreter/statement_once.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 
@@ -41,12 +42,10 @@ auto& g_dropped = *new std::vector<std::unique_ptr<StmtProgram>>;
 // The last instance asked for and what it had: the walk asks at every pass.
 CInstance* g_lastSelf = nullptr;
 StmtProgram* g_lastProgram = nullptr;
-uint64_t g_stamps = 0;
+uint64_t g_serials = 0;
 // The program whose walk ended last, which the next walk's lines are left
 // with; null once it is dropped.
 StmtProgram* g_lastWalked = nullptr;
-
-uint64_t NewStamp() { return ++g_stamps; }
 
 void ForgetLast() {
     g_lastSelf = nullptr;
@@ -153,29 +152,6 @@ std::unique_ptr<StmtFamilyRecord>& StmtProgram::WalkRecord(int j) {
     return m_walkRecords[size_t(j)];
 }
 
-void StmtProgram::DropAssignments(int from, int to) {
-    if (m_assignmentsKept == 0) return;
-    for (int i = std::max(from, 0); i <= to; ++i)
-        if (StmtAssignment* record = AssignmentAt(i)) Stmt_AssignmentStale(record);
-}
-
-void StmtProgram::TokensWritten(int from, int to) {
-    m_stamp = NewStamp();
-    DropAssignments(from, to);
-    for (int i = std::max(from, 0); i <= to && size_t(i) < m_offers.size(); ++i) {
-        m_offers[size_t(i)] = kUnknownOffers;
-        m_marks[size_t(i)] &= uint8_t(~kSectionWord);
-    }
-}
-
-void Stmt_SetToken(CInstance* self, int index, RValue value) {
-    const int length = Stmt_ArrayLength(self, g_var_tok);
-    Stmt_SetElement(self, g_var_tok, index, std::move(value));
-    // An answer at j read tok[j] to tok[j + 2]; a write past the end grows
-    // the array, and the answers that read past its old end read new cells.
-    if (StmtProgram* program = Stmt_ProgramOf(self)) program->TokensWritten(std::min(index, length) - 2, index);
-}
-
 void Stmt_CompileProgram(CInstance* self) {
     Stmt_ForgetProgram(self);
     if (!self) return;
@@ -216,7 +192,7 @@ void Stmt_CompileProgram(CInstance* self) {
     program->m_self = self;
     program->m_shape = std::move(shape);
     program->m_starts = starts;
-    program->m_stamp = NewStamp();
+    program->m_serial = ++g_serials;
     for (int j = 0; j < length; ++j) {
         const std::string_view first = Stmt_Tok(self, j);
         if (first == "se") {
@@ -274,10 +250,10 @@ const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self) {
     return program ? &program->m_keptCells : nullptr;
 }
 
-uint64_t Stmt_StampServing(CInstance* self, const RValue* starts) {
+uint64_t Stmt_SerialServing(CInstance* self, const RValue* starts) {
     if (Stmt_ReferenceWalk() || !starts || starts->Kind() != VALUE_ARRAY || !starts->pArray) return 0;
     const StmtProgram* program = HeldProgramOf(self);
-    return program && program->m_starts == starts->pArray ? program->m_stamp : 0;
+    return program && program->m_starts == starts->pArray ? program->m_serial : 0;
 }
 
 StmtProgram* Stmt_ProgramOf(CInstance* self) {
@@ -402,6 +378,7 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
 
 void Stmt_ForgetPrograms() {
     Stmt_ForgetShapes();
+    Stmt_ForgetAllDoneOnce();
     g_lastWalked = nullptr;
     g_programs.clear();
     g_dropped.clear();
@@ -410,10 +387,10 @@ void Stmt_ForgetPrograms() {
 
 void Stmt_ForgetProgram(CInstance* self) {
     Stmt_ForgetShape(self);
+    Stmt_ForgetDoneOnce(self);
     if (const auto it = g_programs.find(self); it != g_programs.end()) {
         if (g_lastWalked == it->second.get()) g_lastWalked = nullptr;
         // A walk still running the dropped code holds a pointer to it.
-        it->second->m_stamp = NewStamp();
         for (StmtProgram::AssignmentSlot& slot : it->second->m_assignmentTable)
             if (slot.record) Stmt_AssignmentStale(slot.record.get());
         g_dropped.push_back(std::move(it->second));

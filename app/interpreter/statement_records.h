@@ -23,9 +23,11 @@
 // Invariant: a record serves the code it was made from while the instance's
 // statement-start array (tok_ok) is the one made with it; the only thing
 // that makes a record stale is the code tokenized again, which makes that
-// array anew and compiles again; a guard answer or a compiled assignment
-// goes besides with a write of one of the tokens it read (Stmt_SetToken).
-// Only the compiled walk makes records.
+// array anew and compiles again. No token of a compiled code is written
+// while it runs (the block marks are held here, and what a statement did
+// once is kept beside the tokens, statement_once.h), so whatever stands for
+// its tokens holds as long as the program does. Only the compiled walk
+// makes records.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +51,8 @@ struct StmtAssignmentFree {
     void operator()(StmtAssignment* record) const;
 };
 using StmtAssignmentPtr = std::unique_ptr<StmtAssignment, StmtAssignmentFree>;
-// The record made to compile again at its next run: a token it read was
-// written, or its program dropped.
+// The record made to compile again at its next run: its program dropped
+// while a walk may still run it.
 void Stmt_AssignmentStale(StmtAssignment* record);
 // Where a kept assignment's run reads beyond its record: its operands, and
 // the entries of `self`'s own table it writes or reads (up to kMost), by
@@ -66,14 +68,12 @@ struct StmtAssignmentReads {
 StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record, const CInstance* self);
 
 // What a command family keeps for one statement of a compiled code (a
-// drawing's plan, a table read; the argument expressions every family
-// evaluates, command_block.h), held by the program by the statement's start. A record stands for the statement's tokens as the
-// family found them and checks them itself at each run, so a token written
-// while the code runs needs to tell it nothing; a code tokenized again has a
-// new program, with no record. A statement whose tokens now name another
-// family's command meets a record of another kind, which that family
-// replaces with its own. Records hold texts of the runtime's memory manager:
-// they go with the program, while the manager stands.
+// drawing's plan, a table read, a step's amount; the argument expressions
+// every family evaluates, command_block.h), held by the program by the
+// statement's start. A record stands for the statement's tokens as the
+// family found them, which no run writes; a code tokenized again has a new
+// program, with no record. Records hold texts of the runtime's memory
+// manager: they go with the program, while the manager stands.
 enum class StmtFamilyKind : uint8_t { Arguments, DrawPlan, TableRead, Step };
 struct StmtFamilyRecord {
     explicit StmtFamilyRecord(StmtFamilyKind kind) : kind(kind) {}
@@ -234,8 +234,7 @@ public:
     static constexpr int kRunsToKeep = 3;
     // A section word starts here (INIZIA, CICLO_CONTINUO) and no `=`
     // follows it: a statement no family takes. Made with the program from
-    // the two tokens, and dropped with the guard answers where either is
-    // written.
+    // the two tokens.
     static constexpr uint8_t kSectionWord = 64;
     // A token's byte under this mask is kStart where a statement starts that
     // no mark hides: the one kind of index the walk stops at.
@@ -260,19 +259,13 @@ public:
     // The families' guard answers for the statement at j (which handlers the
     // dispatcher offers it to), kUnknownOffers until first asked; null past
     // the code's tokens. An answer is a pure function of tok[j], tok[j+1] and
-    // tok[j+2], so it stands until one of them is written, and every write of
-    // a compiled code's tokens at run time goes through Stmt_SetToken, which
-    // drops the answers it reaches.
+    // tok[j+2], which no run writes, so it stands with the program.
     static constexpr uint32_t kUnknownOffers = ~uint32_t(0);
     uint32_t* OffersAt(int j) { return size_t(j) < m_offers.size() ? &m_offers[size_t(j)] : nullptr; }
-    // Every answer that read a token from `from` to `to`, both included,
-    // dropped, and the stamp renewed.
-    void TokensWritten(int from, int to);
-    // A number no program ever had before, renewed with every write of the
-    // code's tokens and as the program is dropped: a family's record checked
-    // against the tokens under a stamp still matches them while the program
-    // has that stamp.
-    uint64_t Stamp() const { return m_stamp; }
+    // A number no other program had, given as it is made: what was found of
+    // the code's tokens under it stands while the program that has it
+    // serves the code.
+    uint64_t Serial() const { return m_serial; }
 
     // The compiled assignment kept for the statement at j; null where none
     // is. A small map open by statement start, which grows only with the
@@ -345,14 +338,12 @@ private:
         StmtAssignmentPtr record;
     };
     static const AssignmentSlot kNoAssignments[1];
-    // Every kept assignment made to compile again at its next run.
-    void DropAssignments(int from, int to);
 
     friend void Stmt_CompileProgram(CInstance* self);
     friend void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to);
     friend StmtProgram* Stmt_ProgramOf(CInstance* self);
     friend const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
-    friend uint64_t Stmt_StampServing(CInstance* self, const RValue* starts);
+    friend uint64_t Stmt_SerialServing(CInstance* self, const RValue* starts);
     friend void Stmt_ForgetProgram(CInstance* self);
     // What every walk of the code reads, first, on as few cache lines as
     // they fit: an element's walk waits on each of its lines at every frame,
@@ -370,7 +361,7 @@ private:
     FetchAhead m_ahead;
 
     CInstance* m_self = nullptr;
-    uint64_t m_stamp = 0;
+    uint64_t m_serial = 0;
     std::shared_ptr<const StmtShape> m_shape;
     std::vector<StmtBlockRecord> m_blocks;  // by `at`, ascending
     std::vector<CondKeptPtr> m_conditions;  // a cell each record
@@ -385,10 +376,6 @@ private:
 // the walk's state in statements_state.h).
 struct StmtWalkCarry;
 void Stmt_Walk(CInstance* self, CInstance* other, int from, int to, StmtWalkCarry* carry);
-
-// tok[index] of self written, and its compiled program told: the road every
-// writer of a code's tokens takes while the code runs.
-void Stmt_SetToken(CInstance* self, int index, RValue value);
 
 // A `se` statement with its record taken by the walk itself, as a quick
 // assignment is, in two steps: its condition decided by the compiled form
@@ -413,15 +400,14 @@ StmtProgram* Stmt_ProgramOf(CInstance* self);
 // members, as the walk that takes them has none of its cells yet. Null
 // where self has no program.
 const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
-// The stamp (StmtProgram::Stamp) of self's compiled program where it serves
-// the statement starts `starts` holds (self's tok_ok cell, as the caller
-// found it), else 0, a stamp no program has. Reads no member of self's: a
-// caller that must not look one up (the element's draw) passes the cell.
-// While the stamp stands and tok holds the same array, no token of the code
-// was written: every write of a compiled code's token goes through
-// Stmt_SetToken, which renews it, and a code tokenized again makes tok_ok
-// anew.
-uint64_t Stmt_StampServing(CInstance* self, const RValue* starts);
+// The serial (StmtProgram::Serial) of self's compiled program where it
+// serves the statement starts `starts` holds (self's tok_ok cell, as the
+// caller found it), else 0, a serial no program has. Reads no member of
+// self's: a caller that must not look one up (the element's draw) passes the
+// cell. While the serial is the same and tok holds the same array, the
+// code's tokens are those found under it: a code tokenized again makes
+// tok_ok anew and is compiled again.
+uint64_t Stmt_SerialServing(CInstance* self, const RValue* starts);
 // Every record dropped: a new run tokenizes its program, and the instances
 // of the one before are gone.
 void Stmt_ForgetPrograms();

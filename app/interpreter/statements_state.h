@@ -29,11 +29,10 @@ constexpr int kRoomMain = game_room::main_room;
 // The sound every run-time error report starts with.
 constexpr int kSoundError = game_sound::suono_errore;
 
-// Block marks: a marked token equals no statement or command word. The
-// direction game marks a move it has queued, which runs once.
+// Block marks, which the text walk writes into the tokens of a code not
+// compiled: a marked token equals no statement or command word.
 inline constexpr std::string_view kIfSkipMark = "<--d-->";
 inline constexpr std::string_view kWhileMark = "<--w-->";
-inline constexpr std::string_view kQueuedMoveMark = "<deactivate>";
 
 // Whether the token, its block marks aside, is a quoted text. A text is a
 // value and nothing else: no scan for statements, braces or words looks

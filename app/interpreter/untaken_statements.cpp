@@ -15,6 +15,7 @@
 #include "app/interpreter/labels_read.h"
 #include "app/interpreter/prerun_statements.h"
 #include "app/interpreter/run_messages.h"
+#include "app/interpreter/statement_once.h"
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/script/script.h"
@@ -34,13 +35,14 @@ std::vector<std::string> g_toldTexts;
 // target, a word the statement before it reads (a value the marking's stems
 // hold, "nome_file"), and the statements of a skipped `se` block or of a
 // `ripeti finche` body after its loop, whose words carry their block's mark
-// (the loop ran them, and the walk passes over them), as do the direction
-// game's moves once queued.
+// (the loop ran them, and the walk passes over them); and the direction
+// game's moves and colourings once run, which its family passes by from
+// then on.
 bool IsPartOfAStatement(CInstance* self, int j) {
     const std::string_view word = Stmt_Tok(self, j);
     if (word == "INIZIA" || word == "CICLO_CONTINUO" || (word == "ripeti" && Stmt_Tok(self, j + 1) == "finche") ||
         (j > 0 && Stmt_Tok(self, j - 1) == "f=") || word.starts_with(kWhileMark) || word.starts_with(kIfSkipMark) ||
-        word.starts_with(kQueuedMoveMark))
+        Stmt_DoneOnce(self, j, StmtOnce::GameCommandRan))
         return true;
     const StmtShape* shape = Stmt_ShapeOf(self);
     const StmtStatement* holding = shape ? shape->Holding(j) : nullptr;

@@ -340,10 +340,10 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
 // the kept entries and the plans are checked against. In the side table the
 // tokens are compared at every pass (whoever rewrote a token, ran another
 // program in the same instance or made an instance at a freed one's address
-// needs to tell no one); in a program they are not, as every run-time write
-// of a compiled code's tokens goes through Stmt_SetToken, which makes the
-// records that read the token compile again (Stmt_AssignmentStale), and
-// the code tokenized again, or its instance gone, takes the program.
+// needs to tell no one); in a program they are not, as no run writes a
+// compiled code's tokens, and the code tokenized again, or its instance
+// gone, takes the program (a walk still running it finds every record to
+// compile again, Stmt_AssignmentStale).
 // A statement whose target is a window name or a name with several entries,
 // or whose value is "non ...", is left to the general path, as is any pass
 // whose cells the compiled value cannot take; a general pass starts only
@@ -383,8 +383,8 @@ struct SideAssignment {
 
 }  // namespace
 
-// A compiled program's record of an assignment: its compiled form, taken
-// to be of the tokens it reads until a write of one of them makes it stale.
+// A compiled program's record of an assignment: its compiled form, of the
+// tokens it reads, which stand with the program.
 struct StmtAssignment {
     CompiledAssignment compiled;
     // tok[j + 1] was found to be "=" with a name that is no step
@@ -493,8 +493,8 @@ CompiledAssignment& SideFor(CInstance* self, CInstance* other, CInstance* contro
 
 // The program's compiled form of the assignment at j, made on the
 // statement's third run (taken whole from the side table's slot where that
-// still holds it) and compiled again where its facts moved or a write made
-// it stale; null where the side table serves the statement: its earlier
+// still holds it) and compiled again where its facts moved or its program
+// was dropped; null where the side table serves the statement: its earlier
 // runs, and a name that is not the text of tok[j].
 CompiledAssignment* KeptFor(CInstance* self, CInstance* other, CInstance* controller, StmtProgram& program,
                             const RValue& nameArg, int j) {
@@ -600,8 +600,8 @@ bool QuickValue(CInstance* self, CInstance* controller, const RValue* cells, int
 }
 
 // The same for a code whose compiled program keeps its assignments: the
-// record stands for the tokens (a write of one makes it stale), so only its
-// facts are checked.
+// record stands for the tokens, which no run writes, so only its facts are
+// checked.
 bool QuickValueKept(CInstance* self, CInstance* controller, const StmtProgram& program, const RValue* cells, int j,
                     StmtQuickAssignment* found) {
     if (g_ManagedWriteCheck.check) return false;

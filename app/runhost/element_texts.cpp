@@ -354,9 +354,10 @@ struct ElementMemo {
     bool codeReadsNone = false;
     const void* codeSeen = nullptr;
     std::vector<RValue> codeTokens;
-    // The compiled program's stamp and the token array at that look (0:
-    // none), which spare the next look the texts while they stand.
-    uint64_t codeStamp = 0;
+    // The serial of the compiled program that served the code at that look
+    // and the token array (0: none), which spare the next look the texts
+    // while they stand.
+    uint64_t codeSerial = 0;
     const RValueArray* codeArray = nullptr;
 };
 
@@ -751,8 +752,8 @@ void Prefetch(const CInstance* self, const ElementMemo& memo) {
     FetchAhead(memo.valuesArraySeen, 1);
     FetchAhead(memo.namesArraySeen, 1);
     FetchAhead(memo.codeSeen, memo.codeTokens.size() * sizeof(RValue));
-    // The held texts are read only where the program's stamp does not answer.
-    if (memo.codeStamp == 0) FetchAhead(memo.codeTokens.data(), memo.codeTokens.size() * sizeof(RValue));
+    // The held texts are read only where the program's serial does not answer.
+    if (memo.codeSerial == 0) FetchAhead(memo.codeTokens.data(), memo.codeTokens.size() * sizeof(RValue));
 }
 
 // The element's picture: the text of its variable, whether that starts with
@@ -1228,13 +1229,13 @@ bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
     const int first = int(from->val);
     const int length = Array_Length(tokens);
     if (length - first > kMostCodeTokens) return false;
-    // A compiled code whose program still has the stamp of the last look,
-    // over the same arrays, had no token written since (Stmt_StampServing):
-    // its tokens are not read again. Any other is compared with the texts
-    // held.
-    const uint64_t stamp = Stmt_StampServing(self, ok);
+    // A compiled code served by the program of the last look, over the same
+    // arrays, has the tokens it had (Stmt_SerialServing: no run writes a
+    // compiled code's tokens): they are not read again. Any other is
+    // compared with the texts held.
+    const uint64_t serial = Stmt_SerialServing(self, ok);
     bool same = memo.codeFrom == first && int(memo.codeTokens.size()) == length - first;
-    if (!same || stamp == 0 || stamp != memo.codeStamp || tokens != memo.codeArray) {
+    if (!same || serial == 0 || serial != memo.codeSerial || tokens != memo.codeArray) {
         // The marks are the tokenizer's, made with the tokens: the same texts
         // carry the same marks (a block's marks go to the compiled program,
         // or into its tokens' texts, never into tok_ok).
@@ -1243,7 +1244,7 @@ bool CodeReadsNoneOwed(CInstance* self, ElementMemo& memo) {
             same = token->Kind() == VALUE_STRING &&
                    token->pRefString == memo.codeTokens[size_t(k - first)].pRefString;
         }
-        memo.codeStamp = stamp;
+        memo.codeSerial = serial;
         memo.codeArray = tokens;
     }
     memo.codeSeen = Array_ElementAt(tokens, first);

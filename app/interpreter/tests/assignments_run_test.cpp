@@ -5,6 +5,7 @@
 
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/tests/statements_test_support.h"
+#include "app/interpreter/tests/token_rewrite.h"
 #include "runtime/core/chash.h"
 
 namespace {
@@ -52,8 +53,8 @@ TEST_F(StatementsRun, AnEntryThatSharesItsTextKeepsItWhenTheSourceTakesANewNumbe
     EXPECT_EQ(later["z"], "5");
 }
 
-// The same statement index meets other tokens, written by the road every
-// run-time writer of a code's tokens takes: each pass takes what the tokens
+// The same statement index meets other tokens, the code compiled again as
+// an edit tokenized again is: each pass takes what the tokens
 // now say.
 TEST_F(StatementsRun, AnAssignmentWhoseTokensAreRewrittenTakesTheNewTokens) {
     struct Rewrite {
@@ -77,7 +78,7 @@ TEST_F(StatementsRun, AnAssignmentWhoseTokensAreRewrittenTakesTheNewTokens) {
         const int j = AssignmentOf(self, "y");
         seen.push_back(Variables(self)["y"]);
         for (const Rewrite& rewrite : rewrites) {
-            Stmt_SetToken(self, j + rewrite.offset, ::Text(rewrite.text));
+            Test_RewriteToken(self, j + rewrite.offset, ::Text(rewrite.text));
             Assign(self, j);
             seen.push_back(Variables(self)[rewrite.name]);
         }
@@ -212,7 +213,7 @@ TEST_F(StatementsRun, AnAssignmentThatFailsAfterQuickOnesReportsAsItDoesAlone) {
                        RunStart(self);
                        for (int k = 0; k < warmPasses; ++k) RunLoop(self);
                        // The third statement's value becomes a malformed expression.
-                       Stmt_SetToken(self, AssignmentOf(self, "c", 1) + 2, ::Text("[2+3"));
+                       Test_RewriteToken(self, AssignmentOf(self, "c", 1) + 2, ::Text("[2+3"));
                        RunLoop(self);
                        outcome.variables = Variables(self);
                        outcome.tkk = Text(self, g_var_tkk);

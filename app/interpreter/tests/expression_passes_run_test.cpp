@@ -5,6 +5,7 @@
 
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/tests/statements_test_support.h"
+#include "app/interpreter/tests/token_rewrite.h"
 
 namespace {
 
@@ -55,8 +56,8 @@ TEST_F(StatementsRun, AnExpressionMetAgainReadsTheNamesAsTheTablesNowHoldThem) {
     EXPECT_EQ(grouped, (std::vector<std::string>{"8", "22", "(no value)", "13", "8", "8"}));
 }
 
-// A token rewritten between two runs of its statement, by the road every
-// run-time writer of a code's tokens takes, holds another text, and the
+// A token rewritten between two runs of its statement, the code compiled
+// again as an edit tokenized again is, holds another text, and the
 // statement evaluates that one.
 TEST_F(StatementsRun, AStatementWhoseExpressionTokenIsRewrittenEvaluatesTheNewText) {
     std::vector<std::string> ys;
@@ -65,7 +66,7 @@ TEST_F(StatementsRun, AStatementWhoseExpressionTokenIsRewrittenEvaluatesTheNewTe
         const int at = int(std::find(tok.begin(), tok.end(), "x+1") - tok.begin());
         ASSERT_LT(at, int(tok.size())) << ::testing::PrintToString(tok);
         for (const char* text : {"x+1", "x*3", "x+1", "x-x/2", "[x+1]*2"}) {
-            Stmt_SetToken(self, at, ::Text(text));
+            Test_RewriteToken(self, at, ::Text(text));
             RunStart(self);
             ys.push_back(Variables(self)["y"]);
         }

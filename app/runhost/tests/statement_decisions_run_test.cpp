@@ -1,8 +1,8 @@
 // Which command family takes a statement is worked out once and kept beside
 // its tokens; these programs change what that decision reads between two
 // runs of the same statement, and the program must behave as if every
-// family had been asked again: tokens rewritten between frames (by the road
-// every writer of a running code's tokens takes), block marks
+// family had been asked again: tokens rewritten between frames (the code
+// compiled again, as an edit tokenized again is), block marks
 // that come and go within one loop, and the program's declared external
 // functions, which are no tokens at all.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/interpreter/statement_records.h"
+#include "app/interpreter/tests/token_rewrite.h"
 #include "app/interpreter/untaken_statements.h"
 #include "app/runhost/tests/elements_run_support.h"
 
@@ -42,7 +43,7 @@ TEST_F(ElementsRun, AStatementWhoseCommandTokenIsRewrittenBetweenFramesRunsWhatI
             CInstance* controller = Controller();
             if (!controller || frame == 0) return;
             if (at < 0) at = TokenIndex(controller, "debug");
-            if (at >= 0) Stmt_SetToken(controller, at, Rh_Text(words[size_t(frame - 1)]));
+            if (at >= 0) Test_RewriteToken(controller, at, Rh_Text(words[size_t(frame - 1)]));
         });
     ASSERT_GE(at, 0);
     EXPECT_EQ(result.messages, (std::vector<std::string>{Stmt_UntakenMessage(0, "debugga x"), "2", "3", "5"}));

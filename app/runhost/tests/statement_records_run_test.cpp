@@ -15,11 +15,14 @@
 #include "app/interpreter/program_table.h"
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/tests/token_rewrite.h"
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "gamedata/asset_indices.h"
 #include "runtime/core/chash.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/member_cells.h"
+#include "runtime/script/instance_select.h"
 
 namespace {
 
@@ -83,7 +86,7 @@ protected:
             *held = Stmt_ProgramOf(controller) != nullptr;
             const int at = LastTokenReading(controller, reading);
             ASSERT_GT(at, 0);
-            Stmt_SetToken(controller, at + offset, Stmt_Text(text));
+            Test_RewriteToken(controller, at + offset, Stmt_Text(text));
         });
     }
 
@@ -155,36 +158,51 @@ TEST_F(StatementRecordsRun, AProgramRunAgainEditedIsCompiledAgain) {
     }
 }
 
-// A queued move marks its statement's first token as the statement runs,
-// and the direction game's guard answers no for the marked text: what the
-// walk keeps of the statement's guard answers follows the write.
-TEST_F(StatementRecordsRun, AMoveMarkedAsItRunsChangesWhatItsStatementIsOfferedTo) {
+// A move queued and a text style's size brought down, each in the loop: the
+// move is queued once and the size told once, on both walks, and no token
+// of the code is written for either: the token array holds, cell by cell,
+// the very texts it was tokenized with.
+TEST_F(StatementRecordsRun, AQueuedMoveAndASizeBroughtDownLeaveTheTokensAsTokenized) {
+    const char* program =
+        "INIZIA\nusa gioco delle direzioni\nCICLO CONTINUO\nmuovi in basso --> (CASELLE: 1)\n"
+        "s = ottieni stile testo --> (DIMENSIONE: 150)\n";
+    const auto tokens = [](CInstance* controller) {
+        std::vector<const void*> records;
+        for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k) {
+            const RValue* cell = Stmt_ElementAt(controller, g_var_tok, k);
+            records.push_back(cell && cell->Kind() == VALUE_STRING ? cell->pRefString : nullptr);
+        }
+        return records;
+    };
     for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
         SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
         Stmt_SetWalkForm(form);
         bool compiled = false;
-        int marked = -1;
-        uint32_t held = 0, now = 0, unmarked = 0;
-        const ProgramRunResult result =
-            Run("INIZIA\nusa gioco delle direzioni\nmuovi in basso --> (CASELLE: 1)\nCICLO CONTINUO\n", 3,
-                [&](int frame) {
-                    CInstance* controller = Stmt_Controller();
-                    if (frame != 2 || !controller) return;
-                    compiled = Stmt_ProgramOf(controller) != nullptr;
-                    for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
-                        if (Stmt_TextAt(controller, g_var_tok, k).starts_with(kQueuedMoveMark)) marked = k;
-                    if (marked < 0) return;
-                    const StmtHead head = Stmt_Head(controller, marked);
-                    held = Stmt_OffersKept(controller, marked);
-                    now = Stmt_Offers(head);
-                    unmarked =
-                        Stmt_Offers({head.first.substr(kQueuedMoveMark.size()), head.valueForm, head.phrase, head.second});
-                });
-        EXPECT_EQ(result.messages, std::vector<std::string>{});
-        ASSERT_GE(marked, 0) << "the move was queued and its token marked";
+        double queued = -1;
+        std::vector<const void*> first, last;
+        std::vector<std::string> texts;
+        const ProgramRunResult result = Run(program, 7, [&](int frame) {
+            CInstance* controller = Stmt_Controller();
+            if (!controller) return;
+            if (first.empty()) first = tokens(controller);
+            if (frame != 6) return;
+            compiled = Stmt_ProgramOf(controller) != nullptr;
+            last = tokens(controller);
+            for (int k = 0; k < Stmt_ArrayLength(controller, g_var_tok); ++k)
+                texts.emplace_back(Stmt_TextAt(controller, g_var_tok, k));
+            if (CInstance* character = Instance_FirstOfObject(game_object::player_mov))
+                queued = Stmt_Number(character, g_var_tot_ordini);
+        });
         EXPECT_EQ(compiled, form == StmtWalkForm::Compiled);
-        EXPECT_NE(now, unmarked);
-        EXPECT_EQ(held, now);
+        EXPECT_EQ(result.messages,
+                  std::vector<std::string>{"Stile testo troppo grande (150): è stato ridimensionato automaticamente "
+                                           "a 100 per evitare l'interruzione forzata del programma."});
+        EXPECT_EQ(queued, 1);
+        ASSERT_FALSE(last.empty());
+        EXPECT_EQ(last, first);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "muovi_in_basso"), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "150"), texts.end());
+        EXPECT_EQ(std::find(texts.begin(), texts.end(), "100"), texts.end());
     }
 }
 
@@ -271,8 +289,8 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept
     }
 }
 
-// A token of a compiled assignment written between two passes, by the road
-// every run-time write of a compiled code's tokens takes: the next pass
+// A token of a compiled assignment rewritten between two passes, the code
+// compiled again as an edit tokenized again would be: the next pass
 // assigns what the tokens now say, its target or its value, on both walks.
 TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItAssigns) {
     struct Case {
@@ -305,7 +323,7 @@ TEST_F(StatementRecordsRun, AnAssignmentsTokenWrittenBetweenPassesChangesWhatItA
                     // The last "=": the loop section's assignment.
                     const int at = LastTokenReading(controller, "=");
                     ASSERT_GT(at, 0);
-                    Stmt_SetToken(controller, at + c.offset, Stmt_Text(c.text));
+                    Test_RewriteToken(controller, at + c.offset, Stmt_Text(c.text));
                 });
             EXPECT_EQ(held, form == StmtWalkForm::Compiled);
             // Kept in the fourth pass, compiled again after the write.
@@ -457,7 +475,7 @@ TEST_F(StatementRecordsRun, ATableCellReadFollowsItsTokensAndItsTable) {
                     if (read && token == c.token) at = k + c.offset;
                 }
                 ASSERT_GE(at, 0);
-                Stmt_SetToken(controller, at, Stmt_Text(c.text));
+                Test_RewriteToken(controller, at, Stmt_Text(c.text));
             });
             EXPECT_EQ(held, form == StmtWalkForm::Compiled);
             EXPECT_EQ(result.messages, c.messages);
@@ -520,9 +538,9 @@ TEST_F(StatementRecordsRun, ATableCellReadInTheCodeOfManyElementsReadsForEach) {
 
 // The elements of one code hold one copy of its texts, the first element
 // (which tokenizes the code) and one made while the others run alike, while
-// each keeps its own token cells: a token of one element written through
-// Stmt_SetToken changes what that element runs alone, not the others', not
-// the one made after the write, on both walks.
+// each keeps its own token cells: a token of one element rewritten (its
+// code compiled again) changes what that element runs alone, not the
+// others', not the one made after the write, on both walks.
 TEST_F(StatementRecordsRun, TheElementsOfOneCodeShareItsTextsAndATokenWrittenIsOnlyOnesOwn) {
     const std::string program =
         "INIZIA\ncrea un esemplare --> (OGGETTO: palla) (X: 100) (Y: 100)\n"
@@ -556,7 +574,7 @@ TEST_F(StatementRecordsRun, TheElementsOfOneCodeShareItsTextsAndATokenWrittenIsO
                 ASSERT_EQ(found.size(), 2u);
                 for (CInstance* element : found) records.push_back(record(element));
                 // The element at X 100 adds 5 from now on.
-                Stmt_SetToken(found[0], LastTokenReading(found[0], "v+1"), Stmt_Text("v+5"));
+                Test_RewriteToken(found[0], LastTokenReading(found[0], "v+1"), Stmt_Text("v+5"));
             }
             if (frame != 7) return;
             for (CInstance* element : elements()) {

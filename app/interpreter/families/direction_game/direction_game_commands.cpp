@@ -3,11 +3,11 @@
 // builds the board and the character, the character walks its queue); this
 // family only creates the controller and writes the character's variables.
 //
-// A move or colour statement that has run marks its own command token, so
-// that no family recognises it again for the rest of the run: written in
-// the loop section it queues its move once. Before the game has started
-// (no character) it does nothing and stays unmarked, so it queues its move
-// on the first frame the character exists.
+// A move or colour statement that has run is noted so (Stmt_NoteDoneOnce),
+// and the family passes it by for the rest of the run, as no family took
+// it: written in the loop section it queues its move once. Before the game
+// has started (no character) it does nothing and is not noted, so it queues
+// its move on the first frame the character exists.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@
 #include "app/interpreter/family_guards.h"
 #include "app/interpreter/expressions.h"
 #include "app/interpreter/families/elements/element_commands.h"
-#include "app/interpreter/statement_records.h"
+#include "app/interpreter/statement_once.h"
 #include "gamedata/asset_indices.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/stack_trace.h"
@@ -93,9 +93,7 @@ const CommandRow& UseGameRow() {
 
 const char* DefaultOf(const CommandRow& row, std::string_view label) { return Command_Arg(row, label)->defaultText; }
 
-void Deactivate(CInstance* self, int j) {
-    Stmt_SetToken(self, j, Stmt_Text(std::string(kQueuedMoveMark) + std::string(Stmt_Tok(self, j))));
-}
+void NoteRan(CInstance* self, int j) { Stmt_NoteDoneOnce(self, j, StmtOnce::GameCommandRan); }
 
 void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, const Move& move) {
     const ElemArguments a = Elem_ReadArguments(self, other, j, false);
@@ -106,7 +104,7 @@ void QueueMove(CInstance* self, CInstance* other, int j, CInstance* character, c
     Stmt_SetElement(character, g_var_direzione, n, Stmt_Text(move.word));
     Stmt_SetElement(character, g_var_caselle, n, RValue(Expr_StringIsReal(count)));
     Stmt_Set(character, g_var_tot_ordini, RValue(n + 1));
-    Deactivate(self, j);
+    NoteRan(self, j);
 }
 
 // The colour as written: colour names are numbers already after the
@@ -120,7 +118,7 @@ void SetColour(CInstance* self, CInstance* other, int j, CInstance* character, c
         colour = Stmt_TryReal(Stmt_Text(written), &number) ? RValue(number) : Stmt_Text(written);
     }
     Stmt_Set(character, colouring.variable, colour);
-    Deactivate(self, j);
+    NoteRan(self, j);
 }
 
 const std::string& UseGame() {
@@ -171,7 +169,7 @@ RValue& kxl_Script_funzioni_giochi_extra(CInstance* self, CInstance* other, RVal
     ArrayOwnerScope owner;
     result.SetUndefined();
     const int j = Block_StatementIndex(argc, args);
-    if (!DirectionGame_Takes(Stmt_Head(self, j))) return result;
+    if (!DirectionGame_Takes(Stmt_Head(self, j)) || Stmt_DoneOnce(self, j, StmtOnce::GameCommandRan)) return result;
     // Its phrase is the family's even where it has nothing to do (the game
     // started already, or no character to move).
     Stmt_NoteTaken();

@@ -38,16 +38,15 @@ DrawPlan* Draw_PlanOf(CInstance* self, int j) {
 
 bool Draw_SameLetters(const RValue* now, const RValue& kept) { return Stmt_TextOf(now) == Stmt_TextOf(&kept); }
 
-void Draw_DecideLabels(DrawPlan* plan, const DrawCommand& command, int count, std::vector<RValue> labels) {
+void Draw_DecideLabels(DrawPlan* plan, const DrawCommand& command, int count, const std::vector<const RValue*>& labels) {
     plan->command = &command;
     plan->count = count;
-    plan->labels = std::move(labels);
     for (int8_t& triple : plan->fedBy) triple = -1;
     // A label given twice keeps the later value; an unknown one feeds
     // nothing.
     for (int n = 0; n < count; ++n)
         for (const DrawLabel& label : command.labels)
-            if (Stmt_TextOf(&plan->labels[size_t(n)]) == label.label) plan->fedBy[label.arg] = int8_t(n);
+            if (Stmt_TextOf(labels[size_t(n)]) == label.label) plan->fedBy[label.arg] = int8_t(n);
 }
 
 bool Draw_MayKeepNumber(const RValue* text) {

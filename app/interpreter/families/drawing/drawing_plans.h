@@ -8,11 +8,10 @@
 //
 // Which argument each triple feeds is decided by the command's row, the
 // count of triples (conta_argomenti, still run on every pass, as its writes
-// are part of the block) and the label tokens' texts. The plan keeps the
-// texts it was decided from and is used only after they compare equal to
-// the tokens now there, so whoever rewrote a token in between (a family's
-// write through Stmt_SetToken) needs to tell no one; the code tokenized
-// again has a new program, with no plan.
+// are part of the block) and the label tokens' texts. No run writes a
+// compiled code's tokens, so it is decided once for the row and the count
+// and stands with the program; the code tokenized again has a new program,
+// with no plan.
 //
 // The numbers: every argument a drawing command reads is evaluated
 // (`calculate_string`) and the result read as a number (`string_is_real`),
@@ -31,11 +30,11 @@
 // the text is evaluated again and its number found anew; texts of any other
 // form are always evaluated.
 //
-// The texts a plan was decided from are held with a count of their own, so
-// none can be freed and another text made at its address: while a token or
-// an argument variable holds that very text (texts never change in place),
-// it reads as it did, with no letters compared. A text equal but not the
-// same is compared letter by letter, as before.
+// The argument's text a number was found from is held with a count of its
+// own, so none can be freed and another text made at its address: while the
+// argument variable holds that very text (texts never change in place), it
+// reads as it did, with no letters compared. A text equal but not the same
+// is compared letter by letter.
 #pragma once
 
 #include <cstdint>
@@ -53,12 +52,11 @@ struct DrawCommand;
 struct DrawPlan final : StmtFamilyRecord {
     static constexpr StmtFamilyKind kKind = StmtFamilyKind::DrawPlan;
     DrawPlan() : StmtFamilyRecord(kKind) {}
-    // The labels: the row and count they were decided for, the label tokens
-    // in triple order (held), and for each argument variable the last
-    // triple whose label names it (-1: none, the default stays).
+    // The labels: the row and count they were decided for, and for each
+    // argument variable the last triple whose label names it (-1: none, the
+    // default stays).
     const DrawCommand* command = nullptr;
     int count = -1;
-    std::vector<RValue> labels;
     int8_t fedBy[16] = {};
 
     struct Known {
@@ -84,14 +82,13 @@ inline bool Draw_SameText(const RValue* now, const RValue& kept) {
 // program.
 DrawPlan* Draw_PlanOf(CInstance* self, int j);
 
-// plan->fedBy, decided anew unless the plan was made for this row and
-// count and the labels (label(n): the n-th triple's label token, null past
-// the tokens' end) read as they did.
+// plan->fedBy, decided unless the plan was made for this row and count
+// (label(n): the n-th triple's label token, null past the tokens' end).
 template <class Label>
 const int8_t* Draw_FedBy(DrawPlan* plan, const DrawCommand& command, int count, Label&& label);
 // Decides the labels of a plan for the row, the count and the label tokens
 // in triple order.
-void Draw_DecideLabels(DrawPlan* plan, const DrawCommand& command, int count, std::vector<RValue> labels);
+void Draw_DecideLabels(DrawPlan* plan, const DrawCommand& command, int count, const std::vector<const RValue*>& labels);
 
 // The number `text` (the argument's text as it is now) gives, when the
 // plan kept it for that text and the facts it was kept with are `facts`.
@@ -111,16 +108,10 @@ void Draw_KeepNumber(DrawPlan* plan, int arg, const RValue* text, double number)
 
 template <class Label>
 const int8_t* Draw_FedBy(DrawPlan* plan, const DrawCommand& command, int count, Label&& label) {
-    bool holds = plan->command == &command && plan->count == count;
-    for (int n = 0; holds && n < count; ++n) holds = Draw_SameText(label(n), plan->labels[size_t(n)]);
-    if (!holds) {
-        std::vector<RValue> labels;
-        labels.reserve(size_t(count > 0 ? count : 0));
-        for (int n = 0; n < count; ++n) {
-            const RValue* token = label(n);
-            labels.push_back(token && token->Kind() == VALUE_STRING ? *token : RValue());
-        }
-        Draw_DecideLabels(plan, command, count, std::move(labels));
+    if (plan->command != &command || plan->count != count) {
+        std::vector<const RValue*> labels;
+        for (int n = 0; n < count; ++n) labels.push_back(label(n));
+        Draw_DecideLabels(plan, command, count, labels);
     }
     return plan->fedBy;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/interpreter/families/drawing/drawing_commands.h"
-#include "app/interpreter/statement_records.h"
+#include "app/interpreter/statement_once.h"
 #include "app/interpreter/statements_state.h"
 #include "runtime/core/compare.h"
 #include "runtime/core/object.h"
@@ -35,14 +35,17 @@ constexpr double kLargestTextStyle = 100;
 constexpr double kPointsToPixels = 1.33333333;
 
 void TextStyle(const DrawArgs& a) {
+    // A statement whose size was brought down reads 100 at every later run,
+    // and says nothing.
+    const bool written = a.ValueAt(4) >= 0;
+    if (written && Stmt_DoneOnce(a.self, a.j, StmtOnce::SizeLimited)) Stmt_Set(a.self, g_var_arg4, Stmt_Text("100"));
     if (Greater(a.Number(4), kLargestTextStyle)) {
         Stmt_Builtin(g_fn_show_message, a.self,
                      {Stmt_Text("Stile testo troppo grande (" + TextOf(a.Text(4)) +
                                 "): è stato ridimensionato automaticamente a 100 per evitare l'interruzione "
                                 "forzata del programma.")});
         Stmt_Set(a.self, g_var_arg4, Stmt_Text("100"));
-        // Later runs of the same statement read 100 and say nothing.
-        if (a.ValueAt(4) >= 0) Stmt_SetToken(a.self, a.ValueAt(4), Stmt_Text("100"));
+        if (written) Stmt_NoteDoneOnce(a.self, a.j, StmtOnce::SizeLimited);
     }
     const bool given = TextOf(a.Text(1)) != "Not found";
     bool made = false;

@@ -6,14 +6,12 @@
 // turns the cell into a text with the runtime's `string`. The record of a
 // statement keeps what its tokens decide: the slots' texts as the walk leaves
 // them, and the row and the column as expressions of their own (ExprKept,
-// whose value is exactly the evaluator's for the text). It holds the label
-// and value tokens it was made from, with a count of their own, so none can
-// be freed and another text made at its address: while the statement's
-// tokens are those very texts (texts never change in place) and the count of
-// triples is the one it was made for, the slots read as they did. Anything
-// else makes it anew from the tokens. The record lives in the compiled
-// program of the statement's code, reached by the statement's start as an
-// index (StmtProgram::WalkRecordAt), and goes with it; a code without a
+// whose value is exactly the evaluator's for the text). The record lives in
+// the compiled program of the statement's code, reached by the statement's
+// start as an index (StmtProgram::WalkRecordAt), and goes with it: no run
+// writes a compiled code's tokens, so what they decided stands as long as
+// the program, and only the count of triples, which the command's first
+// step takes, is checked to be the one it was made for. A code without a
 // program, and the reference walk, keep none and take the general road.
 //
 // A loop's read can also be taken by the walk itself, as a quick assignment
@@ -126,25 +124,19 @@ void ReadCell(CInstance* self, CInstance* other, int j, const std::string& name,
 struct ReadRecord final : StmtFamilyRecord {
     static constexpr StmtFamilyKind kKind = StmtFamilyKind::TableRead;
     ReadRecord() : StmtFamilyRecord(kKind) {}
+    // The count of triples it was made for; -1 before it is made, or where
+    // the general road takes the statement.
     int count = -1;
-    // tok[first + 3n] and tok[first + 3n + 1] for each triple n, held.
-    std::vector<RValue> tokens;
     std::string name;
     std::unique_ptr<ExprKept> row, column;
     // The row and column where written as digits alone (WrittenWhole), else -1.
     int rowWhole = -1, columnWhole = -1;
     bool busy = false;  // a read of it is running (its evaluation may run another statement)
-    // tok[j] to tok[j + 3] as the statement's whole step last read them
-    // through this record, held: while they are those very texts (and the
-    // triples' tokens the ones it was made from) the handlers' answers for
-    // them and the command they match stand.
-    RValue head[4];
+    // The statement's whole step ran through this record: the handlers'
+    // answers for its tokens and the command they match stand, as the
+    // tokens do, with the program. The target's name, tok[j].
     bool headKept = false;
-    // The stamp of the compiled program under which head and tokens were
-    // last found to be tok's cells (0: not found so): a compiled code's
-    // tokens are written only through Stmt_SetToken, which renews the stamp,
-    // so while it stands they need no comparison.
-    uint64_t stamp = 0;
+    std::string target;
     uint32_t answers = kUnknownAnswers;
     // The command word at j + 2 is a statement start of its own to the walk,
     // which the table family's handler runs nothing for where `wordIdle`;
@@ -178,44 +170,17 @@ const RValue* CellsAt(RValueArray* tokens, int first, int count) {
     return tokens && first >= 0 && count <= Array_Length(tokens) - first ? Array_ElementAt(tokens, first) : nullptr;
 }
 
-// Whether the cell holds the very text record `held` holds.
-bool SameText(const RValue& now, const RValue& held) {
-    return now.Kind() == VALUE_STRING && now.pRefString && now.pRefString == held.pRefString;
-}
-
-// tok[from + k] for the head's tokens from k = from on.
-bool HoldsHead(const ReadRecord& record, RValueArray* tokens, int j, int from = 0) {
-    const RValue* cells = CellsAt(tokens, j, 4);
-    if (!cells) return false;
-    for (int n = from; n < 4; ++n)
-        if (!SameText(cells[n], record.head[n])) return false;
-    return true;
-}
-
-// After the record holds for the statement's tokens.
+// After the record is made for the statement's tokens.
 void KeepHead(ReadRecord* record, CInstance* self, RValueArray* tokens, int j) {
-    if (record->headKept && HoldsHead(*record, tokens, j)) return;
-    for (int n = 0; n < 4; ++n) {
-        const RValue* now = TokenAt(tokens, j + n);
-        record->head[n] = now ? *now : RValue();
-    }
+    if (record->headKept) return;
+    // The statement's four tokens lie in the array: its whole step read them.
+    if (!CellsAt(tokens, j, 4)) return;
+    record->target = std::string(Stmt_TextOf(TokenAt(tokens, j)));
     record->answers = kUnknownAnswers;
     record->wordIdle = !Tables_CommandAt(self, j + 2);
     record->wordAnswers = kUnknownAnswers;
     record->entryFound = false;
     record->headKept = true;
-    record->stamp = 0;
-}
-
-bool HoldsTokens(const ReadRecord& record, RValueArray* tokens, int first, int count) {
-    if (record.count != count) return false;
-    const RValue* cells = count > 0 ? CellsAt(tokens, first, 3 * count - 1) : nullptr;
-    if (count > 0 && !cells) return false;
-    for (int n = 0; n < 2 * count; ++n)
-        if (cells[3 * (n / 2) + n % 2].Kind() != VALUE_STRING ||
-            cells[3 * (n / 2) + n % 2].pRefString != record.tokens[size_t(n)].pRefString)
-            return false;
-    return true;
 }
 
 // Made from the statement's tokens as the walk reads them; false where a
@@ -224,14 +189,11 @@ bool HoldsTokens(const ReadRecord& record, RValueArray* tokens, int first, int c
 bool MakeRecord(ReadRecord* record, CInstance* self, RValueArray* tokens, int j, int first, int count,
                 const std::vector<CommandArg>& labels) {
     record->count = -1;
-    record->tokens.clear();
-    record->stamp = 0;
     std::vector<std::string> slot(4);
     for (const CommandArg& label : labels) slot[size_t(label.arg)] = label.defaultText;
     for (int n = 0; n < 2 * count; ++n) {
         const RValue* now = TokenAt(tokens, first + 3 * (n / 2) + n % 2);
         if (!now || now->Kind() != VALUE_STRING || !now->pRefString) return false;
-        record->tokens.push_back(*now);
     }
     Block_WalkCountedLabels(self, j, BlockForm::Value, count, [&](BlockLabelToken token, int at) {
         for (const CommandArg& label : labels)
@@ -288,8 +250,7 @@ bool Table_ReadKept(CInstance* self, CInstance* other, int j, int count, const s
     const RValue* tokCell = Stmt_Member(self, g_var_tok);
     RValueArray* tokens = tokCell && tokCell->Kind() == VALUE_ARRAY ? tokCell->pArray : nullptr;
     const int first = Block_FirstLabel(j, BlockForm::Value);
-    if (!HoldsTokens(*record, tokens, first, count) && !MakeRecord(record, self, tokens, j, first, count, labels))
-        return false;
+    if (record->count != count && !MakeRecord(record, self, tokens, j, first, count, labels)) return false;
     KeepHead(record, self, tokens, j);
     Stmt_NoteFastForm();
     Reading reading(record);
@@ -320,12 +281,6 @@ ReadRecord* RecordAt(const StmtProgram* program, int j) {
     return record && record->kind == ReadRecord::kKind ? static_cast<ReadRecord*>(record) : nullptr;
 }
 
-// Whether the record's head and tokens were found to be tok's cells under
-// the program's stamp as it stands.
-bool Stamped(const ReadRecord& record, const StmtProgram* program) {
-    return record.stamp == program->Stamp();
-}
-
 // An instance's own member written as the runtime's write leaves it.
 void SetMember(CInstance* self, const NameIdRecord& variable, const RValue& value) {
     if (Stmt_SetPlainCell(Stmt_Member(self, variable), value)) Stmt_NoteVariableWrite(self, variable, -1);
@@ -334,17 +289,11 @@ void SetMember(CInstance* self, const NameIdRecord& variable, const RValue& valu
 
 }  // namespace
 
-bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, RValueArray* tokens,
-                          const StmtProgram* program, int j, TableQuickRead* found) {
+bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, const StmtProgram* program,
+                          int j, TableQuickRead* found) {
     if (!self || Stmt_ReferenceWalk() || g_blockLabelsKept || g_ManagedWriteCheck.check) return false;
     ReadRecord* record = RecordAt(program, j);
-    if (!record || record->busy || record->count <= 0) return false;
-    if (!Stamped(*record, program)) {
-        if (!HoldsHead(*record, tokens, j) ||
-            !HoldsTokens(*record, tokens, Block_FirstLabel(j, BlockForm::Value), record->count))
-            return false;
-        record->stamp = program->Stamp();
-    }
+    if (!record || record->busy || record->count <= 0 || !record->headKept) return false;
     // The count the command's first step takes: the one remembered for j.
     const RValue* remembered = Stmt_ElementAt(self, g_var_mem_argn, j);
     if (!remembered || remembered->Kind() != VALUE_NUMBER || remembered->val != record->count) return false;
@@ -368,7 +317,7 @@ bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controll
     if (!record->entryFound || !(record->entryFacts == now)) {
         // The walk runs its own step statements before any handler: a target
         // of their names takes the whole step.
-        const std::string_view target = Stmt_TextOf(&record->head[0]);
+        const std::string_view target = record->target;
         record->entry = target == "aumenta" || target == "diminuisci" ? -1 : Stmt_ValueResultEntry(self, target);
         record->entryFacts = now;
         record->entryFound = true;
@@ -382,17 +331,12 @@ bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controll
     return true;
 }
 
-uint32_t* Table_ReadWordQuick(CInstance* self, RValueArray* tokens, const StmtProgram* program, int i) {
+uint32_t* Table_ReadWordQuick(CInstance* self, const StmtProgram* program, int i) {
     if (!self || Stmt_ReferenceWalk() || g_blockLabelsKept) return nullptr;
     // What the word's answers and the handler read: tok[i] to tok[i + 2], the
     // last of them the first label.
     ReadRecord* record = RecordAt(program, i - 2);
-    if (!record || record->count <= 0 || !record->wordIdle) return nullptr;
-    if (!Stamped(*record, program)) {
-        if (!HoldsHead(*record, tokens, i - 2, 2)) return nullptr;
-        const RValue* label = CellsAt(tokens, Block_FirstLabel(i - 2, BlockForm::Value), 1);
-        if (!label || !SameText(*label, record->tokens[0])) return nullptr;
-    }
+    if (!record || record->count <= 0 || !record->headKept || !record->wordIdle) return nullptr;
     Stmt_NoteFastForm();
     return &record->wordAnswers;
 }

@@ -32,8 +32,8 @@ struct TableQuickRead {
     RValue count;   // the count of triples its first step takes
     RValue output;  // the cell
 };
-bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, RValueArray* tokens,
-                          const StmtProgram* program, int j, TableQuickRead* found);
+bool Table_ReadQuickValue(CInstance* self, CInstance* other, CInstance* controller, const StmtProgram* program,
+                          int j, TableQuickRead* found);
 void Table_ReadQuickWrite(CInstance* self, const TableQuickRead& found);
 
 // The command word of such a read, at i, which the walk takes for a
@@ -41,4 +41,4 @@ void Table_ReadQuickWrite(CInstance* self, const TableQuickRead& found);
 // table family's handler runs nothing for it (the read's record made and
 // holding), for the walk to pass it as its whole step would (nothing run,
 // the walk's members written); null otherwise.
-uint32_t* Table_ReadWordQuick(CInstance* self, RValueArray* tokens, const StmtProgram* program, int i);
+uint32_t* Table_ReadWordQuick(CInstance* self, const StmtProgram* program, int i);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/compiled_code.h"
+#include "app/interpreter/tests/token_rewrite.h"
 #include "app/interpreter/untaken_statements.h"
 #include "app/runhost/runhost.h"
 #include "app/base/runhost_glue.h"
@@ -860,8 +861,9 @@ TEST_F(DrawingCommandsRun, TheRulersAndTheProtractorSwitchOnAndOff) {
 
 // A drawing statement keeps which variable each of its labels feeds and the
 // numbers its plain number texts gave; here what they were found from
-// changes between two runs of the same statement, and the frame must show
-// what the statement says now.
+// changes between two runs of the same statement, the code compiled again
+// as an edit tokenized again is, and the frame must show what the statement
+// says now.
 TEST_F(DrawingCommandsRun, ALabelAndANumberRewrittenBetweenFramesDrawWhatTheStatementNowSays) {
     // Before the sixth frame the first label turns into the radius's (the
     // later radius wins, so X takes its default of 150) and Y's value into 612.
@@ -872,8 +874,8 @@ TEST_F(DrawingCommandsRun, ALabelAndANumberRewrittenBetweenFramesDrawWhatTheStat
             if (!controller || frames != 6) return;
             if (label < 0) label = TokenIndex(controller, "(X:");
             if (label < 0 || Rh_String(Rh_Get(controller, g_var_tok, label + 4)) != "362") return;
-            Rh_Set(controller, g_var_tok, Rh_Text("(RAGGIO:"), label);
-            Rh_Set(controller, g_var_tok, Rh_Text("612"), label + 4);
+            Test_RewriteToken(controller, label, Rh_Text("(RAGGIO:"));
+            Test_RewriteToken(controller, label + 4, Rh_Text("612"));
         });
     ASSERT_GE(label, 0);
     Check(frame, {{512, 362, kWhite, "nothing where the statement first drew"},
@@ -882,9 +884,9 @@ TEST_F(DrawingCommandsRun, ALabelAndANumberRewrittenBetweenFramesDrawWhatTheStat
                   {155, 362, kWhite, "not at the first Y"}});
 }
 
-// The plan knows a label or a number's text again by the very text the
-// token or the variable holds. Each token here is rewritten twice in one
-// go, so the first text's place is free again when the second text is
+// The plan knows a number's text again by the very text the variable holds.
+// Each token here is rewritten twice in one go, the code compiled again each
+// time, so the first text's place is free again when the second text is
 // made: a plan that did not hold its texts would meet the second one where
 // the first was and take it for the text it was decided from.
 TEST_F(DrawingCommandsRun, TextsRewrittenTwiceBetweenFramesAreNotTakenForTheTextsBeforeThem) {
@@ -917,8 +919,8 @@ TEST_F(DrawingCommandsRun, TextsRewrittenTwiceBetweenFramesAreNotTakenForTheText
                 if (!controller || frames != 6) return;
                 if (label < 0) label = TokenIndex(controller, "(X:");
                 if (label < 0) return;
-                Rh_Set(controller, g_var_tok, Rh_Text(c.between), label + c.offset);
-                Rh_Set(controller, g_var_tok, Rh_Text(c.last), label + c.offset);
+                Test_RewriteToken(controller, label + c.offset, Rh_Text(c.between));
+                Test_RewriteToken(controller, label + c.offset, Rh_Text(c.last));
             });
         ASSERT_GE(label, 0);
         Check(frame, c.probes);

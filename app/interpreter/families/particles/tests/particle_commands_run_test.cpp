@@ -260,7 +260,7 @@ TEST_F(ParticleCommandsRun, MovesWaitForTheCharacterAndAreQueuedOnce) {
         }
     });
     EXPECT_EQ(before, "muovi_a_destra");
-    EXPECT_EQ(after, "<deactivate>muovi_a_destra");
+    EXPECT_EQ(after, before) << "a move queued leaves its token as it was";
     EXPECT_EQ(games, 1);
     EXPECT_EQ(queued, 2);
     EXPECT_EQ(words, (std::vector<std::string>{"destra", "giu", ""}));

@@ -12,6 +12,7 @@
 
 #include "app/interpreter/statement_records.h"
 #include "app/interpreter/statements_state.h"
+#include "app/interpreter/tests/token_rewrite.h"
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
 #include "runtime/core/value_print.h"
@@ -165,8 +166,8 @@ TEST_F(CellReadsWalkRun, BothWalksLeaveTheSameBytes) {
     }
 }
 
-// The read's value tokens written over between frames, by the road every
-// writer of a running code's tokens takes: from the fourth pass on the
+// The read's value tokens written over between frames, the code compiled
+// again as an edit tokenized again is: from the fourth pass on the
 // statement reads what it now says, though its record was made and taken
 // whole from the tokens it had.
 TEST_F(CellReadsWalkRun, AReadWhoseTokenIsWrittenBetweenFramesReadsWhatItNowSays) {
@@ -200,7 +201,7 @@ TEST_F(CellReadsWalkRun, AReadWhoseTokenIsWrittenBetweenFramesReadsWhatItNowSays
                     read = read || token == "ottieni_dato_da_tabella";
                     if (read && token == w.label) at = k + 1;
                 }
-                if (at >= 0) Stmt_SetToken(controller, at, Stmt_Text(w.text));
+                if (at >= 0) Test_RewriteToken(controller, at, Stmt_Text(w.text));
             });
             ASSERT_GE(at, 0);
             EXPECT_EQ(result.messages, w.messages);
