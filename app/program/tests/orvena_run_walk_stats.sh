@@ -75,6 +75,7 @@ for case in count assign4 if if4m while halve text_if cell_sum fractions4 repeat
   same_text "$case" "$work/a.txt" -- "$work/b.txt"
 done
 same_text "element, its elements' code" "$bench/element.txt" --frames 10 -- "$bench/element.txt" --frames 20
+same_text "element_if, its elements' code" "$bench/element_if.txt" --frames 10 -- "$bench/element_if.txt" --frames 20
 # Its elements are made once: what its frames add is held.
 same_text "element_base, its frames" "$bench/element_base.txt" --frames 10 -- "$bench/element_base.txt" --frames 20
 for kit in gioco_direzioni fra_martino area_rettangolo colore_hsv colore_rgb crittografia frazioni operatori_logici \
