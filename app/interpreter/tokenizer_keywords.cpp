@@ -587,7 +587,7 @@ constexpr KeywordPlace kKeywords[] = {
 };
 static_assert(std::size(kKeywords) == 480);
 // The labels end where the first phrase, a row's place, begins.
-static_assert(kKeywords[kTokFirstPhrase - 1].text && kKeywords[kTokFirstPhrase].command);
+static_assert(kKeywords[kTokFirstPhrase - 1].text && !kKeywords[kTokFirstPhrase].text);
 
 using KeywordTable = std::array<const char*, std::size(kKeywords)>;
 

@@ -142,12 +142,16 @@ TEST_F(CodePicture, EveryWidthCopiesTheCodeAsTypedWithinTheFrame) {
         // The preview: the panel's white stops at the frame, and the
         // screen's background shows beyond it.
         const int previewRow = kPreviewY + kPictureY + (kLineTop + 8 - kStripTop);
+        // The preview of the width before may still show for a frame or
+        // two: the check waits for this width's, and a panel that runs past
+        // its frame never reaches it.
         RwImage preview;
+        int outside = -1;
         EXPECT_TRUE(Rw_WaitFor([&] {
             preview = Rw_Shot(rw);
-            return White(preview.Pixel(kPreviewX + frameRight - 10, previewRow));
+            outside = preview.Count(kPreviewX + frameRight + 1, previewRow, kPreviewX + width, previewRow + 1, White);
+            return White(preview.Pixel(kPreviewX + frameRight - 10, previewRow)) && outside == 0;
         }));
-        const int outside = preview.Count(kPreviewX + frameRight + 1, previewRow, kPreviewX + width, previewRow + 1, White);
         EXPECT_EQ(outside, 0) << "the preview's panel runs past its frame at x " << kPreviewX + frameRight;
         Rw_Shot(rw, "preview-" + std::to_string(width) + ".png");
 
