@@ -94,14 +94,6 @@ TEST_F(StatementsRun, AStepsNegativeAmountIsItsOwnSign) {
     EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
 }
 
-// What a loop of `passes` passes leaves on one walk: its variables, its
-// messages, and how many evaluations went to the text walk.
-struct WalkSeen {
-    std::map<std::string, std::string> variables;
-    std::vector<std::string> messages;
-    uint64_t text = 0;
-};
-
 // Each condition, in a loop of 8 passes whose counter k goes from 1 to 8,
 // holds as many times on both walks; and on the compiled walk a ninth pass
 // sends nothing to the text walk: brackets nested or not, "non" before a
@@ -134,20 +126,9 @@ TEST_F(StatementsRun, EveryConditionShapeHoldsAsOftenOnBothWalksWithNoPassForThe
         {"w != \"citta\" e k < 4", "3"},
     };
     const auto run = [&](StmtWalkForm form, const char* condition, int passes) {
-        Stmt_SetWalkForm(form);
-        WalkSeen seen;
-        const size_t before = Messages().size();
-        const uint64_t text = g_stmtWalkCounts.text;
-        RunProgram("INIZIA\nk = 0\nf = 0\nt = \"uno\"\nv = \"\"\nw = \"città\"\nn = 0\nripeti per " + std::to_string(passes) +
-                       " volte {\nk = k + 1\nse " + condition + " {\nn = n + 1\n}\n}\nCICLO CONTINUO\n",
-                   [&](CInstance* self) {
-                       RunStart(self);
-                       seen.variables = Variables(self);
-                   });
-        seen.text = g_stmtWalkCounts.text - text;
-        const std::vector<std::string> all = Messages();
-        seen.messages.assign(all.begin() + std::ptrdiff_t(before), all.end());
-        return seen;
+        return RunOnWalk(form, "INIZIA\nk = 0\nf = 0\nt = \"uno\"\nv = \"\"\nw = \"città\"\nn = 0\nripeti per " +
+                                   std::to_string(passes) + " volte {\nk = k + 1\nse " + condition +
+                                   " {\nn = n + 1\n}\n}\nCICLO CONTINUO\n");
     };
     const StmtWalkForm form = g_stmtWalkForm;
     for (const Case& c : cases) {
@@ -184,20 +165,8 @@ TEST_F(StatementsRun, StepsWriteTheSameTextOnBothWalksWithNoPassForTheTextWalk) 
         {"1", "aumenta q di \"a\"", ""},
     };
     const auto run = [&](StmtWalkForm form, const Case& c, int passes) {
-        Stmt_SetWalkForm(form);
-        WalkSeen seen;
-        const size_t before = Messages().size();
-        const uint64_t text = g_stmtWalkCounts.text;
-        RunProgram(std::string("INIZIA\nq = ") + c.start + "\nz = 0.7\nripeti per " + std::to_string(passes) +
-                       " volte {\n" + c.step + "\n}\nCICLO CONTINUO\n",
-                   [&](CInstance* self) {
-                       RunStart(self);
-                       seen.variables = Variables(self);
-                   });
-        seen.text = g_stmtWalkCounts.text - text;
-        const std::vector<std::string> all = Messages();
-        seen.messages.assign(all.begin() + std::ptrdiff_t(before), all.end());
-        return seen;
+        return RunOnWalk(form, std::string("INIZIA\nq = ") + c.start + "\nz = 0.7\nripeti per " + std::to_string(passes) +
+                                   " volte {\n" + c.step + "\n}\nCICLO CONTINUO\n");
     };
     const StmtWalkForm form = g_stmtWalkForm;
     for (const Case& c : cases) {

@@ -19,6 +19,7 @@
 #include "app/compiled_entry_names.h"
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/tests/probe_program_support.h"
+#include "app/interpreter/walk_form.h"
 #include "runtime/core/array.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/object.h"
@@ -169,6 +170,28 @@ protected:
         RunProgram(code, nullptr);
         g_frameProbe = nullptr;
         g_frames = 1;
+    }
+
+    // What a program leaves on one walk: its variables, the messages it
+    // showed, and how many evaluations went to the text walk.
+    struct WalkSeen {
+        std::map<std::string, std::string> variables;
+        std::vector<std::string> messages;
+        uint64_t text = 0;
+    };
+    WalkSeen RunOnWalk(StmtWalkForm form, const std::string& code) {
+        Stmt_SetWalkForm(form);
+        WalkSeen seen;
+        const size_t before = Messages().size();
+        const uint64_t text = g_stmtWalkCounts.text;
+        RunProgram(code, [&](CInstance* self) {
+            RunStart(self);
+            seen.variables = Variables(self);
+        });
+        seen.text = g_stmtWalkCounts.text - text;
+        const std::vector<std::string> all = Messages();
+        seen.messages.assign(all.begin() + std::ptrdiff_t(before), all.end());
+        return seen;
     }
 
     // Global codes the game runs at start, by entry name.
