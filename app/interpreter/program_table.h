@@ -37,10 +37,14 @@ StmtTableFacts Stmt_TableFactsNow(CInstance* controller);
 
 // The one rule by which anything compiled from a text for an instance stays
 // valid (the plans of texts, the compiled expressions and assignments): the
-// same interpreting instance of the same object, and the tables' facts as
-// they were. Values are never kept under it; each run reads the cells anew.
+// same scope the names were resolved in, of the same object, and the tables'
+// facts as they were. The scope is the interpreting instance's, or for
+// elements of one code whose tables hold the same names its code's
+// (Stmt_FactsScope, statement_records.h): what their names resolve to is
+// the same for all of them. Values are never kept under it; each run reads
+// the cells anew.
 struct ExprFacts {
-    const CInstance* self = nullptr;
+    uintptr_t scope = 0;
     int object = -1;
     StmtTableFacts tables;
 

@@ -39,6 +39,10 @@ auto& g_programs = *new std::unordered_map<CInstance*, std::unique_ptr<StmtProgr
 // or tokenized again, by a statement of its own loop): freed once no walk
 // runs.
 auto& g_dropped = *new std::vector<std::unique_ptr<StmtProgram>>;
+// The code compiled last for each row of the run controller's block tables,
+// which the next element of the row shares where its tokens are the same.
+auto& g_codes = *new std::unordered_map<int, std::shared_ptr<StmtCode>>;
+uint64_t g_scopes = 0;
 // The last instance asked for and what it had: the walk asks at every pass.
 CInstance* g_lastSelf = nullptr;
 StmtProgram* g_lastProgram = nullptr;
@@ -93,11 +97,39 @@ int FirstOpeningAfter(CInstance* self, const std::vector<int32_t>& braces, int j
 
 }  // namespace
 
+struct StmtCode {
+    std::shared_ptr<const StmtShape> shape;
+    std::vector<StmtBlockRecord> blocks;  // by `at`, ascending
+    std::vector<uint8_t> bytes;           // the marks' bytes as the code was compiled
+    std::vector<uint32_t> offers;         // a slot a token, as many as `bytes`
+    StmtRecords records;
+    // A code its row's elements share: the row, the tokens before the
+    // code's own (an element's start section), and the code's tokens from
+    // there on, held, whose very text records tell the same code.
+    int row = -1;
+    int header = 0;
+    std::vector<RValue> tokens;
+    // The scope its elements' facts name (odd: no instance's address), and
+    // the names their tables held, in order, under `layoutFacts`.
+    uintptr_t scope = 0;
+    bool layoutKnown = false;
+    StmtTableFacts layoutFacts;
+    std::vector<RValue> layout;
+    double layoutSize = 0, layoutLength = 0;
+};
+
 const StmtBlockRecord* StmtProgram::At(int j) const {
-    const auto it = std::lower_bound(m_blocks.begin(), m_blocks.end(), j,
+    const std::vector<StmtBlockRecord>& blocks = m_code->blocks;
+    const auto it = std::lower_bound(blocks.begin(), blocks.end(), j,
                                      [](const StmtBlockRecord& record, int at) { return record.at < at; });
-    return it != m_blocks.end() && it->at == j ? &*it : nullptr;
+    return it != blocks.end() && it->at == j ? &*it : nullptr;
 }
+
+CondKeptPtr& StmtProgram::Condition(const StmtBlockRecord* block) {
+    return RecordsFor(block->at).Condition(size_t(block - m_code->blocks.data()));
+}
+
+const StmtShape* StmtProgram::Shape() const { return m_code->shape.get(); }
 
 void StmtProgram::Mark(int from, int to, uint8_t mark) {
     for (int i = std::max(from, 0); i <= to && size_t(i) < m_marks.size(); ++i) m_marks[size_t(i)] |= mark;
@@ -108,18 +140,21 @@ void StmtProgram::Unmark(int from, int to, uint8_t mark) {
         m_marks[size_t(i)] &= uint8_t(~mark);
 }
 
-const StmtProgram::AssignmentSlot StmtProgram::kNoAssignments[1] = {};
+const StmtRecords::AssignmentSlot StmtRecords::kNoAssignments[1] = {};
 
 bool StmtProgram::AssignmentRunsOn(int j) {
-    if (j < 0 || size_t(j) >= m_marks.size()) return false;
-    uint8_t& byte = m_marks[size_t(j)];
+    // An element's start section runs once.
+    if (j < 0 || j < m_ownFrom || size_t(j) >= m_marks.size()) return false;
+    // A code its elements share counts the runs of all of them: what one
+    // keeps, the others take.
+    uint8_t& byte = m_code->row >= 0 ? m_code->bytes[size_t(j)] : m_marks[size_t(j)];
     const int runs = (byte & kRunsMask) >> kRunsShift;
     if (runs + 1 >= kRunsToKeep) return true;
     byte = uint8_t((byte & ~kRunsMask) | ((runs + 1) << kRunsShift));
     return false;
 }
 
-StmtAssignment* StmtProgram::KeepAssignment(int j, StmtAssignmentPtr record) {
+StmtAssignment* StmtRecords::KeepAssignment(int j, StmtAssignmentPtr record) {
     const size_t kept = m_assignmentsKept + 1;
     // At most half full; and grown while j's own slot is taken, up to eight
     // slots a record, so that a loop body's statements, a few hundred
@@ -147,10 +182,70 @@ StmtAssignment* StmtProgram::KeepAssignment(int j, StmtAssignmentPtr record) {
     return m_assignmentTable[k].record.get();
 }
 
-std::unique_ptr<StmtFamilyRecord>& StmtProgram::WalkRecord(int j) {
+void StmtRecords::StaleAssignments() {
+    for (AssignmentSlot& slot : m_assignmentTable)
+        if (slot.record) Stmt_AssignmentStale(slot.record.get());
+}
+
+std::unique_ptr<StmtFamilyRecord>& StmtRecords::WalkRecord(int j) {
     if (size_t(j) >= m_walkRecords.size()) m_walkRecords.resize(size_t(j) + 1);
     return m_walkRecords[size_t(j)];
 }
+
+namespace {
+
+bool SameBlocks(const std::vector<StmtBlockRecord>& a, const std::vector<StmtBlockRecord>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const StmtBlockRecord& x, const StmtBlockRecord& y) {
+        return x.at == y.at && x.kind == y.kind && x.open == y.open && x.close == y.close;
+    });
+}
+
+// The bytes alike but for the runs counted in them (AssignmentRunsOn).
+bool SameBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    constexpr uint8_t kMarks = uint8_t(~StmtProgram::kRunsMask);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](uint8_t x, uint8_t y) { return (x & kMarks) == (y & kMarks); });
+}
+
+// Whether `code`, just compiled for the element self, is the one its row's
+// last compiled code is: then `code` becomes that one, shared. Where it is
+// another (the first element of its row, or the row's code tokenized again),
+// it is kept for the row's next elements. False for an instance that runs
+// no row's code, or a code that cannot be shared: one whose tokens from the
+// element's start section on are not all texts, or with a block statement
+// within that section.
+bool ShareCode(CInstance* self, std::shared_ptr<StmtCode>& code, int length) {
+    if (!Stmt_IsElement(self)) return false;
+    const RValue* index = Stmt_Member(self, g_var_code_index);
+    const int header = Stmt_ElementHeaderTokens();
+    if (!index || index->Kind() != VALUE_NUMBER || index->val < 0 || length <= header ||
+        Stmt_Tok(self, header - 1) != "CICLO_CONTINUO" || (!code->blocks.empty() && code->blocks.front().at < header))
+        return false;
+    const RValue* tok = Stmt_Member(self, g_var_tok);
+    if (!tok || tok->Kind() != VALUE_ARRAY || !tok->pArray || Array_Length(tok->pArray) != length) return false;
+    const RValue* cells = Array_ElementAt(tok->pArray, 0);
+    for (int k = header; k < length; ++k)
+        if (cells[k].Kind() != VALUE_STRING || !cells[k].pRefString) return false;
+    const int row = int(index->val);
+    std::shared_ptr<StmtCode>& kept = g_codes[row];
+    const bool same = kept && kept->header == header && int(kept->tokens.size()) == length - header &&
+                      SameBytes(kept->bytes, code->bytes) && SameBlocks(kept->blocks, code->blocks) &&
+                      std::equal(kept->tokens.begin(), kept->tokens.end(), cells + header,
+                                 [](const RValue& a, const RValue& b) { return a.pRefString == b.pRefString; });
+    if (same) {
+        code = kept;
+        return true;
+    }
+    code->row = row;
+    code->header = header;
+    code->tokens.assign(cells + header, cells + length);
+    // Odd, as no instance's address is.
+    code->scope = uintptr_t(++g_scopes) << 1 | 1;
+    kept = code;
+    return true;
+}
+
+}  // namespace
 
 void Stmt_CompileProgram(CInstance* self) {
     Stmt_ForgetProgram(self);
@@ -188,17 +283,15 @@ void Stmt_CompileProgram(CInstance* self) {
     }
     if (!open.empty()) return;
 
-    auto program = std::make_unique<StmtProgram>();
-    program->m_self = self;
-    program->m_shape = std::move(shape);
-    program->m_starts = starts;
-    program->m_serial = ++g_serials;
+    auto code = std::make_shared<StmtCode>();
+    code->shape = std::move(shape);
+    std::vector<StmtBlockRecord>& blocks = code->blocks;
     for (int j = 0; j < length; ++j) {
         const std::string_view first = Stmt_Tok(self, j);
         if (first == "se") {
             const int b = FirstOpeningAfter(self, braces, j);
             if (b >= 0 && ReadsInto(self, starts, b, j)) return;
-            program->m_blocks.push_back({j, StmtBlockKind::If, b, b >= 0 ? closing[b] : -1});
+            blocks.push_back({j, StmtBlockKind::If, b, b >= 0 ? closing[b] : -1});
             continue;
         }
         const bool loop = first == "finche" || (first == "ripeti" && Stmt_Tok(self, j + 1) == "per");
@@ -208,25 +301,37 @@ void Stmt_CompileProgram(CInstance* self) {
         const int b = FirstBraceAfter(braces, j);
         if (b < j + 4 || Stmt_Tok(self, b) != "{" || closing[b] >= total) return;
         if (first == "finche" && ReadsInto(self, starts, j + 4)) return;
-        program->m_blocks.push_back({j, first == "finche" ? StmtBlockKind::While : StmtBlockKind::Repeat, -1, closing[b]});
+        blocks.push_back({j, first == "finche" ? StmtBlockKind::While : StmtBlockKind::Repeat, -1, closing[b]});
     }
-    program->m_conditions.resize(program->m_blocks.size());
     const int cells = Array_Length(starts);
     // The walk reads a start from the bytes alone, never the cell: a cell
     // that is no number, which the text walk reads by the runtime's
     // conversion, keeps the code from compiling. The tokenizer writes none.
     for (int i = 0; i < cells; ++i)
         if (Array_ElementAt(const_cast<RValueArray*>(starts), i)->Kind() != VALUE_NUMBER) return;
-    program->m_startCells = cells;
-    program->m_marks.assign(size_t(std::max(length, cells)), 0);
-    program->m_offers.assign(program->m_marks.size(), StmtProgram::kUnknownOffers);
+    std::vector<uint8_t>& bytes = code->bytes;
+    bytes.assign(size_t(std::max(length, cells)), 0);
     for (int i = 0; i < cells; ++i)
         if (StartsAt(starts, i)) {
             const bool section = Stmt_IsSectionWord(Stmt_Tok(self, i), Stmt_Tok(self, i + 1));
-            program->m_marks[size_t(i)] = StmtProgram::kStart | (section ? StmtProgram::kSectionWord : 0);
+            bytes[size_t(i)] = StmtProgram::kStart | (section ? StmtProgram::kSectionWord : 0);
         }
-    for (const StmtBlockRecord& block : program->m_blocks)
-        if (block.kind == StmtBlockKind::If) program->m_marks[size_t(block.at)] |= StmtProgram::kIfRecord;
+    for (const StmtBlockRecord& block : blocks)
+        if (block.kind == StmtBlockKind::If) bytes[size_t(block.at)] |= StmtProgram::kIfRecord;
+
+    auto program = std::make_unique<StmtProgram>();
+    program->m_starts = starts;
+    program->m_startCells = cells;
+    program->m_serial = ++g_serials;
+    if (ShareCode(self, code, length)) program->m_ownOffers.assign(size_t(code->header), StmtProgram::kUnknownOffers);
+    program->m_marks = code->bytes;
+    for (uint8_t& byte : program->m_marks) byte &= uint8_t(~StmtProgram::kRunsMask);
+    if (code->offers.empty()) code->offers.assign(code->bytes.size(), StmtProgram::kUnknownOffers);
+    program->m_ownFrom = code->row >= 0 ? code->header : 0;
+    program->m_offers = code->offers.data();
+    program->m_offersCount = code->offers.size();
+    program->m_records = &code->records;
+    program->m_code = std::move(code);
     g_programs[self] = std::move(program);
 }
 
@@ -263,6 +368,73 @@ StmtProgram* Stmt_ProgramOf(CInstance* self) {
     const RValue* starts = Stmt_Member(self, g_var_tok_ok);
     if (!starts || starts->Kind() != VALUE_ARRAY || starts->pArray != program->m_starts) return nullptr;
     return program;
+}
+
+namespace {
+
+// Whether the names `names` holds are, in order, those of `layout`: the very
+// texts, or texts of the same letters.
+bool SameNames(const RValue* names, const std::vector<RValue>& layout) {
+    const RValueArray* array = names && names->Kind() == VALUE_ARRAY ? names->pArray : nullptr;
+    if (!array || size_t(Array_Length(array)) != layout.size()) return false;
+    const RValue* cells = layout.empty() ? nullptr : Array_ElementAt(const_cast<RValueArray*>(array), 0);
+    for (size_t k = 0; k < layout.size(); ++k) {
+        const RValue& now = cells[k];
+        const RValue& was = layout[k];
+        if (now.Kind() != was.Kind()) return false;
+        if (now.Kind() == VALUE_STRING) {
+            if (now.pRefString != was.pRefString && Stmt_TextOf(&now) != Stmt_TextOf(&was)) return false;
+        } else if (now.Kind() != VALUE_NUMBER || now.val != was.val) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+uintptr_t DecideScope(CInstance* self, StmtProgram& program, const StmtTableFacts& now) {
+    StmtCode& code = *program.m_code;
+    program.m_scopeFacts = now;
+    program.m_scopeKnown = true;
+    const RValue* names = Stmt_Member(self, g_var_vari);
+    const double size = Stmt_Number(self, g_var_vari_size);
+    const double length = Stmt_Number(self, g_var_vlen);
+    bool same = false;
+    if (!code.layoutKnown || !(code.layoutFacts == now)) {
+        // The first of the code's elements to ask under these facts names
+        // the layout the others are held to.
+        code.layout.clear();
+        if (names && names->Kind() == VALUE_ARRAY && names->pArray) {
+            const RValueArray* array = names->pArray;
+            for (int k = 0; k < Array_Length(array); ++k)
+                code.layout.push_back(*Array_ElementAt(const_cast<RValueArray*>(array), k));
+        }
+        code.layoutKnown = names && names->Kind() == VALUE_ARRAY && names->pArray;
+        code.layoutFacts = now;
+        code.layoutSize = size;
+        code.layoutLength = length;
+        same = code.layoutKnown;
+    } else {
+        same = size == code.layoutSize && length == code.layoutLength && SameNames(names, code.layout);
+    }
+    if (same) {
+        program.m_scope = code.scope;
+        program.m_records = &code.records;
+    } else {
+        if (!program.m_ownRecords) program.m_ownRecords = std::make_unique<StmtRecords>();
+        program.m_scope = uintptr_t(self);
+        program.m_records = program.m_ownRecords.get();
+    }
+    return program.m_scope;
+}
+
+uintptr_t Stmt_FactsScope(CInstance* self, const StmtTableFacts& now) {
+    if (Stmt_ReferenceWalk() || !Stmt_IsElement(self)) return uintptr_t(self);
+    StmtProgram* program = HeldProgramOf(self);
+    if (!program || program->m_code->row < 0) return uintptr_t(self);
+    if (program->m_scopeKnown && program->m_scopeFacts == now) return program->m_scope;
+    return DecideScope(self, *program, now);
 }
 
 namespace {
@@ -334,7 +506,8 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
     uint64_t gathered = uint64_t(reinterpret_cast<uintptr_t>(program));
     gathered ^= uint64_t(reinterpret_cast<uintptr_t>(tokens)) << 7;
     gathered ^= uint64_t(kept.freed) << 32 ^ uint64_t(kept.count) << 24;
-    gathered ^= uint64_t(program->m_assignmentsKept) << 16;
+    const StmtRecords& records = *program->m_records;
+    gathered ^= uint64_t(records.m_assignmentsKept) << 16;
     gathered ^= uint64_t(uint32_t(from)) << 40 ^ uint64_t(uint32_t(to)) << 52;
     if (ahead.count > 0 && ahead.from == gathered) return;
     ahead.from = gathered;
@@ -352,7 +525,10 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
     to = std::min(to, int(program->m_marks.size()));
     if (from < to) {
         AddLines(ahead, program->m_marks.data() + from, size_t(to - from));
-        AddLines(ahead, program->m_offers.data() + from, size_t(to - from) * sizeof(uint32_t));
+        const int own = std::min(to, int(program->m_ownOffers.size()));
+        if (from < own) AddLines(ahead, program->m_ownOffers.data() + from, size_t(own - from) * sizeof(uint32_t));
+        const int shared = std::max(from, own), end = std::min(to, int(program->m_offersCount));
+        if (shared < end) AddLines(ahead, program->m_offers + shared, size_t(end - shared) * sizeof(uint32_t));
     }
     for (int k = 0; k < kept.count; ++k) AddLines(ahead, kept.cells[k], sizeof(RValue));
     const RValue* values = RoundCell(self, g_var_val);
@@ -360,16 +536,16 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
     AddArrayLines(ahead, tok, from, to);
     AddArrayLines(ahead, values, 0, 0);
     AddArrayLines(ahead, names, 0, 0);
-    if (program->m_assignmentsKept > 0) {
-        AddLines(ahead, program->m_assignmentSlots,
-                 size_t(program->m_assignmentMask + 1) * sizeof(*program->m_assignmentSlots));
-        for (uint32_t k = 0; k <= program->m_assignmentMask; ++k)
-            if (const StmtAssignment* record = program->m_assignmentSlots[k].record.get()) {
+    if (records.m_assignmentsKept > 0) {
+        AddLines(ahead, records.m_assignmentSlots,
+                 size_t(records.m_assignmentMask + 1) * sizeof(*records.m_assignmentSlots));
+        for (uint32_t k = 0; k <= records.m_assignmentMask; ++k)
+            if (const StmtAssignment* record = records.m_assignmentSlots[k].record.get()) {
                 AddLines(ahead, record, 128);
                 // Its operands, then the entries it names, each one's name and
                 // value and the value's text: loads one after the other in
                 // its run, the text's two lines behind the value's.
-                const StmtAssignmentReads reads = Stmt_AssignmentReadsOf(*record, self);
+                const StmtAssignmentReads reads = Stmt_AssignmentReadsOf(*record);
                 AddLines(ahead, reads.operands, reads.operandBytes);
                 for (int e = 0; e < reads.entryCount; ++e) AddEntryLines(ahead, names, values, reads.entries[e]);
             }
@@ -378,6 +554,7 @@ void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to) {
 
 void Stmt_ForgetPrograms() {
     Stmt_ForgetShapes();
+    g_codes.clear();
     Stmt_ForgetAllDoneOnce();
     g_lastWalked = nullptr;
     g_programs.clear();
@@ -390,9 +567,13 @@ void Stmt_ForgetProgram(CInstance* self) {
     Stmt_ForgetDoneOnce(self);
     if (const auto it = g_programs.find(self); it != g_programs.end()) {
         if (g_lastWalked == it->second.get()) g_lastWalked = nullptr;
-        // A walk still running the dropped code holds a pointer to it.
-        for (StmtProgram::AssignmentSlot& slot : it->second->m_assignmentTable)
-            if (slot.record) Stmt_AssignmentStale(slot.record.get());
+        // A walk still running the dropped code holds a pointer to it: its
+        // records are its own from now on, compiled again at their next
+        // run, and those of its code are left to the code's other elements.
+        StmtProgram& dropped = *it->second;
+        dropped.m_head.StaleAssignments();
+        if (dropped.m_ownRecords) dropped.m_ownRecords->StaleAssignments();
+        dropped.m_ownFrom = INT32_MAX;
         g_dropped.push_back(std::move(it->second));
         g_programs.erase(it);
     }

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "app/interpreter/conditions.h"
+#include "app/interpreter/program_table.h"
 
 class CInstance;
 struct RValue;
@@ -55,7 +56,7 @@ using StmtAssignmentPtr = std::unique_ptr<StmtAssignment, StmtAssignmentFree>;
 // while a walk may still run it.
 void Stmt_AssignmentStale(StmtAssignment* record);
 // Where a kept assignment's run reads beyond its record: its operands, and
-// the entries of `self`'s own table it writes or reads (up to kMost), by
+// the entries of the own table it writes or reads (up to kMost), by
 // index. For the walk's lines asked for ahead (Stmt_WalkEnds) alone: an
 // entry that holds another name by then only asks for a line.
 struct StmtAssignmentReads {
@@ -65,7 +66,7 @@ struct StmtAssignmentReads {
     int entryCount = 0;
     int entries[kMost] = {};
 };
-StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record, const CInstance* self);
+StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record);
 
 // What a command family keeps for one statement of a compiled code (a
 // drawing's plan, a table read, a step's amount; the argument expressions
@@ -220,6 +221,73 @@ void Stmt_ForgetShapes();
 // a name, "=" and a value a property, "CICLO_CONTINUO".
 int Stmt_ElementHeaderTokens();
 
+class StmtProgram;
+
+// What a compiled program keeps of its statements as they run: the compiled
+// assignments, conditions and families' records, each compiled at its first
+// use and again whenever the facts it holds by (ExprFacts) moved. The facts
+// name the scope a record was resolved in: an instance, or for the elements
+// of one code whose tables hold the same names, that code's scope
+// (Stmt_FactsScope), so one set serves all of them.
+class StmtRecords {
+public:
+    struct AssignmentSlot {
+        int32_t at = -1;  // -1: empty
+        StmtAssignmentPtr record;
+    };
+    static const AssignmentSlot kNoAssignments[1];
+
+    // The compiled assignment kept for the statement at j; null where none
+    // is. A small map open by statement start, which grows only with the
+    // assignments kept: linear probing from j itself, at most half full and
+    // grown where a statement's own slot is taken (Keep), so one slot read
+    // finds most. Inline, as every quick assignment asks.
+    StmtAssignment* AssignmentAt(int j) const {
+        for (uint32_t k = uint32_t(j) & m_assignmentMask;; k = (k + 1) & m_assignmentMask) {
+            const AssignmentSlot& slot = m_assignmentSlots[k];
+            if (slot.at == j) return slot.record.get();
+            if (slot.at < 0) return nullptr;
+        }
+    }
+    StmtAssignment* KeepAssignment(int j, StmtAssignmentPtr record);
+    // Every kept assignment made to compile again at its next run.
+    void StaleAssignments();
+
+    std::unique_ptr<StmtFamilyRecord>& FamilyRecord(int j) { return m_familyRecords[int32_t(j)]; }
+    std::unique_ptr<StmtFamilyRecord>& ArgumentsRecord(int j) { return m_argumentRecords[int32_t(j)]; }
+    StmtFamilyRecord* WalkRecordAt(int j) const {
+        return size_t(j) < m_walkRecords.size() ? m_walkRecords[size_t(j)].get() : nullptr;
+    }
+    std::unique_ptr<StmtFamilyRecord>& WalkRecord(int j);
+    // The compiled condition of the block record at `index`: a cell for each
+    // of the code's block records.
+    CondKeptPtr& Condition(size_t index) {
+        if (index >= m_conditions.size()) m_conditions.resize(index + 1);
+        return m_conditions[index];
+    }
+
+private:
+    friend void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to);
+    uint32_t m_assignmentMask = 0;
+    // The kept assignments' map: kNoAssignments until the first is kept.
+    const AssignmentSlot* m_assignmentSlots = kNoAssignments;
+    uint32_t m_assignmentsKept = 0;
+    std::vector<AssignmentSlot> m_assignmentTable;
+    std::vector<CondKeptPtr> m_conditions;
+    std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;    // by statement start
+    std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_argumentRecords;  // by statement start
+    std::vector<std::unique_ptr<StmtFamilyRecord>> m_walkRecords;  // by statement start, as index
+};
+
+// One code as it was compiled, shared by every element that runs it (the
+// elements of an object whose token arrays hold the same tokens from their
+// start sections on, the very text records of the run controller's token
+// cache), or the run controller's own: what each statement is, the block
+// statements' records, the guard answers of the statements past the start
+// section (a pure function of their tokens), and the records of its
+// statements' runs. What an element holds apart is in its StmtProgram.
+struct StmtCode;
+
 class StmtProgram {
 public:
     static constexpr uint8_t kSkipMark = 1;  // a skipped `se` block
@@ -254,58 +322,54 @@ public:
     void Unmark(int from, int to, uint8_t mark);
     // The compiled condition the block statement's record keeps, empty until
     // its first evaluation.
-    CondKeptPtr& Condition(const StmtBlockRecord* block) { return m_conditions[size_t(block - m_blocks.data())]; }
+    CondKeptPtr& Condition(const StmtBlockRecord* block);
 
     // The families' guard answers for the statement at j (which handlers the
     // dispatcher offers it to), kUnknownOffers until first asked; null past
     // the code's tokens. An answer is a pure function of tok[j], tok[j+1] and
-    // tok[j+2], which no run writes, so it stands with the program.
+    // tok[j+2], which no run writes, so it stands with the program: the
+    // code's, shared, past an element's start section; the element's own
+    // within it, whose values are its own.
     static constexpr uint32_t kUnknownOffers = ~uint32_t(0);
-    uint32_t* OffersAt(int j) { return size_t(j) < m_offers.size() ? &m_offers[size_t(j)] : nullptr; }
+    uint32_t* OffersAt(int j) {
+        if (size_t(j) < m_ownOffers.size()) return &m_ownOffers[size_t(j)];
+        return size_t(j) < m_offersCount ? &m_offers[size_t(j)] : nullptr;
+    }
     // A number no other program had, given as it is made: what was found of
     // the code's tokens under it stands while the program that has it
     // serves the code.
     uint64_t Serial() const { return m_serial; }
 
     // The compiled assignment kept for the statement at j; null where none
-    // is. A small map open by statement start, which grows only with the
-    // assignments kept: linear probing from j itself, at most half full and
-    // grown where a statement's own slot is taken (KeepAssignment), so one
-    // slot read finds most. Inline, as every quick assignment asks.
-    StmtAssignment* AssignmentAt(int j) const {
-        for (uint32_t k = uint32_t(j) & m_assignmentMask;; k = (k + 1) & m_assignmentMask) {
-            const AssignmentSlot& slot = m_assignmentSlots[k];
-            if (slot.at == j) return slot.record.get();
-            if (slot.at < 0) return nullptr;
-        }
-    }
+    // is (StmtRecords::AssignmentAt).
+    StmtAssignment* AssignmentAt(int j) const { return RecordsFor(j).AssignmentAt(j); }
     // Whether the statement at j, keeping no compiled assignment, has run as
     // one often enough to keep it from now on, counting this run. A
     // statement that runs once or twice (most of a program's start, a loop
-    // of two passes) keeps nothing, and takes the side table's slot as a
-    // code without a program does.
+    // of two passes, an element's start section) keeps nothing, and takes
+    // the side table's slot as a code without a program does.
     bool AssignmentRunsOn(int j);
     // `record` kept for the statement at j (j >= 0, keeping none yet).
-    StmtAssignment* KeepAssignment(int j, StmtAssignmentPtr record);
+    StmtAssignment* KeepAssignment(int j, StmtAssignmentPtr record) {
+        return RecordsFor(j).KeepAssignment(j, std::move(record));
+    }
 
     // What the family that runs the statement at j keeps for it: empty
     // until the family makes its record, which goes with the program.
-    std::unique_ptr<StmtFamilyRecord>& FamilyRecord(int j) { return m_familyRecords[int32_t(j)]; }
+    std::unique_ptr<StmtFamilyRecord>& FamilyRecord(int j) { return RecordsFor(j).FamilyRecord(j); }
     // The expressions kept for the arguments the statement at j evaluates
     // (Block_EvaluateArgument, command_block.h), beside the family's own
     // record: empty until the first is kept, and gone with the program.
-    std::unique_ptr<StmtFamilyRecord>& ArgumentsRecord(int j) { return m_argumentRecords[int32_t(j)]; }
+    std::unique_ptr<StmtFamilyRecord>& ArgumentsRecord(int j) { return RecordsFor(j).ArgumentsRecord(j); }
     // The same for a statement the walk itself takes and finds its record
     // at every pass, twice for a table cell read (its start and its command
     // word: RunQuickValue, RunQuickWord), where two lookups in the map cost
     // a loop's read about a twentieth of its pass: reached by index, a cell a
     // token up to the last statement that keeps one. Null where none is.
-    StmtFamilyRecord* WalkRecordAt(int j) const {
-        return size_t(j) < m_walkRecords.size() ? m_walkRecords[size_t(j)].get() : nullptr;
-    }
+    StmtFamilyRecord* WalkRecordAt(int j) const { return RecordsFor(j).WalkRecordAt(j); }
     // The cell of the statement at j (j >= 0), empty until the family makes
     // its record.
-    std::unique_ptr<StmtFamilyRecord>& WalkRecord(int j);
+    std::unique_ptr<StmtFamilyRecord>& WalkRecord(int j) { return RecordsFor(j).WalkRecord(j); }
 
     // The member cells the instance's last walk found (statements_state.h),
     // which go with the program.
@@ -313,7 +377,9 @@ public:
 
     // What each statement of the code is (Stmt_Classify), the shape the
     // program was made on.
-    const StmtShape* Shape() const { return m_shape.get(); }
+    const StmtShape* Shape() const;
+    // The code this program runs, which other elements' programs may run too.
+    const StmtCode* Code() const { return m_code.get(); }
 
     // The cache lines the walk that came after this program's last walk read
     // (another element's, as the elements of a frame walk one after the
@@ -333,42 +399,47 @@ public:
     };
 
 private:
-    struct AssignmentSlot {
-        int32_t at = -1;  // -1: empty
-        StmtAssignmentPtr record;
-    };
-    static const AssignmentSlot kNoAssignments[1];
-
     friend void Stmt_CompileProgram(CInstance* self);
     friend void Stmt_WalkEnds(CInstance* self, StmtProgram* program, int from, int to);
     friend StmtProgram* Stmt_ProgramOf(CInstance* self);
     friend const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
     friend uint64_t Stmt_SerialServing(CInstance* self, const RValue* starts);
     friend void Stmt_ForgetProgram(CInstance* self);
+    friend uintptr_t Stmt_FactsScope(CInstance* self, const StmtTableFacts& now);
+    friend uintptr_t DecideScope(CInstance* self, StmtProgram& program, const StmtTableFacts& now);
+
+    // The records the statement at j keeps: the element's own within its
+    // start section, whose tokens are its own; past it, those of the scope
+    // its table last resolved in (its code's, or its own where its table's
+    // names are other than the code's elements').
+    const StmtRecords& RecordsFor(int j) const { return j < m_ownFrom ? m_head : *m_records; }
+    StmtRecords& RecordsFor(int j) { return j < m_ownFrom ? m_head : *m_records; }
+
     // What every walk of the code reads, first, on as few cache lines as
     // they fit: an element's walk waits on each of its lines at every frame,
     // the cache gone cold since its last, and its lines are asked for ahead
     // (Stmt_WalkEnds) from the program's start to the kept cells in use.
     const RValueArray* m_starts = nullptr;  // the tok_ok it was made with
     int32_t m_startCells = 0;               // its length
-    uint32_t m_assignmentMask = 0;
-    // The kept assignments' map: kNoAssignments until the first is kept.
-    const AssignmentSlot* m_assignmentSlots = kNoAssignments;
-    uint32_t m_assignmentsKept = 0;
-    std::vector<uint8_t> m_marks;    // the marks held, and kStart
-    std::vector<uint32_t> m_offers;  // a slot a token, as many as m_marks
+    int32_t m_ownFrom = 0;                  // RecordsFor: the first statement past the start section
+    StmtRecords* m_records = nullptr;
+    uint32_t* m_offers = nullptr;  // the code's answers, m_offersCount of them
+    size_t m_offersCount = 0;
+    std::vector<uint8_t> m_marks;        // the marks held, and kStart
+    std::vector<uint32_t> m_ownOffers;   // the start section's answers
     StmtKeptCells m_keptCells;
     FetchAhead m_ahead;
 
-    CInstance* m_self = nullptr;
     uint64_t m_serial = 0;
-    std::shared_ptr<const StmtShape> m_shape;
-    std::vector<StmtBlockRecord> m_blocks;  // by `at`, ascending
-    std::vector<CondKeptPtr> m_conditions;  // a cell each record
-    std::vector<AssignmentSlot> m_assignmentTable;
-    std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_familyRecords;  // by statement start
-    std::unordered_map<int32_t, std::unique_ptr<StmtFamilyRecord>> m_argumentRecords;  // by statement start
-    std::vector<std::unique_ptr<StmtFamilyRecord>> m_walkRecords;  // by statement start, as index
+    std::shared_ptr<StmtCode> m_code;
+    StmtRecords m_head;
+    // The records of this element's own scope, made where its table's names
+    // first differ from its code's elements' (Stmt_FactsScope).
+    std::unique_ptr<StmtRecords> m_ownRecords;
+    // The scope its facts last named, and the tables' facts it was decided for.
+    uintptr_t m_scope = 0;
+    StmtTableFacts m_scopeFacts;
+    bool m_scopeKnown = false;
 };
 
 // The statement walk of self's code from `from` to before `to`, as the
@@ -408,6 +479,14 @@ const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
 // code's tokens are those found under it: a code tokenized again makes
 // tok_ok anew and is compiled again.
 uint64_t Stmt_SerialServing(CInstance* self, const RValue* starts);
+// The scope the facts of what is compiled for self are resolved in
+// (ExprFacts::scope) under the tables' facts `now`: self's own, or for an
+// element whose code other elements run, that code's, while self's table
+// holds the very names, in order, that the code's elements' tables held
+// under the same facts (names alone decide what a text's names resolve to;
+// the values are read anew at each run), so what one of them compiled
+// serves the others.
+uintptr_t Stmt_FactsScope(CInstance* self, const StmtTableFacts& now);
 // Every record dropped: a new run tokenizes its program, and the instances
 // of the one before are gone.
 void Stmt_ForgetPrograms();

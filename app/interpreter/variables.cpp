@@ -351,8 +351,11 @@ void AssignInTable(CInstance* self, CInstance* other, CInstance* table, std::str
 struct CompiledAssignment {
     ExprFacts facts;
     bool taken = false;  // false: every pass takes the general path
+    // An entry of self's own table or of the controller's: a record may
+    // serve every element of a code (ExprFacts::scope), so it names the
+    // table by its role, not the instance.
     struct Target {
-        CInstance* table = nullptr;
+        bool own = false;
         int entry = 0;
     };
     Target targets[2];  // at most one entry of each table: self's, then the controller's
@@ -394,7 +397,7 @@ struct StmtAssignment {
 
 void StmtAssignmentFree::operator()(StmtAssignment* record) const { delete record; }
 
-StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record, const CInstance* self) {
+StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record) {
     StmtAssignmentReads reads;
     const CompiledAssignment& compiled = record.compiled;
     const std::vector<ExprCompiled::Operand>& operands = compiled.expression.operands;
@@ -406,14 +409,14 @@ StmtAssignmentReads Stmt_AssignmentReadsOf(const StmtAssignment& record, const C
         if (reads.entryCount < StmtAssignmentReads::kMost) reads.entries[reads.entryCount++] = entry;
     };
     for (int k = 0; k < compiled.targetCount && k < 2; ++k)
-        if (compiled.targets[k].table == self) add(compiled.targets[k].entry);
+        if (compiled.targets[k].own) add(compiled.targets[k].entry);
     for (const ExprCompiled::Operand& operand : operands)
         if (operand.kind == ExprCompiled::Operand::Kind::Own) add(operand.index);
     return reads;
 }
 
 void Stmt_AssignmentStale(StmtAssignment* record) {
-    // No instance's facts name no instance.
+    // No facts name the scope 0.
     record->compiled.facts = ExprFacts();
     record->nextFound = false;
 }
@@ -421,6 +424,18 @@ void Stmt_AssignmentStale(StmtAssignment* record) {
 namespace {
 
 uint64_t g_assignmentsCompiled = 0;
+
+// The one text record of each name the tables are given: the elements of a
+// code then hold their entries' names as the very same texts, which is what
+// a record compiled for one of them checks an entry by (ExprCompiled's
+// operands) when another runs it. Never given back (texts of the memory
+// manager); a program that makes names without end starts the set afresh.
+RValue InternedName(std::string_view name) {
+    static auto& interned = *new std::unordered_map<std::string, RValue>;
+    if (const auto it = interned.find(std::string(name)); it != interned.end()) return it->second;
+    if (interned.size() >= 8192) interned.clear();
+    return interned.emplace(std::string(name), Stmt_Text(name)).first->second;
+}
 
 constexpr size_t kCompiledAssignments = 256;
 // The side table. Never given back: its values hold texts of the memory
@@ -448,7 +463,7 @@ void CompileAssignment(CInstance* self, CInstance* other, CInstance* controller,
         if (!table) continue;
         const NameEntries& entries = EntriesOf(table, name, j);
         if (entries.at.size() > 1) return;
-        if (entries.at.size() == 1) compiled.targets[compiled.targetCount++] = {table, entries.at[0]};
+        if (entries.at.size() == 1) compiled.targets[compiled.targetCount++] = {table == self, entries.at[0]};
         compiled.property = entries.property;
     }
     // The entries are found before the value is compiled, as every pass reads them first.
@@ -535,19 +550,20 @@ bool AssignCompiled(CInstance* self, CInstance* other, const RValue& nameArg, in
     Stmt_NoteFastForm();
     for (int t = 0; t < compiled.targetCount; ++t) {
         const CompiledAssignment::Target target = compiled.targets[t];
+        CInstance* table = target.own ? self : controller;
         ExprQuickValue quick;
         if (!Expr_RunCompiled(self, controller, compiled.expression, &quick)) {
-            if (target.table == self) return false;
+            if (target.own) return false;
             // Self's entry has its value: the controller's takes the general path.
-            AssignInTable(self, other, target.table, std::string(Stmt_TextOf(&nameArg)), j);
+            AssignInTable(self, other, table, std::string(Stmt_TextOf(&nameArg)), j);
             return true;
         }
         if (quick.shared) {
-            Stmt_SetElement(target.table, g_var_val, target.entry, *quick.shared);
+            Stmt_SetElement(table, g_var_val, target.entry, *quick.shared);
             SetProperty(self, compiled.property, *quick.shared);
         } else {
             const std::string_view text(quick.text, quick.length);
-            Stmt_SetElementText(target.table, g_var_val, target.entry, text);
+            Stmt_SetElementText(table, g_var_val, target.entry, text);
             if (compiled.property) SetProperty(self, compiled.property, Stmt_Text(text));
         }
     }
@@ -569,7 +585,7 @@ bool TakenWhole(const RValue* cells) {
     found->entry = -1;
     if (compiled.targetCount == 0) return true;
     const CompiledAssignment::Target target = compiled.targets[0];
-    if (compiled.targetCount != 1 || target.table != self) return false;
+    if (compiled.targetCount != 1 || !target.own) return false;
     if (!Expr_RunCompiled(self, controller, compiled.expression, &found->value)) return false;
     found->entry = target.entry;
     return true;
@@ -686,7 +702,7 @@ RValue& kxl_Script_var_inizialization(CInstance* self, CInstance* other, RValue&
     Stmt_Set(self, g_var_vari_size, RValue(n));
     for (int k = 0; k < n; ++k) {
         const Declared& entry = declared[size_t(n - 1 - k)];
-        Stmt_SetElement(self, g_var_vari, first + k, Stmt_Text(entry.name));
+        Stmt_SetElement(self, g_var_vari, first + k, InternedName(entry.name));
         Stmt_SetElement(self, g_var_val, first + k, Stmt_Text(entry.first));
     }
     // The first values are worked out inside the frame's walk: a value that
@@ -845,7 +861,7 @@ void Stmt_StoreValueResult(CInstance* self, CInstance* other, std::string_view n
         Stmt_Set(self, g_var_aggiorna_variabile, RValue(1));
         return;
     }
-    Stmt_SetElement(self, g_var_vari, size, Stmt_Text(target));
+    Stmt_SetElement(self, g_var_vari, size, InternedName(target));
     Stmt_SetElement(self, g_var_val, size, output);
     Stmt_Set(self, g_var_vari_size, RValue(size + 1));
     Stmt_Set(self, g_var_output_result, RValue(0));
@@ -870,7 +886,10 @@ StmtTableFacts Stmt_TableFactsNow(CInstance* controller) {
 }
 
 ExprFacts Expr_FactsNow(CInstance* self, CInstance* controller) {
-    return {self, self ? self->m_objectIndex : -1, Stmt_TableFactsNow(controller)};
+    const StmtTableFacts tables = Stmt_TableFactsNow(controller);
+    // Only an element's scope may be its code's: every other instance's is its own.
+    const bool element = self && self->m_objectIndex == kObjectEsemplare;
+    return {element ? Stmt_FactsScope(self, tables) : uintptr_t(self), self ? self->m_objectIndex : -1, tables};
 }
 
 int Stmt_FindVariable(CInstance* table, std::string_view name, int from, int size) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -208,10 +209,11 @@ TEST_F(StatementRecordsRun, AQueuedMoveAndASizeBroughtDownLeaveTheTokensAsTokeni
 
 // The compiled assignments of a compiled code live in its program, by
 // statement: many of them in one loop body, or one code run by many
-// elements (each element's code a program of its own), are kept from the
+// elements (one compiled code shared by all of them), are kept from the
 // statement's third run on and taken pass after pass with nothing compiled;
 // a table of a few hundred slots shared by all would have them take each
-// other's place and compile again every pass.
+// other's place and compile again every pass. The elements compile each
+// statement a few times in all, not once each.
 TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept) {
     constexpr int kNames = 300;
     const auto loop = [](int passes) {
@@ -258,6 +260,7 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept
         std::vector<uint64_t> marks;
         std::vector<std::string> last;
         int programs = 0;
+        std::vector<const StmtCode*> codes;
         const ProgramRunResult result = Run(elements, 8, [&](int frame) {
             counts.push_back(Stmt_AssignmentsCompiled());
             marks.push_back(FactsMark());
@@ -270,7 +273,10 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept
                 if (!element) continue;
                 const int k = Stmt_FindVariable(element, "v", 0, int(Stmt_Number(element, g_var_vari_size)));
                 last.push_back(k < 0 ? "(none)" : std::string(Stmt_TextAt(element, g_var_val, k)));
-                if (Stmt_ProgramOf(element)) ++programs;
+                if (const StmtProgram* program = Stmt_ProgramOf(element)) {
+                    ++programs;
+                    codes.push_back(program->Code());
+                }
             }
         });
         EXPECT_EQ(result.messages, std::vector<std::string>{});
@@ -285,7 +291,24 @@ TEST_F(StatementRecordsRun, ManyAssignmentsAndManyElementsCompileNothingOnceKept
         if (marks[3] == marks[7]) {
             EXPECT_EQ(counts[7] - counts[4], 0u) << ::testing::PrintToString(counts);
         }
-        EXPECT_GE(counts[7] - counts[0], compiledWalk ? 600u : 0u);
+        if (!compiledWalk) {
+            EXPECT_EQ(counts[7] - counts[0], 0u);
+            continue;
+        }
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), codes.front()), 300) << "elements of one code apart";
+        // Each element's start section is its own (its values), compiled as
+        // it runs; the code after it is shared: the same run with one
+        // statement fewer compiles a few fewer, not one fewer an element.
+        uint64_t fewer = 0;
+        const std::string one = std::string(elements).replace(elements.find("w = v * 2\n"), 10, "");
+        ASSERT_EQ(Run(one, 8, [&](int frame) {
+                      if (frame == 0) fewer = Stmt_AssignmentsCompiled();
+                      if (frame == 7) fewer = Stmt_AssignmentsCompiled() - fewer;
+                  }).messages,
+                  std::vector<std::string>{});
+        EXPECT_GT(counts[7] - counts[0], fewer);
+        EXPECT_LT(counts[7] - counts[0] - fewer, 100u) << "an assignment compiled for each element";
     }
 }
 
@@ -743,4 +766,83 @@ TEST_F(StatementRecordsRun, ManyElementsOfOneCodeEachEndAsOnTheReferenceWalk) {
         EXPECT_GT(counted, 0) << ::testing::PrintToString(seen[0]);
         EXPECT_LT(counted, std::ptrdiff_t(seen[0].size())) << ::testing::PrintToString(seen[0]);
     }
+}
+
+// The elements of one code share its compiled program while their tables
+// hold the same names; one whose table holds other names reads and writes
+// its own. In the fourth frame one element is given an entry of its own
+// for the program's `q`, and another has two of its entries' places
+// swapped: each must go on reading and writing its own entries by name, as
+// on the reference walk, while the others go on sharing what was compiled.
+TEST_F(StatementRecordsRun, AnElementWhoseTableHoldsOtherNamesReadsItsOwnEntries) {
+    const std::string program =
+        "INIZIA\nq = 10\nripeti per 6 volte {\ncrea un esemplare --> (OGGETTO: palla) (X: ripetizione * 50) (Y: 100)\n}\n"
+        "palla esegue al suo interno questo codice {\nv = v + 1\nw = q + v\n}\nCICLO CONTINUO\n";
+    const auto elements = [] {
+        std::vector<CInstance*> found;
+        CInstance* controller = Stmt_Controller();
+        const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
+        for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+            const RValue id = Stmt_Builtin(g_fn_instance_find, controller, {RValue(kObjectEsemplare), RValue(n)});
+            if (CInstance* element = Instance_FindById(RValue_ToInt32(&id))) found.push_back(element);
+        }
+        std::sort(found.begin(), found.end(), [](CInstance* a, CInstance* b) { return a->m_x < b->m_x; });
+        return found;
+    };
+    const auto entry = [](CInstance* element, const char* name) {
+        return Stmt_FindVariable(element, name, 0, int(Stmt_Number(element, g_var_vari_size)));
+    };
+    std::vector<std::string> seen[2];
+    for (StmtWalkForm form : {StmtWalkForm::Reference, StmtWalkForm::Compiled}) {
+        SCOPED_TRACE(form == StmtWalkForm::Reference ? "reference" : "compiled");
+        Stmt_SetWalkForm(form);
+        std::vector<std::string>& values = seen[form == StmtWalkForm::Compiled];
+        int shared = 0;
+        const ProgramRunResult result = Run(program, 10, [&](int frame) {
+            const std::vector<CInstance*> all = elements();
+            if (frame == 4 && all.size() == 6) {
+                // The second element: an entry `q` of its own, after its others.
+                CInstance* own = all[1];
+                const int size = int(Stmt_Number(own, g_var_vari_size));
+                Stmt_SetElement(own, g_var_vari, size, Stmt_Text("q"));
+                Stmt_SetElement(own, g_var_val, size, Stmt_Text("100"));
+                Stmt_Set(own, g_var_vari_size, RValue(size + 1));
+                // The fifth: `v` and `w` change places, each with its value.
+                CInstance* swapped = all[4];
+                const int v = entry(swapped, "v"), w = entry(swapped, "w");
+                ASSERT_GE(v, 0);
+                ASSERT_GE(w, 0);
+                const RValue vName = *Stmt_ElementAt(swapped, g_var_vari, v), vValue = *Stmt_ElementAt(swapped, g_var_val, v);
+                Stmt_SetElement(swapped, g_var_vari, v, *Stmt_ElementAt(swapped, g_var_vari, w));
+                Stmt_SetElement(swapped, g_var_val, v, *Stmt_ElementAt(swapped, g_var_val, w));
+                Stmt_SetElement(swapped, g_var_vari, w, vName);
+                Stmt_SetElement(swapped, g_var_val, w, vValue);
+            }
+            if (frame != 9) return;
+            const StmtCode* code = nullptr;
+            for (CInstance* element : all) {
+                std::string line = std::to_string(int(element->m_x));
+                for (const char* name : {"v", "w"}) {
+                    const int k = entry(element, name);
+                    line += " " + (k < 0 ? std::string("(none)") : std::string(Stmt_TextAt(element, g_var_val, k)));
+                }
+                values.push_back(line);
+                if (const StmtProgram* compiled = Stmt_ProgramOf(element)) {
+                    if (!code) code = compiled->Code();
+                    shared += compiled->Code() == code;
+                }
+            }
+        });
+        EXPECT_EQ(result.messages, std::vector<std::string>{});
+        ASSERT_EQ(values.size(), 6u);
+        EXPECT_EQ(shared, form == StmtWalkForm::Compiled ? 6 : 0);
+        // Each adds its own `v` and the `q` it reads: its own, or the program's.
+        for (size_t k = 0; k < values.size(); ++k) {
+            int x = 0, v = 0, w = 0;
+            ASSERT_EQ(std::sscanf(values[k].c_str(), "%d %d %d", &x, &v, &w), 3) << values[k];
+            EXPECT_EQ(w - v, k == 1 ? 100 : 10) << values[k];
+            EXPECT_GT(v, 5) << values[k];
+        }
+    }
+    EXPECT_EQ(seen[1], seen[0]);
 }
