@@ -42,6 +42,12 @@ std::string Expr_TextArgument(int argc, RValue** args, int i);
 bool Expr_ResolveOperand(CInstance* self, CInstance* other, const std::string& operand, std::string* value);
 // The named values alone; "0" for a non-empty text that names nothing.
 bool Expr_NamedValue(CInstance* self, CInstance* other, const std::string& operand, std::string* value);
+// The row of the vocabulary a compiled expression reads the operand's value
+// from at each run (Expr_NamedRowValue, the very text Expr_NamedValue gives);
+// -1 for a text that names nothing and for the values drawn at random,
+// which a run that gave up after reading would draw again.
+int Expr_NamedRowOf(std::string_view operand);
+void Expr_NamedRowValue(CInstance* self, int row, std::string* value);
 // Whether the operand is a name of that vocabulary (a key's state among
 // them), and each of its names but the keys' states, for the checks before
 // a run.

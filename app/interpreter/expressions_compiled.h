@@ -32,6 +32,7 @@ struct ExprCompiled {
         None,     // the evaluator takes every pass
         Literal,  // one piece written as it is: its text is the value
         Entry,    // one variable: its text is the value
+        Named,    // one named value (a key's state, the mouse's place, the loop's count): its text is the value
         Linear,   // operands and operators, no group
         Grouped,  // operands and operators around bracket groups of them, side by side
     };
@@ -39,7 +40,8 @@ struct ExprCompiled {
         // Group: the value of groups[index] as its own text gives it, put
         // in the group's place and read back. Repetition: the named value
         // "ripetizione", the walking program's loop counter, read anew.
-        enum class Kind : uint8_t { Number, Own, Program, Group, Repetition };
+        // Named: the named value of row `index` (Expr_NamedRowOf), read anew.
+        enum class Kind : uint8_t { Number, Own, Program, Group, Repetition, Named };
         Kind kind = Kind::Number;
         bool negated = false;  // a lone minus before it: added, negated
         char op = 0;           // the operator after it (a minus as "+"), 0 for the last

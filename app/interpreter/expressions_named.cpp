@@ -9,6 +9,7 @@
 // map of every name gives the same answers and keeps each resolution to a
 // single lookup. A row's value is computed only when its name matches: the
 // random rows draw afresh each time and the state rows read this step's input.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -107,15 +108,9 @@ std::string RandomBelow(CInstance* self, CInstance* other, const RValue& bound) 
 
 }  // namespace
 
-bool Expr_NamedValue(CInstance* self, CInstance* other, const std::string& operand, std::string* value) {
-    if (operand.empty()) return false;
-    const auto& table = NamedTable();
-    auto found = table.find(operand);
-    if (found == table.end()) {
-        *value = "0";
-        return true;
-    }
-    const NamedRow& row = found->second;
+namespace {
+
+void RowValue(CInstance* self, CInstance* other, const NamedRow& row, std::string* value) {
     switch (row.kind) {
     case Named::Text: *value = row.text; break;
     case Named::RandomX: *value = RandomBelow(self, other, Expr_Builtin(self, g_var_room_width)); break;
@@ -151,7 +146,53 @@ bool Expr_NamedValue(CInstance* self, CInstance* other, const std::string& opera
     case Named::Pressed:
     case Named::Released: *value = StateText(self, other, row); break;
     }
+}
+
+}  // namespace
+
+bool Expr_NamedValue(CInstance* self, CInstance* other, const std::string& operand, std::string* value) {
+    if (operand.empty()) return false;
+    const auto& table = NamedTable();
+    auto found = table.find(operand);
+    if (found == table.end()) {
+        *value = "0";
+        return true;
+    }
+    RowValue(self, other, found->second, value);
     return true;
+}
+
+namespace {
+
+// The vocabulary's rows by a number each, for a compiled expression to keep.
+const std::vector<const std::pair<const std::string, NamedRow>*>& NamedRows() {
+    static const auto rows = [] {
+        std::vector<const std::pair<const std::string, NamedRow>*> numbered;
+        for (const auto& row : NamedTable()) numbered.push_back(&row);
+        return numbered;
+    }();
+    return rows;
+}
+
+}  // namespace
+
+int Expr_NamedRowOf(std::string_view operand) {
+    const auto& table = NamedTable();
+    const auto found = table.find(std::string(operand));
+    if (found == table.end()) return -1;
+    switch (found->second.kind) {
+    case Named::RandomX:
+    case Named::RandomY:
+    case Named::RandomAngle:
+    case Named::RandomColour: return -1;
+    default: break;
+    }
+    const auto& rows = NamedRows();
+    return int(std::find(rows.begin(), rows.end(), &*found) - rows.begin());
+}
+
+void Expr_NamedRowValue(CInstance* self, int row, std::string* value) {
+    RowValue(self, self, NamedRows()[size_t(row)]->second, value);
 }
 
 bool Expr_IsNamed(std::string_view operand) { return NamedTable().count(std::string(operand)) > 0; }

@@ -282,7 +282,11 @@ OperandRule Expr_RuleOf(OperandScope& scope, const std::string& operand) {
     if (IsAsWritten(operand)) return {Kind::AsWritten, 0};
     // Which elements exist, and what their parts evaluate to, changes
     // without any name being written: the element form is searched anew.
-    if (Expr_Contains(operand, "_del_")) return {Kind::Search, 0};
+    // A mouse phrase never takes the element form.
+    if (Expr_Contains(operand, "_del_") &&
+        std::none_of(std::begin(kMousePhrases), std::end(kMousePhrases),
+                     [&](std::string_view phrase) { return Expr_Contains(operand, phrase); }))
+        return {Kind::Search, 0};
     if (int i = FindName(scope.self, operand, 0, -1); i >= 0) return {Kind::OwnEntry, i};
     if (controller != scope.self)
         if (int i = FindName(controller, operand, 0, -1); i >= 0) return {Kind::ProgramEntry, i};

@@ -1033,6 +1033,13 @@ bool RepetitionNumber(CInstance* self, double* number) {
     return true;
 }
 
+// The number a named value's text reads as, as an entry's is read.
+bool NamedNumber(CInstance* self, int row, double* number) {
+    std::string text;
+    Expr_NamedRowValue(self, row, &text);
+    return ReadOperand(text, number);
+}
+
 const RValue* EntryValue(const TableCells& table, const ExprCompiled::Operand& operand) {
     return table.values ? RValue_ArrayElementPtr(table.values, operand.index) : nullptr;
 }
@@ -1042,8 +1049,14 @@ const RValue* EntryValue(const TableCells& table, const ExprCompiled::Operand& o
 void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, ExprCompiled* compiled) {
     using Kind = OperandRule::Kind;
     *compiled = ExprCompiled();
-    // Quoted text comes back as it is, and without a controller every piece
-    // is searched for: the evaluator takes both.
+    // One quoted text comes back as it is, its own literal; a text in
+    // quotes followed by more, or any text without a controller (every
+    // piece is searched for), the evaluator takes.
+    if (IsOneLiteral(text)) {
+        compiled->literal = Stmt_Text(text);
+        compiled->shape = ExprCompiled::Shape::Literal;
+        return;
+    }
     if (text.empty() || text[0] == '"') return;
     OperandScope scope{self, other};
     if (!scope.Controller()) return;
@@ -1107,6 +1120,11 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
         if (entryOperand(0, &operand)) {
             operands.push_back(std::move(operand));
             compiled->shape = ExprCompiled::Shape::Entry;
+        } else if (const int row = rules[0].kind == Kind::Named ? Expr_NamedRowOf(pieces[0]) : -1; row >= 0) {
+            operand.kind = ExprCompiled::Operand::Kind::Named;
+            operand.index = row;
+            operands.push_back(std::move(operand));
+            compiled->shape = ExprCompiled::Shape::Named;
         } else if (plan->rules[0].kind == Kind::AsWritten && pieces[0] != "-" && CountPiecesOf(pieces[0]) < 3) {
             // A lone minus is edited into a sum by the splitter; any other
             // piece as written is the value.
@@ -1129,6 +1147,9 @@ void Expr_Compile(CInstance* self, CInstance* other, const std::string& text, Ex
                     k = group->last;
                 } else if (rules[k].kind == Kind::Named && pieces[k] == "ripetizione") {
                     operand.kind = ExprCompiled::Operand::Kind::Repetition;
+                } else if (const int row = rules[k].kind == Kind::Named ? Expr_NamedRowOf(pieces[k]) : -1; row >= 0) {
+                    operand.kind = ExprCompiled::Operand::Kind::Named;
+                    operand.index = row;
                 } else if (!entryOperand(k, &operand)) {
                     if (rules[k].kind != Kind::AsWritten || !ReadOperand(pieces[k], &operand.number)) return false;
                     operand.kind = ExprCompiled::Operand::Kind::Number;
@@ -1184,6 +1205,8 @@ template <typename TableOf>
             double number = operand.kind == Kind::Group ? groups[operand.index] : operand.number;
             if (operand.kind == Kind::Repetition) {
                 if (!RepetitionNumber(self, &number)) return false;
+            } else if (operand.kind == Kind::Named) {
+                if (!NamedNumber(self, operand.index, &number)) return false;
             } else if (operand.kind != Kind::Number && operand.kind != Kind::Group &&
                        !EntryNumber(tableOf(operand), operand, &number)) {
                 return false;
@@ -1239,14 +1262,6 @@ template <typename TableOf>
 
 namespace {
 
-// Whether a program variable the text names holds quoted text, which the
-// evaluator expands.
-bool NamesQuotedText(CInstance* controller, const ExprCompiled& compiled) {
-    if (compiled.entries.empty()) return false;
-    const RValue* named = Stmt_ProgramValueAmong(controller, compiled.entries);
-    return named && Stmt_TextOf(named).substr(0, 1) == "\"";
-}
-
 // Expr_RunCompiled where `unnamed` tells the text names no quoted text.
 bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value,
                  bool unnamed) {
@@ -1254,7 +1269,18 @@ bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& com
     // Only the outermost call has a plan: a value evaluated inside another's
     // pass takes the evaluator's checks of a nested call.
     if (compiled.shape == ExprCompiled::Shape::None || g_depth != 0 || !controller) return false;
-    if (!unnamed && NamesQuotedText(controller, compiled)) return false;
+    if (!unnamed && !compiled.entries.empty()) {
+        // A name alone whose program variable holds quoted text is that
+        // text, the evaluator's first answer; any other text that names one
+        // the evaluator expands.
+        const RValue* named = Stmt_ProgramValueAmong(controller, compiled.entries);
+        if (named && Stmt_TextOf(named).substr(0, 1) == "\"") {
+            if (!compiled.plainName) return false;
+            value->shared = named;
+            value->readable = false;
+            return true;
+        }
+    }
     // The cells of each table an operand reads, once a run.
     const uint32_t freed = MemberCells_FreedCount();
     TableCells ownFound, programFound;
@@ -1289,6 +1315,19 @@ bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& com
             std::memchr(text.data(), 0, text.size()))
             return false;
         value->shared = EntryValue(tableOf(operand), operand);
+        return true;
+    }
+    case ExprCompiled::Shape::Named: {
+        // Its text comes back as it is, as an entry's does.
+        std::string text;
+        Expr_NamedRowValue(self, compiled.operands[0].index, &text);
+        if (text.empty() || text == "-" || text.size() > sizeof value->text || CountPiecesOf(text) >= 3 ||
+            std::memchr(text.data(), 0, text.size()))
+            return false;
+        std::memcpy(value->text, text.data(), text.size());
+        value->length = text.size();
+        value->shared = nullptr;
+        value->readable = ReadOperand(text, &value->number);
         return true;
     }
     case ExprCompiled::Shape::Linear:
@@ -1343,12 +1382,7 @@ bool Expr_RunKept(CInstance* self, CInstance* other, CInstance* controller, cons
                 return true;
             }
         }
-        if (const RValue* named = Stmt_ProgramValueAmong(controller, kept.form.entries);
-            named && Stmt_TextOf(named).substr(0, 1) == "\"") {
-            value->shared = named;
-            return true;
-        }
-        return RunCompiled(self, controller, kept.form, value, true);
+        return RunCompiled(self, controller, kept.form, value, false);
     }
     return Expr_RunCompiled(self, controller, kept.form, value);
 }

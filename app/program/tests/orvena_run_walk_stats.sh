@@ -47,12 +47,11 @@ else fail "count, reference walk: $got"; fi
 # The bodies held with nothing for the text walk: the commands' arguments
 # among them (draw's circles, table's cell writes, the kits' drawings and
 # drawn texts), nested's outer body, its inner loop's count read from the
-# compiled program at every outer pass, conditions of every shape and the
-# steps. Others still send some there at every pass (element_base's
-# creations, each element's start section; nested_text_if's text
-# assignments) and so do the kits not held below at every frame (a condition
-# of a key or the mouse, a named value such as the mouse's place): they are
-# not held here until their statements run from the compiled program whole.
+# compiled program at every outer pass, conditions of every shape, the
+# steps, a lone loop count as an argument, quoted texts assigned, the named
+# values (the mouse's place, a key's state) and elements' code, which their
+# elements share. What an element's creation evaluates (its start section's
+# values, made as it is created) is counted once for each element made.
 same_text() {  # NAME ARGUMENTS-A -- ARGUMENTS-B
   local name=$1 a=() b=()
   shift
@@ -69,7 +68,7 @@ same_text() {  # NAME ARGUMENTS-A -- ARGUMENTS-B
 }
 for case in count assign4 if if4m while halve text_if cell_sum fractions4 repeat_sum grow call draw table \
   append10k append20k append40k appendend10k appendend20k appendend40k nested cond_mixed cond_brackets cond_brackets2 \
-  step assign_step; do
+  step assign_step table_rw nested_text_if; do
   with_passes "$bench/$case.txt" 100 "$work/a.txt"
   with_passes "$bench/$case.txt" 200 "$work/b.txt"
   same_text "$case" "$work/a.txt" -- "$work/b.txt"
@@ -79,8 +78,8 @@ same_text "element_if, its elements' code" "$bench/element_if.txt" --frames 10 -
 # Its elements are made once: what its frames add is held.
 same_text "element_base, its frames" "$bench/element_base.txt" --frames 10 -- "$bench/element_base.txt" --frames 20
 for kit in gioco_direzioni fra_martino area_rettangolo colore_hsv colore_rgb crittografia frazioni operatori_logici \
-  effetto_pulsante goniometro grafica_con_finche grafico \
-  trova_giorno; do
+  effetto_pulsante goniometro grafica_con_finche grafico trova_giorno \
+  gioco_automobile gioco_click_tempo gioco_foglie gioco_inseguimento; do
   same_text "$kit, its loop section" "$kits/$kit.txt" --frames 20 -- "$kits/$kit.txt" --frames 40
 done
 exit $failed

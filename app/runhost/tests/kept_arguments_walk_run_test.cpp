@@ -132,6 +132,21 @@ const ArgumentsCase kCases[] = {
      "(VITE: px - 1)\n}\nCICLO CONTINUO\n",
      {},
      false},
+    // Named values in sums, alone and as arguments: the mouse's place, a
+    // key's and a mouse button's states, the window's width, a truth word
+    // and the loop's count.
+    {"NamedValues",
+     "INIZIA\ns = 0\nripeti per %N% volte {\nm = x_del_mouse + y_del_mouse + 1\nk = tasto_barra_spaziatrice_e_premuto\n"
+     "b = tasto_sinistro_del_mouse_e_stato_premuto + k\nw = larghezza_finestra / 2 + vero\nr = ripetizione\n"
+     "s = s + r + k\ndisegna cerchio --> (X: x_del_mouse) (Y: ripetizione) (RAGGIO: r) (COLORE: 255)\n}\n"
+     "debug s\nCICLO CONTINUO\n",
+     {"78"}},
+    // Texts in quotes assigned, and names holding them assigned, the block
+    // that runs flipping every pass.
+    {"QuotedTextsAssigned",
+     "INIZIA\ns = \"a\"\nn = \"b\"\nripeti per %N% volte {\nse s = \"a\" {\nn = \"c\"\n}\nse s = \"c\" {\nn = \"a\"\n}\n"
+     "s = n\nt = \"x y\"\nu = t\n}\ndebug s\ndebug u\nCICLO CONTINUO\n",
+     {"a", "x y"}},
 };
 
 TEST_F(KeptArgumentsWalkRun, BothWalksGiveTheSameAndTheLoopSendsNothingToTheTextWalk) {
