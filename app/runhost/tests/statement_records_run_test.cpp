@@ -43,6 +43,19 @@ int LastTokenReading(CInstance* self, std::string_view text) {
     return at;
 }
 
+// The elements there are, by their place from left to right.
+std::vector<CInstance*> ElementsByX() {
+    std::vector<CInstance*> found;
+    CInstance* controller = Stmt_Controller();
+    const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
+    for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
+        const RValue id = Stmt_Builtin(g_fn_instance_find, controller, {RValue(kObjectEsemplare), RValue(n)});
+        if (CInstance* element = Instance_FindById(RValue_ToInt32(&id))) found.push_back(element);
+    }
+    std::sort(found.begin(), found.end(), [](CInstance* a, CInstance* b) { return a->m_x < b->m_x; });
+    return found;
+}
+
 class StatementRecordsRun : public AppRunTest {
 protected:
     StatementRecordsRun() : AppRunTest("statement_records_run") {}
@@ -570,17 +583,6 @@ TEST_F(StatementRecordsRun, TheElementsOfOneCodeShareItsTextsAndATokenWrittenIsO
         "crea un esemplare --> (OGGETTO: palla) (X: 200) (Y: 100)\n"
         "palla esegue al suo interno questo codice {\nv = v + 1\nw = v * 2\n}\n"
         "CICLO CONTINUO\nn = n + 1\nse n = 3 {\ncrea un esemplare --> (OGGETTO: palla) (X: 300) (Y: 100)\n}\n";
-    const auto elements = [] {
-        std::vector<CInstance*> found;
-        CInstance* controller = Stmt_Controller();
-        const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
-        for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
-            const RValue id = Stmt_Builtin(g_fn_instance_find, controller, {RValue(kObjectEsemplare), RValue(n)});
-            if (CInstance* element = Instance_FindById(RValue_ToInt32(&id))) found.push_back(element);
-        }
-        std::sort(found.begin(), found.end(), [](CInstance* a, CInstance* b) { return a->m_x < b->m_x; });
-        return found;
-    };
     // The text record of each element's code token "v+1" (the code's "v = v + 1").
     const auto record = [](CInstance* element) {
         const RValue* cell = Stmt_ElementAt(element, g_var_tok, LastTokenReading(element, "v+1"));
@@ -593,14 +595,14 @@ TEST_F(StatementRecordsRun, TheElementsOfOneCodeShareItsTextsAndATokenWrittenIsO
         std::vector<const void*> records;
         const ProgramRunResult result = Run(program, 8, [&](int frame) {
             if (frame == 2) {
-                const std::vector<CInstance*> found = elements();
+                const std::vector<CInstance*> found = ElementsByX();
                 ASSERT_EQ(found.size(), 2u);
                 for (CInstance* element : found) records.push_back(record(element));
                 // The element at X 100 adds 5 from now on.
                 Test_RewriteToken(found[0], LastTokenReading(found[0], "v+1"), Stmt_Text("v+5"));
             }
             if (frame != 7) return;
-            for (CInstance* element : elements()) {
+            for (CInstance* element : ElementsByX()) {
                 if (element->m_x == 300) records.push_back(record(element));
                 const int size = int(Stmt_Number(element, g_var_vari_size));
                 std::string values = std::to_string(int(element->m_x));
@@ -778,17 +780,6 @@ TEST_F(StatementRecordsRun, AnElementWhoseTableHoldsOtherNamesReadsItsOwnEntries
     const std::string program =
         "INIZIA\nq = 10\nripeti per 6 volte {\ncrea un esemplare --> (OGGETTO: palla) (X: ripetizione * 50) (Y: 100)\n}\n"
         "palla esegue al suo interno questo codice {\nv = v + 1\nw = q + v\n}\nCICLO CONTINUO\n";
-    const auto elements = [] {
-        std::vector<CInstance*> found;
-        CInstance* controller = Stmt_Controller();
-        const RValue count = Stmt_Builtin(g_fn_instance_number, controller, {RValue(kObjectEsemplare)});
-        for (int n = 0; n < int(RValue_ToReal(&count)); ++n) {
-            const RValue id = Stmt_Builtin(g_fn_instance_find, controller, {RValue(kObjectEsemplare), RValue(n)});
-            if (CInstance* element = Instance_FindById(RValue_ToInt32(&id))) found.push_back(element);
-        }
-        std::sort(found.begin(), found.end(), [](CInstance* a, CInstance* b) { return a->m_x < b->m_x; });
-        return found;
-    };
     const auto entry = [](CInstance* element, const char* name) {
         return Stmt_FindVariable(element, name, 0, int(Stmt_Number(element, g_var_vari_size)));
     };
@@ -799,7 +790,7 @@ TEST_F(StatementRecordsRun, AnElementWhoseTableHoldsOtherNamesReadsItsOwnEntries
         std::vector<std::string>& values = seen[form == StmtWalkForm::Compiled];
         int shared = 0;
         const ProgramRunResult result = Run(program, 10, [&](int frame) {
-            const std::vector<CInstance*> all = elements();
+            const std::vector<CInstance*> all = ElementsByX();
             if (frame == 4 && all.size() == 6) {
                 // The second element: an entry `q` of its own, after its others.
                 CInstance* own = all[1];
