@@ -430,7 +430,7 @@ uintptr_t DecideScope(CInstance* self, StmtProgram& program, const StmtTableFact
 }
 
 uintptr_t Stmt_FactsScope(CInstance* self, const StmtTableFacts& now) {
-    if (Stmt_ReferenceWalk() || !Stmt_IsElement(self)) return uintptr_t(self);
+    // The reference walk keeps no program.
     StmtProgram* program = HeldProgramOf(self);
     if (!program || program->m_code->row < 0) return uintptr_t(self);
     if (program->m_scopeKnown && program->m_scopeFacts == now) return program->m_scope;

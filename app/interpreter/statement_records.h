@@ -479,9 +479,9 @@ const StmtKeptCells* Stmt_KeptCellsOf(CInstance* self);
 // code's tokens are those found under it: a code tokenized again makes
 // tok_ok anew and is compiled again.
 uint64_t Stmt_SerialServing(CInstance* self, const RValue* starts);
-// The scope the facts of what is compiled for self are resolved in
-// (ExprFacts::scope) under the tables' facts `now`: self's own, or for an
-// element whose code other elements run, that code's, while self's table
+// The scope the facts of what is compiled for the element self are
+// resolved in (ExprFacts::scope) under the tables' facts `now`: self's own,
+// or where its code is one other elements run, that code's, while self's table
 // holds the very names, in order, that the code's elements' tables held
 // under the same facts (names alone decide what a text's names resolve to;
 // the values are read anew at each run), so what one of them compiled
