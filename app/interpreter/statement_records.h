@@ -9,7 +9,9 @@
 // answers by statement start, decided on the first offer, the compiled
 // assignments of the statements that run on (variables.cpp), and what a
 // family keeps for a statement it runs (StmtFamilyRecord), by statement start
-// or, where the walk itself finds it every pass, by index.
+// or, where the walk itself finds it every pass, by index. The elements that
+// run one code share what is compiled of it (StmtCode) and each holds its own
+// marks and cells (StmtProgram).
 //
 // A code is compiled only where the held marks mean what the marks in the
 // text mean: every brace a non-text token holds is a token "{" or "}" of its
