@@ -1262,6 +1262,12 @@ template <typename TableOf>
 
 namespace {
 
+// Whether a value text standing alone comes back from the evaluator as it
+// is: not a lone minus, which the splitter edits, nor itself an expression.
+bool ComesBackAsIs(std::string_view text) {
+    return text != "-" && CountPiecesOf(text) < 3 && !std::memchr(text.data(), 0, text.size());
+}
+
 // Expr_RunCompiled where `unnamed` tells the text names no quoted text.
 bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& compiled, ExprQuickValue* value,
                  bool unnamed) {
@@ -1311,9 +1317,7 @@ bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& com
             return true;
         }
         std::string_view text;
-        if (!EntryText(tableOf(operand), operand, &text) || text == "-" || CountPiecesOf(text) >= 3 ||
-            std::memchr(text.data(), 0, text.size()))
-            return false;
+        if (!EntryText(tableOf(operand), operand, &text) || !ComesBackAsIs(text)) return false;
         value->shared = EntryValue(tableOf(operand), operand);
         return true;
     }
@@ -1321,9 +1325,7 @@ bool RunCompiled(CInstance* self, CInstance* controller, const ExprCompiled& com
         // Its text comes back as it is, as an entry's does.
         std::string text;
         Expr_NamedRowValue(self, compiled.operands[0].index, &text);
-        if (text.empty() || text == "-" || text.size() > sizeof value->text || CountPiecesOf(text) >= 3 ||
-            std::memchr(text.data(), 0, text.size()))
-            return false;
+        if (text.empty() || text.size() > sizeof value->text || !ComesBackAsIs(text)) return false;
         std::memcpy(value->text, text.data(), text.size());
         value->length = text.size();
         value->shared = nullptr;

@@ -15,16 +15,11 @@
 #include "app/interpreter/statements_state.h"
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "app/runhost/tests/table_text_support.h"
 #include "runtime/core/instance.h"
 #include "runtime/core/value_print.h"
 
 namespace {
-
-std::string TextOf(const RValue* value) {
-    if (!value) return "<none>";
-    if (value->Kind() == VALUE_STRING) return "\"" + std::string(Stmt_TextOf(value)) + "\"";
-    return RValue_ToText(value);
-}
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -57,13 +52,10 @@ protected:
                 if (frame != kFrames) return;
                 CInstance* controller = Stmt_Controller();
                 if (!controller) return;
-                const int size = int(Stmt_Number(controller, g_var_vari_size));
-                for (int v = 0; v < size; ++v)
-                    seen.state += TextOf(Stmt_ElementAt(controller, g_var_vari, v)) + " = " +
-                                  TextOf(Stmt_ElementAt(controller, g_var_val, v)) + "\n";
+                seen.state += Test_TableText(controller);
                 for (CInstance* element : Elem_All())
                     seen.state += "element at " + std::to_string(element->m_x) + ", " + std::to_string(element->m_y) +
-                                  " " + TextOf(Stmt_Member(element, g_var_xx)) + "\n";
+                                  " " + Test_ValueText(Stmt_Member(element, g_var_xx)) + "\n";
             });
         seen.text = g_stmtWalkCounts.text - before;
         seen.messages = result.messages;

@@ -15,15 +15,10 @@
 #include "app/interpreter/tests/token_rewrite.h"
 #include "app/interpreter/walk_form.h"
 #include "app/runhost/tests/app_run_support.h"
+#include "app/runhost/tests/table_text_support.h"
 #include "runtime/core/value_print.h"
 
 namespace {
-
-std::string TextOf(const RValue* value) {
-    if (!value) return "<none>";
-    if (value->Kind() == VALUE_STRING) return "\"" + std::string(Stmt_TextOf(value)) + "\"";
-    return RValue_ToText(value);
-}
 
 class CellReadsWalkRun : public AppRunTest {
 protected:
@@ -46,13 +41,10 @@ protected:
             if (frame != kFrames) return;
             CInstance* controller = Stmt_Controller();
             if (!controller) return;
-            const int size = int(Stmt_Number(controller, g_var_vari_size));
-            for (int v = 0; v < size; ++v)
-                seen.state += TextOf(Stmt_ElementAt(controller, g_var_vari, v)) + " = " +
-                              TextOf(Stmt_ElementAt(controller, g_var_val, v)) + "\n";
+            seen.state += Test_TableText(controller);
             for (const NameIdRecord* member : {&g_var_arg_count, &g_var_output_result, &g_var_vux,
                                                &g_var_aggiorna_variabile, &g_var_tkk, &g_var_exx, &g_var_j})
-                seen.state += TextOf(Stmt_Member(controller, *member)) + "\n";
+                seen.state += Test_ValueText(Stmt_Member(controller, *member)) + "\n";
         });
         seen.messages = result.messages;
         return seen;
