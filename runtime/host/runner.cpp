@@ -56,6 +56,7 @@
 #include "runtime/host/host_paths.h"
 #include "runtime/host/host_services.h"
 #include "runtime/world/instance_registry.h"
+#include "runtime/world/layer.h"
 #include "runtime/host/options.h"
 #include "runtime/host/host_seams.h"
 #include "runtime/host/room_change.h"
@@ -530,6 +531,10 @@ void Runner_Shutdown() {
     // names its object all the same, and freed later would reach back into
     // it. A headless run, which collects nothing while it runs nor at its
     // end, frees here all it made.
+    // The layer scripts' instance is among the roots let go here and freed
+    // with them: nothing may name it after, or the next game's first room
+    // end would take a freed instance off the roots.
+    g_LayerScriptInstance = nullptr;
     GC_ResetRoots();
     GC_CollectAllEvenHeadless();
     Object_Free();

@@ -9,6 +9,7 @@
 #include "runtime/core/instance_services.h"
 #include "runtime/data/chunk_layouts.h"
 #include "runtime/host/layer_save.h"
+#include "runtime/host/runner.h"
 #include "runtime/host/save_stream.h"
 #include "runtime/io/buffer.h"
 #include "runtime/host/tests/events_test_support.h"
@@ -601,6 +602,19 @@ bool ReadBack(CRoom* room, std::vector<uint8_t> bytes) {
     bool ok = Layer_ReadSaveRecord(room, reader);
     delete in;
     return ok;
+}
+
+// The instance a layer's scripts run on is one of the collector's roots,
+// freed as the game ends: nothing names it after, so the next game of the
+// process (the next test) does not take a freed instance off the roots as
+// its first room ends.
+TEST_F(LayerTest, TheLayerScriptsInstanceGoesWithItsGame) {
+    CLayer* layer = Layer_Create(&m_room, 30, "scripted");
+    Layer_SetEndScript(layer, RValue(2));
+    Layer_EnsureScriptInstance(layer);
+    ASSERT_NE(g_LayerScriptInstance, nullptr);
+    Runner_Shutdown();
+    EXPECT_EQ(g_LayerScriptInstance, nullptr);
 }
 
 TEST_F(LayerTest, ASavedLayerComesBackWithItsElementsAndADamagedOneLeavesNothing) {
