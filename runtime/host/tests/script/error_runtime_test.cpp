@@ -28,6 +28,9 @@ class ErrorRuntimeTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
+        // Not ready until a case makes it so: a game an earlier test ran in
+        // this process leaves its variables bound.
+        Code_Variable_Free();
         Error_ResetState();
         g_QuitPosted = false;
         m_savedNewRoom = g_NewRoom;
